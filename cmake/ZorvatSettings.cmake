@@ -1,0 +1,36 @@
+# Interface targets every first-party target links privately, and the test helper.
+
+add_library(zorvat_settings INTERFACE)
+target_compile_features(zorvat_settings INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_include_directories(zorvat_settings INTERFACE
+  "${PROJECT_SOURCE_DIR}/libraries" "${PROJECT_SOURCE_DIR}/programs")
+if(WIN32)
+  target_compile_definitions(zorvat_settings INTERFACE _WIN32_WINNT=0x0601 NOMINMAX)
+else()
+  target_compile_definitions(zorvat_settings INTERFACE _FILE_OFFSET_BITS=64)
+endif()
+if(ZORVAT_SANITIZE)
+  target_compile_options(zorvat_settings INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(zorvat_settings INTERFACE -fsanitize=address,undefined)
+endif()
+
+add_library(zorvat_warnings INTERFACE)
+target_compile_options(zorvat_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
+if(ZORVAT_WERROR)
+  target_compile_options(zorvat_warnings INTERFACE -Werror)
+endif()
+
+# zorvat_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# One test binary per library; each test is registered with CTest at test time, so that a
+# cross build can run its binaries through an emulator.
+function(zorvat_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} zorvat_testsupport GTest::gtest_main GTest::gmock
+                                        zorvat_settings zorvat_warnings)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "ZORVAT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+#include "common/DateTimeT.h"
+
+namespace Zorvat {
+
+// Error number of the last FileOps::readDir or FileOps::rename; 0 after their success. One
+// value for the whole process: read it right after the call, in the same thread.
+extern std::int64_t LastError;
+
+// One directory entry.
+struct DirEntryT {
+  std::string name;     // without the directory
+  std::int32_t isFile;  // 1 unless the entry is a directory (links followed)
+};
+
+// Attribute bits of FileInfoT::attributes (the Windows file attributes of the same meaning).
+inline constexpr std::uint16_t FA_ARCHIVE = 0x0001;
+inline constexpr std::uint16_t FA_COMPRESSED = 0x0002;
+inline constexpr std::uint16_t FA_DIRECTORY = 0x0004;
+inline constexpr std::uint16_t FA_ENCRYPTED = 0x0008;
+inline constexpr std::uint16_t FA_HIDDEN = 0x0010;
+inline constexpr std::uint16_t FA_OFFLINE = 0x0020;
+inline constexpr std::uint16_t FA_READONLY = 0x0040;
+inline constexpr std::uint16_t FA_SYSTEM = 0x0080;
+inline constexpr std::uint16_t FA_TEMPORARY = 0x0100;
+inline constexpr std::uint16_t FA_NORMAL = 0x0200;
+inline constexpr std::uint16_t FA_UNIX = 0x0400;  // regular files, devices, sockets
+inline constexpr std::uint16_t FA_SPARSE = 0x1000;
+
+// Facts of one path.
+struct FileInfoT {
+  bool exists = false;
+  std::string fullPath;  // resolved absolute path, or the path as passed
+  std::int64_t size = 0;
+  std::uint16_t attributes = 0;
+  DateTimeT created;   // status change, GMT fields
+  DateTimeT accessed;  // GMT fields
+  DateTimeT written;   // last modification, GMT fields
+};
+
+// Thin static layer over the operating system's file calls. Failures are reported by the
+// result (false, empty string, empty list); nothing throws. Only readDir and rename keep the
+// error number in LastError.
+class FileOps {
+ public:
+  FileOps() = delete;
+
+  static std::int64_t getLastError();
+  // A file or an empty directory.
+  static bool remove(const std::string& path);
+  // One directory, permissions 0755.
+  static bool makeDir(const std::string& path);
+  // An empty directory.
+  static bool removeDir(const std::string& path);
+  // Links are followed; one trailing '/' is ignored.
+  static bool isDir(std::string path);
+  // Entries whose names match the fnmatch pattern ('*' matches leading dots too; "." and ".."
+  // are listed when they match), in the order the system gives them.
+  static std::list<DirEntryT> readDir(const std::string& dir, const std::string& pattern);
+  static bool isExecutable(const std::string& path);
+  static std::string getCWD();
+  static bool setCWD(const std::string& path);
+  static bool getFreeSpace(const std::string& path, std::uint64_t& freeBytes);
+  // FA_NORMAL gives 0644, FA_READONLY 0444; archive, hidden, offline, system and temporary
+  // are accepted without change; anything else is false.
+  static bool setFileAttributes(const std::string& path, std::uint16_t attributes);
+  // Always false: Linux has no shortcut files.
+  static bool getShortcutTarget(const std::string& shortcut, std::string& target);
+  // First executable of that name along PATH (empty pieces skipped), else "".
+  static std::string whichPath(const std::string& program);
+  static bool isAbsolutePath(const std::string& path);
+  // False for a missing path and for a path holding '?' or '*'.
+  static bool getFileInfo(const std::string& path, FileInfoT& info);
+  // As getFileInfo; one trailing '/' is ignored, so "/" itself counts as missing.
+  static bool exists(std::string path);
+  // On failure no partial target is left behind.
+  static bool copy(const std::string& source, const std::string& target, bool overwrite);
+  // The system rename, else copy and remove (across file systems).
+  static bool rename(const std::string& source, const std::string& target, bool overwrite);
+};
+
+}  // namespace Zorvat

@@ -1,0 +1,113 @@
+#include "common/LockFile.h"
+
+#include "common/Exception.h"
+#include "common/FileOps.h"
+
+namespace Zorvat {
+
+namespace {
+
+constexpr char kHeld[] = "original";
+constexpr char kNotHeld[] = "missing";
+
+}  // namespace
+
+LockFile::LockFile(const std::string& name)
+    : name_(name),
+      ownToken_(DateTime().toStringGmt(true, false) + makeTokenTail()),
+      guardedExisted_(FileOps::exists(name)) {
+  queryLock();
+}
+
+LockFile::~LockFile() = default;
+
+void LockFile::queryLock() {
+  locked_ = true;
+  holdsFile_ = false;
+  const std::string path = lockPath();
+  if (!FileOps::exists(path)) {
+    locked_ = false;
+    return;
+  }
+  BasicFile file;
+  if (!file.open(path, FAM_READ)) return;
+  try {
+    for (int index = 0; index < 4; ++index) {
+      std::string line = file.readLine();
+      if (line.empty() && file.getLastError() != 0) break;
+      switch (index) {
+        case 0:
+          creationTime_ = DateTime(line);
+          break;
+        case 1:
+          expiryTime_ = DateTime(line);
+          break;
+        case 2:
+          ownerToken_ = std::move(line);
+          break;
+        default:
+          holdsFile_ = line == kHeld;
+          break;
+      }
+    }
+  } catch (const TimeException& caught) {
+    TimeException passed(caught);
+    passed.addLocation(__FILE__, __LINE__);
+    throw passed;
+  }
+  file.close();
+}
+
+bool LockFile::lock(const TimeSpan& validFor, bool hold) {
+  creationTime_ = DateTime();
+  expiryTime_ = creationTime_ + validFor;
+  return lockIt(hold);
+}
+
+bool LockFile::lock(const DateTime& until, bool hold) {
+  creationTime_ = DateTime();
+  expiryTime_ = until;
+  return lockIt(hold);
+}
+
+bool LockFile::lockIt(bool hold) {
+  if (locked_) return false;
+  const std::string path = lockPath();
+  const std::string content = creationTime_.toStringGmt(true, false) + "\n" +
+                              expiryTime_.toStringGmt(true, false) + "\n" + ownToken_ + "\n" +
+                              (hold ? kHeld : kNotHeld) + "\n";
+  // One step decides between racing writers: the file appears complete or not at all.
+  if (!createExclusive(path, content)) return false;
+  companionFile_.open(path, FAM_READ);
+  if (hold) {
+    // Appending creates a missing file and leaves an existing one as it is.
+    if (!guardedFile_.open(name_, FAM_APPEND)) {
+      companionFile_.close();
+      FileOps::remove(path);
+      return false;
+    }
+  }
+  locked_ = true;
+  ownerToken_ = ownToken_;
+  holdsFile_ = hold;
+  return true;
+}
+
+bool LockFile::unLock() {
+  if (!locked_) return true;
+  if (ownerToken_ != ownToken_) {
+    if (DateTime() < expiryTime_) return false;
+    if (!FileOps::remove(lockPath())) return false;
+    locked_ = false;
+    return true;
+  }
+  if (holdsFile_) guardedFile_.close();
+  companionFile_.close();
+  FileOps::remove(lockPath());
+  locked_ = false;
+  return true;
+}
+
+bool LockFile::unLockIt() { return unLock(); }
+
+}  // namespace Zorvat

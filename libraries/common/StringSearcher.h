@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace Zorvat {
+
+// Finds separators and tokens in a text for the searcher-driven StringTools::split. Concrete
+// searchers (one separator byte, white space, a tokenizer's rules) decide what a separator
+// is; quoted parts of a word, opened and closed by the quote character, hold no separators.
+//
+// The window of both operations is s from start over n bytes, cut at the end of s, so
+// n == npos reaches the end of s.
+class StringSearcher {
+ public:
+  StringSearcher() = default;
+  virtual ~StringSearcher() = default;
+
+  // When a run of separators begins at start, passes it (within the window), sets count to
+  // the number of separators passed and returns the position behind them; otherwise sets
+  // count to 0 and returns start. Returns npos instead when that position is at or behind
+  // the end of s.
+  virtual std::size_t skipSeparators(const std::string& s, int& count, std::size_t start,
+                                     std::size_t n) = 0;
+  // Returns the end (exclusive) of the token at start: a run of separators (isWord false)
+  // or a word (isWord true) that ends at the first separator outside quotes, or at the
+  // length of s. Returns npos when start is at or behind the end of the window.
+  virtual std::size_t findTokenEnd(const std::string& s, bool& isWord, std::size_t start,
+                                   std::size_t n) = 0;
+
+  void setQuoteCharacter(char c) { quoteCharacter_ = static_cast<signed char>(c); }
+  char getQuoteCharacter() const { return static_cast<char>(quoteCharacter_); }
+
+ private:
+  int quoteCharacter_ = '"';
+};
+
+}  // namespace Zorvat

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+
+#include "common/Clock.h"
+
+namespace ZorvatTest {
+
+// A clock for tests: "now" is set by hand and moves only by the sleeps taken on it, so that
+// waits finish at once in real time. Readings can be scripted (for example -1 for a failed
+// read) ahead of the clock's own. Installs itself for its lifetime.
+class FakeClock : public Zorvat::Clock {
+ public:
+  explicit FakeClock(int64_t now) : millis_(now * 1000), previous_(Zorvat::Clock::install(this)) {}
+  ~FakeClock() override { Zorvat::Clock::install(previous_); }
+  FakeClock(const FakeClock&) = delete;
+  FakeClock& operator=(const FakeClock&) = delete;
+
+  int64_t time() override {
+    ++readings_;
+    if (!scripted_.empty()) {
+      const int64_t reading = scripted_.front();
+      scripted_.pop_front();
+      return reading;
+    }
+    return millis_ >= 0 ? millis_ / 1000 : -((-millis_ + 999) / 1000);
+  }
+  void sleep(uint64_t milliseconds) override {
+    millis_ += static_cast<int64_t>(milliseconds);
+    sleptMs_ += milliseconds;
+    ++sleeps_;
+  }
+
+  void setNow(int64_t seconds) { millis_ = seconds * 1000; }
+  // The next readings return these values, in order, before the clock's own.
+  void script(std::initializer_list<int64_t> readings) { scripted_.insert(scripted_.end(), readings); }
+  uint64_t sleptMs() const { return sleptMs_; }
+  int sleeps() const { return sleeps_; }
+  int readings() const { return readings_; }
+
+ private:
+  int64_t millis_;
+  Zorvat::Clock* previous_;
+  std::deque<int64_t> scripted_;
+  uint64_t sleptMs_ = 0;
+  int sleeps_ = 0;
+  int readings_ = 0;
+};
+
+}  // namespace ZorvatTest

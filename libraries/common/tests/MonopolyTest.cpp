@@ -1,0 +1,219 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "common/Monopoly.h"
+#include "common/tests/LockHolder.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using Zorvat::Monopoly;
+using ZorvatTest::LockHolder;
+
+class NamedMonopolyTest : public testing::Test {
+ protected:
+  std::string lockPath() const { return dir_.file("store.lock"); }
+  ZorvatTest::TempDir dir_;
+};
+
+TEST_F(NamedMonopolyTest, SecondProcessIsRefusedAtOnceWhileFirstHolds) {
+  LockHolder other(lockPath());
+  ASSERT_TRUE(other.took());
+  Monopoly mine(lockPath());
+  EXPECT_FALSE(mine.enforce());
+  ASSERT_TRUE(other.relax());
+  EXPECT_TRUE(mine.enforce());
+  EXPECT_TRUE(mine.relax());
+}
+
+TEST_F(NamedMonopolyTest, LockOfEndedProcessIsFree) {
+  LockHolder other(lockPath());
+  ASSERT_TRUE(other.took());
+  other.kill();
+  Monopoly mine(lockPath());
+  EXPECT_TRUE(mine.enforce());
+}
+
+TEST_F(NamedMonopolyTest, HeldLevelsKeepOtherProcessOutUntilLastRelax) {
+  {
+    Monopoly mine(lockPath());
+    ASSERT_TRUE(mine.enforce());
+    ASSERT_TRUE(mine.enforce());
+    ASSERT_TRUE(mine.relax());
+    LockHolder stillOut(lockPath());
+    EXPECT_FALSE(stillOut.took());
+    ASSERT_TRUE(mine.relax());
+  }
+  LockHolder nowIn(lockPath());
+  EXPECT_TRUE(nowIn.took());
+}
+
+TEST_F(NamedMonopolyTest, TimedEnforceGivesUpAfterItsTimeout) {
+  LockHolder other(lockPath());
+  ASSERT_TRUE(other.took());
+  Monopoly mine(lockPath());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(mine.enforce(100));
+  const auto spent = std::chrono::steady_clock::now() - start;
+  // 11 attempts with a 10 ms sleep after each: never less than the timeout, and it ends.
+  EXPECT_GE(spent, std::chrono::milliseconds(100));
+  EXPECT_LT(spent, std::chrono::seconds(10));
+}
+
+TEST_F(NamedMonopolyTest, TimedEnforceSucceedsWhenHolderRelaxesMeanwhile) {
+  LockHolder other(lockPath());
+  ASSERT_TRUE(other.took());
+  Monopoly mine(lockPath());
+  other.relaxLater();
+  EXPECT_TRUE(mine.enforce(10000));
+}
+
+TEST_F(NamedMonopolyTest, TryEnforceRefusesNamedFormEvenWhenFree) {
+  Monopoly mine(lockPath());
+  bool busy = false;
+  EXPECT_FALSE(mine.tryEnforce(busy));
+  EXPECT_TRUE(mine.enforce());
+}
+
+TEST_F(NamedMonopolyTest, LockFileInMissingFolderFailsEveryEnforce) {
+  Monopoly mine(dir_.file("missing/store.lock"));
+  EXPECT_FALSE(mine.enforce());
+  EXPECT_FALSE(mine.enforce(20));
+}
+
+TEST_F(NamedMonopolyTest, RelativeNameLivesUnderTmpPrefix) {
+  const std::string name = "fs-test-" + std::to_string(::getpid());
+  const std::string path = "/tmp/Zorvat-Lock-" + name;
+  {
+    Monopoly mine(name);
+    EXPECT_TRUE(mine.enforce());
+    struct stat info;
+    EXPECT_EQ(0, ::lstat(path.c_str(), &info)) << path;
+  }
+  ::unlink(path.c_str());
+}
+
+TEST_F(NamedMonopolyTest, PlantedSymlinkIsNotFollowed) {
+  const std::string target = dir_.file("victim");
+  ASSERT_EQ(0, ::symlink(target.c_str(), lockPath().c_str()));
+  Monopoly mine(lockPath());
+  EXPECT_FALSE(mine.enforce());
+  struct stat info;
+  EXPECT_NE(0, ::stat(target.c_str(), &info)) << "the link's target was created";
+}
+
+TEST_F(NamedMonopolyTest, PlantedFifoDoesNotBlockTheOpen) {
+  ASSERT_EQ(0, ::mkfifo(lockPath().c_str(), 0666));
+  Monopoly mine(lockPath());  // would wait for a reader forever if opened blocking
+  EXPECT_FALSE(mine.enforce());
+}
+
+TEST_F(NamedMonopolyTest, ModeOfExistingFileIsLeftAlone) {
+  const int fd = ::open(lockPath().c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_EQ(0, ::chmod(lockPath().c_str(), 0600));
+  {
+    Monopoly mine(lockPath());
+    EXPECT_TRUE(mine.enforce());
+  }
+  struct stat info;
+  ASSERT_EQ(0, ::stat(lockPath().c_str(), &info));
+  EXPECT_EQ(0600u, info.st_mode & 07777);
+}
+
+TEST_F(NamedMonopolyTest, NewLockFileIsNotWritableForOthers) {
+  { Monopoly mine(lockPath()); }
+  struct stat info;
+  ASSERT_EQ(0, ::stat(lockPath().c_str(), &info));
+  EXPECT_EQ(0u, info.st_mode & 0133) << std::oct << (info.st_mode & 07777);
+}
+
+TEST_F(NamedMonopolyTest, SetNameIsRefusedWhileHeldOrOpen) {
+  Monopoly unnamed;
+  ASSERT_TRUE(unnamed.enforce());
+  EXPECT_FALSE(unnamed.setName(lockPath()));
+  ASSERT_TRUE(unnamed.relax());
+
+  ASSERT_TRUE(unnamed.setName(lockPath()));
+  LockHolder other(lockPath());
+  ASSERT_TRUE(other.took());
+  EXPECT_FALSE(unnamed.enforce()) << "setName did not make the object named";
+  EXPECT_FALSE(unnamed.setName(dir_.file("other.lock"))) << "refused while the file is open";
+}
+
+TEST_F(NamedMonopolyTest, SetNameMayRetryAfterFailedOpen) {
+  Monopoly lock(dir_.file("missing/store.lock"));
+  EXPECT_TRUE(lock.setName(lockPath()));
+  EXPECT_TRUE(lock.enforce());
+}
+
+TEST(UnnamedMonopoly, NestedLevelsNeedAsManyRelaxes) {
+  Monopoly lock;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(lock.enforce());
+  auto otherThreadGetsIt = [&lock] {
+    bool got = false;
+    std::thread other([&] {
+      bool busy = false;
+      got = lock.tryEnforce(busy);
+      if (got) lock.relax();
+    });
+    other.join();
+    return got;
+  };
+  for (int level = 3; level > 0; --level) {
+    SCOPED_TRACE(level);
+    EXPECT_FALSE(otherThreadGetsIt());
+    ASSERT_TRUE(lock.relax());
+  }
+  EXPECT_TRUE(otherThreadGetsIt());
+}
+
+TEST(UnnamedMonopoly, RelaxByOtherThreadFailsAndKeepsTheLock) {
+  Monopoly lock;
+  ASSERT_TRUE(lock.enforce());
+  bool relaxed = true;
+  bool took = true;
+  std::thread other([&] {
+    relaxed = lock.relax();
+    took = lock.enforce(30);
+  });
+  other.join();
+  EXPECT_FALSE(relaxed);
+  EXPECT_FALSE(took);
+  EXPECT_TRUE(lock.relax());
+}
+
+TEST(UnnamedMonopoly, RelaxOnFreeMonopolyAnswersTrue) {
+  Monopoly lock;
+  EXPECT_TRUE(lock.relax());
+  EXPECT_TRUE(lock.enforce());
+  EXPECT_TRUE(lock.relax());
+}
+
+TEST(UnnamedMonopoly, BlockingEnforceWaitsForOwner) {
+  Monopoly lock;
+  ASSERT_TRUE(lock.enforce());
+  std::atomic<bool> entered{false};
+  std::thread other([&] {
+    if (lock.enforce()) {
+      entered = true;
+      lock.relax();
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(entered);
+  ASSERT_TRUE(lock.relax());
+  other.join();
+  EXPECT_TRUE(entered);
+}
+
+}  // namespace

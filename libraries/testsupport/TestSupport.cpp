@@ -1,0 +1,46 @@
+#include "testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <filesystem>
+
+namespace ZorvatTest {
+
+ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+  if (const char* old = ::getenv(name)) old_ = old;
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
+  ::tzset();
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_)
+    ::setenv(name_.c_str(), old_->c_str(), 1);
+  else
+    ::unsetenv(name_.c_str());
+  ::tzset();
+}
+
+TempDir::TempDir() {
+  std::string pattern = testing::TempDir() + "zorvat-test-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string sharedReportsDir() {
+  const char* src = ::getenv("ZORVAT_SOURCE_DIR");
+  std::filesystem::path dir = std::filesystem::path(src ? src : ".") / ".." / "shared" / "reports";
+  std::error_code ec;
+  return std::filesystem::is_directory(dir, ec) ? dir.lexically_normal().string() : std::string();
+}
+
+}  // namespace ZorvatTest

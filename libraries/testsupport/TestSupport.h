@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace ZorvatTest {
+
+// Sets (or with std::nullopt unsets) an environment variable for the lifetime of the object
+// and restores the previous state afterwards. Tests that depend on TZ or ZORVAT_TZ use it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// A fresh empty directory under testing::TempDir(), removed with everything in it (links
+// themselves, never their targets) when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Folder of the third-party report captures, or "" when it is not there.
+std::string sharedReportsDir();
+
+}  // namespace ZorvatTest
