@@ -61,21 +61,54 @@ bool isIsoOffset(const std::string& text) {
          text == "+0000" || text == "-0000";
 }
 
+bool isFullZoneText(const std::string& text) {
+  return StringTools::patternMatch("???:?? (???:?? *M*W*D*H-*M*W*D*H)", text);
+}
+
+// Texts the zone parse takes as an ISO offset; the others that are no zone text it takes as
+// a number of minutes.
+bool isIsoForm(const std::string& text) {
+  return StringTools::patternMatch("+????*", text) || StringTools::patternMatch("-????*", text);
+}
+
 // Whether text is a zone the zone parse reads as meant: zone text, an ISO offset, or a
 // signed number of minutes.
 bool isZoneText(const std::string& text) {
-  if (StringTools::patternMatch("???:?? (???:?? *M*W*D*H-*M*W*D*H)", text)) {
-    return isIsoOffset(text.substr(0, 6)) && isIsoOffset(text.substr(8, 6));
-  }
-  if (isIsoOffset(text)) return true;
+  if (isFullZoneText(text)) return isIsoOffset(text.substr(0, 6)) && isIsoOffset(text.substr(8, 6));
+  if (isIsoForm(text)) return isIsoOffset(text);
   return text.size() >= 2 && (text[0] == '+' || text[0] == '-') &&
          TimeBase::isNum(text.substr(1), -1);
+}
+
+// The offset in force that an ISO offset or minute count states.
+int64_t statedOffset(const std::string& text) {
+  if (isIsoForm(text)) return TzDef::fromIsoToSeconds(text);
+  constexpr long long kMaxMinutes = 1LL << 40;
+  return std::clamp(std::strtoll(text.c_str(), nullptr, 10), -kMaxMinutes, kMaxMinutes) * 60;
 }
 
 void setGmtFields(DateTimeT& fields, int64_t instant) {
   const std::tm gmt = DateTime::getGM(instant);
   fields.date = DateT{gmt.tm_year + 1900, gmt.tm_mon + 1, gmt.tm_mday, (gmt.tm_wday + 6) % 7};
   fields.time = TimeT{gmt.tm_hour, gmt.tm_min, gmt.tm_sec};
+}
+
+// After reading fields with an ISO offset or minute count: makes the record name exactly the
+// instant the text states, also where local fields in its zone cannot (the repeated hour).
+void keepStatedInstant(DateTimeT& fields, const std::string& zoneText) {
+  DateTime stated(int64_t{0});
+  stated.set(fields.date.year, fields.date.month, fields.date.day, fields.time.hour,
+             fields.time.minute, fields.time.second, TzDef(), false);
+  const int64_t instant = stated.getInternalTime() - statedOffset(zoneText);
+  DateTime read(int64_t{0});
+  read.set(fields);
+  if (read.getInternalTime() == instant) return;
+  // Wall time and zone name another instant than the text: near a DST change (the repeated
+  // hour, or a foreign offset's view of the change) the zone's rules decide the wall time
+  // differently from the offset the text states. The stated instant wins; its GMT fields
+  // carry it, with the zone attached.
+  setGmtFields(fields, instant);
+  fields.zone.isSet = false;
 }
 
 [[noreturn]] void throwInput(const std::string& text, int line) {
@@ -139,6 +172,7 @@ void DateTimeT::fromString(const std::string& text) {
     DateTime at(int64_t{0});
     at.set(*this);
     zone.fromString(zoneText, at);
+    if (!isFullZoneText(zoneText)) keepStatedInstant(*this, zoneText);
   }
 }
 

@@ -47,8 +47,11 @@ struct DateTimeT {
   // Reads date-time text: a date ("2024-01-15", "20240115"), optionally followed by 'T' or a
   // blank and a time, then optionally "Z" (GMT) or a zone (ISO offset "+01:00"/"+0100", a
   // number of minutes "-300", or zone text). A time without "Z" or zone is local time of the
-  // default, else the system zone. Throws TimeException TM_INPUT for text that is no date,
-  // for a time part that is no time, and for a zone part that is no zone.
+  // default, else the system zone. Text with an ISO offset or minutes names exactly the
+  // instant of its fields minus that offset; where local fields cannot name it (the repeated
+  // hour at the end of DST) the record holds its GMT fields. Throws TimeException TM_INPUT
+  // for text that is no date, for a time part that is no time, and for a zone part that is
+  // no zone.
   void fromString(const std::string& text);
   // GMT fields become local fields of the record's zone; local fields stay.
   void makeLocal();

@@ -25,19 +25,22 @@ bool FileOps::exists(std::string path) {
 }
 
 bool FileOps::copy(const std::string& source, const std::string& target, bool overwrite) {
-  if (exists(target)) {
-    if (!overwrite) return false;
+  const bool targetExists = exists(target);
+  if (targetExists && !overwrite) return false;
+  // The source is opened before the target goes: a copy that cannot start keeps the target.
+  std::FILE* in = std::fopen(source.c_str(), "rb");
+  if (in == nullptr) return false;
+  if (targetExists) {
     // Removing the target first would destroy the source when both name one file.
     FileInfoT sourceInfo;
     FileInfoT targetInfo;
-    if (getFileInfo(source, sourceInfo) && getFileInfo(target, targetInfo) &&
-        sourceInfo.fullPath == targetInfo.fullPath) {
+    if ((getFileInfo(source, sourceInfo) && getFileInfo(target, targetInfo) &&
+         sourceInfo.fullPath == targetInfo.fullPath) ||
+        !remove(target)) {
+      std::fclose(in);
       return false;
     }
-    if (!remove(target)) return false;
   }
-  std::FILE* in = std::fopen(source.c_str(), "rb");
-  if (in == nullptr) return false;
   std::FILE* out = std::fopen(target.c_str(), "wb");
   if (out == nullptr) {
     std::fclose(in);
@@ -60,13 +63,16 @@ bool FileOps::copy(const std::string& source, const std::string& target, bool ov
       break;
     }
   }
-  const int savedErrno = errno;
+  int failure = ok ? 0 : errno;
   std::fclose(in);
   // Buffered bytes reach the disk only here; a failure (a full disk) means an incomplete copy.
-  if (std::fclose(out) != 0) ok = false;
+  if (std::fclose(out) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
   if (!ok) {
     std::remove(target.c_str());
-    errno = savedErrno;
+    errno = failure;  // the caller may keep it as LastError
   }
   return ok;
 }

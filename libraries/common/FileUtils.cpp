@@ -216,8 +216,10 @@ bool FileUtils::findExe(const std::string& name, std::string& found, const std::
 
 bool FileUtils::removeDir(const std::string& path, bool force, bool recursive) {
   // A link is never taken for the directory it points to: removing through it would delete
-  // outside the tree.
-  if (isSymLink(path) || !FileOps::isDir(path)) return false;
+  // outside the tree. The test drops trailing separators, through which lstat follows links.
+  std::string bare = path;
+  trimDirName(bare);
+  if (isSymLink(bare) || !FileOps::isDir(path)) return false;
   if (recursive) {
     for (const DirEntryT& entry : FileOps::readDir(path + "/", "*")) {
       if (entry.name == "." || entry.name == "..") continue;

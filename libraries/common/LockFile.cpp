@@ -78,6 +78,9 @@ bool LockFile::lockIt(bool hold) {
                               (hold ? kHeld : kNotHeld) + "\n";
   // One step decides between racing writers: the file appears complete or not at all.
   if (!createExclusive(path, content)) return false;
+  // Under the lock the answer can no longer change: a writer that finished between this
+  // object's making and now may have created the file, and it must not be taken for new.
+  guardedExisted_ = FileOps::exists(name_);
   companionFile_.open(path, FAM_READ);
   if (hold) {
     // Appending creates a missing file and leaves an existing one as it is.

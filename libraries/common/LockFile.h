@@ -41,6 +41,8 @@ class LockFile {
   bool unLockIt();
 
   bool isLocked() const { return locked_; }
+  // Whether the guarded file existed when this object was made, or, once this object has
+  // taken the lock, when it took it.
   bool existed() const { return guardedExisted_; }
   DateTime getTimeOut() const { return expiryTime_; }
   DateTime getCreationTime() const { return creationTime_; }

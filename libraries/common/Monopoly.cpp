@@ -1,9 +1,7 @@
 #include "common/Monopoly.h"
 
-#include <chrono>
-#include <thread>
-
 #include "common/DebugMessage.h"
+#include "common/Timer.h"
 
 namespace Zorvat {
 
@@ -20,7 +18,7 @@ bool Monopoly::enforce(uint64_t timeoutMs) {
   for (int32_t attempt = 0; attempt < attempts; ++attempt) {
     bool busy = false;
     if (named_ ? enforce() : tryEnforce(busy)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kAttemptSpacingMs));
+    Timer::sleep(kAttemptSpacingMs);
   }
   return false;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -32,6 +33,42 @@ TEST_F(NamedMonopolyTest, SecondProcessIsRefusedAtOnceWhileFirstHolds) {
   ASSERT_TRUE(other.relax());
   EXPECT_TRUE(mine.enforce());
   EXPECT_TRUE(mine.relax());
+}
+
+// Read-modify-write of a counter file by several processes at once: without exclusion,
+// increments get lost.
+TEST_F(NamedMonopolyTest, SerialisesCriticalSectionsOfSeveralProcesses) {
+  const std::string counter = dir_.file("counter");
+  constexpr int kProcesses = 3;
+  constexpr int kRounds = 40;
+  { std::ofstream(counter) << 0; }
+  pid_t children[kProcesses];
+  for (pid_t& child : children) {
+    child = ::fork();
+    if (child != 0) continue;
+    Monopoly lock(lockPath());
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      if (!lock.enforce(20000)) {
+        ++failures;
+        continue;
+      }
+      int value = 0;
+      { std::ifstream(counter) >> value; }
+      std::this_thread::yield();
+      { std::ofstream(counter) << value + 1; }
+      lock.relax();
+    }
+    ::_exit(failures == 0 ? 0 : 1);
+  }
+  for (pid_t child : children) {
+    int status = -1;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a child timed out";
+  }
+  int total = 0;
+  std::ifstream(counter) >> total;
+  EXPECT_EQ(kProcesses * kRounds, total);
 }
 
 TEST_F(NamedMonopolyTest, LockOfEndedProcessIsFree) {

@@ -221,10 +221,16 @@ TEST(StringToolsAlign, JustifySharesExtraOverInnerGaps) {
     const char* expected;
   };
   const Case cases[] = {
-      {"a b c", 8, "a   b  c"},    {"a b c d", 8, "a b  c d"},
-      {"a b c d", 9, "a  b  c d"}, {" a b ", 7, " a   b "},
-      {"a b", 3, "a b"},           {"ab", 5, "ab"},
-      {"   ", 6, "   "},           {"", 4, ""},
+      {"a b c", 8, "a   b  c"},
+      {"a b c d", 8, "a b  c d"},
+      {"a b c d", 9, "a  b  c d"},
+      // The rounding would hand out 3 bytes for 2 here; what is left caps each gap.
+      {"a b c d e f g h i", 19, "a b  c d e  f g h i"},
+      {" a b ", 7, " a   b "},
+      {"a b", 3, "a b"},
+      {"ab", 5, "ab"},
+      {"   ", 6, "   "},
+      {"", 4, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -234,15 +240,15 @@ TEST(StringToolsAlign, JustifySharesExtraOverInnerGaps) {
   }
 }
 
-TEST(StringToolsAlign, JustifyNeverOutgrowsTheWidth) {
-  for (std::size_t words = 2; words < 12; ++words) {
+TEST(StringToolsAlign, JustifyReachesExactlyTheWidth) {
+  for (std::size_t words = 2; words < 30; ++words) {
     std::string base;
     for (std::size_t w = 0; w < words; ++w) base += w == 0 ? "w" : " w";
     for (std::size_t width = base.size() + 1; width < base.size() + 40; ++width) {
       SCOPED_TRACE(testing::Message() << words << " words, width " << width);
       std::string text = base;
       StringTools::alignJustify(text, width, ' ');
-      EXPECT_LE(text.size(), width);
+      EXPECT_EQ(width, text.size());
       EXPECT_EQ('w', text.front());
       EXPECT_EQ('w', text.back());
     }
@@ -542,7 +548,7 @@ TEST(StringToolsHash, UsesSignedBytes) {
 }
 
 TEST(StringToolsMisc, StringXorKeepsTheLongerTail) {
-  EXPECT_EQ(std::string("\x60\x63\x01"), StringTools::stringXOR("ab", "\x01\x02\x01"));
+  EXPECT_EQ(std::string("\x60\x63\x01"), StringTools::stringXOR("ab", "\x01\x01\x01"));
   EXPECT_EQ(std::string("\x60"
                         "bc"),
             StringTools::stringXOR("abc", "\x01"));

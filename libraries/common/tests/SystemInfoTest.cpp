@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "common/SystemInfo.h"
 #include "common/tests/LockHolder.h"
@@ -26,12 +25,15 @@ class SystemInfoTest : public testing::Test {
   void writeStore(const std::string& bytes) const {
     std::ofstream(store_, std::ios::binary) << bytes;
   }
+  // At most 64 KiB, so that a store replaced by a device cannot make the test hang.
   std::string readStore() const {
     std::ifstream in(store_, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    std::string bytes(kMaxStoreBytes, '\0');
+    in.read(bytes.data(), kMaxStoreBytes);
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
   }
+  static constexpr std::streamsize kMaxStoreBytes = 65536;
 
   ZorvatTest::TempDir dir_;
   std::string store_;

@@ -1,8 +1,7 @@
-#include "common/TimeSpan.h"
-
 #include <gtest/gtest.h>
 
 #include "common/Exception.h"
+#include "common/TimeSpan.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ struct SpanTextCase {
 
 // Forms that both read and write to each other.
 const SpanTextCase kBothWays[] = {
-    {"P1D1H1M1S", 90061}, {"P15M", 900}, {"P-1H", -3600}, {"P", 0},
+    {"P1D1H1M1S", 90061}, {"P15M", 900}, {"P-1H", -3600},  {"P", 0},
     {"P1D", 86400},       {"P59S", 59},  {"P-1M30S", -90}, {"P24855D3H14M7S", 2147483647},
 };
 
@@ -34,8 +33,8 @@ TEST(TimeSpanText, WritesAndReadsEveryUnit) {
 
 // Forms only read: letters are found anywhere, other bytes are ignored, M is minutes.
 const SpanTextCase kReadOnly[] = {
-    {"", 0},           {"P1M", 60},          {"PT1H30M", 5400}, {"P2DT4H", 187200},
-    {"P3H2D", 183600}, {"P-2D3H", -183600},  {"PD", 0},         {"P1.5H", 5 * 3600},
+    {"", 0},           {"P1M", 60},         {"PT1H30M", 5400}, {"P2DT4H", 187200},
+    {"P3H2D", 183600}, {"P-2D3H", -183600}, {"PD", 0},         {"P1.5H", 5 * 3600},
     {"P1Y", 0},        {"P007S", 7},
 };
 
@@ -71,23 +70,18 @@ struct SetCase {
 };
 
 const SetCase kSetCases[] = {
-    {24855, 3, 14, 7, 0, 2147483647},
-    {-1, 2, 0, 0, 0, -79200},
-    {-24855, 0, 0, 0, 0, -24855LL * 86400},
-    {24856, 0, 0, 0, Zorvat::TM_DAYS, 0},
-    {-24856, 0, 0, 0, Zorvat::TM_DAYS, 0},
-    {0, 24, 0, 0, Zorvat::TM_HOURS, 0},
-    {0, -1, 0, 0, Zorvat::TM_HOURS, 0},
-    {0, 0, 60, 0, Zorvat::TM_MINUTES, 0},
-    {0, 0, -1, 0, Zorvat::TM_MINUTES, 0},
-    {0, 0, 0, 60, Zorvat::TM_SECONDS, 0},
+    {24855, 3, 14, 7, 0, 2147483647},        {-1, 2, 0, 0, 0, -79200},
+    {-24855, 0, 0, 0, 0, -24855LL * 86400},  {24856, 0, 0, 0, Zorvat::TM_DAYS, 0},
+    {-24856, 0, 0, 0, Zorvat::TM_DAYS, 0},   {0, 24, 0, 0, Zorvat::TM_HOURS, 0},
+    {0, -1, 0, 0, Zorvat::TM_HOURS, 0},      {0, 0, 60, 0, Zorvat::TM_MINUTES, 0},
+    {0, 0, -1, 0, Zorvat::TM_MINUTES, 0},    {0, 0, 0, 60, Zorvat::TM_SECONDS, 0},
     {24856, 24, 60, 60, Zorvat::TM_DAYS, 0},  // days are tested first
 };
 
 TEST(TimeSpanSet, RangeTestsThrowTheirCodeAndKeepTheValue) {
   for (const auto& c : kSetCases) {
-    SCOPED_TRACE(testing::Message() << c.days << "d " << c.hours << "h " << c.minutes << "m "
-                                    << c.seconds << "s");
+    SCOPED_TRACE(testing::Message()
+                 << c.days << "d " << c.hours << "h " << c.minutes << "m " << c.seconds << "s");
     TimeSpan span(int64_t{42});
     if (c.code == 0) {
       span.set(c.days, c.hours, c.minutes, c.seconds);

@@ -1,14 +1,13 @@
-#include "common/Timer.h"
-
 #include <gtest/gtest.h>
 
-#include "common/tests/FakeClock.h"
+#include "common/Timer.h"
+#include "common/tests/TimeTestSupport.h"
 
 namespace {
 
 using Zorvat::DateTime;
-using Zorvat::TimeSpan;
 using Zorvat::Timer;
+using Zorvat::TimeSpan;
 using ZorvatTest::FakeClock;
 
 constexpr int64_t kNow = 1718452800;  // 2024-06-15 12:00:00 GMT

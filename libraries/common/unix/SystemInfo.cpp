@@ -139,6 +139,9 @@ bool saveInfoData() {
         break;
       }
     }
+    // The file is written directly, and a direct close does not report a failed flush of
+    // its buffer (a full disk shows only then).
+    if (written && !file.get()->flush()) written = false;
     file.get()->close();
     if (written && FileUtils::rename(temp, ConfigFile, true)) return true;
   } catch (...) {

@@ -34,9 +34,7 @@ S GlobMatcher::processGlobImpl(const S& glob) {
 }
 
 std::string GlobMatcher::processGlob(const std::string& glob) { return processGlobImpl(glob); }
-std::wstring GlobMatcher::processGlob(const std::wstring& glob) {
-  return processGlobImpl(glob);
-}
+std::wstring GlobMatcher::processGlob(const std::wstring& glob) { return processGlobImpl(glob); }
 
 // ---------------------------------------------------------------------- the small steps
 

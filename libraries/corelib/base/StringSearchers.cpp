@@ -39,8 +39,8 @@ bool charSearch(const S& chars, std::size_t& position, std::size_t& length, cons
 }
 
 template <class S>
-bool charSearchUnquoted(const S& chars, std::size_t& position, std::size_t& length,
-                        const S& text, std::size_t start, std::size_t count) {
+bool charSearchUnquoted(const S& chars, std::size_t& position, std::size_t& length, const S& text,
+                        std::size_t start, std::size_t count) {
   if (chars.empty()) return false;
   length = 1;
   if (!validateRange(text, start, count)) return false;
@@ -220,8 +220,8 @@ bool StringTools::StringSearcher::validateParameters(const std::string& text, st
                                                      std::size_t& count) {
   return validateRange(text, start, count);
 }
-bool StringTools::StringSearcher::validateParameters(const std::wstring& text,
-                                                     std::size_t start, std::size_t& count) {
+bool StringTools::StringSearcher::validateParameters(const std::wstring& text, std::size_t start,
+                                                     std::size_t& count) {
   return validateRange(text, start, count);
 }
 
@@ -277,8 +277,7 @@ StringTools::LineSizeSearcher::LineSizeSearcher(std::uint32_t maxLen)
 bool StringTools::LineSizeSearcher::operator()(std::size_t& position, std::size_t& length,
                                                const std::string& text, std::size_t start,
                                                std::size_t count) const {
-  return lineSizeSearch(maxLength, breakChars, whitespace(), position, length, text, start,
-                        count);
+  return lineSizeSearch(maxLength, breakChars, whitespace(), position, length, text, start, count);
 }
 bool StringTools::LineSizeSearcher::operator()(std::size_t& position, std::size_t& length,
                                                const std::wstring& text, std::size_t start,

@@ -59,8 +59,8 @@ std::size_t findSeparator(StringSplitter::SplitType type, const S& sep, const S&
 // ------------------------------------------------------------------------------ record
 
 template <class S>
-StringSplitter::SplitRecord<S>::SplitRecord(const S& t, SplitType ty, Char sep,
-                                            std::int32_t opts, std::uint64_t max)
+StringSplitter::SplitRecord<S>::SplitRecord(const S& t, SplitType ty, Char sep, std::int32_t opts,
+                                            std::uint64_t max)
     : text(t), type(ty), separator(1, sep), options(opts), maxCount(max) {}
 
 template <class S>
@@ -71,12 +71,7 @@ StringSplitter::SplitRecord<S>::SplitRecord(const S& t, SplitType ty, const S& s
 template <class S>
 StringSplitter::SplitRecord<S>::SplitRecord(const S& t, SplitType ty, Char sep, Char pairSep,
                                             std::int32_t opts)
-    : text(t),
-      type(ty),
-      separator(1, sep),
-      pairSeparator(1, pairSep),
-      options(opts),
-      maxCount(0) {}
+    : text(t), type(ty), separator(1, sep), pairSeparator(1, pairSep), options(opts), maxCount(0) {}
 
 template <class S>
 StringSplitter::SplitRecord<S>::SplitRecord(const S& t, SplitType ty, const S& sep,
@@ -140,8 +135,7 @@ void StringSplitter::SplitRecord<S>::trim() {
 
 template <class S>
 void StringSplitter::SplitRecord<S>::findKV(std::size_t& keyStart, std::size_t& keyEnd,
-                                            std::size_t& valueStart,
-                                            std::size_t& valueEnd) const {
+                                            std::size_t& valueStart, std::size_t& valueEnd) const {
   std::size_t p = pieceEnd;
   if (!pairSeparator.empty()) {
     p = (options & SplitQuoted) ? findEndEscaping(pairSeparator, pieceStart, pieceEnd)
@@ -184,13 +178,13 @@ void StringSplitter::internalSplitList(SplitRecord<S> data, C& out) {
   const bool limited = data.maxCount != 0 && data.maxCount != kNoLimit;
   std::uint64_t taken = 0;
   while (data.advance()) {
+    if (!data.haveData()) continue;
     if (limited && taken + 1 == data.maxCount) {
       // The last piece allowed takes the rest of the text.
       data.pieceEnd = data.text.size();
       data.nextPos = data.text.size();
       if (data.options & SplitTrim) data.trim();
     }
-    if (!data.haveData()) continue;
     out.insert(out.end(), S(data.text, data.pieceStart, data.pieceEnd - data.pieceStart));
     if (limited && ++taken == data.maxCount) break;
   }
@@ -208,45 +202,44 @@ void StringSplitter::internalSplitMap(SplitRecord<S> data, M& out) {
 }
 
 // The public forms build one record each and fill the container.
-#define ZORVAT_SPLIT_FORMS(Container, Name)                                                      \
-  Container<std::string> StringSplitter::Name(const std::string& text, char sep,                 \
-                                              std::int32_t options, std::uint64_t maxCount) {    \
-    Container<std::string> out;                                                                  \
-    internalSplitList(SplitData(text, SplitChar, sep, options, maxCount), out);                  \
-    return out;                                                                                  \
-  }                                                                                              \
-  Container<std::string> StringSplitter::Name(const std::string& text, const std::string& sep,   \
-                                              std::int32_t options, std::uint64_t maxCount) {    \
-    Container<std::string> out;                                                                  \
-    internalSplitList(SplitData(text, SplitString, sep, options, maxCount), out);                \
-    return out;                                                                                  \
-  }                                                                                              \
-  Container<std::string> StringSplitter::Name##FirstOf(                                          \
-      const std::string& text, const std::string& seps, std::int32_t options,                    \
-      std::uint64_t maxCount) {                                                                  \
-    Container<std::string> out;                                                                  \
-    internalSplitList(SplitData(text, SplitFirstOf, seps, options, maxCount), out);              \
-    return out;                                                                                  \
-  }                                                                                              \
-  Container<std::wstring> StringSplitter::Name(const std::wstring& text, wchar_t sep,            \
-                                               std::int32_t options, std::uint64_t maxCount) {   \
-    Container<std::wstring> out;                                                                 \
-    internalSplitList(SplitDataW(text, SplitChar, sep, options, maxCount), out);                 \
-    return out;                                                                                  \
-  }                                                                                              \
-  Container<std::wstring> StringSplitter::Name(const std::wstring& text,                         \
-                                               const std::wstring& sep, std::int32_t options,    \
-                                               std::uint64_t maxCount) {                         \
-    Container<std::wstring> out;                                                                 \
-    internalSplitList(SplitDataW(text, SplitString, sep, options, maxCount), out);               \
-    return out;                                                                                  \
-  }                                                                                              \
-  Container<std::wstring> StringSplitter::Name##FirstOf(                                         \
-      const std::wstring& text, const std::wstring& seps, std::int32_t options,                  \
-      std::uint64_t maxCount) {                                                                  \
-    Container<std::wstring> out;                                                                 \
-    internalSplitList(SplitDataW(text, SplitFirstOf, seps, options, maxCount), out);             \
-    return out;                                                                                  \
+#define ZORVAT_SPLIT_FORMS(Container, Name)                                                       \
+  Container<std::string> StringSplitter::Name(const std::string& text, char sep,                  \
+                                              std::int32_t options, std::uint64_t maxCount) {     \
+    Container<std::string> out;                                                                   \
+    internalSplitList(SplitData(text, SplitChar, sep, options, maxCount), out);                   \
+    return out;                                                                                   \
+  }                                                                                               \
+  Container<std::string> StringSplitter::Name(const std::string& text, const std::string& sep,    \
+                                              std::int32_t options, std::uint64_t maxCount) {     \
+    Container<std::string> out;                                                                   \
+    internalSplitList(SplitData(text, SplitString, sep, options, maxCount), out);                 \
+    return out;                                                                                   \
+  }                                                                                               \
+  Container<std::string> StringSplitter::Name##FirstOf(                                           \
+      const std::string& text, const std::string& seps, std::int32_t options,                     \
+      std::uint64_t maxCount) {                                                                   \
+    Container<std::string> out;                                                                   \
+    internalSplitList(SplitData(text, SplitFirstOf, seps, options, maxCount), out);               \
+    return out;                                                                                   \
+  }                                                                                               \
+  Container<std::wstring> StringSplitter::Name(const std::wstring& text, wchar_t sep,             \
+                                               std::int32_t options, std::uint64_t maxCount) {    \
+    Container<std::wstring> out;                                                                  \
+    internalSplitList(SplitDataW(text, SplitChar, sep, options, maxCount), out);                  \
+    return out;                                                                                   \
+  }                                                                                               \
+  Container<std::wstring> StringSplitter::Name(const std::wstring& text, const std::wstring& sep, \
+                                               std::int32_t options, std::uint64_t maxCount) {    \
+    Container<std::wstring> out;                                                                  \
+    internalSplitList(SplitDataW(text, SplitString, sep, options, maxCount), out);                \
+    return out;                                                                                   \
+  }                                                                                               \
+  Container<std::wstring> StringSplitter::Name##FirstOf(                                          \
+      const std::wstring& text, const std::wstring& seps, std::int32_t options,                   \
+      std::uint64_t maxCount) {                                                                   \
+    Container<std::wstring> out;                                                                  \
+    internalSplitList(SplitDataW(text, SplitFirstOf, seps, options, maxCount), out);              \
+    return out;                                                                                   \
   }
 
 template <class T>
@@ -266,8 +259,8 @@ ZORVAT_SPLIT_FORMS(MultiSetOf, toMultiSet)
 #undef ZORVAT_SPLIT_FORMS
 
 #define ZORVAT_MAP_FORMS(Container, Name)                                                        \
-  Container<std::string, std::string> StringSplitter::Name(                                      \
-      const std::string& text, char sep, char pairSep, std::int32_t options) {                   \
+  Container<std::string, std::string> StringSplitter::Name(const std::string& text, char sep,    \
+                                                           char pairSep, std::int32_t options) { \
     Container<std::string, std::string> out;                                                     \
     internalSplitMap(SplitData(text, SplitChar, sep, pairSep, options), out);                    \
     return out;                                                                                  \
@@ -339,32 +332,32 @@ std::set<std::string> StringSplitter::verifyMap(const std::map<std::string, std:
                                                 const std::list<std::string>& keys) {
   return missingKeys(m, keys);
 }
-std::set<std::string> StringSplitter::verifyMap(
-    const std::multimap<std::string, std::string>& m, const std::list<std::string>& keys) {
+std::set<std::string> StringSplitter::verifyMap(const std::multimap<std::string, std::string>& m,
+                                                const std::list<std::string>& keys) {
   return missingKeys(m, keys);
 }
 std::set<std::string> StringSplitter::verifyMap(const std::map<std::string, std::string>& m,
                                                 const std::string& keys) {
   return missingKeys(m, toList(keys, ',', kKeyListOptions));
 }
-std::set<std::string> StringSplitter::verifyMap(
-    const std::multimap<std::string, std::string>& m, const std::string& keys) {
+std::set<std::string> StringSplitter::verifyMap(const std::multimap<std::string, std::string>& m,
+                                                const std::string& keys) {
   return missingKeys(m, toList(keys, ',', kKeyListOptions));
 }
 std::set<std::wstring> StringSplitter::verifyMap(const std::map<std::wstring, std::wstring>& m,
                                                  const std::list<std::wstring>& keys) {
   return missingKeys(m, keys);
 }
-std::set<std::wstring> StringSplitter::verifyMap(
-    const std::multimap<std::wstring, std::wstring>& m, const std::list<std::wstring>& keys) {
+std::set<std::wstring> StringSplitter::verifyMap(const std::multimap<std::wstring, std::wstring>& m,
+                                                 const std::list<std::wstring>& keys) {
   return missingKeys(m, keys);
 }
 std::set<std::wstring> StringSplitter::verifyMap(const std::map<std::wstring, std::wstring>& m,
                                                  const std::wstring& keys) {
   return missingKeys(m, toList(keys, L',', kKeyListOptions));
 }
-std::set<std::wstring> StringSplitter::verifyMap(
-    const std::multimap<std::wstring, std::wstring>& m, const std::wstring& keys) {
+std::set<std::wstring> StringSplitter::verifyMap(const std::multimap<std::wstring, std::wstring>& m,
+                                                 const std::wstring& keys) {
   return missingKeys(m, toList(keys, L',', kKeyListOptions));
 }
 
@@ -453,8 +446,7 @@ Tuple<std::string> StringSplitter::tLeft(const std::string& text, char sep) {
 Tuple<std::string> StringSplitter::tLeft(const std::string& text, const std::string& sep) {
   return tupleAt(text, text.find(sep), sep.size());
 }
-Tuple<std::string> StringSplitter::tLeftFirstOf(const std::string& text,
-                                                const std::string& seps) {
+Tuple<std::string> StringSplitter::tLeftFirstOf(const std::string& text, const std::string& seps) {
   return tupleAt(text, text.find_first_of(seps), 1);
 }
 Tuple<std::wstring> StringSplitter::tLeft(const std::wstring& text, wchar_t sep) {
@@ -474,8 +466,7 @@ Tuple<std::string> StringSplitter::tRight(const std::string& text, char sep) {
 Tuple<std::string> StringSplitter::tRight(const std::string& text, const std::string& sep) {
   return tupleAt(text, text.rfind(sep), sep.size());
 }
-Tuple<std::string> StringSplitter::tRightFirstOf(const std::string& text,
-                                                 const std::string& seps) {
+Tuple<std::string> StringSplitter::tRightFirstOf(const std::string& text, const std::string& seps) {
   return tupleAt(text, text.find_last_of(seps), 1);
 }
 Tuple<std::wstring> StringSplitter::tRight(const std::wstring& text, wchar_t sep) {
@@ -709,16 +700,14 @@ std::string StringSplitter::join(const std::multiset<std::string>& c, const std:
                                  std::int32_t options) {
   return joinElements(c, sep, options, &internalJoin<std::string>);
 }
-std::string StringSplitter::join(const std::list<std::string>& c, char sep,
-                                 std::int32_t options) {
+std::string StringSplitter::join(const std::list<std::string>& c, char sep, std::int32_t options) {
   return join(c, std::string(1, sep), options);
 }
 std::string StringSplitter::join(const std::vector<std::string>& c, char sep,
                                  std::int32_t options) {
   return join(c, std::string(1, sep), options);
 }
-std::string StringSplitter::join(const std::set<std::string>& c, char sep,
-                                 std::int32_t options) {
+std::string StringSplitter::join(const std::set<std::string>& c, char sep, std::int32_t options) {
   return join(c, std::string(1, sep), options);
 }
 std::string StringSplitter::join(const std::multiset<std::string>& c, char sep,

@@ -47,22 +47,20 @@ class StringSplitter {
   static std::list<std::string> toListFirstOf(const std::string& text, const std::string& seps,
                                               std::int32_t options,
                                               std::uint64_t maxCount = kNoLimit);
-  static std::list<std::wstring> toList(const std::wstring& text, wchar_t sep,
-                                        std::int32_t options, std::uint64_t maxCount = kNoLimit);
+  static std::list<std::wstring> toList(const std::wstring& text, wchar_t sep, std::int32_t options,
+                                        std::uint64_t maxCount = kNoLimit);
   static std::list<std::wstring> toList(const std::wstring& text, const std::wstring& sep,
                                         std::int32_t options, std::uint64_t maxCount = kNoLimit);
-  static std::list<std::wstring> toListFirstOf(const std::wstring& text,
-                                               const std::wstring& seps, std::int32_t options,
+  static std::list<std::wstring> toListFirstOf(const std::wstring& text, const std::wstring& seps,
+                                               std::int32_t options,
                                                std::uint64_t maxCount = kNoLimit);
 
-  static std::vector<std::string> toVector(const std::string& text, char sep,
-                                           std::int32_t options,
+  static std::vector<std::string> toVector(const std::string& text, char sep, std::int32_t options,
                                            std::uint64_t maxCount = kNoLimit);
   static std::vector<std::string> toVector(const std::string& text, const std::string& sep,
-                                           std::int32_t options,
-                                           std::uint64_t maxCount = kNoLimit);
-  static std::vector<std::string> toVectorFirstOf(const std::string& text,
-                                                  const std::string& seps, std::int32_t options,
+                                           std::int32_t options, std::uint64_t maxCount = kNoLimit);
+  static std::vector<std::string> toVectorFirstOf(const std::string& text, const std::string& seps,
+                                                  std::int32_t options,
                                                   std::uint64_t maxCount = kNoLimit);
   static std::vector<std::wstring> toVector(const std::wstring& text, wchar_t sep,
                                             std::int32_t options,
@@ -71,8 +69,7 @@ class StringSplitter {
                                             std::int32_t options,
                                             std::uint64_t maxCount = kNoLimit);
   static std::vector<std::wstring> toVectorFirstOf(const std::wstring& text,
-                                                   const std::wstring& seps,
-                                                   std::int32_t options,
+                                                   const std::wstring& seps, std::int32_t options,
                                                    std::uint64_t maxCount = kNoLimit);
 
   static std::set<std::string> toSet(const std::string& text, char sep, std::int32_t options,
@@ -82,8 +79,8 @@ class StringSplitter {
   static std::set<std::string> toSetFirstOf(const std::string& text, const std::string& seps,
                                             std::int32_t options,
                                             std::uint64_t maxCount = kNoLimit);
-  static std::set<std::wstring> toSet(const std::wstring& text, wchar_t sep,
-                                      std::int32_t options, std::uint64_t maxCount = kNoLimit);
+  static std::set<std::wstring> toSet(const std::wstring& text, wchar_t sep, std::int32_t options,
+                                      std::uint64_t maxCount = kNoLimit);
   static std::set<std::wstring> toSet(const std::wstring& text, const std::wstring& sep,
                                       std::int32_t options, std::uint64_t maxCount = kNoLimit);
   static std::set<std::wstring> toSetFirstOf(const std::wstring& text, const std::wstring& seps,
@@ -97,14 +94,13 @@ class StringSplitter {
                                                std::int32_t options,
                                                std::uint64_t maxCount = kNoLimit);
   static std::multiset<std::string> toMultiSetFirstOf(const std::string& text,
-                                                      const std::string& seps,
-                                                      std::int32_t options,
+                                                      const std::string& seps, std::int32_t options,
                                                       std::uint64_t maxCount = kNoLimit);
   static std::multiset<std::wstring> toMultiSet(const std::wstring& text, wchar_t sep,
                                                 std::int32_t options,
                                                 std::uint64_t maxCount = kNoLimit);
-  static std::multiset<std::wstring> toMultiSet(const std::wstring& text,
-                                                const std::wstring& sep, std::int32_t options,
+  static std::multiset<std::wstring> toMultiSet(const std::wstring& text, const std::wstring& sep,
+                                                std::int32_t options,
                                                 std::uint64_t maxCount = kNoLimit);
   static std::multiset<std::wstring> toMultiSetFirstOf(const std::wstring& text,
                                                        const std::wstring& seps,
@@ -113,12 +109,10 @@ class StringSplitter {
 
   // Pieces split once more at the pair separator into key and value; the first piece of a key
   // wins in a map, a multimap keeps all in text order.
-  static std::map<std::string, std::string> toMap(const std::string& text, char sep,
-                                                  char pairSep, std::int32_t options);
-  static std::map<std::string, std::string> toMap(const std::string& text,
-                                                  const std::string& sep,
-                                                  const std::string& pairSep,
+  static std::map<std::string, std::string> toMap(const std::string& text, char sep, char pairSep,
                                                   std::int32_t options);
+  static std::map<std::string, std::string> toMap(const std::string& text, const std::string& sep,
+                                                  const std::string& pairSep, std::int32_t options);
   static std::map<std::string, std::string> toMapFirstOf(const std::string& text,
                                                          const std::string& seps,
                                                          const std::string& pairSeps,
@@ -144,16 +138,17 @@ class StringSplitter {
                                                                    const std::string& seps,
                                                                    const std::string& pairSeps,
                                                                    std::int32_t options);
-  static std::multimap<std::wstring, std::wstring> toMultiMap(const std::wstring& text,
-                                                              wchar_t sep, wchar_t pairSep,
+  static std::multimap<std::wstring, std::wstring> toMultiMap(const std::wstring& text, wchar_t sep,
+                                                              wchar_t pairSep,
                                                               std::int32_t options);
   static std::multimap<std::wstring, std::wstring> toMultiMap(const std::wstring& text,
                                                               const std::wstring& sep,
                                                               const std::wstring& pairSep,
                                                               std::int32_t options);
-  static std::multimap<std::wstring, std::wstring> toMultiMapFirstOf(
-      const std::wstring& text, const std::wstring& seps, const std::wstring& pairSeps,
-      std::int32_t options);
+  static std::multimap<std::wstring, std::wstring> toMultiMapFirstOf(const std::wstring& text,
+                                                                     const std::wstring& seps,
+                                                                     const std::wstring& pairSeps,
+                                                                     std::int32_t options);
 
   // The required keys the map lacks. The text forms take the keys from a comma list
   // (toList with options 21).
@@ -229,13 +224,12 @@ class StringSplitter {
   static std::string join(const std::multiset<std::string>& c, char sep, std::int32_t options);
   static std::string join(const std::map<std::string, std::string>& c, const std::string& sep,
                           const std::string& pairSep, std::int32_t options);
-  static std::string join(const std::multimap<std::string, std::string>& c,
-                          const std::string& sep, const std::string& pairSep,
-                          std::int32_t options);
+  static std::string join(const std::multimap<std::string, std::string>& c, const std::string& sep,
+                          const std::string& pairSep, std::int32_t options);
   static std::string join(const std::map<std::string, std::string>& c, char sep, char pairSep,
                           std::int32_t options);
-  static std::string join(const std::multimap<std::string, std::string>& c, char sep,
-                          char pairSep, std::int32_t options);
+  static std::string join(const std::multimap<std::string, std::string>& c, char sep, char pairSep,
+                          std::int32_t options);
 
  private:
   // The state of one splitting run over `text` (not owned).
@@ -282,9 +276,9 @@ class StringSplitter {
   template <class S>
   static void internalJoin(std::string& result, const std::string& element, const S& sep,
                            std::int32_t options);
-  static void internalJoin(std::string& result, const std::string& key,
-                           const std::string& value, const std::string& sep,
-                           const std::string& pairSep, std::int32_t options);
+  static void internalJoin(std::string& result, const std::string& key, const std::string& value,
+                           const std::string& sep, const std::string& pairSep,
+                           std::int32_t options);
   static std::string internalEncode(const std::string& element, const std::string& sep,
                                     const std::string& pairSep);
 };

@@ -264,9 +264,7 @@ std::string StringTools::toString(unsigned int v) { return unsignedDigits<std::s
 std::string StringTools::toString(long v) { return signedDigits<std::string>(v); }
 std::string StringTools::toString(unsigned long v) { return unsignedDigits<std::string>(v); }
 std::string StringTools::toString(long long v) { return signedDigits<std::string>(v); }
-std::string StringTools::toString(unsigned long long v) {
-  return unsignedDigits<std::string>(v);
-}
+std::string StringTools::toString(unsigned long long v) { return unsignedDigits<std::string>(v); }
 
 std::string StringTools::toString(double v) {
   if (v == 0) return "0";
@@ -439,26 +437,18 @@ std::uint16_t StringTools::hashUInt16(const std::string& s) {
 std::int32_t StringTools::hashInt32(const std::string& s) {
   return static_cast<std::int32_t>(hashText<std::uint32_t>(s));
 }
-std::uint32_t StringTools::hashUInt32(const std::string& s) {
-  return hashText<std::uint32_t>(s);
-}
+std::uint32_t StringTools::hashUInt32(const std::string& s) { return hashText<std::uint32_t>(s); }
 std::int64_t StringTools::hashInt64(const std::string& s) {
   return static_cast<std::int64_t>(hashText<std::uint64_t>(s));
 }
-std::uint64_t StringTools::hashUInt64(const std::string& s) {
-  return hashText<std::uint64_t>(s);
-}
+std::uint64_t StringTools::hashUInt64(const std::string& s) { return hashText<std::uint64_t>(s); }
 std::int32_t StringTools::hashInt32(const std::wstring& s) {
   return static_cast<std::int32_t>(hashText<std::uint32_t>(s));
 }
-std::uint32_t StringTools::hashUInt32(const std::wstring& s) {
-  return hashText<std::uint32_t>(s);
-}
+std::uint32_t StringTools::hashUInt32(const std::wstring& s) { return hashText<std::uint32_t>(s); }
 std::int64_t StringTools::hashInt64(const std::wstring& s) {
   return static_cast<std::int64_t>(hashText<std::uint64_t>(s));
 }
-std::uint64_t StringTools::hashUInt64(const std::wstring& s) {
-  return hashText<std::uint64_t>(s);
-}
+std::uint64_t StringTools::hashUInt64(const std::wstring& s) { return hashText<std::uint64_t>(s); }
 
 }  // namespace ZorvatCorelib

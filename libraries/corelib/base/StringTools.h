@@ -173,8 +173,7 @@ class StringTools {
                             std::size_t length = std::string::npos);
   static std::string& erase(std::string& s, const std::string& chars, std::size_t start = 0,
                             std::size_t length = std::string::npos);
-  static std::string& eraseAllExcept(std::string& s, const std::string& keep,
-                                     std::size_t start = 0,
+  static std::string& eraseAllExcept(std::string& s, const std::string& keep, std::size_t start = 0,
                                      std::size_t length = std::string::npos);
   static std::wstring& erase(std::wstring& s, wchar_t c, std::size_t start = 0,
                              std::size_t length = std::wstring::npos);
@@ -200,13 +199,12 @@ class StringTools {
                              std::size_t length = std::string::npos);
   static std::uint32_t count(const std::wstring& s, wchar_t c, std::size_t start = 0,
                              std::size_t length = std::wstring::npos);
-  static std::uint32_t count(const std::wstring& s, const std::wstring& sub,
-                             std::size_t start = 0, std::size_t length = std::wstring::npos);
+  static std::uint32_t count(const std::wstring& s, const std::wstring& sub, std::size_t start = 0,
+                             std::size_t length = std::wstring::npos);
   // Occurrences of `c` from `start` rightwards (leftwards) up to the first `stop`.
   static std::uint32_t countUpTo(const std::string& s, char c, std::size_t start, char stop);
   static std::uint32_t countDownTo(const std::string& s, char c, std::size_t start, char stop);
-  static std::uint32_t countUpTo(const std::wstring& s, wchar_t c, std::size_t start,
-                                 wchar_t stop);
+  static std::uint32_t countUpTo(const std::wstring& s, wchar_t c, std::size_t start, wchar_t stop);
   static std::uint32_t countDownTo(const std::wstring& s, wchar_t c, std::size_t start,
                                    wchar_t stop);
 
@@ -274,16 +272,14 @@ class StringTools {
                                               bool skipEmpty);
   static std::vector<std::string> splitVector(const std::string& s, const std::string& sepSet,
                                               std::size_t max, bool skipEmpty);
-  static std::vector<std::string> splitSubstrVector(const std::string& s,
-                                                    const std::string& sep, std::size_t max,
-                                                    bool skipEmpty);
-  static std::vector<std::wstring> splitVector(const std::wstring& s, wchar_t sep,
-                                               std::size_t max, bool skipEmpty);
+  static std::vector<std::string> splitSubstrVector(const std::string& s, const std::string& sep,
+                                                    std::size_t max, bool skipEmpty);
+  static std::vector<std::wstring> splitVector(const std::wstring& s, wchar_t sep, std::size_t max,
+                                               bool skipEmpty);
   static std::vector<std::wstring> splitVector(const std::wstring& s, const std::wstring& sepSet,
                                                std::size_t max, bool skipEmpty);
-  static std::vector<std::wstring> splitSubstrVector(const std::wstring& s,
-                                                     const std::wstring& sep, std::size_t max,
-                                                     bool skipEmpty);
+  static std::vector<std::wstring> splitSubstrVector(const std::wstring& s, const std::wstring& sep,
+                                                     std::size_t max, bool skipEmpty);
 
   static std::multiset<std::string> splitSet(const std::string& s, char sep, std::size_t max,
                                              bool skipEmpty, bool unique);
@@ -291,18 +287,16 @@ class StringTools {
                                              std::size_t max, bool skipEmpty, bool unique);
   static std::multiset<std::string> splitSubstrSet(const std::string& s, const std::string& sep,
                                                    std::size_t max, bool skipEmpty, bool unique);
-  static std::multiset<std::wstring> splitSet(const std::wstring& s, wchar_t sep,
-                                              std::size_t max, bool skipEmpty, bool unique);
+  static std::multiset<std::wstring> splitSet(const std::wstring& s, wchar_t sep, std::size_t max,
+                                              bool skipEmpty, bool unique);
   static std::multiset<std::wstring> splitSet(const std::wstring& s, const std::wstring& sepSet,
                                               std::size_t max, bool skipEmpty, bool unique);
-  static std::multiset<std::wstring> splitSubstrSet(const std::wstring& s,
-                                                    const std::wstring& sep, std::size_t max,
-                                                    bool skipEmpty, bool unique);
+  static std::multiset<std::wstring> splitSubstrSet(const std::wstring& s, const std::wstring& sep,
+                                                    std::size_t max, bool skipEmpty, bool unique);
 
   // "key<kvSep>value<pairSep>key<kvSep>value..." into a multimap.
   static std::multimap<std::string, std::string> splitMap(const std::string& s, char pairSep,
-                                                          char kvSep, bool skipEmpty,
-                                                          bool unique);
+                                                          char kvSep, bool skipEmpty, bool unique);
   static std::multimap<std::string, std::string> splitMap(const std::string& s,
                                                           const std::string& pairSepSet,
                                                           const std::string& kvSepSet,
@@ -311,9 +305,9 @@ class StringTools {
                                                                 const std::string& pairSep,
                                                                 const std::string& kvSep,
                                                                 bool skipEmpty, bool unique);
-  static std::multimap<std::wstring, std::wstring> splitMap(const std::wstring& s,
-                                                            wchar_t pairSep, wchar_t kvSep,
-                                                            bool skipEmpty, bool unique);
+  static std::multimap<std::wstring, std::wstring> splitMap(const std::wstring& s, wchar_t pairSep,
+                                                            wchar_t kvSep, bool skipEmpty,
+                                                            bool unique);
   static std::multimap<std::wstring, std::wstring> splitMap(const std::wstring& s,
                                                             const std::wstring& pairSepSet,
                                                             const std::wstring& kvSepSet,
@@ -343,8 +337,8 @@ class StringTools {
   static std::string join(const std::vector<std::string>& c, const std::string& sep);
   static std::string join(const std::set<std::string>& c, const std::string& sep);
   static std::string join(const std::multiset<std::string>& c, const std::string& sep);
-  static std::string join(const std::map<std::string, std::string>& c,
-                          const std::string& pairSep, const std::string& kvSep);
+  static std::string join(const std::map<std::string, std::string>& c, const std::string& pairSep,
+                          const std::string& kvSep);
   static std::string join(const std::multimap<std::string, std::string>& c,
                           const std::string& pairSep, const std::string& kvSep);
   static std::wstring join(const std::list<std::wstring>& c, const std::wstring& sep);
@@ -366,15 +360,12 @@ class StringTools {
     virtual ~StringSearcher() = default;
     virtual bool operator()(std::size_t& position, std::size_t& length, const std::string& text,
                             std::size_t start, std::size_t count) const = 0;
-    virtual bool operator()(std::size_t& position, std::size_t& length,
-                            const std::wstring& text, std::size_t start,
-                            std::size_t count) const = 0;
+    virtual bool operator()(std::size_t& position, std::size_t& length, const std::wstring& text,
+                            std::size_t start, std::size_t count) const = 0;
 
     // False when `start` is at or after the end; otherwise clips `count` to the text.
-    static bool validateParameters(const std::string& text, std::size_t start,
-                                   std::size_t& count);
-    static bool validateParameters(const std::wstring& text, std::size_t start,
-                                   std::size_t& count);
+    static bool validateParameters(const std::string& text, std::size_t start, std::size_t& count);
+    static bool validateParameters(const std::wstring& text, std::size_t start, std::size_t& count);
   };
 
   // Finds any character of a set. Each width searches with its own field.

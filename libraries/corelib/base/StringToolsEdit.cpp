@@ -15,12 +15,8 @@ bool isWordSeparator(C c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-char upperChar(char c) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-char lowerChar(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
+char upperChar(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char lowerChar(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 wchar_t upperChar(wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); }
 wchar_t lowerChar(wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); }
 
@@ -247,9 +243,7 @@ int subCompareImpl(const S& s, std::size_t pos, const S& sub) {
 // Escape with lists: chars[k] becomes esc + codes[k] (when there is such a code), esc doubles.
 template <class S>
 S escapeImpl(const S& s, const S& chars, const S& codes, typename S::value_type esc) {
-  auto affected = [&](typename S::value_type c) {
-    return c == esc || chars.find(c) != S::npos;
-  };
+  auto affected = [&](typename S::value_type c) { return c == esc || chars.find(c) != S::npos; };
   auto firstIt = std::find_if(s.begin(), s.end(), affected);
   if (firstIt == s.end()) return s;
   S result;
@@ -275,9 +269,7 @@ S escapeImpl(const S& s, const S& chars, const S& codes, typename S::value_type 
 // a lone esc at the end is dropped.
 template <class S>
 S unescapeImpl(const S& s, const S& codes, const S& chars, typename S::value_type esc) {
-  auto affected = [&](typename S::value_type c) {
-    return c == esc || codes.find(c) != S::npos;
-  };
+  auto affected = [&](typename S::value_type c) { return c == esc || codes.find(c) != S::npos; };
   auto firstIt = std::find_if(s.begin(), s.end(), affected);
   if (firstIt == s.end()) return s;
   S result;
@@ -352,12 +344,8 @@ std::wstring& StringTools::lower(std::wstring& s) {
 
 std::string& StringTools::capitalize(std::string& s) { return capitalizeImpl(s); }
 std::wstring& StringTools::capitalize(std::wstring& s) { return capitalizeImpl(s); }
-std::string& StringTools::capitalizeSentence(std::string& s) {
-  return capitalizeSentenceImpl(s);
-}
-std::wstring& StringTools::capitalizeSentence(std::wstring& s) {
-  return capitalizeSentenceImpl(s);
-}
+std::string& StringTools::capitalizeSentence(std::string& s) { return capitalizeSentenceImpl(s); }
+std::wstring& StringTools::capitalizeSentence(std::wstring& s) { return capitalizeSentenceImpl(s); }
 
 std::string& StringTools::substitute(std::string& s, char from, char to) {
   std::replace(s.begin(), s.end(), from, to);
@@ -393,13 +381,11 @@ std::string& StringTools::erase(std::string& s, char c, std::size_t start, std::
 std::string& StringTools::erase(std::string& s, const std::string& chars, std::size_t start,
                                 std::size_t length) {
   if (chars.empty()) return s;
-  return eraseIf(s, start, length,
-                 [&chars](char x) { return chars.find(x) != std::string::npos; });
+  return eraseIf(s, start, length, [&chars](char x) { return chars.find(x) != std::string::npos; });
 }
-std::string& StringTools::eraseAllExcept(std::string& s, const std::string& keep,
-                                         std::size_t start, std::size_t length) {
-  return eraseIf(s, start, length,
-                 [&keep](char x) { return keep.find(x) == std::string::npos; });
+std::string& StringTools::eraseAllExcept(std::string& s, const std::string& keep, std::size_t start,
+                                         std::size_t length) {
+  return eraseIf(s, start, length, [&keep](char x) { return keep.find(x) == std::string::npos; });
 }
 std::wstring& StringTools::erase(std::wstring& s, wchar_t c, std::size_t start,
                                  std::size_t length) {
@@ -448,17 +434,15 @@ std::uint32_t StringTools::count(const std::wstring& s, wchar_t c, std::size_t s
                                  std::size_t length) {
   return countCharImpl(s, c, start, length);
 }
-std::uint32_t StringTools::count(const std::wstring& s, const std::wstring& sub,
-                                 std::size_t start, std::size_t length) {
+std::uint32_t StringTools::count(const std::wstring& s, const std::wstring& sub, std::size_t start,
+                                 std::size_t length) {
   return countTextImpl(s, sub, start, length);
 }
 
-std::uint32_t StringTools::countUpTo(const std::string& s, char c, std::size_t start,
-                                     char stop) {
+std::uint32_t StringTools::countUpTo(const std::string& s, char c, std::size_t start, char stop) {
   return countUpToImpl(s, c, start, stop);
 }
-std::uint32_t StringTools::countDownTo(const std::string& s, char c, std::size_t start,
-                                       char stop) {
+std::uint32_t StringTools::countDownTo(const std::string& s, char c, std::size_t start, char stop) {
   return countDownToImpl(s, c, start, stop);
 }
 std::uint32_t StringTools::countUpTo(const std::wstring& s, wchar_t c, std::size_t start,
@@ -508,8 +492,7 @@ std::string StringTools::unescape(const std::string& s, const std::string& codes
                                   const std::string& chars, char esc) {
   return unescapeImpl(s, codes, chars, esc);
 }
-std::wstring StringTools::unescape(const std::wstring& s, wchar_t code, wchar_t c,
-                                   wchar_t esc) {
+std::wstring StringTools::unescape(const std::wstring& s, wchar_t code, wchar_t c, wchar_t esc) {
   return unescapeImpl(s, std::wstring(1, code), std::wstring(1, c), esc);
 }
 std::wstring StringTools::unescape(const std::wstring& s, const std::wstring& codes,

@@ -246,8 +246,7 @@ std::list<WS> StringTools::splitSubstrList(const WS& s, const WS& sep, std::size
   return splitTo<WS, TextSep<WS>, std::list<WS>>(s, {sep}, max, skipEmpty, false);
 }
 
-std::vector<NS> StringTools::splitVector(const NS& s, char sep, std::size_t max,
-                                         bool skipEmpty) {
+std::vector<NS> StringTools::splitVector(const NS& s, char sep, std::size_t max, bool skipEmpty) {
   return splitTo<NS, CharSep<NS>, std::vector<NS>>(s, {sep}, max, skipEmpty, false);
 }
 std::vector<NS> StringTools::splitVector(const NS& s, const NS& sepSet, std::size_t max,
@@ -283,8 +282,8 @@ std::multiset<NS> StringTools::splitSubstrSet(const NS& s, const NS& sep, std::s
                                               bool skipEmpty, bool unique) {
   return splitSetImpl<NS>(s, TextSep<NS>{sep}, max, skipEmpty, unique, false);
 }
-std::multiset<WS> StringTools::splitSet(const WS& s, wchar_t sep, std::size_t max,
-                                        bool skipEmpty, bool unique) {
+std::multiset<WS> StringTools::splitSet(const WS& s, wchar_t sep, std::size_t max, bool skipEmpty,
+                                        bool unique) {
   return splitSetImpl<WS>(s, CharSep<WS>{sep}, max, skipEmpty, unique, false);
 }
 std::multiset<WS> StringTools::splitSet(const WS& s, const WS& sepSet, std::size_t max,
@@ -296,19 +295,18 @@ std::multiset<WS> StringTools::splitSubstrSet(const WS& s, const WS& sep, std::s
   return splitSetImpl<WS>(s, TextSep<WS>{sep}, max, skipEmpty, unique, false);
 }
 
-std::multimap<NS, NS> StringTools::splitMap(const NS& s, char pairSep, char kvSep,
-                                            bool skipEmpty, bool unique) {
+std::multimap<NS, NS> StringTools::splitMap(const NS& s, char pairSep, char kvSep, bool skipEmpty,
+                                            bool unique) {
   return splitMapImpl(s, CharSep<NS>{pairSep}, CharSep<NS>{kvSep}, skipEmpty, unique);
 }
-std::multimap<NS, NS> StringTools::splitMap(const NS& s, const NS& pairSepSet,
-                                            const NS& kvSepSet, bool skipEmpty, bool unique) {
+std::multimap<NS, NS> StringTools::splitMap(const NS& s, const NS& pairSepSet, const NS& kvSepSet,
+                                            bool skipEmpty, bool unique) {
   if (pairSepSet.empty()) return {};
   NS pairChars = withZero(pairSepSet);
   return splitMapImpl(s, SetSep<NS>{pairChars}, SetSep<NS>{kvSepSet}, skipEmpty, unique);
 }
-std::multimap<NS, NS> StringTools::splitSubstrMap(const NS& s, const NS& pairSep,
-                                                  const NS& kvSep, bool skipEmpty,
-                                                  bool unique) {
+std::multimap<NS, NS> StringTools::splitSubstrMap(const NS& s, const NS& pairSep, const NS& kvSep,
+                                                  bool skipEmpty, bool unique) {
   if (pairSep.empty()) return {};
   return splitMapImpl(s, TextSep<NS>{pairSep}, TextSep<NS>{kvSep}, skipEmpty, unique);
 }
@@ -316,15 +314,14 @@ std::multimap<WS, WS> StringTools::splitMap(const WS& s, wchar_t pairSep, wchar_
                                             bool skipEmpty, bool unique) {
   return splitMapImpl(s, CharSep<WS>{pairSep}, CharSep<WS>{kvSep}, skipEmpty, unique);
 }
-std::multimap<WS, WS> StringTools::splitMap(const WS& s, const WS& pairSepSet,
-                                            const WS& kvSepSet, bool skipEmpty, bool unique) {
+std::multimap<WS, WS> StringTools::splitMap(const WS& s, const WS& pairSepSet, const WS& kvSepSet,
+                                            bool skipEmpty, bool unique) {
   if (pairSepSet.empty()) return {};
   WS pairChars = withZero(pairSepSet);
   return splitMapImpl(s, SetSep<WS>{pairChars}, SetSep<WS>{kvSepSet}, skipEmpty, unique);
 }
-std::multimap<WS, WS> StringTools::splitSubstrMap(const WS& s, const WS& pairSep,
-                                                  const WS& kvSep, bool skipEmpty,
-                                                  bool unique) {
+std::multimap<WS, WS> StringTools::splitSubstrMap(const WS& s, const WS& pairSep, const WS& kvSep,
+                                                  bool skipEmpty, bool unique) {
   if (pairSep.empty()) return {};
   return splitMapImpl(s, TextSep<WS>{pairSep}, TextSep<WS>{kvSep}, skipEmpty, unique);
 }
@@ -336,17 +333,13 @@ std::set<NS> StringTools::convert(const std::multiset<NS>& c) { return {c.begin(
 std::multimap<NS, NS> StringTools::convert(const std::map<NS, NS>& c) {
   return {c.begin(), c.end()};
 }
-std::map<NS, NS> StringTools::convert(const std::multimap<NS, NS>& c) {
-  return firstOfEachKey(c);
-}
+std::map<NS, NS> StringTools::convert(const std::multimap<NS, NS>& c) { return firstOfEachKey(c); }
 std::multiset<WS> StringTools::convert(const std::set<WS>& c) { return {c.begin(), c.end()}; }
 std::set<WS> StringTools::convert(const std::multiset<WS>& c) { return {c.begin(), c.end()}; }
 std::multimap<WS, WS> StringTools::convert(const std::map<WS, WS>& c) {
   return {c.begin(), c.end()};
 }
-std::map<WS, WS> StringTools::convert(const std::multimap<WS, WS>& c) {
-  return firstOfEachKey(c);
-}
+std::map<WS, WS> StringTools::convert(const std::multimap<WS, WS>& c) { return firstOfEachKey(c); }
 
 // ---------------------------------------------------------------------------- joining
 

@@ -15,7 +15,7 @@ namespace {
 // Trace logger of every lock. Built during static initialisation and never destroyed, so locks
 // used by other static objects' destructors find it still alive; null until built, and locks
 // taken while it is being built (the bus locks its tables) simply do not trace.
-Logger* const TraceLog = new Logger();
+Logger* TraceLog = new Logger();
 
 // A trace line goes through the bus, whose own locks trace again: a thread that is already
 // writing a trace writes no further ones, or raised levels would recurse without end.
@@ -30,7 +30,10 @@ class TraceGuard {
 };
 
 // The level tests run before any text or value is built.
-bool traceOn(int level) { return TraceLog != nullptr && !InTrace && Logger::MainLevel >= level; }
+bool traceOn(int level) {
+  return TraceLog != nullptr && !InTrace && Logger::MainLevel >= level &&
+         TraceLog->getLevel() >= level;
+}
 
 void flood(const char* text) {
   if (!traceOn(8)) return;
@@ -94,7 +97,8 @@ void ThreadLock::initialize() {
 }
 
 bool ThreadLock::doLock(bool wait) {
-  const int result = wait ? pthread_mutex_lock(&impl_->mutex) : pthread_mutex_trylock(&impl_->mutex);
+  const int result =
+      wait ? pthread_mutex_lock(&impl_->mutex) : pthread_mutex_trylock(&impl_->mutex);
   return result == 0;
 }
 

@@ -15,7 +15,9 @@ std::uint32_t LogInstances = 0;
 
 const char* yesNo(bool value) { return value ? "yes" : "no"; }
 
-std::string dueText(std::uint64_t due) { return DateTimeDetails(due).getString(true, false, false); }
+std::string dueText(std::uint64_t due) {
+  return DateTimeDetails(due).getString(true, false, false);
+}
 
 }  // namespace
 
@@ -37,7 +39,7 @@ void destroyLogger() {
 }
 
 bool checkLevel(int level) {
-  return Log != nullptr && Log->level_ >= level && level <= Logger::MainLevel;
+  return Log != nullptr && Log->getLevel() >= level && level <= Logger::MainLevel;
 }
 
 ImsAgent::Hook_Duplicate::Hook_Duplicate(const std::string& location, const Exception& cause)
@@ -133,8 +135,7 @@ bool ImsAgent::queueMessageDelay(ImsMessage& message, std::uint64_t delay) {
 bool ImsAgent::queueMessageDelay(ImsAgent& target, ImsMessage& message, std::uint64_t delay) {
   if (!isLogger_ && checkLevel(7) && message.getGeneralType() != "debug") {
     ParamStream values;
-    values << target.getName() << static_cast<unsigned long long>(delay)
-           << message.getLogString();
+    values << target.getName() << static_cast<unsigned long long>(delay) << message.getLogString();
     Log->trace("ImsAgent::queueMessageDelay: To \"%\", delay % milliseconds\n%", values);
   }
   message.setSource(this);

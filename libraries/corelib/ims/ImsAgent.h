@@ -61,14 +61,11 @@ class ImsAgent {
   std::uint64_t setMessageHook(bool once, const std::string& general, const std::string& group,
                                const std::string& message, HookType type);
   std::uint64_t setMessageHook(Ims& system, bool once, const std::string& general,
-                               const std::string& group, const std::string& message,
-                               HookType type);
-  std::uint64_t setMessageHook(Ims& system, ImsAgent& source, bool once,
-                               const std::string& general, const std::string& group,
-                               const std::string& message, HookType type);
+                               const std::string& group, const std::string& message, HookType type);
+  std::uint64_t setMessageHook(Ims& system, ImsAgent& source, bool once, const std::string& general,
+                               const std::string& group, const std::string& message, HookType type);
   std::uint64_t setMessageHook(ImsAgent& source, bool once, const std::string& general,
-                               const std::string& group, const std::string& message,
-                               HookType type);
+                               const std::string& group, const std::string& message, HookType type);
   // On the default system, or a given one; false when the id does not exist.
   bool removeMessageHook(std::uint64_t id);
   bool removeMessageHook(Ims& system, std::uint64_t id);
@@ -89,9 +86,9 @@ class EmsMessageParameter : public ImsMessageParameter {
   ~EmsMessageParameter() override;
 
   std::string formerGeneralType;
-  std::string second;  // the receiving name
-  std::string third;   // written after '@'
-  std::string first;   // the sender
+  std::string second;              // the receiving name
+  std::string third;               // written after '@'
+  std::string first;               // the sender
   std::uint64_t carriedValue = 0;  // value of the message's former parameter, 0 without one
 };
 

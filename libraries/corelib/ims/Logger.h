@@ -43,8 +43,8 @@ class Logger : public ImsAgent {
     ~LogMessageParameter() override;
 
     int level = 0;
-    std::string source;       // the logger name
-    std::uint64_t time = 0;   // DateTime::getCurrentTime
+    std::string source;         // the logger name
+    std::uint64_t time = 0;     // DateTime::getCurrentTime
     std::int64_t threadId = 0;  // kernel thread id
     int processId = 0;
     std::string text;  // with '%' placeholders
@@ -60,6 +60,8 @@ class Logger : public ImsAgent {
 
   // Keeps at most the first 10 characters.
   void setName(const std::string& name);
+  // This logger's own level (MainLevel caps it separately).
+  int getLevel() const { return level_; }
 
   void fatal(const std::string& text) const;
   void fatal(const std::string& text, ParamStream values) const;
@@ -120,9 +122,6 @@ class Logger : public ImsAgent {
   static std::uint32_t Revision;
 
  private:
-  // The agents' trace test reads the shared logger's level.
-  friend bool checkLevel(int level);
-
   bool passes(int level) const { return level_ >= level && MainLevel >= level; }
   void setLevelHook();
 

@@ -1,14 +1,12 @@
-#include "corelib/file/FileOps.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "corelib/file/FileOps.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -61,11 +59,10 @@ TEST_F(FileOpsTest, OpenGivesNullForEmptyOrMissingPathAndSetsCloseOnExec) {
 
 // The complaint went to standard output, where the validator prints its JSON.
 TEST_F(FileOpsTest, CloseOnExecFailureIsReportedOnStandardError) {
-  int fds[2];
-  ASSERT_EQ(0, pipe(fds));
-  FILE* stream = fdopen(fds[0], "r");
+  char buffer[4] = "abc";
+  // A memory stream has no descriptor, so close-on-exec cannot be set.
+  FILE* stream = fmemopen(buffer, 3, "r");
   ASSERT_NE(nullptr, stream);
-  close(fds[0]);  // the descriptor under the stream is gone: fcntl fails
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   FileOps::markHandle(stream);
@@ -73,8 +70,7 @@ TEST_F(FileOpsTest, CloseOnExecFailureIsReportedOnStandardError) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ("", out);
   EXPECT_EQ("Failed to set FD_CLOEXEC\n", err);
-  std::fclose(stream);  // fails on the closed descriptor but frees the stream
-  close(fds[1]);
+  std::fclose(stream);
 }
 
 TEST_F(FileOpsTest, ReadUntilDropsCarriageReturnsOnlyWhileSwitchIsSet) {
@@ -136,7 +132,9 @@ TEST_F(FileOpsTest, ReadWideCharDropsCarriageReturnUnitsAndRestoresSwitch) {
     FileOps::IgnoreCR = c.ignoreCR;
     wchar_t character = 0;
     EXPECT_EQ(c.result, FileOps::readFWC(in, character));
-    if (c.result) EXPECT_EQ(c.character, character);
+    if (c.result) {
+      EXPECT_EQ(c.character, character);
+    }
     EXPECT_EQ(c.ignoreCR, FileOps::IgnoreCR);
     FileOps::closeF(stream_);
     stream_ = nullptr;

@@ -1,5 +1,3 @@
-#include "corelib/base/ThreadLock.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "corelib/base/ThreadLock.h"
 #include "corelib/ims/Ims.h"
 #include "corelib/ims/ImsAgent.h"
 #include "corelib/ims/Logger.h"
@@ -155,7 +154,8 @@ class TraceCollector : public ZorvatCorelib::ImsAgent {
     hook_ = setMessageHook(false, "debug", "debug", "8", ZorvatCorelib::HookNormal);
   }
   ~TraceCollector() override { removeMessageHook(hook_); }
-  ZorvatCorelib::MessageHandleCode hookMessage(uint64_t, const ZorvatCorelib::ImsMessage& m) override {
+  ZorvatCorelib::MessageHandleCode hookMessage(uint64_t,
+                                               const ZorvatCorelib::ImsMessage& m) override {
     const auto* record =
         dynamic_cast<const ZorvatCorelib::Logger::LogMessageParameter*>(m.getParameter());
     if (record != nullptr) texts.push_back(record->text);

@@ -1,11 +1,11 @@
-#include "corelib/base/Unicode.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "corelib/base/Unicode.h"
 
 namespace {
 
@@ -95,10 +95,10 @@ TEST(UnicodeDecode, RejectsInvalidUtf8WithItsDetail) {
   };
   const Case kCases[] = {
       {"", "Invalid unicode (void utf8)"},
-      {bytes({0xC3}), "Invalid unicode (invalid utf8)"},              // cut short
-      {bytes({0xED, 0xA0, 0x80}), "Invalid unicode (invalid utf8)"},  // surrogate
-      {bytes({0xC0, 0x80}), "Invalid unicode (invalid utf8)"},        // overlong
-      {bytes({0x80}), "Invalid unicode (invalid utf8)"},              // stray continuation
+      {bytes({0xC3}), "Invalid unicode (invalid utf8)"},                    // cut short
+      {bytes({0xED, 0xA0, 0x80}), "Invalid unicode (invalid utf8)"},        // surrogate
+      {bytes({0xC0, 0x80}), "Invalid unicode (invalid utf8)"},              // overlong
+      {bytes({0x80}), "Invalid unicode (invalid utf8)"},                    // stray continuation
       {bytes({0xF4, 0x90, 0x80, 0x80}), "Invalid unicode (invalid utf8)"},  // above U+10FFFF
       {bytes({0xC3, 0x00}), "Invalid unicode (invalid utf8)"},  // a 00 ends the sequence
       {bytes({0xF8, 0x88, 0x80, 0x80, 0x80}), "Invalid unicode (> 4 bytes)"},
@@ -180,11 +180,13 @@ TEST(UnicodeText, ConvertsWholeTextsBetweenEncodings) {
 
 TEST(UnicodeText, FailedConversionKeepsWhatWasDecodedBefore) {
   Unicode text(std::vector<uint32_t>{0x5A});
-  EXPECT_EQ("Invalid unicode (invalid utf8)",
-            invalidDetail([&] { text.setUTF8(bytes({0x41, 0x42, 0xC3})); }));
+  EXPECT_EQ("Invalid unicode (invalid utf8)", invalidDetail([&] {
+              text.setUTF8(bytes({0x41, 0x42, 0xC3}));
+            }));
   EXPECT_EQ((std::vector<uint32_t>{0x41, 0x42}), codePointsOf(text));
-  EXPECT_EQ("Invalid unicode (uneven utf16le)",
-            invalidDetail([&] { text.setUTF16LE(bytes({0x41, 0x00, 0x42})); }));
+  EXPECT_EQ("Invalid unicode (uneven utf16le)", invalidDetail([&] {
+              text.setUTF16LE(bytes({0x41, 0x00, 0x42}));
+            }));
   EXPECT_TRUE(codePointsOf(text).empty());
 }
 
@@ -305,9 +307,9 @@ TEST(UnicodeBom, GivesTheMarkOfEachEncoding) {
   // Visited in unsigned byte order.
   std::vector<Unicode::UnicodeEncoding> order;
   for (const auto& entry : Unicode::BomValues) order.push_back(entry.second);
-  EXPECT_EQ((std::vector<Unicode::UnicodeEncoding>{Unicode::UTF8, Unicode::UTF16BE,
-                                                   Unicode::UTF16LE}),
-            order);
+  EXPECT_EQ(
+      (std::vector<Unicode::UnicodeEncoding>{Unicode::UTF8, Unicode::UTF16BE, Unicode::UTF16LE}),
+      order);
 }
 
 }  // namespace

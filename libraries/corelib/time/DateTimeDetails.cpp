@@ -52,8 +52,8 @@ int test(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 DateTimeDetails::DateTimeDetails() = default;
 
-DateTimeDetails::DateTimeDetails(int64_t y, int64_t mo, int64_t d, int64_t h, int64_t mi,
-                                 int64_t s, int64_t ms, bool isLocal) {
+DateTimeDetails::DateTimeDetails(int64_t y, int64_t mo, int64_t d, int64_t h, int64_t mi, int64_t s,
+                                 int64_t ms, bool isLocal) {
   set(y, mo, d, h, mi, s, ms, isLocal);
 }
 
@@ -375,8 +375,10 @@ DateTimeDetails& DateTimeDetails::operator+=(const TimeSpan& span) {
     year += getVal(span.years);
     month += getVal(span.months);
     normalize();
-    normalised = normalised && days == 0 && hours == 0 && minutes == 0 && seconds == 0 &&
-                 millis == 0;
+    // The first step normalised; the time parts must count again.
+    if (days != 0 || hours != 0 || minutes != 0 || seconds != 0 || millis != 0) {
+      normalised = false;
+    }
     addTimes();
   }
   return *this;
@@ -456,9 +458,7 @@ int64_t DateTimeDetails::countDays(int64_t y, int64_t m, int64_t d) {
   return days;
 }
 
-bool DateTimeDetails::isLeapYear(int64_t y) {
-  return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-}
+bool DateTimeDetails::isLeapYear(int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
 
 int64_t DateTimeDetails::getDaysInMonth(int64_t y, int64_t m) {
   switch (m) {

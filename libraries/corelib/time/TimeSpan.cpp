@@ -88,8 +88,7 @@ TimeSpan::TimeSpan() = default;
 
 TimeSpan::TimeSpan(int64_t ms) : milliseconds(ms) {}
 
-TimeSpan::TimeSpan(int64_t y, int64_t mo, int64_t d, int64_t h, int64_t mi, int64_t s,
-                   int64_t ms) {
+TimeSpan::TimeSpan(int64_t y, int64_t mo, int64_t d, int64_t h, int64_t mi, int64_t s, int64_t ms) {
   set(y, mo, d, h, mi, s, ms);
 }
 
@@ -185,8 +184,7 @@ TimeSpan::operator std::string() const {
   return out;
 }
 
-void TimeSpan::set(int64_t y, int64_t mo, int64_t d, int64_t h, int64_t mi, int64_t s,
-                   int64_t ms) {
+void TimeSpan::set(int64_t y, int64_t mo, int64_t d, int64_t h, int64_t mi, int64_t s, int64_t ms) {
   years = y;
   months = mo;
   milliseconds = d * kDayMs + h * kHourMs + mi * kMinuteMs + s * 1000 + ms;
@@ -266,8 +264,8 @@ double TimeSpan::countHours() const {
 }
 
 double TimeSpan::countMinutes() const {
-  return static_cast<double>(milliseconds) / kMinuteMs +
-         static_cast<double>(months) * 43829.1 + static_cast<double>(years) * 525949.2;
+  return static_cast<double>(milliseconds) / kMinuteMs + static_cast<double>(months) * 43829.1 +
+         static_cast<double>(years) * 525949.2;
 }
 
 double TimeSpan::countSeconds() const {
@@ -277,8 +275,7 @@ double TimeSpan::countSeconds() const {
 
 int64_t TimeSpan::countMilliseconds(bool withYearsAndMonths) const {
   if (!withYearsAndMonths) return milliseconds;
-  return wrapAdd(milliseconds,
-                 wrapAdd(wrapMul(months, kMonthMs), wrapMul(years, kYearMs)));
+  return wrapAdd(milliseconds, wrapAdd(wrapMul(months, kMonthMs), wrapMul(years, kYearMs)));
 }
 
 std::string toString(int64_t value) {

@@ -59,8 +59,8 @@ int64_t changeDay(int64_t year, int64_t month, int64_t week, int64_t weekDay) {
 
 // GMT value of the change day's wall-clock hour.
 uint64_t changeValue(int64_t year, int64_t month, int64_t week, int64_t weekDay, int64_t hour) {
-  const DateTimeDetails details(year, month, changeDay(year, month, week, weekDay), hour, 0, 0,
-                                0, false);
+  const DateTimeDetails details(year, month, changeDay(year, month, week, weekDay), hour, 0, 0, 0,
+                                false);
   return details.getTimeType();
 }
 
@@ -232,8 +232,7 @@ void TimeZone::setISO(const std::string& text, const DateTime& at) {
 }
 
 void TimeZone::setNumber(int64_t value, const DateTime& at) {
-  const uint64_t size =
-      value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const uint64_t size = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   // Up to 1000000 the number counts minutes, above it milliseconds.
   const int64_t offset = size > 1000000 ? value : value * kMinuteMs;
   setTZ(false);
@@ -250,8 +249,8 @@ bool TimeZone::isValid() const {
   if (gmtOffset < -kMaxOffset || gmtOffset > kMaxOffset) return false;
   if (dstShift == 0) return true;
   if (!dstStart.isValid() || !dstEnd.isValid()) return false;
-  const int months = dstStart.month > dstEnd.month ? dstStart.month - dstEnd.month
-                                                   : dstEnd.month - dstStart.month;
+  const int months =
+      dstStart.month > dstEnd.month ? dstStart.month - dstEnd.month : dstEnd.month - dstStart.month;
   return months >= 2 && months <= 10;
 }
 
@@ -294,8 +293,7 @@ bool TimeZone::isDST(const DateTime& at) const {
 uint64_t TimeZone::getDstStart(int64_t year) const {
   if (dstShift == 0 || !isValid()) return 0;
   return minusOffset(
-      changeValue(year, dstStart.month, dstStart.week, dstStart.weekDay, dstStart.hour),
-      gmtOffset);
+      changeValue(year, dstStart.month, dstStart.week, dstStart.weekDay, dstStart.hour), gmtOffset);
 }
 
 uint64_t TimeZone::getDstEnd(int64_t year) const {
@@ -405,9 +403,9 @@ void TimeZone::calcDst() {
       dstShift = static_cast<int64_t>(shift) * kHourMs;
       int week = (previous.tm_mday - 1) / 7 + 1;
       if (week == 4) week = 5;
-      *rule = DSTTimeDef(static_cast<int8_t>(previous.tm_mon + 1), static_cast<int8_t>(week),
-                         static_cast<int8_t>((previous.tm_wday + 6) % 7),
-                         static_cast<int8_t>(p + 1));
+      *rule =
+          DSTTimeDef(static_cast<int8_t>(previous.tm_mon + 1), static_cast<int8_t>(week),
+                     static_cast<int8_t>((previous.tm_wday + 6) % 7), static_cast<int8_t>(p + 1));
       if (previous.tm_mon >= 9) break;
       cursor += 7776000;  // the next change is months away
     }

@@ -3,8 +3,12 @@
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <optional>
+#include <string>
 
 #include "common/Clock.h"
+#include "common/DateTime.h"
+#include "testsupport/TestSupport.h"
 
 namespace ZorvatTest {
 
@@ -35,7 +39,9 @@ class FakeClock : public Zorvat::Clock {
 
   void setNow(int64_t seconds) { millis_ = seconds * 1000; }
   // The next readings return these values, in order, before the clock's own.
-  void script(std::initializer_list<int64_t> readings) { scripted_.insert(scripted_.end(), readings); }
+  void script(std::initializer_list<int64_t> readings) {
+    scripted_.insert(scripted_.end(), readings);
+  }
   uint64_t sleptMs() const { return sleptMs_; }
   int sleeps() const { return sleeps_; }
   int readings() const { return readings_; }
@@ -47,6 +53,24 @@ class FakeClock : public Zorvat::Clock {
   uint64_t sleptMs_ = 0;
   int sleeps_ = 0;
   int readings_ = 0;
+};
+
+// Gives one test the C library zone TZ and the default zone ZORVAT_TZ (std::nullopt: unset)
+// with the process zone state fresh, as at process start; restores both afterwards.
+class ScopedZone {
+ public:
+  ScopedZone(std::optional<std::string> tz, std::optional<std::string> zorvatTz)
+      : tz_("TZ", std::move(tz)), zorvatTz_("ZORVAT_TZ", std::move(zorvatTz)) {
+    Zorvat::DateTime::resetZoneState();
+    Zorvat::DateTime::setTZ(false);
+  }
+  ~ScopedZone() { Zorvat::DateTime::resetZoneState(); }
+  ScopedZone(const ScopedZone&) = delete;
+  ScopedZone& operator=(const ScopedZone&) = delete;
+
+ private:
+  ScopedEnv tz_;
+  ScopedEnv zorvatTz_;
 };
 
 }  // namespace ZorvatTest

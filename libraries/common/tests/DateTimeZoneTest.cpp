@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "common/DateTime.h"
+#include "common/tests/TimeTestSupport.h"
+
+namespace {
+
+using Zorvat::DateTime;
+using Zorvat::TzDef;
+using ZorvatTest::FakeClock;
+using ZorvatTest::ScopedEnv;
+using ZorvatTest::ScopedZone;
+
+constexpr int64_t kNow = 1718452800;  // 2024-06-15 12:00:00 GMT
+
+struct SystemZoneCase {
+  const char* tz;
+  const char* zoneText;
+};
+
+// The C library's zone rules as the library's zone text; the rules come from the year after
+// the clock's.
+const SystemZoneCase kSystemZones[] = {
+    {"Europe/Berlin", "+01:00 (+01:00 3M5W6D2H-10M5W6D3H)"},
+    {"America/New_York", "-05:00 (+01:00 3M2W6D2H-11M1W6D2H)"},
+    {"Australia/Sydney", "+10:00 (+01:00 10M1W6D2H-4M1W6D3H)"},
+    {"Asia/Tokyo", "+09:00"},
+    {"UTC", "+00:00"},
+    {"Asia/Kolkata", "+05:30"},
+};
+
+TEST(SystemZone, DerivedFromCLibraryZone) {
+  FakeClock clock(kNow);
+  for (const auto& c : kSystemZones) {
+    SCOPED_TRACE(c.tz);
+    ScopedZone zone(c.tz, std::nullopt);
+    const TzDef derived = DateTime::calcCurrentTz(true);
+    EXPECT_TRUE(derived.isSet);
+    EXPECT_EQ(c.zoneText, derived.toString());
+    EXPECT_EQ(c.zoneText, DateTime(int64_t{0}).getTimeZone().toString());
+  }
+}
+
+TEST(SystemZone, StandardOffsetRightOnLastDayOfLongMonth) {
+  // October 1st 2023 was the Sunday DST began in Sydney; the month before the start has no
+  // 31st, which must not slip into October.
+  FakeClock clock(1698710400);  // 2023-10-31 00:00:00 GMT
+  ScopedZone zone("Australia/Sydney", std::nullopt);
+  EXPECT_EQ(36000, DateTime::calcTz(1698710400).gmtOffset);
+}
+
+TEST(SystemZone, LocalTimeFollowsSystemZoneWithoutDefault) {
+  FakeClock clock(kNow);
+  ScopedZone zone("America/New_York", std::nullopt);
+  EXPECT_EQ(nullptr, DateTime::DefaultTZ);
+  const DateTime july(int64_t{kNow});
+  EXPECT_EQ("2024-06-15T08:00:00-04:00", july.toStringLocal(false, true));
+  EXPECT_EQ(kNow, DateTime(std::string("2024-06-15T08:00:00")).getInternalTime());
+}
+
+TEST(SystemZone, CacheDerivesOncePerHourUnlessForced) {
+  FakeClock clock(kNow);
+  ScopedZone zone("Europe/Berlin", std::nullopt);
+  EXPECT_EQ(3600, DateTime::calcCurrentTz(false).gmtOffset);
+  {
+    ScopedEnv tokyo("TZ", "Asia/Tokyo");
+    clock.setNow(kNow + 3599);
+    EXPECT_EQ(3600, DateTime::calcCurrentTz(false).gmtOffset);  // from the cache
+    clock.setNow(kNow + 3600 + 3599);
+    EXPECT_EQ(32400, DateTime::getCurrentTz(true).gmtOffset);    // forced
+    EXPECT_EQ(32400, DateTime::calcCurrentTz(false).gmtOffset);  // cache refreshed
+  }
+  clock.setNow(kNow + 3 * 3600);
+  EXPECT_EQ(3600, DateTime::calcCurrentTz(false).gmtOffset);  // an hour old: derived again
+  tzset();
+}
+
+TEST(DefaultZone, ReadFromEnvironmentAsZoneText) {
+  FakeClock clock(kNow);
+  ScopedZone zone("UTC", "+01:00 (+01:00 3M5W6D2H-10M5W6D3H)");
+  ASSERT_NE(nullptr, DateTime::DefaultTZ);
+  EXPECT_EQ("+01:00 (+01:00 3M5W6D2H-10M5W6D3H)", DateTime::DefaultTZ->toString());
+  EXPECT_EQ("+01:00 (+01:00 3M5W6D2H-10M5W6D3H)", DateTime::getCurrentTz(false).toString());
+  // The system zone stays reachable.
+  EXPECT_EQ("+00:00", DateTime::getCurrentTz(true).toString());
+}
+
+TEST(DefaultZone, BareOffsetHasNoDstEvenInJuly) {
+  FakeClock clock(kNow);
+  ScopedZone zone("Europe/Berlin", "+01:00");
+  EXPECT_EQ("2024-06-15T13:00:00+01:00", DateTime(int64_t{kNow}).toStringLocal(false, true));
+  ScopedZone compact("Europe/Berlin", "+0530");
+  EXPECT_EQ(19800, DateTime::getCurrentTz(false).gmtOffset);
+}
+
+TEST(DefaultZone, InvalidValueLeavesSystemZone) {
+  FakeClock clock(kNow);
+  for (const char* value : {"", "+01:00 (+01:00 3M5W6D2H-5M5W6D3H)", "+13:00"}) {
+    SCOPED_TRACE(value);
+    ScopedZone zone("Asia/Tokyo", value);
+    EXPECT_EQ(nullptr, DateTime::DefaultTZ);
+    EXPECT_EQ("+09:00", DateTime(int64_t{0}).getTimeZone().toString());
+  }
+}
+
+TEST(DefaultZone, InvalidRulesLeaveDefaultWithoutDst) {
+  FakeClock clock(kNow);
+  ScopedZone zone("Asia/Tokyo", "+01:00 (+01:00 3M0W6D2H-10M5W6D3H)");
+  ASSERT_NE(nullptr, DateTime::DefaultTZ);
+  EXPECT_EQ("+01:00", DateTime::DefaultTZ->toString());
+}
+
+TEST(DefaultZone, ReadOnceUntilForced) {
+  FakeClock clock(kNow);
+  ScopedZone zone("UTC", "+01:00");
+  DateTime first(int64_t{0});
+  {
+    ScopedEnv later("ZORVAT_TZ", "+03:00");
+    DateTime second(int64_t{0});
+    EXPECT_EQ(3600, DateTime::getCurrentTz(false).gmtOffset);
+    DateTime::setTZ(true);
+    EXPECT_EQ(10800, DateTime::getCurrentTz(false).gmtOffset);
+  }
+  {
+    // A later unset, empty or invalid value does not take the default zone away.
+    ScopedEnv gone("ZORVAT_TZ", std::nullopt);
+    DateTime::setTZ(true);
+    EXPECT_EQ(10800, DateTime::getCurrentTz(false).gmtOffset);
+    ScopedEnv invalid("ZORVAT_TZ", "+14:00");
+    DateTime::setTZ(true);
+    EXPECT_EQ(10800, DateTime::getCurrentTz(false).gmtOffset);
+  }
+}
+
+TEST(DefaultZone, SetDefaultIgnoresInvalidZone) {
+  FakeClock clock(kNow);
+  ScopedZone zone("UTC", std::nullopt);
+  TzDef invalid;
+  invalid.gmtOffset = 50000;
+  DateTime::setDefaultTZ(invalid);
+  EXPECT_EQ(nullptr, DateTime::DefaultTZ);
+  TzDef valid;
+  valid.fromDstString("-03:00");
+  DateTime::setDefaultTZ(valid);
+  ASSERT_NE(nullptr, DateTime::DefaultTZ);
+  EXPECT_EQ(-10800, DateTime::DefaultTZ->gmtOffset);
+  DateTime::setDefaultTZ(invalid);
+  EXPECT_EQ(-10800, DateTime::DefaultTZ->gmtOffset);
+}
+
+TEST(SystemZone, ScanHelpersSetCalendarFields) {
+  std::tm fields{};
+  fields.tm_year = 124;
+  fields.tm_mon = 5;
+  fields.tm_mday = 15;
+  DateTime::setTzTmBeg(fields);
+  EXPECT_EQ(125, fields.tm_year);
+  EXPECT_EQ(0, fields.tm_mon);
+  EXPECT_EQ(1, fields.tm_mday);
+  EXPECT_EQ(-1, fields.tm_isdst);
+  DateTime::setTzTmEnd(fields);
+  EXPECT_EQ(125, fields.tm_year);
+  EXPECT_EQ(11, fields.tm_mon);
+  EXPECT_EQ(31, fields.tm_mday);
+  EXPECT_EQ(23, fields.tm_hour);
+}
+
+}  // namespace

@@ -1,0 +1,522 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/Clock.h"
+#include "common/DateTime.h"
+#include "common/Exception.h"
+#include "common/FilePlain.h"
+#include "common/SmartPointer.h"
+#include "common/TimeSpan.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using Zorvat::FileBase;
+using Zorvat::FileException;
+using Zorvat::FilePlain;
+
+constexpr std::int16_t kDataLogMode = Zorvat::FM_WRITE | Zorvat::FM_CREATE | Zorvat::FM_APPEND |
+                                      Zorvat::FM_DIRECT | Zorvat::FM_NO_LOCK;  // 0x76
+constexpr std::int16_t kDirectNoLockMode = Zorvat::FM_WRITE | Zorvat::FM_CREATE |
+                                           Zorvat::FM_TRUNCATE | Zorvat::FM_DIRECT |
+                                           Zorvat::FM_NO_LOCK;  // 0x6e
+
+// Runs the call and returns the code of the FileException it throws, or -1 for none.
+template <typename Call>
+int thrownCode(Call call, std::string* description = nullptr) {
+  try {
+    call();
+  } catch (const FileException& e) {
+    if (description != nullptr) *description = e.getDescription();
+    return e.getCode();
+  }
+  return -1;
+}
+
+// A clock whose sleeps pass at once, so retry waits cost no real time; a test may run its own
+// code in the first sleep, that is, in the middle of the operation that waits.
+class InstantClock : public Zorvat::Clock {
+ public:
+  InstantClock() : base_(::time(nullptr)) { previous_ = Zorvat::Clock::install(this); }
+  ~InstantClock() override { Zorvat::Clock::install(previous_); }
+  std::int64_t time() override { return base_ + static_cast<std::int64_t>(sleptMs_ / 1000); }
+  void sleep(std::uint64_t milliseconds) override {
+    sleptMs_ += milliseconds;
+    if (onFirstSleep) {
+      auto hook = std::move(onFirstSleep);
+      onFirstSleep = nullptr;
+      hook();
+    }
+  }
+
+  std::function<void()> onFirstSleep;
+
+ private:
+  std::int64_t base_;
+  std::uint64_t sleptMs_ = 0;
+  Zorvat::Clock* previous_ = nullptr;
+};
+
+class FilePlainTest : public testing::Test {
+ protected:
+  void SetUp() override { name_ = dir_.file("F"); }
+
+  void put(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  static bool present(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+  }
+  bool hasLock() const { return present(name_ + ".lock"); }
+  bool hasTemp() const { return present(name_ + ".tmp"); }
+
+  ZorvatTest::TempDir dir_;
+  std::string name_;
+};
+
+TEST_F(FilePlainTest, OpenRefusesIllegalModes) {
+  put(name_, "x\n");
+  const struct {
+    const char* name;
+    std::int16_t mode;
+  } kCases[] = {
+      {"nothing", 0},
+      {"create only", Zorvat::FM_CREATE},
+      {"read with append", Zorvat::FM_READ | Zorvat::FM_APPEND},
+      {"read with create", Zorvat::FM_READ | Zorvat::FM_CREATE},
+      {"read with truncate", Zorvat::FM_READ | Zorvat::FM_TRUNCATE},
+      {"truncate with append", Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE | Zorvat::FM_APPEND},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FilePlain file(name_);
+    EXPECT_EQ(FileException::FL_ACCESS_COMB, thrownCode([&] { file.open(c.mode); }));
+    EXPECT_FALSE(hasLock());
+    EXPECT_FALSE(hasTemp());
+  }
+
+  FilePlain missing(dir_.file("missing"));
+  std::string description;
+  EXPECT_EQ(FileException::FL_EXISTS_NOT,
+            thrownCode([&] { missing.open(Zorvat::FM_READ); }, &description));
+  EXPECT_EQ(dir_.file("missing") + "-->File does not exist.", description);
+
+  FilePlain file(name_);
+  file.open(Zorvat::FM_READ);
+  EXPECT_EQ(FileException::FL_IS_OPEN, thrownCode([&] { file.open(Zorvat::FM_READ); }));
+}
+
+TEST_F(FilePlainTest, ReplacingWriteKeepsOldFileUntilCloseAndLocksOutOthers) {
+  put(name_, "old\n");
+  FilePlain writer(name_);
+  writer.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
+  EXPECT_TRUE(hasLock());
+  EXPECT_TRUE(hasTemp());
+  writer.writeLine("new");
+  EXPECT_EQ("old\n", slurp(name_));
+
+  FilePlain second(name_);
+  EXPECT_EQ(FileException::FL_IS_LOCKED, thrownCode([&] { second.open(Zorvat::FM_WRITE); }));
+  EXPECT_TRUE(hasLock());
+
+  writer.close();
+  EXPECT_EQ("new\n", slurp(name_));
+  EXPECT_FALSE(hasLock());
+  EXPECT_FALSE(hasTemp());
+  writer.close();  // closing twice does nothing
+
+  second.open(Zorvat::FM_WRITE | Zorvat::FM_APPEND);
+  second.writeLine("more");
+  second.close();
+  EXPECT_EQ("new\nmore\n", slurp(name_));
+}
+
+TEST_F(FilePlainTest, ExpiredLockOfADeadWriterIsTakenOver) {
+  put(name_, "old\n");
+  put(name_ + ".tmp", "half-written junk");
+  const Zorvat::DateTime past = Zorvat::DateTime() - Zorvat::TimeSpan(std::int64_t{60});
+  put(name_ + ".lock", past.toStringGmt(true, false) + "\n" + past.toStringGmt(true, false) +
+                           "\n20240101T000000Zdeadwriter\noriginal\n");
+  FilePlain file(name_);
+  file.open(Zorvat::FM_WRITE | Zorvat::FM_APPEND);
+  file.writeLine("next");
+  file.close();
+  EXPECT_EQ("old\nnext\n", slurp(name_));
+  EXPECT_FALSE(hasLock());
+  EXPECT_FALSE(hasTemp());
+}
+
+TEST_F(FilePlainTest, WorkFileOfADeadWriterNeverReachesANewFile) {
+  put(name_ + ".tmp", "junk of a writer that was killed\n");
+  FilePlain file(name_);
+  file.open(Zorvat::FM_WRITE | Zorvat::FM_APPEND);
+  EXPECT_EQ(0, file.getPos());
+  file.writeLine("fresh");
+  file.close();
+  EXPECT_EQ("fresh\n", slurp(name_));
+}
+
+TEST_F(FilePlainTest, AbortRestoresTheOldFileOrRemovesANewOne) {
+  put(name_, "old\n");
+  FilePlain file(name_);
+  file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
+  file.writeLine("new");
+  file.abort();
+  EXPECT_EQ("old\n", slurp(name_));
+  EXPECT_FALSE(hasLock());
+  EXPECT_FALSE(hasTemp());
+
+  const std::string fresh = dir_.file("fresh");
+  FilePlain created(fresh);
+  created.open(Zorvat::FM_WRITE | Zorvat::FM_CREATE);
+  created.writeLine("new");
+  created.abort();
+  EXPECT_FALSE(present(fresh));
+  EXPECT_FALSE(present(fresh + ".lock"));
+  EXPECT_FALSE(present(fresh + ".tmp"));
+  created.abort();  // closed: nothing happens
+}
+
+TEST_F(FilePlainTest, DataLogModeAppendsInPlaceWithoutCompanions) {
+  put(name_, "a\n");
+  FilePlain log(name_);
+  log.open(kDataLogMode);
+  EXPECT_FALSE(hasLock());
+  EXPECT_FALSE(hasTemp());
+  EXPECT_EQ(2, log.getPos());
+  log.writeLine("b");
+  log.flush();
+  EXPECT_EQ("a\nb\n", slurp(name_));
+  log.close();
+  EXPECT_EQ("a\nb\n", slurp(name_));
+
+  const std::string fresh = dir_.file("new.make");
+  FilePlain created(fresh);
+  created.open(kDataLogMode);
+  created.write("x");
+  created.close();
+  EXPECT_EQ("x", slurp(fresh));
+}
+
+TEST_F(FilePlainTest, DirectUnlockedModeWritesTheNameItself) {
+  const std::string temp = dir_.file("store.temp");
+  put(temp, "stale content\n");
+  Zorvat::SmartPointer<FileBase> file(new FilePlain(temp));
+  file.get()->open(kDirectNoLockMode);
+  file.get()->writeLine("key:string=value");
+  EXPECT_FALSE(present(temp + ".lock"));
+  EXPECT_FALSE(present(temp + ".tmp"));
+  file.get()->close();
+  EXPECT_EQ("key:string=value\n", slurp(temp));
+}
+
+TEST_F(FilePlainTest, LockedAppendStartsAtTheOldSize) {
+  put(name_, "12345");
+  FilePlain file(name_);
+  file.open(Zorvat::FM_WRITE | Zorvat::FM_APPEND);
+  EXPECT_EQ(5, file.getPos());
+  const char bytes[] = "678";
+  EXPECT_EQ(3u, file.write(bytes, 3));
+  EXPECT_EQ(8, file.getPos());
+  file.close();
+  EXPECT_EQ("12345678", slurp(name_));
+}
+
+TEST_F(FilePlainTest, LinesEndWithEndOfFileNotWithAnEmptyLine) {
+  const struct {
+    const char* name;
+    const char* content;
+    std::vector<std::string> lines;
+  } kCases[] = {{"last line ends in line feed", "l1\nl2\n", {"l1", "l2"}},
+                {"last line without line feed", "l1\nlast", {"l1", "last"}},
+                {"empty file", "", {}}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    put(name_, c.content);
+    FilePlain file(name_);
+    file.open(Zorvat::FM_READ);
+    for (const auto& expected : c.lines) EXPECT_EQ(expected, file.readLine());
+    EXPECT_TRUE(file.atEOF());
+    EXPECT_EQ(FileException::FL_EOF, thrownCode([&] { file.readLine(); }));
+    EXPECT_FALSE(hasLock());
+  }
+}
+
+TEST_F(FilePlainTest, OperationsCheckStateAndMode) {
+  put(name_, "abcdef\n");
+  FilePlain file(name_);
+  EXPECT_EQ(FileException::FL_IS_CLOSED, thrownCode([&] { file.readLine(); }));
+  EXPECT_EQ(FileException::FL_IS_CLOSED, thrownCode([&] { file.writeLine("x"); }));
+  EXPECT_EQ(FileException::FL_IS_CLOSED, thrownCode([&] { file.flush(); }));
+  EXPECT_EQ(FileException::FL_IS_CLOSED, thrownCode([&] { file.seek(0, Zorvat::FOT_BEGIN); }));
+
+  file.open(Zorvat::FM_READ);
+  EXPECT_EQ(FileException::FL_CANNOT_WRITE, thrownCode([&] { file.writeLine("x"); }));
+  EXPECT_EQ(FileException::FL_CANNOT_WRITE, thrownCode([&] { file.flush(); }));
+  char buffer[4] = {};
+  EXPECT_EQ(2u, file.read(buffer, 2));
+  EXPECT_EQ("ab", std::string(buffer, 2));
+  EXPECT_EQ(4, file.seek(2, Zorvat::FOT_CURRENT));
+  EXPECT_EQ("ef", file.readLine());
+  EXPECT_EQ(1, file.seek(-6, Zorvat::FOT_END));
+  std::string out;
+  EXPECT_TRUE(file.read(out, 3));
+  EXPECT_EQ("bcd", out);
+  EXPECT_FALSE(file.read(out, 10));
+  EXPECT_EQ("ef\n", out);
+  EXPECT_EQ(FileException::FL_POSITION, thrownCode([&] { file.seek(-100, Zorvat::FOT_BEGIN); }));
+  file.close();
+
+  file.open(Zorvat::FM_WRITE | Zorvat::FM_APPEND);
+  EXPECT_TRUE(file.hasAccess(Zorvat::FM_WRITE));
+  EXPECT_FALSE(file.hasAccess(Zorvat::FM_READ));
+  EXPECT_EQ(FileException::FL_CANNOT_READ, thrownCode([&] { file.readLine(); }));
+  EXPECT_EQ(FileException::FL_READ, thrownCode([&] { file.read(buffer, 1); }));
+  file.close();
+
+  file.open(Zorvat::FM_READ | Zorvat::FM_WRITE);
+  EXPECT_TRUE(file.hasAccess(Zorvat::FM_READ));
+  EXPECT_FALSE(file.hasAccess(Zorvat::FM_READ | Zorvat::FM_APPEND));
+  file.abort();
+}
+
+TEST_F(FilePlainTest, FailedOpenLeavesNothingBehind) {
+  FilePlain file(name_);
+  std::string description;
+  EXPECT_EQ(FileException::FL_CANNOT_OPEN,
+            thrownCode([&] { file.open(Zorvat::FM_READ | Zorvat::FM_WRITE); }, &description));
+  EXPECT_EQ(name_ + ".tmp (#4)", description);
+  EXPECT_FALSE(present(name_));
+  EXPECT_FALSE(hasLock());
+  EXPECT_FALSE(hasTemp());
+}
+
+TEST_F(FilePlainTest, UnlockedFailedOpenLeavesAnotherWritersWorkFileAlone) {
+  put(name_ + ".tmp", "another writer's work\n");
+  FilePlain file(name_);
+  EXPECT_EQ(FileException::FL_CANNOT_OPEN, thrownCode([&] {
+              file.open(Zorvat::FM_READ | Zorvat::FM_WRITE | Zorvat::FM_NO_LOCK);
+            }));
+  EXPECT_EQ("another writer's work\n", slurp(name_ + ".tmp"));
+}
+
+TEST_F(FilePlainTest, FailedCopyNeverReplacesTheFile) {
+  put(name_, "precious\n");
+  // A work-file name that cannot be replaced makes the copy fail.
+  ASSERT_EQ(0, ::mkdir((name_ + ".tmp").c_str(), 0755));
+  put(name_ + ".tmp/occupant", "");
+  FilePlain file(name_);
+  EXPECT_EQ(FileException::FL_CANNOT_COPY, thrownCode([&] { file.open(Zorvat::FM_WRITE); }));
+  EXPECT_EQ("precious\n", slurp(name_));
+  EXPECT_FALSE(hasLock());
+  file.close();  // still closed: nothing to do
+  EXPECT_EQ("precious\n", slurp(name_));
+}
+
+TEST_F(FilePlainTest, FailedMoveKeepsTheWorkFileAndDestructorDoesNotThrow) {
+  InstantClock clock;
+  put(name_, "old\n");
+  {
+    FilePlain file(name_);
+    file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
+    file.writeLine("new");
+    // The name turns into a directory that neither rename nor copy can replace.
+    ASSERT_EQ(0, ::unlink(name_.c_str()));
+    ASSERT_EQ(0, ::mkdir(name_.c_str(), 0755));
+    put(name_ + "/occupant", "");
+    std::string description;
+    EXPECT_EQ(FileException::FL_RENAME, thrownCode([&] { file.close(); }, &description));
+    EXPECT_EQ("Failed to update the file \"" + name_ + "\"", description);
+    EXPECT_EQ("new\n", slurp(name_ + ".tmp"));
+    EXPECT_FALSE(hasLock());
+  }
+  ::unlink((name_ + "/occupant").c_str());
+  ::rmdir(name_.c_str());
+  ::unlink((name_ + ".tmp").c_str());
+
+  put(name_, "old\n");
+  {
+    FilePlain file(name_);
+    file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
+    file.writeLine("new");
+    ASSERT_EQ(0, ::unlink(name_.c_str()));
+    ASSERT_EQ(0, ::mkdir(name_.c_str(), 0755));
+    put(name_ + "/occupant", "");
+  }  // the destructor's close fails and must not end the program
+  EXPECT_EQ("new\n", slurp(name_ + ".tmp"));
+  EXPECT_FALSE(hasLock());
+}
+
+TEST_F(FilePlainTest, WorkFileIsMovedWhileTheLockIsStillHeld) {
+  // Released before the move, the lock would let a second writer copy the old file in the gap
+  // and replace this writer's content with it on its own close.
+  InstantClock clock;
+  put(name_, "old\n");
+  FilePlain first(name_);
+  first.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
+  first.writeLine("new");
+  // The first move fails; the retry waits, and in that wait a second writer comes.
+  ASSERT_EQ(0, ::unlink(name_.c_str()));
+  ASSERT_EQ(0, ::mkdir(name_.c_str(), 0755));
+  put(name_ + "/occupant", "");
+  bool lockedDuringRetry = false;
+  int secondWriter = -1;
+  FilePlain second(name_);
+  clock.onFirstSleep = [&] {
+    lockedDuringRetry = hasLock();
+    secondWriter = thrownCode([&] { second.open(Zorvat::FM_WRITE); });
+    ::unlink((name_ + "/occupant").c_str());
+    ::rmdir(name_.c_str());
+  };
+  first.close();
+  EXPECT_TRUE(lockedDuringRetry);
+  EXPECT_EQ(FileException::FL_IS_LOCKED, secondWriter);
+  EXPECT_EQ("new\n", slurp(name_));
+  EXPECT_FALSE(hasLock());
+  EXPECT_FALSE(hasTemp());
+}
+
+TEST_F(FilePlainTest, DestroyingAnOpenFileCommitsIt) {
+  put(name_, "old\n");
+  {
+    FilePlain file(name_);
+    file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
+    file.writeLine("new");
+  }
+  EXPECT_EQ("new\n", slurp(name_));
+  EXPECT_FALSE(hasLock());
+  EXPECT_FALSE(hasTemp());
+}
+
+TEST_F(FilePlainTest, WorkFileThatCannotBeFlushedDoesNotReplaceTheFile) {
+  // A file-size limit makes the final flush fail the way a full disk does.
+  put(name_, "old\n");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    int code = 1;
+    try {
+      FilePlain file(name_);
+      file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
+      file.write(std::string(2000, 'n'));  // stays in the stream buffer
+      file.close();
+    } catch (const FileException& e) {
+      code = e.getCode() == FileException::FL_FLUSH ? 0 : 2;
+    } catch (...) {
+      code = 3;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ("old\n", slurp(name_));
+  EXPECT_FALSE(hasLock());
+  EXPECT_FALSE(hasTemp());
+}
+
+TEST_F(FilePlainTest, KilledWriterLeavesTheOldOrTheNewFileNeverAMix) {
+  constexpr int kLines = 3000;
+  auto generation = [](int g) {
+    std::string text;
+    for (int i = 0; i < kLines; ++i) text += "generation " + std::to_string(g) + " line\n";
+    return text;
+  };
+  put(name_, generation(0));
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      try {
+        for (int g = 1;; ++g) {
+          FilePlain file(name_);
+          file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
+          for (int i = 0; i < kLines; ++i)
+            file.writeLine("generation " + std::to_string(g) + " line");
+          file.close();
+        }
+      } catch (...) {
+        ::_exit(3);
+      }
+    }
+    ::usleep(static_cast<useconds_t>(1000 + (round * 7919) % 40000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
+
+    const std::string content = slurp(name_);
+    const std::size_t first = content.find(" line\n");
+    ASSERT_NE(std::string::npos, first);
+    const int g = std::stoi(content.substr(11, first - 11));
+    EXPECT_EQ(generation(g), content) << "mixed or cut content of generation " << g;
+    // The dead writer's lock would block the next one until it expires.
+    ::unlink((name_ + ".lock").c_str());
+  }
+}
+
+TEST_F(FilePlainTest, TimeOutsDependOnNameAndDefault) {
+  struct DefaultReset {
+    ~DefaultReset() { FileBase::setDefaultTimeOut(Zorvat::TimeSpan()); }
+  } reset;
+  EXPECT_EQ(15, FilePlain().getTimeOut().getSeconds());
+  EXPECT_EQ(30, FilePlain(name_).getTimeOut().getSeconds());
+  FileBase::setDefaultTimeOut(Zorvat::TimeSpan(std::int64_t{10}));
+  EXPECT_EQ(10, FilePlain().getTimeOut().getSeconds());
+  EXPECT_EQ(10, FilePlain(name_).getTimeOut().getSeconds());
+}
+
+TEST_F(FilePlainTest, NamePartsAndLineCheck) {
+  FilePlain file(dir_.file("run.log"));
+  EXPECT_EQ(dir_.path() + "/", file.getDirName());
+  EXPECT_EQ(dir_.path() + "/", file.getPath());
+  EXPECT_EQ("run.log", file.getBaseName());
+  EXPECT_EQ("log", file.getSuffix());
+  EXPECT_EQ(0, file.getType());
+  EXPECT_FALSE(file.exists());
+  EXPECT_EQ(0, file.getFileSize());
+
+  EXPECT_TRUE(file.validateLine("tab\tok"));
+  EXPECT_EQ(27, [&] {
+    try {
+      file.validateLine("bad\x01");
+    } catch (const FileException& e) {
+      return e.getCode();
+    }
+    return -1;
+  }());
+  const FileBase& base = file;
+  EXPECT_TRUE(base.validateLine("fine\r\n"));
+  EXPECT_EQ(27, [&] {
+    try {
+      base.validateLine(std::string("nul\0", 4));
+    } catch (const FileException& e) {
+      return e.getCode();
+    }
+    return -1;
+  }());
+}
+
+}  // namespace

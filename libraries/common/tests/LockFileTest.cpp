@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/DateTime.h"
+#include "common/Exception.h"
+#include "common/LockFile.h"
+#include "common/TimeSpan.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using Zorvat::DateTime;
+using Zorvat::LockFile;
+using Zorvat::TimeSpan;
+
+class LockFileTest : public testing::Test {
+ protected:
+  void SetUp() override { guarded_ = dir_.file("guarded"); }
+
+  std::string lockPath() const { return guarded_ + ".lock"; }
+  static bool present(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+  }
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+  // A lock file as another holder would leave it.
+  void writeForeignLock(const DateTime& until) {
+    std::ofstream(lockPath(), std::ios::binary) << DateTime().toStringGmt(true, false) << "\n"
+                                                << until.toStringGmt(true, false) << "\n"
+                                                << "20240101T000000Zforeign!!!\n"
+                                                << "missing\n";
+  }
+
+  ZorvatTest::TempDir dir_;
+  std::string guarded_;
+};
+
+TEST_F(LockFileTest, LockWritesFourLinesAndBlocksOthersUntilReleased) {
+  LockFile first(guarded_);
+  EXPECT_FALSE(first.isLocked());
+  EXPECT_FALSE(first.existed());
+  ASSERT_TRUE(first.lock(TimeSpan(static_cast<std::int64_t>(30)), false));
+  EXPECT_TRUE(first.isLocked());
+
+  const std::vector<std::string> content = lines(slurp(lockPath()));
+  ASSERT_EQ(4u, content.size());
+  EXPECT_EQ(16u, content[0].size());
+  EXPECT_EQ('T', content[0][8]);
+  EXPECT_EQ('Z', content[0][15]);
+  EXPECT_EQ(30, (DateTime(content[1]) - DateTime(content[0])).getSeconds());
+  EXPECT_EQ(first.getCreationTime(), DateTime(content[0]));
+  EXPECT_EQ(first.getTimeOut(), DateTime(content[1]));
+  ASSERT_EQ(26u, content[2].size());
+  for (const char c : content[2].substr(16)) {
+    EXPECT_GE(c, 32);
+    EXPECT_LE(c, 125);
+  }
+  EXPECT_EQ("missing", content[3]);
+  EXPECT_FALSE(present(guarded_));  // not held, so not created
+
+  LockFile second(guarded_);
+  EXPECT_TRUE(second.isLocked());
+  EXPECT_FALSE(second.unLock());
+  EXPECT_FALSE(second.lock(TimeSpan(static_cast<std::int64_t>(30)), false));
+  EXPECT_TRUE(present(lockPath()));
+
+  EXPECT_TRUE(first.unLock());
+  EXPECT_FALSE(first.isLocked());
+  EXPECT_FALSE(present(lockPath()));
+  EXPECT_TRUE(first.unLock());  // holds nothing
+}
+
+TEST_F(LockFileTest, TwoLocksMadeInOneSecondHaveDifferentTokens) {
+  // Tokens from the clock alone would let the second object take the first's lock for its own
+  // and remove it.
+  LockFile first(guarded_);
+  ASSERT_TRUE(first.lock(TimeSpan(static_cast<std::int64_t>(60)), false));
+  LockFile second(guarded_);
+  ASSERT_TRUE(second.isLocked());
+  EXPECT_FALSE(second.unLock());
+  EXPECT_TRUE(present(lockPath()));
+  EXPECT_TRUE(first.unLock());
+
+  std::set<std::string> tokens;
+  for (int i = 0; i < 500; ++i) {
+    LockFile probe(guarded_);
+    ASSERT_TRUE(probe.lock(TimeSpan(static_cast<std::int64_t>(60)), false));
+    tokens.insert(lines(slurp(lockPath()))[2]);
+    ASSERT_TRUE(probe.unLock());
+  }
+  EXPECT_EQ(500u, tokens.size());
+}
+
+TEST_F(LockFileTest, ForeignLockBlocksWhileValidAndIsTakenOnceExpired) {
+  writeForeignLock(DateTime() + TimeSpan(static_cast<std::int64_t>(3600)));
+  {
+    LockFile blocked(guarded_);
+    EXPECT_TRUE(blocked.isLocked());
+    EXPECT_FALSE(blocked.unLock());
+    EXPECT_TRUE(present(lockPath()));
+  }
+  writeForeignLock(DateTime() - TimeSpan(static_cast<std::int64_t>(5)));
+  LockFile taker(guarded_);
+  EXPECT_TRUE(taker.isLocked());
+  EXPECT_TRUE(taker.unLock());
+  EXPECT_FALSE(present(lockPath()));
+  EXPECT_TRUE(taker.lock(TimeSpan(static_cast<std::int64_t>(30)), false));
+  EXPECT_TRUE(taker.unLock());
+}
+
+TEST_F(LockFileTest, LockFileWithoutItsLinesCountsAsExpired) {
+  std::ofstream(lockPath()) << "";
+  LockFile reader(guarded_);
+  EXPECT_TRUE(reader.isLocked());
+  EXPECT_TRUE(reader.unLock());
+  EXPECT_FALSE(present(lockPath()));
+}
+
+TEST_F(LockFileTest, RefusedLockStillMovesItsTimes) {
+  writeForeignLock(DateTime() + TimeSpan(static_cast<std::int64_t>(3600)));
+  LockFile blocked(guarded_);
+  const DateTime until = DateTime() + TimeSpan(static_cast<std::int64_t>(777));
+  EXPECT_FALSE(blocked.lock(until, false));
+  EXPECT_EQ(until, blocked.getTimeOut());
+}
+
+TEST_F(LockFileTest, HoldCreatesAMissingFileAndNeverTruncatesAnExistingOne) {
+  {
+    LockFile holder(guarded_);
+    ASSERT_TRUE(holder.lock(TimeSpan(static_cast<std::int64_t>(30)), true));
+    EXPECT_TRUE(present(guarded_));
+    EXPECT_EQ("original", lines(slurp(lockPath()))[3]);
+    EXPECT_TRUE(holder.unLock());
+    EXPECT_FALSE(present(lockPath()));
+  }
+  std::ofstream(guarded_) << "content";
+  LockFile holder(guarded_);
+  EXPECT_TRUE(holder.existed());
+  ASSERT_TRUE(holder.lock(TimeSpan(static_cast<std::int64_t>(30)), true));
+  EXPECT_EQ("content", slurp(guarded_));
+  EXPECT_TRUE(holder.unLock());
+  EXPECT_EQ("content", slurp(guarded_));
+}
+
+TEST_F(LockFileTest, UnreadableTimeLineThrowsTimeException) {
+  std::ofstream(lockPath()) << "garbage\n20240101T000000Z\ntoken\nmissing\n";
+  try {
+    LockFile broken(guarded_);
+    FAIL() << "no exception";
+  } catch (const Zorvat::TimeException& e) {
+    EXPECT_NE(std::string::npos, e.getDetailedMessage().find("LockFile."));
+  }
+}
+
+TEST_F(LockFileTest, OnlyOneOfManyRacingProcessesGetsTheLock) {
+  // Each child waits at the start pipe, tries once, reports, and keeps a lock it got until the
+  // parent closes the finish pipe; so every attempt happens while a winner still holds.
+  constexpr int kChildren = 8;
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    int start[2];
+    int result[2];
+    int finish[2];
+    ASSERT_EQ(0, ::pipe(start));
+    ASSERT_EQ(0, ::pipe(result));
+    ASSERT_EQ(0, ::pipe(finish));
+    std::vector<pid_t> children;
+    for (int i = 0; i < kChildren; ++i) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::close(start[1]);
+        ::close(result[0]);
+        ::close(finish[1]);
+        char go;
+        if (::read(start[0], &go, 1) < 0) ::_exit(3);
+        bool won = false;
+        try {
+          LockFile lock(guarded_);
+          if (!lock.isLocked() || lock.unLock()) {
+            won = lock.lock(TimeSpan(static_cast<std::int64_t>(60)), false);
+          }
+          const char report = won ? 'W' : 'L';
+          if (::write(result[1], &report, 1) != 1) ::_exit(3);
+          char done;
+          while (::read(finish[0], &done, 1) > 0) {
+          }
+          if (won) lock.unLock();
+        } catch (...) {
+          ::_exit(4);
+        }
+        ::_exit(0);
+      }
+      children.push_back(pid);
+    }
+    ::close(start[0]);
+    ::close(result[1]);
+    ::close(finish[0]);
+    ::close(start[1]);  // releases every child at once
+    int winners = 0;
+    for (int i = 0; i < kChildren; ++i) {
+      char report = 0;
+      ASSERT_EQ(1, ::read(result[0], &report, 1));
+      if (report == 'W') ++winners;
+    }
+    ::close(finish[1]);
+    ::close(result[0]);
+    for (const pid_t pid : children) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(1, winners);
+    EXPECT_FALSE(present(lockPath()));
+  }
+}
+
+}  // namespace

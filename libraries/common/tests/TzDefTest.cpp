@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include "common/DateTime.h"
+#include "common/TzDef.h"
+#include "common/tests/TimeTestSupport.h"
+
+namespace {
+
+using Zorvat::DateTime;
+using Zorvat::DstDef;
+using Zorvat::TzDef;
+using ZorvatTest::FakeClock;
+using ZorvatTest::ScopedZone;
+
+const char kEurope[] = "+01:00 (+01:00 3M5W6D2H-10M5W6D3H)";
+const char kNewYork[] = "-05:00 (+01:00 3M2W6D2H-11M1W6D2H)";
+const char kSydney[] = "+10:00 (+01:00 10M1W6D2H-4M1W6D3H)";
+
+TzDef zone(const std::string& text) {
+  TzDef parsed;
+  parsed.fromDstString(text);
+  return parsed;
+}
+
+// GMT instant of calendar fields, for readable expectations.
+int64_t gmt(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+  return DateTime(int64_t{0})
+      .set(year, month, day, hour, minute, second, TzDef(), false)
+      .getInternalTime();
+}
+
+void expectRule(const DstDef& rule, int64_t month, int64_t week, int64_t weekDay, int64_t hour) {
+  EXPECT_EQ(month, rule.month);
+  EXPECT_EQ(week, rule.week);
+  EXPECT_EQ(weekDay, rule.weekDay);
+  EXPECT_EQ(hour, rule.hour);
+}
+
+TEST(TzDefText, ReadsEuropeanZoneTextIntoFields) {
+  const TzDef europe = zone(kEurope);
+  EXPECT_TRUE(europe.isSet);
+  EXPECT_EQ(3600, europe.gmtOffset);
+  EXPECT_EQ(3600, europe.dstShift);
+  expectRule(europe.dstStart, 3, 5, 6, 2);
+  expectRule(europe.dstEnd, 10, 5, 6, 3);
+  EXPECT_TRUE(europe.isValid());
+}
+
+TEST(TzDefText, NegativeOffsetDoesNotDisturbTheRuleSeparator) {
+  const TzDef newYork = zone(kNewYork);
+  EXPECT_EQ(-18000, newYork.gmtOffset);
+  EXPECT_EQ(3600, newYork.dstShift);
+  expectRule(newYork.dstStart, 3, 2, 6, 2);
+  expectRule(newYork.dstEnd, 11, 1, 6, 2);
+}
+
+TEST(TzDefText, ZoneTextRoundTrips) {
+  for (const char* text : {kEurope, kNewYork, kSydney, "+09:00", "-05:30", "+00:00",
+                           "+05:45 (+00:30 10M1W6D2H-4M1W6D3H)"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text, zone(text).toString());
+  }
+}
+
+TEST(TzDefText, BareOffsetGivesZoneWithoutDst) {
+  const TzDef plain = zone("+01:00");
+  EXPECT_TRUE(plain.isSet);
+  EXPECT_EQ(3600, plain.gmtOffset);
+  EXPECT_EQ(0, plain.dstShift);
+  const TzDef garbage = zone("garbage");
+  EXPECT_TRUE(garbage.isSet);
+  EXPECT_EQ(0, garbage.gmtOffset);
+}
+
+TEST(TzDefText, InvalidRulesAreDroppedButZoneStaysSet) {
+  for (const char* text : {"+01:00 (+01:00 3M0W6D2H-10M5W6D3H)",   // week 0
+                           "+01:00 (+01:00 3M5W7D2H-10M5W6D3H)",   // weekday 7
+                           "+01:00 (+01:00 3M5W6D24H-10M5W6D3H)",  // hour 24
+                           "+01:00 (+01:00 13M5W6D2H-10M5W6D3H)"}) {
+    SCOPED_TRACE(text);
+    const TzDef parsed = zone(text);
+    EXPECT_TRUE(parsed.isSet);
+    EXPECT_EQ(3600, parsed.gmtOffset);
+    EXPECT_EQ(0, parsed.dstShift);
+    EXPECT_EQ(0, parsed.dstStart.month);
+    EXPECT_EQ("+01:00", parsed.toString());
+  }
+}
+
+struct IsoCase {
+  const char* text;
+  int64_t seconds;
+};
+
+const IsoCase kIsoCases[] = {
+    {"+01:00", 3600}, {"-05:30", -19800}, {"+0530", 19800}, {"-0100", -3600},
+    {"+00:00", 0},    {"+1:00", 0},       {"+01:0", 0},     {"01:00", 0},
+    {"", 0},          {"+01:00 ", 0},     {"+ab:cd", 0},    {"+12:00", 43200},
+};
+
+TEST(TzDefText, ReadsOnlyWellFormedIsoOffsets) {
+  for (const auto& c : kIsoCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.seconds, TzDef::fromIsoToSeconds(c.text));
+  }
+}
+
+TEST(TzDefText, OffsetTextPadsAndDropsSeconds) {
+  EXPECT_EQ("+01:00", TzDef::toString(3600));
+  EXPECT_EQ("-05:30", TzDef::toString(-19800));
+  EXPECT_EQ("+00:00", TzDef::toString(0));
+  EXPECT_EQ("+00:00", TzDef::toString(59));
+}
+
+TEST(DstDefText, ReadsLettersInAnyOrderAndKeepsMissingFields) {
+  DstDef rule;
+  rule.fromString("3M5W6D2H");
+  expectRule(rule, 3, 5, 6, 2);
+  EXPECT_EQ("3M5W6D2H", rule.toString());
+  DstDef partial{1, 2, 3, 4};
+  partial.fromString("9Htrailing7");
+  expectRule(partial, 1, 2, 3, 9);
+  EXPECT_FALSE(DstDef{}.isValid());
+  EXPECT_TRUE((DstDef{12, 1, 0, 23}.isValid()));
+}
+
+TEST(TzDefValidity, DstRulesMustLieThreeToNineMonthsApart) {
+  EXPECT_FALSE(zone("+01:00 (+01:00 3M5W6D2H-5M5W6D3H)").isValid());
+  EXPECT_FALSE(zone("+01:00 (+01:00 1M5W6D2H-11M5W6D3H)").isValid());  // 10 apart
+  EXPECT_TRUE(zone("+01:00 (+01:00 1M5W6D2H-10M5W6D3H)").isValid());
+  TzDef farEast = zone("+12:00");
+  EXPECT_TRUE(farEast.isValid());
+  farEast.gmtOffset = 43201;
+  EXPECT_FALSE(farEast.isValid());
+}
+
+TEST(TzDefValidity, InvalidZoneHasNoDstAndBareOffset) {
+  const TzDef twoApart = zone("+01:00 (+01:00 3M5W6D2H-5M5W6D3H)");
+  const DateTime april(gmt(2024, 4, 15, 12));
+  EXPECT_FALSE(twoApart.isDst(april));
+  EXPECT_EQ(3600, twoApart.getTzSeconds(april));
+  EXPECT_EQ(0, twoApart.getDstStart(2024));
+  EXPECT_EQ(2, twoApart.dstQuickTest(april));
+}
+
+struct ChangeCase {
+  const char* zone;
+  unsigned year;
+  int64_t start;
+  int64_t end;
+};
+
+TEST(TzDefChanges, StartAndEndInstantsFollowTheRules) {
+  const ChangeCase cases[] = {
+      {kEurope, 2024, gmt(2024, 3, 31, 1), gmt(2024, 10, 27, 1)},
+      {kEurope, 2025, gmt(2025, 3, 30, 1), gmt(2025, 10, 26, 1)},
+      {kNewYork, 2024, gmt(2024, 3, 10, 7), gmt(2024, 11, 3, 6)},
+      {kNewYork, 2026, gmt(2026, 3, 8, 7), gmt(2026, 11, 1, 6)},
+      // Southern hemisphere: 02:00 standard is 16:00 GMT the day before, 03:00 daylight too.
+      {kSydney, 2024, gmt(2024, 10, 5, 16), gmt(2024, 4, 6, 16)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.zone << " " << c.year);
+    const TzDef parsed = zone(c.zone);
+    EXPECT_EQ(c.start, parsed.getDstStart(c.year));
+    EXPECT_EQ(c.end, parsed.getDstEnd(c.year));
+  }
+}
+
+TEST(TzDefChanges, LastWeekMeansTheMonthsSundayCount) {
+  // January 2024 begins on a Monday and has four Sundays: week 5 of Monday is the 22nd.
+  const TzDef mondays = zone("+00:00 (+01:00 1M5W0D0H-7M1W6D0H)");
+  EXPECT_EQ(gmt(2024, 1, 22), mondays.getDstStart(2024));
+  // March 2024 has five Sundays but four Mondays: the fifth Monday runs past the month's
+  // end and is held to its last day.
+  const TzDef marchMondays = zone("+00:00 (+01:00 3M5W0D0H-9M1W6D0H)");
+  EXPECT_EQ(gmt(2024, 3, 31), marchMondays.getDstStart(2024));
+}
+
+TEST(TzDefChanges, ZoneWithoutOffsetOrDstHasNoChanges) {
+  const TzDef gmtZone = zone("+00:00");
+  EXPECT_EQ(0, gmtZone.getDstStart(2024));
+  EXPECT_EQ(0, gmtZone.getDstEnd(2024));
+  // With an offset but no DST both instants are equal, so DST is never in force.
+  const TzDef tokyo = zone("+09:00");
+  EXPECT_EQ(tokyo.getDstStart(2024), tokyo.getDstEnd(2024));
+  EXPECT_FALSE(tokyo.isDst(DateTime(gmt(2024, 7, 1))));
+  EXPECT_EQ(32400, tokyo.getTzSeconds(DateTime(gmt(2024, 7, 1))));
+}
+
+TEST(TzDefChanges, WeekdayOutsideWeekNeverHangs) {
+  TzDef odd = zone("+01:00");
+  odd.dstStart = DstDef{3, 2, 9, 2};
+  odd.dstEnd = DstDef{10, 2, -4, 2};
+  EXPECT_EQ(0, odd.getDstStart(2024));
+  EXPECT_EQ(0, odd.getDstEnd(2024));
+}
+
+TEST(TzDefDst, BoundariesOfEuropeanSummerTime) {
+  const TzDef europe = zone(kEurope);
+  const int64_t start = gmt(2024, 3, 31, 1);
+  const int64_t end = gmt(2024, 10, 27, 1);
+  EXPECT_FALSE(europe.isDst(DateTime(start - 1)));
+  EXPECT_TRUE(europe.isDst(DateTime(start)));
+  EXPECT_TRUE(europe.isDst(DateTime(end - 1)));
+  EXPECT_FALSE(europe.isDst(DateTime(end)));
+  EXPECT_EQ(7200, europe.getTzSeconds(DateTime(start)));
+  EXPECT_EQ(3600, europe.getTzSeconds(DateTime(end)));
+}
+
+TEST(TzDefDst, DstAcrossNewYearIsInForceInJanuaryAndDecember) {
+  const TzDef sydney = zone(kSydney);
+  EXPECT_TRUE(sydney.isDst(DateTime(gmt(2024, 1, 15))));
+  EXPECT_TRUE(sydney.isDst(DateTime(gmt(2024, 12, 15))));
+  EXPECT_FALSE(sydney.isDst(DateTime(gmt(2024, 7, 15))));
+  EXPECT_EQ(39600, sydney.getTzSeconds(DateTime(gmt(2024, 1, 15))));
+}
+
+struct WallCase {
+  const char* zone;
+  int64_t wall;  // wall time read as GMT minus the standard offset
+  int expected;
+};
+
+TEST(TzDefDst, QuickTestClassifiesWallTimesNearChanges) {
+  const int64_t eu = -3600;
+  const int64_t au = -36000;
+  const WallCase cases[] = {
+      {kEurope, gmt(2024, 3, 31, 0, 30) + eu, 2},  // 00:30, well before
+      {kEurope, gmt(2024, 3, 31, 1, 30) + eu, 3},  // hour before the jump
+      {kEurope, gmt(2024, 3, 31, 2, 30) + eu, 1},  // skipped hour
+      {kEurope, gmt(2024, 7, 1) + eu, 1},
+      {kEurope, gmt(2024, 10, 27, 2, 30) + eu, 1},  // repeated hour: daylight occurrence
+      {kEurope, gmt(2024, 10, 27, 3, 30) + eu, 2},
+      {kSydney, gmt(2024, 4, 7, 2, 30) + au, 4},  // repeated hour near the end
+      {kSydney, gmt(2024, 1, 10) + au, 1},
+      {kSydney, gmt(2024, 7, 10) + au, 2},
+      {kSydney, gmt(2024, 10, 6, 1, 30) + au, 3},  // hour before the jump
+      {kSydney, gmt(2024, 10, 6, 2, 30) + au, 1},  // skipped hour
+      {"+01:00", gmt(2024, 7, 1), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.zone << " at " << DateTime(c.wall).toStringGmt());
+    EXPECT_EQ(c.expected, zone(c.zone).dstQuickTest(DateTime(c.wall)));
+  }
+}
+
+TEST(TzDefIso, OffsetInForceInBothForms) {
+  const TzDef zero;
+  const DateTime july(gmt(2024, 7, 15, 12));
+  EXPECT_EQ("+00:00", zero.toIsoString(july, false));
+  EXPECT_EQ("+0000", zero.toIsoString(july, true));
+  EXPECT_EQ("-04:00", zone(kNewYork).toIsoString(july, false));
+  EXPECT_EQ("-0500", zone(kNewYork).toIsoString(DateTime(gmt(2024, 1, 15)), true));
+  EXPECT_EQ("+02:00", zone(kEurope).toIsoString(july, false));
+  EXPECT_EQ("-05:30", zone("-05:30").toIsoString(july, false));
+}
+
+TEST(TzDefCompare, OrdersByOffsetThenShift) {
+  EXPECT_EQ(0, zone(kEurope).compare(zone("+01:00 (+01:00 4M1W6D2H-10M1W6D3H)")));
+  EXPECT_EQ(1, zone(kEurope).compare(zone("+01:00")));
+  EXPECT_EQ(-1, zone(kNewYork).compare(zone(kEurope)));
+  EXPECT_EQ(1, zone("+02:00").compare(zone(kEurope)));
+}
+
+TEST(TzDefCopy, CopyWithFlagTakesIsSetFromFlag) {
+  const TzDef europe = zone(kEurope);
+  const TzDef unset(europe, false);
+  EXPECT_FALSE(unset.isSet);
+  EXPECT_EQ(europe.toString(), unset.toString());
+}
+
+// fromString, fromIsoString and fromMinutesString take over the process zone's rules.
+class TzDefProcessZone : public testing::Test {
+ protected:
+  FakeClock clock_{1718452800};
+  ScopedZone zone_{"UTC", kEurope};
+};
+
+TEST_F(TzDefProcessZone, IsoOffsetIsTheOffsetInForceAtTheInstant) {
+  TzDef summer;
+  summer.fromString("+02:00", DateTime(gmt(2024, 7, 15, 10)));
+  EXPECT_EQ(3600, summer.gmtOffset);
+  EXPECT_EQ(3600, summer.dstShift);
+  TzDef winter;
+  winter.fromString("+0100", DateTime(gmt(2024, 1, 15, 10)));
+  EXPECT_EQ(3600, winter.gmtOffset);
+  EXPECT_TRUE(winter.isSet);
+}
+
+TEST_F(TzDefProcessZone, MinutesAreTheOffsetInForce) {
+  TzDef winter;
+  winter.fromString("90", DateTime(gmt(2024, 1, 15)));
+  EXPECT_EQ(5400, winter.gmtOffset);
+  TzDef west;
+  west.fromMinutesString("-300", DateTime(gmt(2024, 1, 15)));
+  EXPECT_EQ(-18000, west.gmtOffset);
+  TzDef huge;
+  huge.fromMinutesString("99999999999999999999", DateTime(gmt(2024, 1, 15)));
+  EXPECT_FALSE(huge.isValid());
+}
+
+TEST_F(TzDefProcessZone, ZoneTextReplacesEverything) {
+  TzDef parsed;
+  parsed.fromString(kNewYork, DateTime(gmt(2024, 7, 15)));
+  EXPECT_EQ(kNewYork, parsed.toString());
+}
+
+}  // namespace
