@@ -117,7 +117,7 @@ int64_t readClock(int64_t& lastGood, bool& failed) {
   if (reading >= 0 && reading < DateTime::Max) lastGood = reading;
   failed = false;
   if (failedReading(reading)) {
-    clock.sleep(kRetryMs);
+    Timer::sleep(kRetryMs);
     reading = clock.time();
     if (reading >= 0 && reading < DateTime::Max) lastGood = reading;
     failed = failedReading(reading);
@@ -147,13 +147,16 @@ void localFields(int64_t instant, std::tm& out) {
 #endif
 }
 
-void gmtFields(int64_t instant, std::tm& out) {
+// False (and the epoch's fields) when the C library cannot convert the instant.
+bool gmtFields(int64_t instant, std::tm& out) {
   const auto value = static_cast<std::time_t>(instant);
 #ifdef _WIN32
-  if (gmtime_s(&out, &value) != 0) out = epochFields();
+  const bool converted = gmtime_s(&out, &value) == 0;
 #else
-  if (gmtime_r(&value, &out) == nullptr) out = epochFields();
+  const bool converted = gmtime_r(&value, &out) != nullptr;
 #endif
+  if (!converted) out = epochFields();
+  return converted;
 }
 
 void prepareSystemZone() {
@@ -230,12 +233,12 @@ DateTime& DateTime::set(int year, int month, int day, int hour, int minute, int 
                         const TzDef& zone, bool dstCheck) {
   int64_t instant = clampedGmtSeconds(year, month, day, hour, minute, second);
   if (zone.isSet) {
-    instant -= zone.gmtOffset;
+    instant = wrapSub(instant, zone.gmtOffset);
     if (dstCheck) {
       // A wall time in the skipped hour counts as DST, one in the repeated hour as its first
       // (daylight) occurrence.
       const int kind = zone.dstQuickTestAt(instant);
-      if (kind == 1 || kind == 4) instant -= zone.dstShift;
+      if (kind == 1 || kind == 4) instant = wrapSub(instant, zone.dstShift);
     }
   }
   // Not clamped: local midnight of 1970-01-01 east of GMT lies before 1970.
@@ -477,8 +480,7 @@ std::tm DateTime::getGM(int64_t instant) {
     cached.tm_sec = static_cast<int>(within % 60);
     return cached;
   }
-  gmtFields(instant, cached);
-  dayStart = floorDiv(instant, kDay) * kDay;
+  dayStart = gmtFields(instant, cached) ? floorDiv(instant, kDay) * kDay : 0;
   return cached;
 }
 

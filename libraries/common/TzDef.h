@@ -79,7 +79,8 @@ class TzDef {
   // decided by the C library, and returns the C library's mktime of it.
   int64_t prepareTM(std::tm& tm, int year, int month, int hour) const;
 
-  // Forms of the operations above on plain instants (seconds since 1970 GMT).
+  // The operations above on plain instants (seconds since 1970 GMT), for callers holding
+  // instants before 1970, which a DateTime built from seconds would raise to 0.
   bool isDstAt(int64_t instant) const;
   int64_t getTzSecondsAt(int64_t instant) const;
   int dstQuickTestAt(int64_t wall) const;

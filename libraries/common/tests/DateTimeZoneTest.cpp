@@ -29,6 +29,11 @@ const SystemZoneCase kSystemZones[] = {
     {"Asia/Tokyo", "+09:00"},
     {"UTC", "+00:00"},
     {"Asia/Kolkata", "+05:30"},
+    // The same rules written out for the C library, without its zone files.
+    {"CET-1CEST,M3.5.0,M10.5.0/3", "+01:00 (+01:00 3M5W6D2H-10M5W6D3H)"},
+    {"EST5EDT,M3.2.0,M11.1.0", "-05:00 (+01:00 3M2W6D2H-11M1W6D2H)"},
+    {"AEST-10AEDT,M10.1.0,M4.1.0/3", "+10:00 (+01:00 10M1W6D2H-4M1W6D3H)"},
+    {"JST-9", "+09:00"},
 };
 
 TEST(SystemZone, DerivedFromCLibraryZone) {

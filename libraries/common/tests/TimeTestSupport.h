@@ -24,6 +24,9 @@ class FakeClock : public Zorvat::Clock {
 
   int64_t time() override {
     ++readings_;
+    // Real time passes even for code that never sleeps: a caller spinning on the clock
+    // sees it move now and then instead of hanging the test.
+    if (++readingsSinceSleep_ % kSpinReadingsPerSecond == 0) millis_ += 1000;
     if (!scripted_.empty()) {
       const int64_t reading = scripted_.front();
       scripted_.pop_front();
@@ -35,6 +38,7 @@ class FakeClock : public Zorvat::Clock {
     millis_ += static_cast<int64_t>(milliseconds);
     sleptMs_ += milliseconds;
     ++sleeps_;
+    readingsSinceSleep_ = 0;
   }
 
   void setNow(int64_t seconds) { millis_ = seconds * 1000; }
@@ -47,12 +51,14 @@ class FakeClock : public Zorvat::Clock {
   int readings() const { return readings_; }
 
  private:
+  static constexpr int kSpinReadingsPerSecond = 100000;
   int64_t millis_;
   Zorvat::Clock* previous_;
   std::deque<int64_t> scripted_;
   uint64_t sleptMs_ = 0;
   int sleeps_ = 0;
   int readings_ = 0;
+  int readingsSinceSleep_ = 0;
 };
 
 // Gives one test the C library zone TZ and the default zone ZORVAT_TZ (std::nullopt: unset)

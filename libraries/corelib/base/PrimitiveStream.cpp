@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "corelib/base/StringTools.h"
+#include "corelib/time/DateTime.h"
+#include "corelib/time/DateTimeDetails.h"
 
 namespace ZorvatCorelib {
 
@@ -81,6 +83,9 @@ PrimitiveStream::ElementDef::ElementDef(unsigned long long value)
 PrimitiveStream::ElementDef::ElementDef(double value)
     : type(ET_DOUBLE), text(StringTools::toString(value)) {}
 
+PrimitiveStream::ElementDef::ElementDef(const DateTime& value)
+    : type(ET_TIME), text(StringTools::toString(static_cast<unsigned long long>(value))) {}
+
 PrimitiveStream::ElementDef::ElementDef(const std::string& value)
     : type(ET_STRING), text(escapeText(value)) {}
 
@@ -145,6 +150,12 @@ bool PrimitiveStream::ElementDef::get(double& value) const {
   return true;
 }
 
+bool PrimitiveStream::ElementDef::get(DateTime& value) const {
+  if (type != ET_TIME) return false;
+  value.set(StringTools::toUInt64(text));
+  return true;
+}
+
 bool PrimitiveStream::ElementDef::get(std::string& value) const {
   if (type != ET_STRING) return false;
   value = unescapeText(text);
@@ -180,8 +191,9 @@ std::string PrimitiveStream::ElementDef::getAsString() const {
     case ET_INT64:
     case ET_UINT64:
     case ET_DOUBLE:
-    case ET_TIME:
       return text;
+    case ET_TIME:
+      return DateTimeDetails(StringTools::toUInt64(text)).getString(true, false, false);
     case ET_STRING:
       return unescapeText(text);
     case ET_WSTRING:
@@ -323,6 +335,11 @@ bool PrimitiveStream::pull(unsigned long long& value) {
 bool PrimitiveStream::pull(double& value) {
   ElementDef element;
   return readTyped(element, ET_DOUBLE) && element.get(value);
+}
+
+bool PrimitiveStream::pull(DateTime& value) {
+  ElementDef element;
+  return readTyped(element, ET_TIME) && element.get(value);
 }
 
 bool PrimitiveStream::pull(std::string& value) {

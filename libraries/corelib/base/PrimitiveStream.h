@@ -7,6 +7,8 @@
 
 namespace ZorvatCorelib {
 
+class DateTime;
+
 // Base of the core library's typed value streams. A stream is a sequence of elements; an
 // element is a type number with the value written as text (see ElementType). Concrete streams
 // implement read() and write(); push() and pull() convert between values and elements on top of
@@ -44,6 +46,7 @@ class PrimitiveStream {
     explicit ElementDef(long long value);
     explicit ElementDef(unsigned long long value);
     explicit ElementDef(double value);
+    explicit ElementDef(const DateTime& value);
     explicit ElementDef(const std::string& value);
     explicit ElementDef(std::wstring value);
     // A narrow or empty holder gives ET_STRING, a wide one ET_WSTRING.
@@ -59,6 +62,7 @@ class PrimitiveStream {
     bool get(long long& value) const;
     bool get(unsigned long long& value) const;
     bool get(double& value) const;
+    bool get(DateTime& value) const;
     bool get(std::string& value) const;
     bool get(std::wstring& value) const;
     bool get(SharedString& value) const;
@@ -100,6 +104,7 @@ class PrimitiveStream {
   bool pull(long long& value);
   bool pull(unsigned long long& value);
   bool pull(double& value);
+  bool pull(DateTime& value);
   bool pull(std::string& value);
   bool pull(std::wstring& value);
   bool pull(SharedString& value);

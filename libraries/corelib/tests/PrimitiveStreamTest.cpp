@@ -7,6 +7,7 @@
 #include "corelib/base/PrimitiveStream.h"
 #include "corelib/base/SharedString.h"
 #include "corelib/base/StreamBase.h"
+#include "corelib/time/DateTime.h"
 
 namespace {
 
@@ -290,3 +291,21 @@ TEST(PrimitiveStreamTest, NullCharPointerIsAnEmptyText) {
 }
 
 }  // namespace
+
+TEST(PrimitiveStreamTest, InstantTravelsAsMillisecondsSince1899) {
+  const ZorvatCorelib::DateTime unixEpoch(2209075200000ULL);
+
+  MarkingStream stream;
+  Element element(unixEpoch);
+  EXPECT_EQ(PrimitiveStream::ET_TIME, element.type);
+  EXPECT_EQ("2209075200000", element.text);
+  EXPECT_EQ("1970-01-01T00:00:00.000Z", element.getAsString()) << "read as GMT in any zone";
+
+  stream.write(element);
+  stream << 5;
+  ZorvatCorelib::DateTime back;
+  EXPECT_TRUE(stream.pull(back));
+  EXPECT_EQ(2209075200000ULL, static_cast<std::uint64_t>(back));
+  EXPECT_FALSE(stream.pull(back)) << "an int32 element is no instant";
+  EXPECT_EQ(2209075200000ULL, static_cast<std::uint64_t>(back));
+}

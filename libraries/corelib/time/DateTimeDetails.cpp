@@ -170,16 +170,7 @@ void DateTimeDetails::computeDerived() {
 
 void DateTimeDetails::normalize() {
   if (normalised) return;
-  const bool wasLocal = local;
-  second -= ensureGEMin(millisecond, 1000, 0);
-  minute -= ensureGEMin(second, 60, 0);
-  hour -= ensureGEMin(minute, 60, 0);
-  day -= ensureGEMin(hour, 24, 0);
-  if (month < 1) {
-    const int64_t years = (12 - month) / 12;
-    month += 12 * years;
-    year -= years;
-  }
+  borrowDownwards();
   if (month > 12) {
     year += (month - 1) / 12;
     month = (month - 1) % 12 + 1;
@@ -206,12 +197,11 @@ void DateTimeDetails::normalize() {
     }
   }
   ensureValuesWithinLimits();
-  local = wasLocal;
   normalised = true;
   computeDerived();
 }
 
-void DateTimeDetails::ensureNoNegativeValues() {
+void DateTimeDetails::borrowDownwards() {
   second -= ensureGEMin(millisecond, 1000, 0);
   minute -= ensureGEMin(second, 60, 0);
   hour -= ensureGEMin(minute, 60, 0);
@@ -221,9 +211,18 @@ void DateTimeDetails::ensureNoNegativeValues() {
     month += 12 * years;
     year -= years;
   }
+}
+
+void DateTimeDetails::ensureNoNegativeValues() {
+  borrowDownwards();
   if (year < 1900) return;
   while (day < 1) {
-    if (month <= 1 && year <= 1900) {
+    if (day < -kCycleDays) {
+      const int64_t cycles = -day / kCycleDays;
+      year -= cycles * kCycleYears;
+      day += cycles * kCycleDays;
+    }
+    if (year < 1900 || (month <= 1 && year <= 1900)) {
       month = 0;
       return;
     }

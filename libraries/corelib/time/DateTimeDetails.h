@@ -114,6 +114,7 @@ class DateTimeDetails {
 
  private:
   void computeDerived();
+  void borrowDownwards();
   void setFromValue(uint64_t value);
 };
 
