@@ -119,11 +119,24 @@ void FilePlain::discardTemp() {
 
 void FilePlain::close() {
   if (closed_) return;
-  if (usesTemp_ && !workFile_.flush()) {
-    // The work file is incomplete (a full disk shows only when the buffer is written): it
-    // must not replace the file.
+  // Buffered bytes reach the file only here; a full disk shows now or never.
+  const bool flushed = !workFile_.isWriteable() || workFile_.flush();
+  if (usesTemp_ && !flushed) {
+    // The work file is incomplete: it must not replace the file.
     abort();
     throw FileException(FL_FLUSH, name_, __FILE__, __LINE__);
+  }
+  if (usesTemp_ && lock_ != nullptr && !lock_->holdsLock()) {
+    // Held past its expiry, the lock was taken over, and "<name>.tmp" is the new holder's
+    // work file now: it is neither moved nor removed, and this write is lost.
+    workFile_.close();
+    lock_->unLock();
+    lock_.reset();
+    usesTemp_ = false;
+    closed_ = true;
+    mode_ = 0;
+    position_ = 0;
+    throw FileException(FL_CANNOT_UNLOCK, name_, __FILE__, __LINE__);
   }
   workFile_.close();
 
@@ -156,17 +169,25 @@ void FilePlain::close() {
     throw FileException(FL_RENAME, "Failed to update the file \"" + name_ + "\"", __FILE__,
                         __LINE__);
   }
+  // A file written in place is kept as far as it got; the caller learns it is incomplete.
+  if (!flushed) throw FileException(FL_FLUSH, name_, __FILE__, __LINE__);
 }
 
 void FilePlain::abort() {
   if (closed_) return;
   workFile_.close();
   // Everything this write left is removed before the lock goes, so nothing of another
-  // writer's is touched.
-  if (lock_ != nullptr && !lock_->existed()) FileUtils::remove(name_, false);
-  if (usesTemp_) discardTemp();
+  // writer's is touched; a lock held past its expiry and taken over leaves nothing of ours.
+  const bool owner = lock_ == nullptr || lock_->holdsLock();
+  if (owner) {
+    if (lock_ != nullptr && !lock_->existed()) FileUtils::remove(name_, false);
+    if (usesTemp_) discardTemp();
+  }
+  usesTemp_ = false;
   if (lock_ != nullptr) {
-    if (!lock_->unLock()) throw FileException(FL_CANNOT_UNLOCK, name_, __FILE__, __LINE__);
+    if (!lock_->unLock() && owner) {
+      throw FileException(FL_CANNOT_UNLOCK, name_, __FILE__, __LINE__);
+    }
     lock_.reset();
   }
   closed_ = true;

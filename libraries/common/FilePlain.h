@@ -11,9 +11,12 @@ namespace Zorvat {
 // The plain text file over a BasicFile. A locked write (FM_WRITE without FM_NO_LOCK) holds
 // "<name>.lock" from open until close; without FM_DIRECT it writes "<name>.tmp", which
 // close moves onto the name while the lock is still held. A writer killed at any point
-// leaves the old or the new content under the name, never a mix. Data logs use
+// leaves the old or the new content under the name, never a mix. A write that held its lock
+// past the expiry and lost it to another writer is not moved into place: close throws
+// FL_CANNOT_UNLOCK and leaves the new holder's files alone. Data logs use
 // FM_WRITE | FM_CREATE | FM_APPEND | FM_DIRECT | FM_NO_LOCK (0x76): appends in place with no
-// companion files. Destroying an open file closes it; failures of that close are dropped.
+// companion files; bytes that cannot be flushed at close give FL_FLUSH. Destroying an open
+// file closes it; failures of that close are dropped.
 class FilePlain : public FileBase {
  public:
   FilePlain();

@@ -100,15 +100,29 @@ bool LockFile::unLock() {
   if (!locked_) return true;
   if (ownerToken_ != ownToken_) {
     if (DateTime() < expiryTime_) return false;
-    if (!FileOps::remove(lockPath())) return false;
+    if (removeLockOf(ownerToken_) != Removal::kRemoved) return false;
     locked_ = false;
     return true;
   }
   if (holdsFile_) guardedFile_.close();
   companionFile_.close();
-  FileOps::remove(lockPath());
   locked_ = false;
-  return true;
+  return removeLockOf(ownToken_) != Removal::kOtherHolder;
+}
+
+bool LockFile::holdsLock() const {
+  return locked_ && ownerToken_ == ownToken_ && readToken(lockPath()) == ownToken_;
+}
+
+std::string LockFile::readToken(const std::string& path) {
+  BasicFile file;
+  std::string token;
+  if (!file.open(path, FAM_READ)) return token;
+  for (int index = 0; index < 3; ++index) {
+    token = file.readLine();
+    if (token.empty() && file.getLastError() != 0) break;
+  }
+  return token;
 }
 
 bool LockFile::unLockIt() { return unLock(); }

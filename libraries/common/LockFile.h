@@ -36,11 +36,15 @@ class LockFile {
   bool lock(const DateTime& until, bool hold);
   bool lockIt(bool hold);
   // Releases this object's lock, or removes another holder's expired one. False while
-  // another holder's lock is valid.
+  // another holder's lock is valid, and false when this object's lock, held past its expiry,
+  // has been taken over: the new holder's lock file then stays.
   bool unLock();
   bool unLockIt();
 
   bool isLocked() const { return locked_; }
+  // Whether the lock file on disk is still this object's lock. Held past its expiry, a lock
+  // may have been taken over; the holder asks before it acts on the guarded file.
+  bool holdsLock() const;
   // Whether the guarded file existed when this object was made, or, once this object has
   // taken the lock, when it took it.
   bool existed() const { return guardedExisted_; }
@@ -55,6 +59,12 @@ class LockFile {
   // Creates path exclusively holding content in full; false when the name is taken or the
   // file cannot be written (nothing is left behind then).
   static bool createExclusive(const std::string& path, const std::string& content);
+  // The holder's token (third line) of the lock file at path; "" when it has none.
+  static std::string readToken(const std::string& path);
+  enum class Removal { kRemoved, kMissing, kOtherHolder, kFailed };
+  // Removes the lock file only while it carries token: between reading a lock and removing
+  // it, another writer may have replaced it with a fresh lock of its own.
+  Removal removeLockOf(const std::string& token) const;
 
   BasicFile guardedFile_;
   BasicFile companionFile_;

@@ -39,4 +39,11 @@ class TempDir {
 // Folder of the third-party report captures, or "" when it is not there.
 std::string sharedReportsDir();
 
+// Writes content as the whole file, bytes unchanged; false when it cannot be written.
+bool writeFile(const std::string& path, const std::string& content);
+// The whole file's bytes; "" when it cannot be read.
+std::string readFile(const std::string& path);
+// Whether anything stands at path, a dangling link included: links are not followed.
+bool pathExists(const std::string& path);
+
 }  // namespace ZorvatTest

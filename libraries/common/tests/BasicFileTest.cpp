@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "common/BasicFile.h"
@@ -10,19 +8,15 @@
 namespace {
 
 using Zorvat::BasicFile;
+using ZorvatTest::readFile;
+using ZorvatTest::writeFile;
 
 class BasicFileTest : public testing::Test {
  protected:
   std::string makeFile(const std::string& name, const std::string& content) {
     const std::string path = dir_.file(name);
-    std::ofstream(path, std::ios::binary) << content;
+    EXPECT_TRUE(writeFile(path, content)) << path;
     return path;
-  }
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
   }
 
   ZorvatTest::TempDir dir_;
@@ -141,7 +135,7 @@ TEST_F(BasicFileTest, WriteAfterReadLandsAtTheReadPosition) {
   EXPECT_EQ(6, file.getSize());
   EXPECT_EQ("ef", file.read(2));
   file.close();
-  EXPECT_EQ("abXYef", slurp(path));
+  EXPECT_EQ("abXYef", readFile(path));
 }
 
 TEST_F(BasicFileTest, WritesAreBinaryAndInvalidateTheSize) {
@@ -153,7 +147,7 @@ TEST_F(BasicFileTest, WritesAreBinaryAndInvalidateTheSize) {
   ASSERT_TRUE(file.write(std::string("t\0o\r", 4)));
   EXPECT_EQ(8, file.getSize());
   file.close();
-  EXPECT_EQ(std::string("one\nt\0o\r", 8), slurp(path));
+  EXPECT_EQ(std::string("one\nt\0o\r", 8), readFile(path));
 
   ASSERT_TRUE(file.open(path, Zorvat::FAM_WRITE));
   EXPECT_TRUE(file.atEof(Zorvat::FOP_TEXT));  // not readable

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,19 +13,15 @@
 namespace {
 
 using Zorvat::FileOps;
+using ZorvatTest::readFile;
+using ZorvatTest::writeFile;
 
 class FileOpsTest : public testing::Test {
  protected:
   std::string makeFile(const std::string& name, const std::string& content) {
     const std::string path = dir_.file(name);
-    std::ofstream(path, std::ios::binary) << content;
+    EXPECT_TRUE(writeFile(path, content)) << path;
     return path;
-  }
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
   }
   static mode_t permissions(const std::string& path) {
     struct stat st;
@@ -82,18 +76,18 @@ TEST_F(FileOpsTest, CopyNeverDestroysWhatItWasNotAskedTo) {
   const std::string source = makeFile("source", std::string(300000, 's'));
   const std::string target = makeFile("target", "keep");
   EXPECT_FALSE(FileOps::copy(source, target, false));
-  EXPECT_EQ("keep", slurp(target));
+  EXPECT_EQ("keep", readFile(target));
 
   EXPECT_TRUE(FileOps::copy(source, target, true));
-  EXPECT_EQ(std::string(300000, 's'), slurp(target));
+  EXPECT_EQ(std::string(300000, 's'), readFile(target));
 
   // Copying a file onto itself must not remove it first.
   EXPECT_FALSE(FileOps::copy(source, source, true));
-  EXPECT_EQ(300000u, slurp(source).size());
+  EXPECT_EQ(300000u, readFile(source).size());
 
   // A copy that cannot start keeps the target it was to replace.
   EXPECT_FALSE(FileOps::copy(dir_.file("missing"), target, true));
-  EXPECT_EQ(std::string(300000, 's'), slurp(target));
+  EXPECT_EQ(std::string(300000, 's'), readFile(target));
 
   // A missing source leaves no target behind.
   EXPECT_FALSE(FileOps::copy(dir_.file("missing"), dir_.file("new"), true));
@@ -104,9 +98,9 @@ TEST_F(FileOpsTest, RenameRespectsOverwriteFlag) {
   const std::string a = makeFile("a", "A");
   const std::string b = makeFile("b", "B");
   EXPECT_FALSE(FileOps::rename(a, b, false));
-  EXPECT_EQ("B", slurp(b));
+  EXPECT_EQ("B", readFile(b));
   EXPECT_TRUE(FileOps::rename(a, b, true));
-  EXPECT_EQ("A", slurp(b));
+  EXPECT_EQ("A", readFile(b));
   EXPECT_FALSE(FileOps::exists(a));
   EXPECT_EQ(0, FileOps::getLastError());
 
@@ -125,7 +119,7 @@ TEST_F(FileOpsTest, RenameAcrossFileSystemsCopiesThenRemoves) {
   const std::string target = "/dev/shm/zorvat-fileops-" + std::to_string(::getpid());
   ASSERT_TRUE(FileOps::rename(source, target, true));
   EXPECT_FALSE(FileOps::exists(source));
-  EXPECT_EQ("payload", slurp(target));
+  EXPECT_EQ("payload", readFile(target));
   ::unlink(target.c_str());
 }
 

@@ -5,9 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +22,9 @@ namespace {
 using Zorvat::FileBase;
 using Zorvat::FileException;
 using Zorvat::FilePlain;
+using ZorvatTest::pathExists;
+using ZorvatTest::readFile;
+using ZorvatTest::writeFile;
 
 constexpr std::int16_t kDataLogMode = Zorvat::FM_WRITE | Zorvat::FM_CREATE | Zorvat::FM_APPEND |
                                       Zorvat::FM_DIRECT | Zorvat::FM_NO_LOCK;  // 0x76
@@ -71,28 +72,15 @@ class FilePlainTest : public testing::Test {
  protected:
   void SetUp() override { name_ = dir_.file("F"); }
 
-  void put(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  static bool present(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-  }
-  bool hasLock() const { return present(name_ + ".lock"); }
-  bool hasTemp() const { return present(name_ + ".tmp"); }
+  bool hasLock() const { return pathExists(name_ + ".lock"); }
+  bool hasTemp() const { return pathExists(name_ + ".tmp"); }
 
   ZorvatTest::TempDir dir_;
   std::string name_;
 };
 
 TEST_F(FilePlainTest, OpenRefusesIllegalModes) {
-  put(name_, "x\n");
+  writeFile(name_, "x\n");
   const struct {
     const char* name;
     std::int16_t mode;
@@ -124,20 +112,20 @@ TEST_F(FilePlainTest, OpenRefusesIllegalModes) {
 }
 
 TEST_F(FilePlainTest, ReplacingWriteKeepsOldFileUntilCloseAndLocksOutOthers) {
-  put(name_, "old\n");
+  writeFile(name_, "old\n");
   FilePlain writer(name_);
   writer.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
   EXPECT_TRUE(hasLock());
   EXPECT_TRUE(hasTemp());
   writer.writeLine("new");
-  EXPECT_EQ("old\n", slurp(name_));
+  EXPECT_EQ("old\n", readFile(name_));
 
   FilePlain second(name_);
   EXPECT_EQ(FileException::FL_IS_LOCKED, thrownCode([&] { second.open(Zorvat::FM_WRITE); }));
   EXPECT_TRUE(hasLock());
 
   writer.close();
-  EXPECT_EQ("new\n", slurp(name_));
+  EXPECT_EQ("new\n", readFile(name_));
   EXPECT_FALSE(hasLock());
   EXPECT_FALSE(hasTemp());
   writer.close();  // closing twice does nothing
@@ -145,41 +133,41 @@ TEST_F(FilePlainTest, ReplacingWriteKeepsOldFileUntilCloseAndLocksOutOthers) {
   second.open(Zorvat::FM_WRITE | Zorvat::FM_APPEND);
   second.writeLine("more");
   second.close();
-  EXPECT_EQ("new\nmore\n", slurp(name_));
+  EXPECT_EQ("new\nmore\n", readFile(name_));
 }
 
 TEST_F(FilePlainTest, ExpiredLockOfADeadWriterIsTakenOver) {
-  put(name_, "old\n");
-  put(name_ + ".tmp", "half-written junk");
+  writeFile(name_, "old\n");
+  writeFile(name_ + ".tmp", "half-written junk");
   const Zorvat::DateTime past = Zorvat::DateTime() - Zorvat::TimeSpan(std::int64_t{60});
-  put(name_ + ".lock", past.toStringGmt(true, false) + "\n" + past.toStringGmt(true, false) +
-                           "\n20240101T000000Zdeadwriter\noriginal\n");
+  writeFile(name_ + ".lock", past.toStringGmt(true, false) + "\n" + past.toStringGmt(true, false) +
+                                 "\n20240101T000000Zdeadwriter\noriginal\n");
   FilePlain file(name_);
   file.open(Zorvat::FM_WRITE | Zorvat::FM_APPEND);
   file.writeLine("next");
   file.close();
-  EXPECT_EQ("old\nnext\n", slurp(name_));
+  EXPECT_EQ("old\nnext\n", readFile(name_));
   EXPECT_FALSE(hasLock());
   EXPECT_FALSE(hasTemp());
 }
 
 TEST_F(FilePlainTest, WorkFileOfADeadWriterNeverReachesANewFile) {
-  put(name_ + ".tmp", "junk of a writer that was killed\n");
+  writeFile(name_ + ".tmp", "junk of a writer that was killed\n");
   FilePlain file(name_);
   file.open(Zorvat::FM_WRITE | Zorvat::FM_APPEND);
   EXPECT_EQ(0, file.getPos());
   file.writeLine("fresh");
   file.close();
-  EXPECT_EQ("fresh\n", slurp(name_));
+  EXPECT_EQ("fresh\n", readFile(name_));
 }
 
 TEST_F(FilePlainTest, AbortRestoresTheOldFileOrRemovesANewOne) {
-  put(name_, "old\n");
+  writeFile(name_, "old\n");
   FilePlain file(name_);
   file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
   file.writeLine("new");
   file.abort();
-  EXPECT_EQ("old\n", slurp(name_));
+  EXPECT_EQ("old\n", readFile(name_));
   EXPECT_FALSE(hasLock());
   EXPECT_FALSE(hasTemp());
 
@@ -188,14 +176,14 @@ TEST_F(FilePlainTest, AbortRestoresTheOldFileOrRemovesANewOne) {
   created.open(Zorvat::FM_WRITE | Zorvat::FM_CREATE);
   created.writeLine("new");
   created.abort();
-  EXPECT_FALSE(present(fresh));
-  EXPECT_FALSE(present(fresh + ".lock"));
-  EXPECT_FALSE(present(fresh + ".tmp"));
+  EXPECT_FALSE(pathExists(fresh));
+  EXPECT_FALSE(pathExists(fresh + ".lock"));
+  EXPECT_FALSE(pathExists(fresh + ".tmp"));
   created.abort();  // closed: nothing happens
 }
 
 TEST_F(FilePlainTest, DataLogModeAppendsInPlaceWithoutCompanions) {
-  put(name_, "a\n");
+  writeFile(name_, "a\n");
   FilePlain log(name_);
   log.open(kDataLogMode);
   EXPECT_FALSE(hasLock());
@@ -203,32 +191,32 @@ TEST_F(FilePlainTest, DataLogModeAppendsInPlaceWithoutCompanions) {
   EXPECT_EQ(2, log.getPos());
   log.writeLine("b");
   log.flush();
-  EXPECT_EQ("a\nb\n", slurp(name_));
+  EXPECT_EQ("a\nb\n", readFile(name_));
   log.close();
-  EXPECT_EQ("a\nb\n", slurp(name_));
+  EXPECT_EQ("a\nb\n", readFile(name_));
 
   const std::string fresh = dir_.file("new.make");
   FilePlain created(fresh);
   created.open(kDataLogMode);
   created.write("x");
   created.close();
-  EXPECT_EQ("x", slurp(fresh));
+  EXPECT_EQ("x", readFile(fresh));
 }
 
 TEST_F(FilePlainTest, DirectUnlockedModeWritesTheNameItself) {
   const std::string temp = dir_.file("store.temp");
-  put(temp, "stale content\n");
+  writeFile(temp, "stale content\n");
   Zorvat::SmartPointer<FileBase> file(new FilePlain(temp));
   file.get()->open(kDirectNoLockMode);
   file.get()->writeLine("key:string=value");
-  EXPECT_FALSE(present(temp + ".lock"));
-  EXPECT_FALSE(present(temp + ".tmp"));
+  EXPECT_FALSE(pathExists(temp + ".lock"));
+  EXPECT_FALSE(pathExists(temp + ".tmp"));
   file.get()->close();
-  EXPECT_EQ("key:string=value\n", slurp(temp));
+  EXPECT_EQ("key:string=value\n", readFile(temp));
 }
 
 TEST_F(FilePlainTest, LockedAppendStartsAtTheOldSize) {
-  put(name_, "12345");
+  writeFile(name_, "12345");
   FilePlain file(name_);
   file.open(Zorvat::FM_WRITE | Zorvat::FM_APPEND);
   EXPECT_EQ(5, file.getPos());
@@ -236,7 +224,7 @@ TEST_F(FilePlainTest, LockedAppendStartsAtTheOldSize) {
   EXPECT_EQ(3u, file.write(bytes, 3));
   EXPECT_EQ(8, file.getPos());
   file.close();
-  EXPECT_EQ("12345678", slurp(name_));
+  EXPECT_EQ("12345678", readFile(name_));
 }
 
 TEST_F(FilePlainTest, LinesEndWithEndOfFileNotWithAnEmptyLine) {
@@ -249,7 +237,7 @@ TEST_F(FilePlainTest, LinesEndWithEndOfFileNotWithAnEmptyLine) {
                 {"empty file", "", {}}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    put(name_, c.content);
+    writeFile(name_, c.content);
     FilePlain file(name_);
     file.open(Zorvat::FM_READ);
     for (const auto& expected : c.lines) EXPECT_EQ(expected, file.readLine());
@@ -260,7 +248,7 @@ TEST_F(FilePlainTest, LinesEndWithEndOfFileNotWithAnEmptyLine) {
 }
 
 TEST_F(FilePlainTest, OperationsCheckStateAndMode) {
-  put(name_, "abcdef\n");
+  writeFile(name_, "abcdef\n");
   FilePlain file(name_);
   EXPECT_EQ(FileException::FL_IS_CLOSED, thrownCode([&] { file.readLine(); }));
   EXPECT_EQ(FileException::FL_IS_CLOSED, thrownCode([&] { file.writeLine("x"); }));
@@ -303,36 +291,36 @@ TEST_F(FilePlainTest, FailedOpenLeavesNothingBehind) {
   EXPECT_EQ(FileException::FL_CANNOT_OPEN,
             thrownCode([&] { file.open(Zorvat::FM_READ | Zorvat::FM_WRITE); }, &description));
   EXPECT_EQ(name_ + ".tmp (#4)", description);
-  EXPECT_FALSE(present(name_));
+  EXPECT_FALSE(pathExists(name_));
   EXPECT_FALSE(hasLock());
   EXPECT_FALSE(hasTemp());
 }
 
 TEST_F(FilePlainTest, UnlockedFailedOpenLeavesAnotherWritersWorkFileAlone) {
-  put(name_ + ".tmp", "another writer's work\n");
+  writeFile(name_ + ".tmp", "another writer's work\n");
   FilePlain file(name_);
   EXPECT_EQ(FileException::FL_CANNOT_OPEN, thrownCode([&] {
               file.open(Zorvat::FM_READ | Zorvat::FM_WRITE | Zorvat::FM_NO_LOCK);
             }));
-  EXPECT_EQ("another writer's work\n", slurp(name_ + ".tmp"));
+  EXPECT_EQ("another writer's work\n", readFile(name_ + ".tmp"));
 }
 
 TEST_F(FilePlainTest, FailedCopyNeverReplacesTheFile) {
-  put(name_, "precious\n");
+  writeFile(name_, "precious\n");
   // A work-file name that cannot be replaced makes the copy fail.
   ASSERT_EQ(0, ::mkdir((name_ + ".tmp").c_str(), 0755));
-  put(name_ + ".tmp/occupant", "");
+  writeFile(name_ + ".tmp/occupant", "");
   FilePlain file(name_);
   EXPECT_EQ(FileException::FL_CANNOT_COPY, thrownCode([&] { file.open(Zorvat::FM_WRITE); }));
-  EXPECT_EQ("precious\n", slurp(name_));
+  EXPECT_EQ("precious\n", readFile(name_));
   EXPECT_FALSE(hasLock());
   file.close();  // still closed: nothing to do
-  EXPECT_EQ("precious\n", slurp(name_));
+  EXPECT_EQ("precious\n", readFile(name_));
 }
 
 TEST_F(FilePlainTest, FailedMoveKeepsTheWorkFileAndDestructorDoesNotThrow) {
   InstantClock clock;
-  put(name_, "old\n");
+  writeFile(name_, "old\n");
   {
     FilePlain file(name_);
     file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
@@ -340,27 +328,27 @@ TEST_F(FilePlainTest, FailedMoveKeepsTheWorkFileAndDestructorDoesNotThrow) {
     // The name turns into a directory that neither rename nor copy can replace.
     ASSERT_EQ(0, ::unlink(name_.c_str()));
     ASSERT_EQ(0, ::mkdir(name_.c_str(), 0755));
-    put(name_ + "/occupant", "");
+    writeFile(name_ + "/occupant", "");
     std::string description;
     EXPECT_EQ(FileException::FL_RENAME, thrownCode([&] { file.close(); }, &description));
     EXPECT_EQ("Failed to update the file \"" + name_ + "\"", description);
-    EXPECT_EQ("new\n", slurp(name_ + ".tmp"));
+    EXPECT_EQ("new\n", readFile(name_ + ".tmp"));
     EXPECT_FALSE(hasLock());
   }
   ::unlink((name_ + "/occupant").c_str());
   ::rmdir(name_.c_str());
   ::unlink((name_ + ".tmp").c_str());
 
-  put(name_, "old\n");
+  writeFile(name_, "old\n");
   {
     FilePlain file(name_);
     file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
     file.writeLine("new");
     ASSERT_EQ(0, ::unlink(name_.c_str()));
     ASSERT_EQ(0, ::mkdir(name_.c_str(), 0755));
-    put(name_ + "/occupant", "");
+    writeFile(name_ + "/occupant", "");
   }  // the destructor's close fails and must not end the program
-  EXPECT_EQ("new\n", slurp(name_ + ".tmp"));
+  EXPECT_EQ("new\n", readFile(name_ + ".tmp"));
   EXPECT_FALSE(hasLock());
 }
 
@@ -368,14 +356,14 @@ TEST_F(FilePlainTest, WorkFileIsMovedWhileTheLockIsStillHeld) {
   // Released before the move, the lock would let a second writer copy the old file in the gap
   // and replace this writer's content with it on its own close.
   InstantClock clock;
-  put(name_, "old\n");
+  writeFile(name_, "old\n");
   FilePlain first(name_);
   first.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
   first.writeLine("new");
   // The first move fails; the retry waits, and in that wait a second writer comes.
   ASSERT_EQ(0, ::unlink(name_.c_str()));
   ASSERT_EQ(0, ::mkdir(name_.c_str(), 0755));
-  put(name_ + "/occupant", "");
+  writeFile(name_ + "/occupant", "");
   bool lockedDuringRetry = false;
   int secondWriter = -1;
   FilePlain second(name_);
@@ -388,26 +376,26 @@ TEST_F(FilePlainTest, WorkFileIsMovedWhileTheLockIsStillHeld) {
   first.close();
   EXPECT_TRUE(lockedDuringRetry);
   EXPECT_EQ(FileException::FL_IS_LOCKED, secondWriter);
-  EXPECT_EQ("new\n", slurp(name_));
+  EXPECT_EQ("new\n", readFile(name_));
   EXPECT_FALSE(hasLock());
   EXPECT_FALSE(hasTemp());
 }
 
 TEST_F(FilePlainTest, DestroyingAnOpenFileCommitsIt) {
-  put(name_, "old\n");
+  writeFile(name_, "old\n");
   {
     FilePlain file(name_);
     file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
     file.writeLine("new");
   }
-  EXPECT_EQ("new\n", slurp(name_));
+  EXPECT_EQ("new\n", readFile(name_));
   EXPECT_FALSE(hasLock());
   EXPECT_FALSE(hasTemp());
 }
 
 TEST_F(FilePlainTest, WorkFileThatCannotBeFlushedDoesNotReplaceTheFile) {
   // A file-size limit makes the final flush fail the way a full disk does.
-  put(name_, "old\n");
+  writeFile(name_, "old\n");
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -431,9 +419,76 @@ TEST_F(FilePlainTest, WorkFileThatCannotBeFlushedDoesNotReplaceTheFile) {
   ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(0, WEXITSTATUS(status));
-  EXPECT_EQ("old\n", slurp(name_));
+  EXPECT_EQ("old\n", readFile(name_));
   EXPECT_FALSE(hasLock());
   EXPECT_FALSE(hasTemp());
+}
+
+TEST_F(FilePlainTest, DataLogWriteThatCannotBeFlushedIsReported) {
+  // Appended in place, the bytes still in the stream buffer at close are all that is left of
+  // the write; losing them must not pass as success.
+  writeFile(name_, "a\n");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    int code = 1;
+    try {
+      FilePlain log(name_);
+      log.open(kDataLogMode);
+      log.write(std::string(2000, 'n'));
+      log.close();
+    } catch (const FileException& e) {
+      code = e.getCode() == FileException::FL_FLUSH ? 0 : 2;
+    } catch (...) {
+      code = 3;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "1: no failure reported";
+  EXPECT_FALSE(hasLock());
+  EXPECT_FALSE(hasTemp());
+}
+
+TEST_F(FilePlainTest, WriterWhoseLockWasTakenOverLeavesTheNewWriterAlone) {
+  // A writer that holds its lock past the expiry may find it taken over; "F.tmp" is then the
+  // new writer's work file, which the first must neither move onto the name nor remove.
+  const struct {
+    const char* name;
+    bool abort;
+  } kCases[] = {{"close", false}, {"abort", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    InstantClock clock;
+    writeFile(name_, "old\n");
+    FilePlain slow(name_);
+    slow.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
+    slow.writeLine("slow");
+    clock.sleep(60 * 1000);  // past the lock's 30 seconds
+    FilePlain taker(name_);
+    taker.open(Zorvat::FM_WRITE | Zorvat::FM_APPEND);
+    taker.writeLine("taker");
+
+    if (c.abort) {
+      slow.abort();
+    } else {
+      EXPECT_EQ(FileException::FL_CANNOT_UNLOCK, thrownCode([&] { slow.close(); }));
+    }
+    EXPECT_EQ("old\n", readFile(name_));
+    EXPECT_TRUE(hasLock());
+    EXPECT_TRUE(hasTemp());
+    slow.close();  // closed: nothing to do
+
+    EXPECT_EQ(-1, thrownCode([&] { taker.close(); }));
+    EXPECT_EQ("old\ntaker\n", readFile(name_));
+    EXPECT_FALSE(hasLock());
+    EXPECT_FALSE(hasTemp());
+  }
 }
 
 TEST_F(FilePlainTest, KilledWriterLeavesTheOldOrTheNewFileNeverAMix) {
@@ -443,7 +498,7 @@ TEST_F(FilePlainTest, KilledWriterLeavesTheOldOrTheNewFileNeverAMix) {
     for (int i = 0; i < kLines; ++i) text += "generation " + std::to_string(g) + " line\n";
     return text;
   };
-  put(name_, generation(0));
+  writeFile(name_, generation(0));
   for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE(round);
     const pid_t pid = ::fork();
@@ -467,7 +522,7 @@ TEST_F(FilePlainTest, KilledWriterLeavesTheOldOrTheNewFileNeverAMix) {
     ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
 
-    const std::string content = slurp(name_);
+    const std::string content = readFile(name_);
     const std::size_t first = content.find(" line\n");
     ASSERT_NE(std::string::npos, first);
     const int g = std::stoi(content.substr(11, first - 11));

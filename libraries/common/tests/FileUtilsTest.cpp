@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,9 @@
 namespace {
 
 using Zorvat::FileUtils;
+using ZorvatTest::pathExists;
+using ZorvatTest::readFile;
+using ZorvatTest::writeFile;
 
 struct PathCase {
   const char* path;
@@ -124,23 +125,13 @@ class FileUtilsTest : public testing::Test {
  protected:
   std::string makeFile(const std::string& name, const std::string& content) {
     const std::string path = dir_.file(name);
-    std::ofstream(path, std::ios::binary) << content;
+    EXPECT_TRUE(writeFile(path, content)) << path;
     return path;
   }
   std::string makeDir(const std::string& name) {
     const std::string path = dir_.file(name);
     EXPECT_EQ(0, ::mkdir(path.c_str(), 0755)) << path;
     return path;
-  }
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  static bool present(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
   }
 
   ZorvatTest::TempDir dir_;
@@ -236,12 +227,12 @@ TEST_F(FileUtilsTest, RemoveDirRemovesTreesButNeverThroughLinks) {
   ASSERT_EQ(0, ::symlink(outside.c_str(), link.c_str()));
   EXPECT_FALSE(FileUtils::removeDir(link, true, true));
   EXPECT_FALSE(FileUtils::removeDir(link + "/", true, true));
-  EXPECT_EQ("keep", slurp(precious));
+  EXPECT_EQ("keep", readFile(precious));
 
   EXPECT_TRUE(FileUtils::removeDir(tree, true, true));
-  EXPECT_FALSE(present(tree));
-  EXPECT_EQ("keep", slurp(precious));
-  EXPECT_TRUE(present(outside));
+  EXPECT_FALSE(pathExists(tree));
+  EXPECT_EQ("keep", readFile(precious));
+  EXPECT_TRUE(pathExists(outside));
   EXPECT_FALSE(FileUtils::removeDir(precious, true, true));  // not a directory
 }
 
@@ -286,7 +277,7 @@ TEST_F(FileUtilsTest, TempFileNameIsCreatedExclusivelyAndPrivately) {
   // The name just handed out is taken now: the next call gets another one.
   const std::string second = FileUtils::getTempFileName(dir_.path(), "run", ".tmp");
   EXPECT_NE(first, second);
-  EXPECT_TRUE(present(second));
+  EXPECT_TRUE(pathExists(second));
 
   EXPECT_EQ("", FileUtils::getTempFileName(dir_.file("missing"), "", ""));
 
@@ -311,7 +302,7 @@ TEST_F(FileUtilsTest, WholeFileHelpersRoundTrip) {
   const std::string log = dir_.file("appended");
   ASSERT_TRUE(FileUtils::appendFile(log, "a"));
   ASSERT_TRUE(FileUtils::appendFile(log, "b"));
-  EXPECT_EQ("ab", slurp(log));
+  EXPECT_EQ("ab", readFile(log));
   EXPECT_FALSE(FileUtils::saveFile(dir_.file("missing/x"), "x"));
   EXPECT_FALSE(FileUtils::appendFile(dir_.file("missing/x"), "x"));
 
@@ -342,9 +333,9 @@ TEST_F(FileUtilsTest, WritesThatFailOnlyWhenFlushedAreReported) {
   ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(0, WEXITSTATUS(status)) << "bit 1 saveFile, 2 appendFile, 4 copy reported success";
-  EXPECT_FALSE(present(saved));
-  EXPECT_TRUE(present(appended));
-  EXPECT_FALSE(present(copied));
+  EXPECT_FALSE(pathExists(saved));
+  EXPECT_TRUE(pathExists(appended));
+  EXPECT_FALSE(pathExists(copied));
 }
 
 TEST_F(FileUtilsTest, AreEqualFilesComparesEveryBlock) {
@@ -372,7 +363,7 @@ TEST_F(FileUtilsTest, RemoveNeedsAnExistingPath) {
   EXPECT_FALSE(FileUtils::remove(dir_.file("missing"), true));
   ASSERT_EQ(0, ::chmod(file.c_str(), 0444));
   EXPECT_TRUE(FileUtils::remove(file, true));
-  EXPECT_FALSE(present(file));
+  EXPECT_FALSE(pathExists(file));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,22 +19,15 @@ namespace {
 using Zorvat::DateTime;
 using Zorvat::LockFile;
 using Zorvat::TimeSpan;
+using ZorvatTest::pathExists;
+using ZorvatTest::readFile;
+using ZorvatTest::writeFile;
 
 class LockFileTest : public testing::Test {
  protected:
   void SetUp() override { guarded_ = dir_.file("guarded"); }
 
   std::string lockPath() const { return guarded_ + ".lock"; }
-  static bool present(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-  }
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
   static std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -44,10 +36,9 @@ class LockFileTest : public testing::Test {
   }
   // A lock file as another holder would leave it.
   void writeForeignLock(const DateTime& until) {
-    std::ofstream(lockPath(), std::ios::binary) << DateTime().toStringGmt(true, false) << "\n"
-                                                << until.toStringGmt(true, false) << "\n"
-                                                << "20240101T000000Zforeign!!!\n"
-                                                << "missing\n";
+    writeFile(lockPath(), DateTime().toStringGmt(true, false) + "\n" +
+                              until.toStringGmt(true, false) +
+                              "\n20240101T000000Zforeign!!!\nmissing\n");
   }
 
   ZorvatTest::TempDir dir_;
@@ -61,7 +52,7 @@ TEST_F(LockFileTest, LockWritesFourLinesAndBlocksOthersUntilReleased) {
   ASSERT_TRUE(first.lock(TimeSpan(static_cast<std::int64_t>(30)), false));
   EXPECT_TRUE(first.isLocked());
 
-  const std::vector<std::string> content = lines(slurp(lockPath()));
+  const std::vector<std::string> content = lines(readFile(lockPath()));
   ASSERT_EQ(4u, content.size());
   EXPECT_EQ(16u, content[0].size());
   EXPECT_EQ('T', content[0][8]);
@@ -75,17 +66,17 @@ TEST_F(LockFileTest, LockWritesFourLinesAndBlocksOthersUntilReleased) {
     EXPECT_LE(c, 125);
   }
   EXPECT_EQ("missing", content[3]);
-  EXPECT_FALSE(present(guarded_));  // not held, so not created
+  EXPECT_FALSE(pathExists(guarded_));  // not held, so not created
 
   LockFile second(guarded_);
   EXPECT_TRUE(second.isLocked());
   EXPECT_FALSE(second.unLock());
   EXPECT_FALSE(second.lock(TimeSpan(static_cast<std::int64_t>(30)), false));
-  EXPECT_TRUE(present(lockPath()));
+  EXPECT_TRUE(pathExists(lockPath()));
 
   EXPECT_TRUE(first.unLock());
   EXPECT_FALSE(first.isLocked());
-  EXPECT_FALSE(present(lockPath()));
+  EXPECT_FALSE(pathExists(lockPath()));
   EXPECT_TRUE(first.unLock());  // holds nothing
 }
 
@@ -97,14 +88,14 @@ TEST_F(LockFileTest, TwoLocksMadeInOneSecondHaveDifferentTokens) {
   LockFile second(guarded_);
   ASSERT_TRUE(second.isLocked());
   EXPECT_FALSE(second.unLock());
-  EXPECT_TRUE(present(lockPath()));
+  EXPECT_TRUE(pathExists(lockPath()));
   EXPECT_TRUE(first.unLock());
 
   std::set<std::string> tokens;
   for (int i = 0; i < 500; ++i) {
     LockFile probe(guarded_);
     ASSERT_TRUE(probe.lock(TimeSpan(static_cast<std::int64_t>(60)), false));
-    tokens.insert(lines(slurp(lockPath()))[2]);
+    tokens.insert(lines(readFile(lockPath()))[2]);
     ASSERT_TRUE(probe.unLock());
   }
   EXPECT_EQ(500u, tokens.size());
@@ -116,23 +107,23 @@ TEST_F(LockFileTest, ForeignLockBlocksWhileValidAndIsTakenOnceExpired) {
     LockFile blocked(guarded_);
     EXPECT_TRUE(blocked.isLocked());
     EXPECT_FALSE(blocked.unLock());
-    EXPECT_TRUE(present(lockPath()));
+    EXPECT_TRUE(pathExists(lockPath()));
   }
   writeForeignLock(DateTime() - TimeSpan(static_cast<std::int64_t>(5)));
   LockFile taker(guarded_);
   EXPECT_TRUE(taker.isLocked());
   EXPECT_TRUE(taker.unLock());
-  EXPECT_FALSE(present(lockPath()));
+  EXPECT_FALSE(pathExists(lockPath()));
   EXPECT_TRUE(taker.lock(TimeSpan(static_cast<std::int64_t>(30)), false));
   EXPECT_TRUE(taker.unLock());
 }
 
 TEST_F(LockFileTest, LockFileWithoutItsLinesCountsAsExpired) {
-  std::ofstream(lockPath()) << "";
+  writeFile(lockPath(), "");
   LockFile reader(guarded_);
   EXPECT_TRUE(reader.isLocked());
   EXPECT_TRUE(reader.unLock());
-  EXPECT_FALSE(present(lockPath()));
+  EXPECT_FALSE(pathExists(lockPath()));
 }
 
 TEST_F(LockFileTest, RefusedLockStillMovesItsTimes) {
@@ -147,28 +138,67 @@ TEST_F(LockFileTest, HoldCreatesAMissingFileAndNeverTruncatesAnExistingOne) {
   {
     LockFile holder(guarded_);
     ASSERT_TRUE(holder.lock(TimeSpan(static_cast<std::int64_t>(30)), true));
-    EXPECT_TRUE(present(guarded_));
-    EXPECT_EQ("original", lines(slurp(lockPath()))[3]);
+    EXPECT_TRUE(pathExists(guarded_));
+    EXPECT_EQ("original", lines(readFile(lockPath()))[3]);
     EXPECT_TRUE(holder.unLock());
-    EXPECT_FALSE(present(lockPath()));
+    EXPECT_FALSE(pathExists(lockPath()));
   }
-  std::ofstream(guarded_) << "content";
+  writeFile(guarded_, "content");
   LockFile holder(guarded_);
   EXPECT_TRUE(holder.existed());
   ASSERT_TRUE(holder.lock(TimeSpan(static_cast<std::int64_t>(30)), true));
-  EXPECT_EQ("content", slurp(guarded_));
+  EXPECT_EQ("content", readFile(guarded_));
   EXPECT_TRUE(holder.unLock());
-  EXPECT_EQ("content", slurp(guarded_));
+  EXPECT_EQ("content", readFile(guarded_));
 }
 
 TEST_F(LockFileTest, UnreadableTimeLineThrowsTimeException) {
-  std::ofstream(lockPath()) << "garbage\n20240101T000000Z\ntoken\nmissing\n";
+  writeFile(lockPath(), "garbage\n20240101T000000Z\ntoken\nmissing\n");
   try {
     LockFile broken(guarded_);
     FAIL() << "no exception";
   } catch (const Zorvat::TimeException& e) {
     EXPECT_NE(std::string::npos, e.getDetailedMessage().find("LockFile."));
   }
+}
+
+TEST_F(LockFileTest, StaleLockIsRemovedOnlyWhileItIsStillTheOneRead) {
+  // Two writers read the same expired lock; the first removes it and takes a fresh one. The
+  // second must not remove that fresh lock, or both would write.
+  writeForeignLock(DateTime() - TimeSpan(static_cast<std::int64_t>(5)));
+  LockFile first(guarded_);
+  LockFile second(guarded_);
+  ASSERT_TRUE(first.isLocked());
+  ASSERT_TRUE(second.isLocked());
+  ASSERT_TRUE(first.unLock());
+  ASSERT_TRUE(first.lock(TimeSpan(static_cast<std::int64_t>(30)), false));
+  const std::string firstsLock = readFile(lockPath());
+
+  EXPECT_FALSE(second.unLock());
+  EXPECT_EQ(firstsLock, readFile(lockPath()));
+  EXPECT_TRUE(first.holdsLock());
+  EXPECT_TRUE(first.unLock());
+  EXPECT_FALSE(pathExists(lockPath()));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path())) << "a lock file set aside stayed";
+}
+
+TEST_F(LockFileTest, LockTakenOverAfterItsExpiryIsLeftToTheNewHolder) {
+  LockFile slow(guarded_);
+  ASSERT_TRUE(slow.lock(DateTime() - TimeSpan(static_cast<std::int64_t>(1)), true));
+  EXPECT_TRUE(slow.holdsLock());
+  LockFile taker(guarded_);
+  ASSERT_TRUE(taker.unLock());
+  ASSERT_TRUE(taker.lock(TimeSpan(static_cast<std::int64_t>(30)), false));
+  const std::string takersLock = readFile(lockPath());
+
+  EXPECT_FALSE(slow.holdsLock());
+  EXPECT_FALSE(slow.unLock());                  // the lost lock is reported ...
+  EXPECT_EQ(takersLock, readFile(lockPath()));  // ... and the new holder's stays
+  EXPECT_FALSE(slow.isLocked());
+  EXPECT_TRUE(slow.unLock());  // nothing held any more
+
+  EXPECT_TRUE(taker.unLock());
+  EXPECT_FALSE(pathExists(lockPath()));
 }
 
 TEST_F(LockFileTest, OnlyOneOfManyRacingProcessesGetsTheLock) {
@@ -231,7 +261,7 @@ TEST_F(LockFileTest, OnlyOneOfManyRacingProcessesGetsTheLock) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(1, winners);
-    EXPECT_FALSE(present(lockPath()));
+    EXPECT_FALSE(pathExists(lockPath()));
   }
 }
 

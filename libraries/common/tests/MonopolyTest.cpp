@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "common/Clock.h"
 #include "common/Monopoly.h"
 #include "common/tests/LockHolder.h"
 #include "testsupport/TestSupport.h"
@@ -93,16 +95,32 @@ TEST_F(NamedMonopolyTest, HeldLevelsKeepOtherProcessOutUntilLastRelax) {
   EXPECT_TRUE(nowIn.took());
 }
 
+// Counts the sleeps between attempts instead of sleeping.
+class SleepCountingClock : public Zorvat::Clock {
+ public:
+  SleepCountingClock() : previous_(Zorvat::Clock::install(this)) {}
+  ~SleepCountingClock() override { Zorvat::Clock::install(previous_); }
+  std::int64_t time() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+  void sleep(std::uint64_t milliseconds) override {
+    ++sleeps;
+    slept += milliseconds;
+  }
+  int sleeps = 0;
+  std::uint64_t slept = 0;
+
+ private:
+  Zorvat::Clock* previous_;
+};
+
 TEST_F(NamedMonopolyTest, TimedEnforceGivesUpAfterItsTimeout) {
   LockHolder other(lockPath());
   ASSERT_TRUE(other.took());
   Monopoly mine(lockPath());
-  const auto start = std::chrono::steady_clock::now();
+  SleepCountingClock clock;
   EXPECT_FALSE(mine.enforce(100));
-  const auto spent = std::chrono::steady_clock::now() - start;
-  // 11 attempts with a 10 ms sleep after each: never less than the timeout, and it ends.
-  EXPECT_GE(spent, std::chrono::milliseconds(100));
-  EXPECT_LT(spent, std::chrono::seconds(10));
+  // 11 attempts with a 10 ms sleep after each, the last one included.
+  EXPECT_EQ(11, clock.sleeps);
+  EXPECT_EQ(110u, clock.slept);
 }
 
 TEST_F(NamedMonopolyTest, TimedEnforceSucceedsWhenHolderRelaxesMeanwhile) {
@@ -132,8 +150,7 @@ TEST_F(NamedMonopolyTest, RelativeNameLivesUnderTmpPrefix) {
   {
     Monopoly mine(name);
     EXPECT_TRUE(mine.enforce());
-    struct stat info;
-    EXPECT_EQ(0, ::lstat(path.c_str(), &info)) << path;
+    EXPECT_TRUE(ZorvatTest::pathExists(path)) << path;
   }
   ::unlink(path.c_str());
 }
@@ -143,8 +160,7 @@ TEST_F(NamedMonopolyTest, PlantedSymlinkIsNotFollowed) {
   ASSERT_EQ(0, ::symlink(target.c_str(), lockPath().c_str()));
   Monopoly mine(lockPath());
   EXPECT_FALSE(mine.enforce());
-  struct stat info;
-  EXPECT_NE(0, ::stat(target.c_str(), &info)) << "the link's target was created";
+  EXPECT_FALSE(ZorvatTest::pathExists(target)) << "the link's target was created";
 }
 
 TEST_F(NamedMonopolyTest, PlantedFifoDoesNotBlockTheOpen) {

@@ -11,11 +11,8 @@
 namespace {
 
 using Zorvat::SystemInfo;
-
-bool exists(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0;
-}
+using ZorvatTest::pathExists;
+using ZorvatTest::writeFile;
 
 // A store file in a fresh folder that ZORVAT_ENV points at.
 class SystemInfoTest : public testing::Test {
@@ -23,7 +20,7 @@ class SystemInfoTest : public testing::Test {
   SystemInfoTest() : store_(dir_.file("zorvat.conf")), env_("ZORVAT_ENV", store_) {}
 
   void writeStore(const std::string& bytes) const {
-    std::ofstream(store_, std::ios::binary) << bytes;
+    EXPECT_TRUE(writeFile(store_, bytes)) << store_;
   }
   // At most 64 KiB, so that a store replaced by a device cannot make the test hang.
   std::string readStore() const {
@@ -117,8 +114,8 @@ TEST_F(SystemInfoTest, SetRewritesSortedStoreWithoutCommentsOrRepeats) {
       "mid:string=m\n"
       "zeta:string=z\n",
       readStore());
-  EXPECT_FALSE(exists(store_ + ".temp"));
-  EXPECT_TRUE(exists(store_ + ".lock"));
+  EXPECT_FALSE(pathExists(store_ + ".temp"));
+  EXPECT_TRUE(pathExists(store_ + ".lock"));
   EXPECT_TRUE(Zorvat::ValueMap.empty());
 }
 
@@ -141,8 +138,8 @@ TEST_F(SystemInfoTest, SetOnMissingStoreFailsAndCreatesNoStore) {
   std::string value;
   EXPECT_EQ(SystemInfo::kUnreadable, SystemInfo::getSystemInfo("Key", value));
   EXPECT_EQ(SystemInfo::kUnreadable, SystemInfo::setSystemInfo("Key", "v"));
-  EXPECT_FALSE(exists(store_));
-  EXPECT_FALSE(exists(store_ + ".temp"));
+  EXPECT_FALSE(pathExists(store_));
+  EXPECT_FALSE(pathExists(store_ + ".temp"));
 }
 
 TEST_F(SystemInfoTest, SetIsRefusedAtOnceWhileAnotherProcessHoldsTheLock) {
@@ -195,14 +192,14 @@ TEST_F(SystemInfoTest, FailedSaveIsReportedAndLeavesStoreAsItWas) {
 }
 
 TEST_F(SystemInfoTest, FailedWriteRemovesTheTemporaryFile) {
-  if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const std::string bytes = "Key:string=old\n";
   writeStore(bytes);
   // Every write through the temporary name fails for want of space.
   ASSERT_EQ(0, ::symlink("/dev/full", (store_ + ".temp").c_str()));
   EXPECT_EQ(SystemInfo::kNotSaved, SystemInfo::setSystemInfo("Key", "new"));
   EXPECT_EQ(bytes, readStore());
-  EXPECT_FALSE(exists(store_ + ".temp"));
+  EXPECT_FALSE(pathExists(store_ + ".temp"));
 }
 
 TEST_F(SystemInfoTest, ComposedKeyJoinsKeyAndName) {

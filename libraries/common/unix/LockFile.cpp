@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 
 namespace Zorvat {
@@ -89,6 +90,27 @@ bool LockFile::createExclusive(const std::string& path, const std::string& conte
   if (linkErrno == EEXIST) return false;
   // File systems without hard links: create the lock name itself exclusively.
   return createAndWrite(path, content);
+}
+
+LockFile::Removal LockFile::removeLockOf(const std::string& token) const {
+  // The lock file is first moved to a private name: rename is one step, so the file checked
+  // is the file removed, whatever other writers do meanwhile.
+  const std::string path = lockPath();
+  const std::string aside = path + "." + std::to_string(::getpid()) + "-" +
+                            std::to_string(stagingCounter.fetch_add(1)) + ".gone";
+  if (::rename(path.c_str(), aside.c_str()) != 0) {
+    return errno == ENOENT ? Removal::kMissing : Removal::kFailed;
+  }
+  if (readToken(aside) == token) {
+    ::unlink(aside.c_str());
+    return Removal::kRemoved;
+  }
+  // Another holder's lock goes back, unless a newer one has appeared in its place.
+  if (::link(aside.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+    ::rename(aside.c_str(), path.c_str());
+  }
+  ::unlink(aside.c_str());
+  return Removal::kOtherHolder;
 }
 
 }  // namespace Zorvat
