@@ -133,9 +133,15 @@ int64_t clockNow() {
 }
 
 void waitSeconds(int64_t seconds) {
-  const int64_t target = wrapAdd(clockNow(), std::max<int64_t>(0, seconds));
-  // Readings are whole seconds: sleep in short steps rather than spin on the clock.
-  while (clockNow() < target) Clock::current().sleep(kWaitStepMs);
+  seconds = std::max<int64_t>(0, seconds);
+  const int64_t target = wrapAdd(clockNow(), seconds);
+  // Readings are whole seconds: sleep in short steps rather than spin on the clock. A clock
+  // that keeps failing (-1) never reaches the target, so the steps alone also end the wait,
+  // one step after the span has been slept.
+  constexpr int64_t kStepsPerSecond = 1000 / kWaitStepMs;
+  int64_t stepsLeft =
+      std::min<int64_t>(seconds, INT64_MAX / kStepsPerSecond - 1) * kStepsPerSecond + 1;
+  while (clockNow() < target && stepsLeft-- > 0) Clock::current().sleep(kWaitStepMs);
 }
 
 void localFields(int64_t instant, std::tm& out) {
@@ -430,6 +436,12 @@ DateTime& DateTime::alignLocal(const TimeSpan& span, const TzDef& zone) {
     alignLocal(TimeSpan(kDay), zone);
     const int weekDay = getDateTimeLocal().date.weekDay;
     internalTime_ -= weekDay * kDay;
+    // A change between the Monday and that day (zones that change on a weekday) leaves this
+    // an hour off the Monday's midnight: align the Monday's noon to its day once more.
+    if (weekDay > 0) {
+      internalTime_ += kDay / 2;
+      alignLocal(TimeSpan(kDay), zone);
+    }
     return *this;
   }
   const bool wasDst = zone.isDstAt(internalTime_);
@@ -578,12 +590,29 @@ void DateTime::findDST(TzDef& zone, std::tm from, std::tm to) {
     const int64_t after = fields.tm_hour;
     DstDef rule;
     rule.hour = before + 1;
-    rule.month = previous.tm_mon + 1;
-    rule.week = (previous.tm_mday - 1) / 7 + 1;
+    int64_t year = int64_t{previous.tm_year} + 1900;
+    int64_t month = previous.tm_mon + 1;
+    int64_t day = previous.tm_mday;
+    int64_t weekDay = (previous.tm_wday + 6) % 7;
+    if (rule.hour == 24) {
+      // A change at midnight ending the day is the next day's 00:00: an hour 24 would fall
+      // to 23:00 in the conversion and fail the rule check when the zone text is read back.
+      rule.hour = 0;
+      weekDay = (weekDay + 1) % 7;
+      if (++day > monthLength(month, year)) {
+        day = 1;
+        month = month % 12 + 1;
+      }
+    }
+    rule.month = month;
+    rule.week = (day - 1) / 7 + 1;
     if (rule.week == 4) rule.week = 5;
-    rule.weekDay = (previous.tm_wday + 6) % 7;
-    if (after > before && after - before <= 21) {
-      zone.dstShift = (after - before - 1) * 3600;
+    rule.weekDay = weekDay;
+    // Forward across midnight (23:30 -> 01:30) is a start as well; read as an end it would
+    // give a shift of 22 hours or more, no valid zone, and local time falling back to GMT.
+    const bool forwardAcrossMidnight = after < before && before - after >= 21;
+    if ((after > before && after - before <= 21) || forwardAcrossMidnight) {
+      zone.dstShift = ((after - before - 1 + 24) % 24) * 3600;
       zone.dstStart = rule;
     } else {
       zone.dstShift = (after <= before ? before - after + 1 : before - after + 25) * 3600;

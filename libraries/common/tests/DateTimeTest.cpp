@@ -282,6 +282,24 @@ TEST_F(DateTimeTest, AlignLocalWeeklyGoesToLocalMondayMidnight) {
   DateTime wednesday{std::string("2024-04-03T12:00:00Z")};
   wednesday.alignLocal(TimeSpan(int64_t{604800}));
   EXPECT_EQ("2024-03-31T22:00:00Z", wednesday.toStringGmt(false, false));
+  // Zones that change at midnight: the week's Monday may lie on the other side of the
+  // change, or the day's midnight may be the one the change skips.
+  const struct {
+    const char* zone;
+    const char* from;
+    const char* expected;
+  } cases[] = {
+      {"+02:00 (+01:00 4M5W4D0H-10M5W4D0H)", "2024-04-27T09:00:00Z", "2024-04-21T22:00:00Z"},
+      {"+02:00 (+01:00 4M5W4D0H-10M5W4D0H)", "2024-10-26T10:00:00Z", "2024-10-20T21:00:00Z"},
+      {"-05:00 (+01:00 3M2W6D0H-11M1W6D1H)", "2024-03-10T16:00:00Z", "2024-03-04T05:00:00Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.zone << " " << c.from);
+    DateTime at{std::string(c.from)};
+    at.setTimeZone(zone(c.zone));
+    at.alignLocal(TimeSpan(int64_t{604800}), zone(c.zone));
+    EXPECT_EQ(c.expected, at.toStringGmt(false, false));
+  }
 }
 
 TEST_F(DateTimeTest, WeekdaysOfEpochAndOfRecords) {
@@ -375,6 +393,14 @@ TEST_F(DateTimeTest, WaitSleepsBetweenClockReadings) {
   EXPECT_LE(clock_.readings(), 2 * clock_.sleeps() + 4);
   DateTime::wait(TimeSpan(int64_t{2}));
   EXPECT_GE(DateTime().getInternalTime(), kNow + 5);
+}
+
+TEST_F(DateTimeTest, WaitEndsWhenTheClockKeepsFailing) {
+  clock_.setFailing(true);
+  DateTime::wait(2u);
+  EXPECT_GE(clock_.sleptMs(), 2000u);
+  EXPECT_LT(clock_.sleptMs(), 3000u) << "about the span, with the retry pauses of failed reads";
+  clock_.setFailing(false);
 }
 
 TEST_F(DateTimeTest, OwnZoneThenDefaultThenSystem) {

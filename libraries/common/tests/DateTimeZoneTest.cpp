@@ -34,6 +34,10 @@ const SystemZoneCase kSystemZones[] = {
     {"EST5EDT,M3.2.0,M11.1.0", "-05:00 (+01:00 3M2W6D2H-11M1W6D2H)"},
     {"AEST-10AEDT,M10.1.0,M4.1.0/3", "+10:00 (+01:00 10M1W6D2H-4M1W6D3H)"},
     {"JST-9", "+09:00"},
+    // Changes at midnight: forward from 23:59 to 01:00 is a start, and a change at 24:00
+    // belongs to 00:00 of the next day.
+    {"EET-2EEST,M4.5.5/0,M10.5.4/24", "+02:00 (+01:00 4M5W4D0H-10M5W4D0H)"},
+    {"CST5CDT,M3.2.0/0,M11.1.0/1", "-05:00 (+01:00 3M2W6D0H-11M1W6D1H)"},
 };
 
 TEST(SystemZone, DerivedFromCLibraryZone) {

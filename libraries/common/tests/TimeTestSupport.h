@@ -27,6 +27,7 @@ class FakeClock : public Zorvat::Clock {
     // Real time passes even for code that never sleeps: a caller spinning on the clock
     // sees it move now and then instead of hanging the test.
     if (++readingsSinceSleep_ % kSpinReadingsPerSecond == 0) millis_ += 1000;
+    if (failing_) return -1;
     if (!scripted_.empty()) {
       const int64_t reading = scripted_.front();
       scripted_.pop_front();
@@ -46,6 +47,8 @@ class FakeClock : public Zorvat::Clock {
   void script(std::initializer_list<int64_t> readings) {
     scripted_.insert(scripted_.end(), readings);
   }
+  // While set, every reading fails (-1).
+  void setFailing(bool failing) { failing_ = failing; }
   uint64_t sleptMs() const { return sleptMs_; }
   int sleeps() const { return sleeps_; }
   int readings() const { return readings_; }
@@ -59,6 +62,7 @@ class FakeClock : public Zorvat::Clock {
   int sleeps_ = 0;
   int readings_ = 0;
   int readingsSinceSleep_ = 0;
+  bool failing_ = false;
 };
 
 // Gives one test the C library zone TZ and the default zone ZORVAT_TZ (std::nullopt: unset)
