@@ -1,5 +1,7 @@
 // Searchers, the quote-aware iterators and findNotQuoted.
 
+#include <algorithm>
+
 #include "corelib/base/Exception.h"
 #include "corelib/base/GlobMatcher.h"
 #include "corelib/base/StringTools.h"
@@ -70,6 +72,15 @@ bool globSearch(const S& pattern, std::size_t& position, std::size_t& length, co
   }
 }
 
+// First line feed in [from, end), or `end`. Bounded so that wrapping a long text line by line
+// does not rescan the rest of the text for every line.
+template <class S>
+std::size_t findLineFeed(const S& text, std::size_t from, std::size_t end) {
+  auto first = text.begin() + static_cast<std::ptrdiff_t>(from);
+  auto last = text.begin() + static_cast<std::ptrdiff_t>(end);
+  return static_cast<std::size_t>(std::find(first, last, '\n') - text.begin());
+}
+
 template <class S>
 bool lineSizeSearch(std::uint32_t maxLength, const S& breakChars, const S& blanks,
                     std::size_t& position, std::size_t& length, const S& text, std::size_t s,
@@ -84,15 +95,13 @@ bool lineSizeSearch(std::uint32_t maxLength, const S& breakChars, const S& blank
     return true;
   }
   if (c <= m) {
-    std::size_t lf = text.find('\n', s + 1);
-    position = lf != S::npos && lf < s + c ? lf : s + c;
+    position = findLineFeed(text, s + 1, s + c);
     length = 1;
     return true;
   }
   // c > m, so e lies inside the range.
   const std::size_t e = s + m;
-  std::size_t p = text.find('\n', s + 1);
-  if (p == S::npos || p >= e) p = e;
+  const std::size_t p = findLineFeed(text, s + 1, e);
   if (text[e] == '\n') {
     position = p;
     length = 1;

@@ -195,49 +195,30 @@ bool Ims::queue(ImsAgent& target, const ImsMessage& message, std::uint64_t due) 
 }
 
 void Ims::update() {
-  std::uint64_t now = 0;
-  bool haveNow = false;
-  for (;;) {
-    // Take the earliest due list out under the lock and deliver it without: handlers may
-    // queue (into a new list for the same time, delivered in this update after this one) and
-    // may wait for other threads that use the bus.
-    std::list<TimeDelayMsg> batch;
-    std::uint64_t due = 0;
-    {
-      LockHolder hold(queueLock_);
-      if (delayed_.empty()) return;
-      if (!haveNow) {
-        now = DateTime::getCurrentTime();
-        haveNow = true;
-      }
-      const auto earliest = delayed_.begin();
-      if (earliest->first > now) return;
-      due = earliest->first;
-      batch.splice(batch.end(), earliest->second);
-      delayed_.erase(earliest);
+  // The queue lock is held while the due messages are delivered, so that updates of several
+  // threads deliver in due order; it is recursive, so a handler on this thread may queue,
+  // send or update.
+  LockHolder hold(queueLock_);
+  if (delayed_.empty()) return;
+  const std::uint64_t now = DateTime::getCurrentTime();
+  while (!delayed_.empty() && delayed_.begin()->first <= now) {
+    std::list<TimeDelayMsg>& due = delayed_.begin()->second;
+    if (due.empty()) {
+      delayed_.erase(delayed_.begin());
+      continue;
     }
-    while (!batch.empty()) {
-      TimeDelayMsg& item = batch.front();
-      if (item.target != nullptr) {
-        try {
-          item.target->handleMessage(item.message);
-        } catch (...) {
-          // A target's failure must not keep the other queued messages from delivery.
-        }
-      } else {
-        try {
-          send(item.message);
-        } catch (...) {
-          // The failed message is dropped; the rest of its list goes back to the front of the
-          // queue, so nothing queued is lost.
-          batch.pop_front();
-          LockHolder hold(queueLock_);
-          auto& pending = delayed_[due];
-          pending.splice(pending.begin(), batch);
-          throw;
-        }
-      }
-      batch.pop_front();
+    // Taken off the queue before delivery: a throwing hook loses only its own message, and a
+    // handler that queues for the same time appends behind the rest of this list.
+    const TimeDelayMsg item = due.front();  // takes the parameter over
+    due.pop_front();
+    if (item.target == nullptr) {
+      send(item.message);
+      continue;
+    }
+    try {
+      item.target->handleMessage(item.message);
+    } catch (...) {
+      // A target's failure must not keep the other queued messages from delivery.
     }
   }
 }

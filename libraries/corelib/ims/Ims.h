@@ -30,9 +30,11 @@ enum HookType : int {
 // delivered by update().
 //
 // The bus keeps plain pointers to agents and never owns them: an agent must remove its hooks
-// before it is destroyed. Hooks are called with no lock of the bus held, so a hook may send,
+// before it is destroyed. send() calls hooks with no lock of the bus held, so a hook may send,
 // queue, and set or remove hooks, also through other threads. Two recursive locks guard the
-// hook tables and the queue; no operation takes the queue lock while holding the hook lock.
+// hook tables and the queue; update() holds the queue lock while it delivers (other threads'
+// queue and update calls wait for it), and no operation takes the queue lock while holding
+// the hook lock.
 //
 // The default system is created on first use (static loggers use it during static
 // initialisation) and lives until the process ends.
@@ -93,7 +95,7 @@ class Ims {
   bool queue(ImsAgent& target, const ImsMessage& message, std::uint64_t due);
   // Delivers every queued message that is due, earliest due time first, in queued order
   // within one due time. A target's exception is dropped; one from the hooks reaches the
-  // caller and the undelivered messages of that due time stay queued.
+  // caller, its message is dropped and the undelivered messages stay queued.
   void update();
 
   static void updateDefault();

@@ -164,6 +164,31 @@ TEST(DateTimeDetailsArithmetic, DifferenceBorrowsMonthsAndDays) {
   EXPECT_TRUE((march - march).isZero());
 }
 
+// Instants 2^63 ms or more apart have a difference that is negative as a signed number: the
+// later one must still count as the later one, and each order must not defer to the other.
+TEST(DateTimeDetailsArithmetic, DifferenceOfFarApartInstantsKeepsItsSign) {
+  const DateTimeDetails start(2000, 1, 1, 0, 0, 0, 0, false);
+  const uint64_t startValue = start.getTimeType();
+  const struct {
+    const char* name;
+    uint64_t laterValue;
+  } cases[] = {
+      {"exactly 2^63 ms later", startValue + (uint64_t{1} << 63)},
+      {"more than 2^63 ms later", DateTime::getMaxTime()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DateTimeDetails later(DateTime(c.laterValue, TimeZone()));
+    const TimeSpan forward = later - start;
+    EXPECT_FALSE(forward.isNegative());
+    EXPECT_EQ(later.year - 2000, forward.years);
+    const TimeSpan backward = start - later;
+    EXPECT_EQ(-forward.years, backward.years);
+    EXPECT_EQ(-forward.months, backward.months);
+    EXPECT_EQ(-forward.milliseconds, backward.milliseconds);
+  }
+}
+
 TEST(DateTimeDetailsInstant, ValuesTurnIntoGregorianFields) {
   DateTimeDetails d;
   d.set(DateTime(0, TimeZone()));

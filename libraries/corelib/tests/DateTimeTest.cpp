@@ -115,6 +115,22 @@ TEST(DateTimeAlign, ZoneAlignmentFollowsDaylightChanges) {
   EXPECT_EQ(gmtValue(2024, 5, 1, 18, 30), india.value);
 }
 
+TEST(DateTimeAlign, ZoneNotSetAlignsWithTheDaylightRulesOfTheCurrentZone) {
+  {
+    FakeCoreClock clock(gmtValue(2024, 5, 1, 12));
+    ZorvatTest::ScopedEnv tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    ZorvatTest::ScopedEnv custom("ZORVAT_TZ", std::nullopt);
+    TimeZone::resetDefault();
+    TimeZone::setTZ(true);
+    DateTime day(gmtValue(2024, 3, 31, 8), TimeZone());  // 10:00 CEST
+    ASSERT_FALSE(day.timeZone.isSet);
+    day.alignTZ(86400000, day.timeZone);
+    EXPECT_EQ(gmtValue(2024, 3, 30, 23), day.value);  // midnight CET, not 23:00 CET
+  }
+  TimeZone::resetDefault();
+  TimeZone::setTZ(true);  // reads the restored environment
+}
+
 TEST(DateTimeSpan, SubtractingBelowTheEpochGivesZero) {
   DateTime t(3000, TimeZone());
   t -= TimeSpan(5000);

@@ -6,6 +6,7 @@
 
 #include "corelib/ims/ImsAgent.h"
 #include "corelib/ims/Logger.h"
+#include "corelib/tests/FakeCoreClock.h"
 
 namespace {
 
@@ -104,8 +105,12 @@ TEST_F(ImsAgentTrace, HookAndTargetTracesKeepTheirTextsAsWritten) {
   agent.sendMessageThroughEMS(message, "one", "two", "three");
   const uint64_t id = agent.setMessageHook(true, "g", "r", "m", HookNormal);
   agent.removeMessageHook(id);
+  // Queued on a system of the test's own, which goes with it: the default system would keep
+  // the message for a target destroyed at the end of this test.
+  Ims own;
+  ImsAgent ownAgent("y", own);
   ImsMessage queued("a", "b", "q", nullptr);
-  agent.queueMessage(target, queued, UINT64_MAX / 2);
+  ownAgent.queueMessage(target, queued, UINT64_MAX / 2);
   ASSERT_EQ(5u, collector_.texts.size());
   EXPECT_EQ(
       "ImsAgent::sendMessage: To \"tgt\":\n\tGeneral type: a\n\tGroup type  : b\n\tMessage "
@@ -164,6 +169,7 @@ TEST(ImsAgentCalls, SendToTargetIsTrueUnlessTheTargetDidNotHandle) {
 }
 
 TEST(ImsAgentCalls, QueuedWithNoDelayIsDeliveredByTheNextUpdate) {
+  ZorvatCorelibTest::FakeCoreClock clock(ZorvatCorelibTest::gmtValue(2024, 5, 1));
   ImsAgent sender("sender");
   Target target("t", Handled);
   ImsMessage now("a", "b", "now", nullptr);
@@ -173,6 +179,11 @@ TEST(ImsAgentCalls, QueuedWithNoDelayIsDeliveredByTheNextUpdate) {
   Ims::updateDefault();
   EXPECT_EQ((std::vector<std::string>{"now"}), target.seen);
   EXPECT_EQ(&sender, target.sources[0]);
+  // Delivered once its hour has passed, while the target still lives: the default system
+  // outlives the test and must not keep a message for a destroyed agent.
+  clock.advance(3600000);
+  Ims::updateDefault();
+  EXPECT_EQ((std::vector<std::string>{"now", "later"}), target.seen);
 }
 
 TEST(ImsAgentCalls, DuplicateHookWrapsTheBusException) {

@@ -231,18 +231,20 @@ TEST_F(ImsTest, HookRemovedDuringDeliveryIsSkipped) {
   EXPECT_EQ((std::vector<std::string>{"a:t/g/m"}), log_.calls);
 }
 
-// Agents run with no lock of the bus held: one that waits for another thread using the bus
-// must not deadlock.
+// Agents run with no hook lock held: one that waits for another thread using the bus must not
+// deadlock.
 TEST_F(ImsTest, AgentMayWaitForAnotherThreadThatUsesTheBus) {
   Recorder waiter("w", system_, log_);
   Recorder other("o", system_, log_);
   hook(waiter, "t", "", "");
   hook(other, "inner", "", "");
+  bool queuedDelivery = false;
   bool innerFinished = false;
   waiter.action = [&](const ImsMessage&) {
     innerFinished = finishesOnOtherThread([&] {
       system_.send(ImsMessage("inner", "g", "m", nullptr));
-      system_.queue(ImsMessage("inner", "q", "m", nullptr), 0);
+      // update holds the queue lock while it delivers: only a send may come from elsewhere.
+      if (!queuedDelivery) system_.queue(ImsMessage("inner", "q", "m", nullptr), 0);
     });
   };
   EXPECT_TRUE(send("t", "g", "m"));
@@ -250,6 +252,7 @@ TEST_F(ImsTest, AgentMayWaitForAnotherThreadThatUsesTheBus) {
 
   // The same from a queued delivery.
   innerFinished = false;
+  queuedDelivery = true;
   system_.queue(ImsMessage("t", "g", "queued", nullptr), 0);
   system_.update();
   EXPECT_TRUE(innerFinished);
@@ -309,8 +312,22 @@ TEST_F(ImsTest, MessageQueuedByAHandlerForNowIsDeliveredInTheSameUpdate) {
     if (m.getMessageType() == "outer") system_.queue(ImsMessage("t", "g", "inner", nullptr), 5);
   };
   system_.queue(ImsMessage("t", "g", "outer", nullptr), 5);
+  system_.queue(ImsMessage("t", "g", "second", nullptr), 5);
   system_.update();
-  EXPECT_EQ((std::vector<std::string>{"a:t/g/outer", "a:t/g/inner"}), log_.calls);
+  EXPECT_EQ((std::vector<std::string>{"a:t/g/outer", "a:t/g/second", "a:t/g/inner"}), log_.calls);
+}
+
+TEST_F(ImsTest, HandlerThatUpdatesAgainDeliversNothingTwice) {
+  Recorder agent("a", system_, log_);
+  hook(agent, "t", "", "");
+  agent.action = [&](const ImsMessage& m) {
+    if (m.getMessageType() == "first") system_.update();
+  };
+  system_.queue(ImsMessage("t", "g", "first", nullptr), 1);
+  system_.queue(ImsMessage("t", "g", "second", nullptr), 1);
+  system_.queue(ImsMessage("t", "g", "third", nullptr), 2);
+  system_.update();
+  EXPECT_EQ((std::vector<std::string>{"a:t/g/first", "a:t/g/second", "a:t/g/third"}), log_.calls);
 }
 
 TEST_F(ImsTest, QueueTakesTheParameterOverAndDeletesItAfterDelivery) {

@@ -141,6 +141,9 @@ void DateTime::alignGmt(uint64_t interval) {
 
 void DateTime::alignTZ(uint64_t interval, const TimeZone& given) {
   if (interval < 2) return;
+  // A zone that is not set stands for the current local zone, daylight rules included: its
+  // own fields have none, and the correction below would then leave the result an hour off
+  // across a change.
   TimeZone zone(given);
   if (!zone.isSet) zone.setCurrent(false);
   if (interval == kWeekMs) {

@@ -596,10 +596,15 @@ std::string DateTimeDetails::getString(bool milliseconds, bool compact, bool zon
 }
 
 TimeSpan operator-(const DateTimeDetails& a, const DateTimeDetails& b) {
-  const int64_t difference = static_cast<int64_t>(a.getTimeType() - b.getTimeType());
-  if (difference == 0) return TimeSpan(0);
-  if (a.year == b.year && a.month == b.month) return TimeSpan(difference);
-  if (difference < 0) {
+  // The instants are compared as they are, unsigned: a difference of 2^63 ms or more would
+  // take the wrong sign as a signed number, and then each order would defer to the other.
+  const uint64_t timeA = a.getTimeType();
+  const uint64_t timeB = b.getTimeType();
+  if (timeA == timeB) return TimeSpan(0);
+  if (a.year == b.year && a.month == b.month) {
+    return TimeSpan(static_cast<int64_t>(timeA - timeB));
+  }
+  if (timeA < timeB) {
     TimeSpan inverse = b - a;
     inverse.invert();
     return inverse;
