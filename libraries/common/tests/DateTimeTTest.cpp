@@ -13,22 +13,11 @@ using Zorvat::DateTimeT;
 using Zorvat::TimeT;
 using Zorvat::TzDef;
 using ZorvatTest::FakeClock;
+using ZorvatTest::gmt;
+using ZorvatTest::kEurope;
+using ZorvatTest::kNow;
 using ZorvatTest::ScopedZone;
-
-const char kEurope[] = "+01:00 (+01:00 3M5W6D2H-10M5W6D3H)";
-constexpr int64_t kNow = 1718452800;  // 2024-06-15 12:00:00 GMT
-
-TzDef zone(const std::string& text) {
-  TzDef parsed;
-  parsed.fromDstString(text);
-  return parsed;
-}
-
-int64_t gmt(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  return DateTime(int64_t{0})
-      .set(year, month, day, hour, minute, second, TzDef(), false)
-      .getInternalTime();
-}
+using ZorvatTest::zone;
 
 TEST(DateTText, WritesUnpaddedYearAndPaddedFields) {
   const DateT date{5, 3, 7, 0};

@@ -15,18 +15,12 @@ using Zorvat::TimeSpan;
 using Zorvat::TimeT;
 using Zorvat::TzDef;
 using ZorvatTest::FakeClock;
+using ZorvatTest::kEurope;
+using ZorvatTest::kNewYork;
+using ZorvatTest::kNow;
+using ZorvatTest::kSydney;
 using ZorvatTest::ScopedZone;
-
-const char kEurope[] = "+01:00 (+01:00 3M5W6D2H-10M5W6D3H)";
-const char kNewYork[] = "-05:00 (+01:00 3M2W6D2H-11M1W6D2H)";
-const char kSydney[] = "+10:00 (+01:00 10M1W6D2H-4M1W6D3H)";
-constexpr int64_t kNow = 1718452800;  // 2024-06-15 12:00:00 GMT
-
-TzDef zone(const std::string& text) {
-  TzDef parsed;
-  parsed.fromDstString(text);
-  return parsed;
-}
+using ZorvatTest::zone;
 
 DateTime gmtFields(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
   return DateTime(int64_t{0}).set(year, month, day, hour, minute, second, TzDef(), false);

@@ -10,10 +10,10 @@ namespace {
 using Zorvat::DateTime;
 using Zorvat::TzDef;
 using ZorvatTest::FakeClock;
+using ZorvatTest::kNow;
 using ZorvatTest::ScopedEnv;
 using ZorvatTest::ScopedZone;
-
-constexpr int64_t kNow = 1718452800;  // 2024-06-15 12:00:00 GMT
+using ZorvatTest::zone;
 
 struct SystemZoneCase {
   const char* tz;

@@ -8,9 +8,30 @@
 
 #include "common/Clock.h"
 #include "common/DateTime.h"
+#include "common/TzDef.h"
 #include "testsupport/TestSupport.h"
 
 namespace ZorvatTest {
+
+// Zone rules the tests use, in the text form ZORVAT_TZ holds.
+inline constexpr char kEurope[] = "+01:00 (+01:00 3M5W6D2H-10M5W6D3H)";
+inline constexpr char kNewYork[] = "-05:00 (+01:00 3M2W6D2H-11M1W6D2H)";
+inline constexpr char kSydney[] = "+10:00 (+01:00 10M1W6D2H-4M1W6D3H)";
+// The tests' "now": 2024-06-15 12:00:00 GMT.
+inline constexpr int64_t kNow = 1718452800;
+
+inline Zorvat::TzDef zone(const std::string& text) {
+  Zorvat::TzDef parsed;
+  parsed.fromDstString(text);
+  return parsed;
+}
+
+// GMT instant of calendar fields, for readable expectations.
+inline int64_t gmt(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+  return Zorvat::DateTime(int64_t{0})
+      .set(year, month, day, hour, minute, second, Zorvat::TzDef(), false)
+      .getInternalTime();
+}
 
 // A clock for tests: "now" is set by hand and moves only by the sleeps taken on it, so that
 // waits finish at once in real time. Readings can be scripted (for example -1 for a failed

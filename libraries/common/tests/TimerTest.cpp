@@ -9,8 +9,7 @@ using Zorvat::DateTime;
 using Zorvat::Timer;
 using Zorvat::TimeSpan;
 using ZorvatTest::FakeClock;
-
-constexpr int64_t kNow = 1718452800;  // 2024-06-15 12:00:00 GMT
+using ZorvatTest::kNow;
 
 TEST(Timer, ExpiresOnlyAfterTheExpirySecond) {
   FakeClock clock(kNow);

@@ -10,24 +10,12 @@ using Zorvat::DateTime;
 using Zorvat::DstDef;
 using Zorvat::TzDef;
 using ZorvatTest::FakeClock;
+using ZorvatTest::gmt;
+using ZorvatTest::kEurope;
+using ZorvatTest::kNewYork;
+using ZorvatTest::kSydney;
 using ZorvatTest::ScopedZone;
-
-const char kEurope[] = "+01:00 (+01:00 3M5W6D2H-10M5W6D3H)";
-const char kNewYork[] = "-05:00 (+01:00 3M2W6D2H-11M1W6D2H)";
-const char kSydney[] = "+10:00 (+01:00 10M1W6D2H-4M1W6D3H)";
-
-TzDef zone(const std::string& text) {
-  TzDef parsed;
-  parsed.fromDstString(text);
-  return parsed;
-}
-
-// GMT instant of calendar fields, for readable expectations.
-int64_t gmt(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  return DateTime(int64_t{0})
-      .set(year, month, day, hour, minute, second, TzDef(), false)
-      .getInternalTime();
-}
+using ZorvatTest::zone;
 
 void expectRule(const DstDef& rule, int64_t month, int64_t week, int64_t weekDay, int64_t hour) {
   EXPECT_EQ(month, rule.month);
