@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -45,5 +47,10 @@ bool writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 // Whether anything stands at path, a dangling link included: links are not followed.
 bool pathExists(const std::string& path);
+
+// Runs body in a child process whose files may grow to at most maxBytes (writes past it fail
+// the way they do on a full disk) and returns the child's exit code, body's result; -1 when
+// the child did not exit normally.
+int exitCodeWithFileSizeLimit(std::uint64_t maxBytes, const std::function<int()>& body);
 
 }  // namespace ZorvatTest

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -396,29 +395,18 @@ TEST_F(FilePlainTest, DestroyingAnOpenFileCommitsIt) {
 TEST_F(FilePlainTest, WorkFileThatCannotBeFlushedDoesNotReplaceTheFile) {
   // A file-size limit makes the final flush fail the way a full disk does.
   writeFile(name_, "old\n");
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    int code = 1;
+  const int code = ZorvatTest::exitCodeWithFileSizeLimit(1000, [this] {
     try {
       FilePlain file(name_);
       file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
       file.write(std::string(2000, 'n'));  // stays in the stream buffer
       file.close();
     } catch (const FileException& e) {
-      code = e.getCode() == FileException::FL_FLUSH ? 0 : 2;
-    } catch (...) {
-      code = 3;
+      return e.getCode() == FileException::FL_FLUSH ? 0 : 2;
     }
-    ::_exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
+    return 1;
+  });
+  EXPECT_EQ(0, code) << "1: no failure reported, 2: another failure";
   EXPECT_EQ("old\n", readFile(name_));
   EXPECT_FALSE(hasLock());
   EXPECT_FALSE(hasTemp());
@@ -428,29 +416,18 @@ TEST_F(FilePlainTest, DataLogWriteThatCannotBeFlushedIsReported) {
   // Appended in place, the bytes still in the stream buffer at close are all that is left of
   // the write; losing them must not pass as success.
   writeFile(name_, "a\n");
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    int code = 1;
+  const int code = ZorvatTest::exitCodeWithFileSizeLimit(1000, [this] {
     try {
       FilePlain log(name_);
       log.open(kDataLogMode);
       log.write(std::string(2000, 'n'));
       log.close();
     } catch (const FileException& e) {
-      code = e.getCode() == FileException::FL_FLUSH ? 0 : 2;
-    } catch (...) {
-      code = 3;
+      return e.getCode() == FileException::FL_FLUSH ? 0 : 2;
     }
-    ::_exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status)) << "1: no failure reported";
+    return 1;
+  });
+  EXPECT_EQ(0, code) << "1: no failure reported, 2: another failure";
   EXPECT_FALSE(hasLock());
   EXPECT_FALSE(hasTemp());
 }

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -317,22 +314,14 @@ TEST_F(FileUtilsTest, WritesThatFailOnlyWhenFlushedAreReported) {
   const std::string saved = dir_.file("saved");
   const std::string appended = makeFile("appended", "old");
   const std::string copied = dir_.file("copied");
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    int failures = 0;
-    if (FileUtils::saveFile(saved, std::string(2000, 's'))) failures |= 1;
-    if (FileUtils::appendFile(appended, std::string(2000, 'a'))) failures |= 2;
-    if (Zorvat::FileOps::copy(big, copied, true)) failures |= 4;
-    ::_exit(failures);
-  }
-  int status = 0;
-  ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status)) << "bit 1 saveFile, 2 appendFile, 4 copy reported success";
+  const int failures = ZorvatTest::exitCodeWithFileSizeLimit(1000, [&] {
+    int reported = 0;
+    if (FileUtils::saveFile(saved, std::string(2000, 's'))) reported |= 1;
+    if (FileUtils::appendFile(appended, std::string(2000, 'a'))) reported |= 2;
+    if (Zorvat::FileOps::copy(big, copied, true)) reported |= 4;
+    return reported;
+  });
+  EXPECT_EQ(0, failures) << "bit 1 saveFile, 2 appendFile, 4 copy reported success";
   EXPECT_FALSE(pathExists(saved));
   EXPECT_TRUE(pathExists(appended));
   EXPECT_FALSE(pathExists(copied));
