@@ -155,9 +155,12 @@ std::size_t StringTools::trim(std::string& text) {
 }
 
 std::string StringTools::getTrimmed(const std::string& text) {
-  std::string copy = text;
-  trim(copy);
-  return copy;
+  // Copies only what stays, instead of the whole text followed by erasing.
+  std::size_t begin = 0;
+  while (begin < text.size() && isBlank(text[begin])) ++begin;
+  std::size_t end = text.size();
+  while (end > begin && isBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
 }
 
 std::size_t StringTools::chomp(std::string& text) {

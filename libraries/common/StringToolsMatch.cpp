@@ -1,6 +1,9 @@
 // Wildcard matching and the splits a StringSearcher drives.
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/StringSearcher.h"
 #include "common/StringTools.h"
@@ -10,24 +13,25 @@ namespace Zorvat {
 namespace {
 
 // Pattern of the plain matcher: "**" -> "*", "*?" -> "*" (a '?' behind a star loses its
-// meaning of one required byte); a '*' behind a '?' stays.
-std::string simplifyPattern(const std::string& pattern) {
-  std::string q;
-  q.reserve(pattern.size());
-  char prev = '\0';
-  bool havePrev = false;
-  for (char c : pattern) {
-    if (havePrev && c == '*' && prev == '*') continue;
-    if (havePrev && c == '*' && prev == '?') {
-      q += c;
+// meaning of one required byte); a '*' behind a '?' stays. Report parsers match every line
+// against the same few patterns, which rarely need this, so the pattern itself is returned
+// unless a byte is dropped; only then is the simplified copy built in storage.
+const std::string& simplifyPattern(const std::string& pattern, std::string& storage) {
+  bool copying = false;
+  char prev = '\0';  // the last byte taken as itself; a '*' behind a '?' leaves it '?'
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (prev == '*' && (c == '*' || c == '?')) {
+      if (!copying) {
+        storage.assign(pattern, 0, i);
+        copying = true;
+      }
       continue;
     }
-    if (havePrev && c == '?' && prev == '*') continue;
-    q += c;
-    prev = c;
-    havePrev = true;
+    if (copying) storage += c;
+    if (c != '*' || prev != '?') prev = c;
   }
-  return q;
+  return copying ? storage : pattern;
 }
 
 // Pattern of the capturing matcher: "**" -> "*", and each '?' behind a star moves in front
@@ -92,14 +96,15 @@ bool hasPrefix(const std::string& text, const std::string& pattern, std::size_t 
 
 // The general case of the capturing matcher: the walk above, recording for each run of
 // wildcards the text it took. After a restart behind the last star, the captures of that
-// star's run and of the runs behind it are made again.
+// star's run and of the runs behind it are made again. Captures are kept as text ranges
+// until the match succeeds, so retries over a long text copy nothing.
 // REQUIRES: p is non-empty and simplified for capturing; text is non-empty.
 bool walkCapturing(const std::string& p, const std::string& text,
                    std::vector<std::string>& captures) {
   const std::size_t pn = p.size();
   const std::size_t tn = text.size();
   constexpr std::size_t kNone = std::string::npos;
-  std::vector<std::string> found;
+  std::vector<std::pair<std::size_t, std::size_t>> found;  // [begin, end) in the text
   std::size_t pi = 0;
   std::size_t ti = 0;
   bool star = false;
@@ -112,11 +117,10 @@ bool walkCapturing(const std::string& p, const std::string& text,
 
   auto closeRun = [&](std::size_t end) {
     if (runStart == kNone) return;
-    std::string piece = text.substr(runStart, end - runStart);
     if (runHasStar) {
-      found[starCapture] = std::move(piece);
+      found[starCapture] = {runStart, end};
     } else {
-      found.push_back(std::move(piece));
+      found.emplace_back(runStart, end);
     }
     runStart = kNone;
   };
@@ -127,7 +131,7 @@ bool walkCapturing(const std::string& p, const std::string& text,
     runHasStar = true;
   };
   auto succeed = [&]() {
-    for (auto& piece : found) captures.push_back(std::move(piece));
+    for (const auto& [begin, end] : found) captures.emplace_back(text, begin, end - begin);
     return true;
   };
 
@@ -197,7 +201,8 @@ bool StringTools::patternMatch(const std::string& pattern, const std::string& te
   if (text.empty()) return false;
   if (pattern == "?*") return true;
   if (pattern.empty()) return false;
-  return walk(simplifyPattern(pattern), text);
+  std::string storage;
+  return walk(simplifyPattern(pattern, storage), text);
 }
 
 bool StringTools::patternIMatch(std::string pattern, std::string text) {

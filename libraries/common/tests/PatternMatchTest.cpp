@@ -53,6 +53,12 @@ const MatchCase kSpecialPatterns[] = {
     {"Users of *", "Users of feature", true},
     {"Users of *", "Users of", false},
     {"*.conf", "a.conf", true},
+    // Simplified before the walk: "a*?b" is "a*b", "a**b*?*" is "a*b*"; "?**" stays.
+    {"a*?b", "ab", true},
+    {"a**b*?*", "axbyz", true},
+    {"a**b*?*", "axyz", false},
+    {"?**", "ab", true},
+    {"?*?*", "a", false},
 };
 
 // Bytes 0x80-0xFF match only themselves; case folding never touches them.
@@ -199,6 +205,17 @@ TEST(PatternCapture, AppendsWithoutClearingAndOnlyOnSuccess) {
   EXPECT_FALSE(StringTools::patternMatch("*.conf.long", "a.conf", captures));
   EXPECT_FALSE(StringTools::patternMatch("a*b*c", "aXbYd", captures));
   EXPECT_EQ((Strings{"earlier", "a"}), captures);
+}
+
+// Every byte of the run restarts the walk behind the star after a partial match; a capture
+// copied at each restart would make this quadratic.
+TEST(PatternCapture, RetriesOverLongTextsStayLinear) {
+  const std::string run(200000, 'b');
+  Strings captures;
+  EXPECT_TRUE(StringTools::patternMatch("a*bc?", "a" + run + "cx", captures));
+  EXPECT_EQ((Strings{run.substr(1), "x"}), captures);
+  EXPECT_FALSE(StringTools::patternMatch("a*bc?", "a" + run, captures));
+  EXPECT_EQ(2u, captures.size());
 }
 
 TEST(PatternCapture, IMatchCapturesLowerCase) {
