@@ -297,50 +297,30 @@ bool PrimitiveStream::readTyped(ElementDef& element, ElementType type) {
   return element.type == type;
 }
 
-bool PrimitiveStream::pull(bool& value) {
+// get() checks the type: a read element of another type is consumed and the target stays.
+template <class T>
+bool PrimitiveStream::pullValue(T& value) {
   ElementDef element;
-  return readTyped(element, ET_BOOL) && element.get(value);
+  return read(element) && element.get(value);
 }
 
-bool PrimitiveStream::pull(char& value) {
-  ElementDef element;
-  return readTyped(element, ET_CHAR) && element.get(value);
-}
+bool PrimitiveStream::pull(bool& value) { return pullValue(value); }
 
-bool PrimitiveStream::pull(wchar_t& value) {
-  ElementDef element;
-  return readTyped(element, ET_WCHAR) && element.get(value);
-}
+bool PrimitiveStream::pull(char& value) { return pullValue(value); }
 
-bool PrimitiveStream::pull(int& value) {
-  ElementDef element;
-  return readTyped(element, ET_INT32) && element.get(value);
-}
+bool PrimitiveStream::pull(wchar_t& value) { return pullValue(value); }
 
-bool PrimitiveStream::pull(unsigned int& value) {
-  ElementDef element;
-  return readTyped(element, ET_UINT32) && element.get(value);
-}
+bool PrimitiveStream::pull(int& value) { return pullValue(value); }
 
-bool PrimitiveStream::pull(long long& value) {
-  ElementDef element;
-  return readTyped(element, ET_INT64) && element.get(value);
-}
+bool PrimitiveStream::pull(unsigned int& value) { return pullValue(value); }
 
-bool PrimitiveStream::pull(unsigned long long& value) {
-  ElementDef element;
-  return readTyped(element, ET_UINT64) && element.get(value);
-}
+bool PrimitiveStream::pull(long long& value) { return pullValue(value); }
 
-bool PrimitiveStream::pull(double& value) {
-  ElementDef element;
-  return readTyped(element, ET_DOUBLE) && element.get(value);
-}
+bool PrimitiveStream::pull(unsigned long long& value) { return pullValue(value); }
 
-bool PrimitiveStream::pull(DateTime& value) {
-  ElementDef element;
-  return readTyped(element, ET_TIME) && element.get(value);
-}
+bool PrimitiveStream::pull(double& value) { return pullValue(value); }
+
+bool PrimitiveStream::pull(DateTime& value) { return pullValue(value); }
 
 bool PrimitiveStream::pull(std::string& value) {
   ElementDef element;

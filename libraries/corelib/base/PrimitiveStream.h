@@ -123,6 +123,9 @@ class PrimitiveStream {
  private:
   // Reads the next element and checks its type; false when none is left or the type differs.
   bool readTyped(ElementDef& element, ElementType type);
+  // Reads the next element into a value of a type that ElementDef::get converts.
+  template <class T>
+  bool pullValue(T& value);
 };
 
 }  // namespace ZorvatCorelib
