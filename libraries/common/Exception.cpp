@@ -60,6 +60,52 @@ const char* const kFileTexts[] = {
     "An error occured. (No changes made.)",
 };
 
+const char* const kConfigTexts[] = {
+    "Out of memory.",
+    "Error in conf file.",
+    "Unable to decompress buffer.",
+};
+
+const char* const kIPCTexts[] = {
+    "No exception!",
+    "Cannot find message file for IPC.",
+    "Unable to create communication channel.",
+    "Receiver cannot send.",
+    "Sender cannot receive.",
+    "Unable to send message.",
+    "Unable to receive messages.",
+    "Out of memory.",
+};
+
+const char* const kJobTexts[] = {
+    "No exception!",
+    "The job was never started. execute() missing or failed",
+    "Unable to start the job. Consult OS error code for more details.",
+    "Unable to terminate the job. Consult OS error code for more details.",
+    "The job is still running. This is not compatible with this method.",
+    "An unknown error occured. Consult OS error code and contact developer.",
+    "Out of memory.",
+    "Unable to access external process.",
+    "Unable to access thread in external process.",
+    "Command name empty, cannot create process object.",
+};
+
+// The last row has no full stop, unlike the other tables' memory rows.
+const char* const kSeatrakTexts[] = {
+    "No exception!",
+    "Unknown exception.",
+    "Didn't get expected output from license manager.",
+    "The output from the license manager is not correct.",
+    "Read entries does not belong to the first feature listed below.",
+    "In output from license manager: Entries are listed without server.",
+    "StatCommand not found.",
+    "No output writer has been created.",
+    "The license file is corrupt.",
+    "Working dir does not exist or cannot be accessed.",
+    "The finalize method was called before any data were logged.",
+    "Out of memory",
+};
+
 // The row of a code, or "" for a code the table does not cover (negative codes included).
 template <std::size_t N>
 const char* lookUp(const char* const (&table)[N], int code) {
@@ -140,5 +186,29 @@ std::string FileException::getMessage() const {
 }
 
 int FileException::getModule() const { return 60; }
+
+std::string ConfigException::getMessage() const {
+  return createMessage("Configuration", lookUp(kConfigTexts, getCode()));
+}
+
+int ConfigException::getModule() const { return 1; }
+
+std::string IPCException::getMessage() const {
+  return createMessage("IPC", lookUp(kIPCTexts, getCode()));
+}
+
+int IPCException::getModule() const { return 4; }
+
+std::string JobException::getMessage() const {
+  return createMessage("Job", lookUp(kJobTexts, getCode()));
+}
+
+int JobException::getModule() const { return 61; }
+
+std::string SeatrakException::getMessage() const {
+  return createMessage("Seatrak", lookUp(kSeatrakTexts, getCode()));
+}
+
+int SeatrakException::getModule() const { return 12; }
 
 }  // namespace Zorvat

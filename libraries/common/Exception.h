@@ -119,4 +119,97 @@ class FileException : public Exception {
   int getModule() const override;
 };
 
+// Codes of ConfigException. The table starts at 0 with a real failure: there is no "none" row.
+enum ConfigExceptionCode {
+  CF_MEM = 0,
+  CF_CONF = 1,
+  CF_CANNOT_UNCOMPRESS = 2,
+};
+
+// Failures of the configuration reader (module 1, "Configuration").
+class ConfigException : public Exception {
+ public:
+  using Exception::Exception;
+  using enum ConfigExceptionCode;
+
+  std::string getMessage() const override;
+  int getModule() const override;
+};
+
+// Codes of IPCException.
+enum IPCExceptionCode {
+  IC_NONE = 0,
+  IC_NO_MESSAGE_FILE = 1,
+  IC_CANNOT_CREATE_COMM = 2,
+  IC_NOT_SENDER = 3,
+  IC_NOT_RECEIVER = 4,
+  IC_CANNOT_SEND = 5,
+  IC_CANNOT_RECEIVE = 6,
+  IC_MEM = 7,
+};
+
+// Failures of inter-process messages (module 4, "IPC"). Only a platform layer with mailslot
+// messaging throws it.
+class IPCException : public Exception {
+ public:
+  using Exception::Exception;
+  using enum IPCExceptionCode;
+
+  std::string getMessage() const override;
+  int getModule() const override;
+};
+
+// Codes of JobException.
+enum JobExceptionCode {
+  JB_NONE = 0,
+  JB_NEVER_STARTED = 1,
+  JB_UNABLE_TO_START = 2,
+  JB_UNABLE_TO_TERMINATE = 3,
+  JB_STILL_RUNNING = 4,
+  JB_UNKNOWN_ERROR = 5,
+  JB_MEM = 6,
+  JB_PROCESS = 7,
+  JB_THREAD = 8,
+  JB_NO_COMMAND_NAME = 9,
+};
+
+// Failures of external processes (module 61, "Job"). The throw site's own text, e.g. the
+// reason a fork failed, is the description and shows only in the detailed message.
+class JobException : public Exception {
+ public:
+  using Exception::Exception;
+  using enum JobExceptionCode;
+
+  std::string getMessage() const override;
+  int getModule() const override;
+};
+
+// Codes of SeatrakException. 12 has no constant and no text: the data-log writer throws it
+// when the digest refuses data, and it reads "Unknown error".
+enum SeatrakExceptionCode {
+  ST_NONE = 0,
+  ST_UNKNOWN = 1,
+  ST_WRONG_LM = 2,
+  ST_BAD_OUTPUT = 3,
+  ST_FEATURE_ENTRY_MISMATCH = 4,
+  ST_NO_SERVER = 5,
+  ST_STAT_NOT_FOUND = 6,
+  ST_OUTPUTWRITER = 7,
+  ST_CORRUPT_LICENSE_FILE = 8,
+  ST_WORKING_DIR = 9,
+  ST_PREMATURE_FINALIZE = 10,
+  ST_OUT_OF_MEMORY = 11,
+};
+
+// The poller's own failures (module 12, "Seatrak"): report parsers, licence types and the
+// data-log writer.
+class SeatrakException : public Exception {
+ public:
+  using Exception::Exception;
+  using enum SeatrakExceptionCode;
+
+  std::string getMessage() const override;
+  int getModule() const override;
+};
+
 }  // namespace Zorvat

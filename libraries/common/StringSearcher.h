@@ -31,6 +31,20 @@ class StringSearcher {
   void setQuoteCharacter(char c) { quoteCharacter_ = static_cast<signed char>(c); }
   char getQuoteCharacter() const { return static_cast<char>(quoteCharacter_); }
 
+ protected:
+  // Blank for every concrete searcher: the control bytes and the space. Bytes from 0x80 up
+  // are text, so UTF-8 names stay whole words.
+  static bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+  // End of the window s[start, start + n), cut at the length of s (an overflowing sum too).
+  static std::size_t windowEnd(const std::string& s, std::size_t start, std::size_t n) {
+    if (start >= s.size()) return s.size();
+    return n >= s.size() - start ? s.size() : start + n;
+  }
+  // What skipSeparators answers for the position behind the passed separators.
+  static std::size_t afterSeparators(const std::string& s, std::size_t pos) {
+    return pos >= s.size() ? std::string::npos : pos;
+  }
+
  private:
   int quoteCharacter_ = '"';
 };

@@ -12,10 +12,12 @@ namespace Zorvat {
 
 namespace {
 
-// The common library reads bytes as signed values; 0x80-0xFF are negative.
+// The common library compares and hashes bytes as signed values; 0x80-0xFF are negative.
 inline int signedValue(char c) { return static_cast<signed char>(c); }
 
-inline bool isBlank(char c) { return signedValue(c) <= 32; }
+// Only the control bytes and the space are blank: bytes from 0x80 up belong to UTF-8 text,
+// so names such as "José" keep their last letter.
+inline bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -15,8 +15,8 @@ class StringSearcher;
 // Rules all operations share:
 // - A name beginning with "get" returns a changed copy; the name without "get" changes its
 //   argument in place.
-// - Bytes are compared as signed 8-bit values, so 0x80 to 0xFF sort below every ASCII byte
-//   and count as blank when trimming.
+// - Bytes are compared as signed 8-bit values, so 0x80 to 0xFF sort below every ASCII byte.
+// - Blank means a byte from 0 to 32 (control bytes and the space); 0x80 to 0xFF are text.
 // - Case changes touch only A-Z and a-z (C locale).
 // - npos as a length reaches the end of the text; as a result it means "not found".
 class StringTools {
@@ -37,7 +37,7 @@ class StringTools {
   // the start. 0 when pos is not inside the text or holds the stop byte.
   static std::size_t countDownTo(char c, const std::string& text, std::size_t pos, char stop);
 
-  // ---- Trimming and line ends (blank: signed value 32 or less)
+  // ---- Trimming and line ends (blank: byte value 0 to 32)
   static std::size_t trimLeft(std::string& text);
   static std::size_t trimRight(std::string& text);
   static std::size_t trim(std::string& text);

@@ -8,8 +8,12 @@
 
 namespace {
 
+using Zorvat::ConfigException;
 using Zorvat::Exception;
 using Zorvat::FileException;
+using Zorvat::IPCException;
+using Zorvat::JobException;
+using Zorvat::SeatrakException;
 using Zorvat::TimeException;
 
 struct MessageCase {
@@ -67,6 +71,58 @@ const MessageCase kFileMessages[] = {
     {-5, "File: Unknown error (Code: 60.-5)"},
 };
 
+// Code 0 is a real failure here: the table has no "none" row.
+const MessageCase kConfigMessages[] = {
+    {0, "Configuration: Out of memory. (Code: 1.0)"},
+    {1, "Configuration: Error in conf file. (Code: 1.1)"},
+    {2, "Configuration: Unable to decompress buffer. (Code: 1.2)"},
+    {3, "Configuration: Unknown error (Code: 1.3)"},
+    {7, "Configuration: Unknown error (Code: 1.7)"},
+    {-1, "Configuration: Unknown error (Code: 1.-1)"},
+};
+
+const MessageCase kIPCMessages[] = {
+    {0, "IPC: No exception! (Code: 4.0)"},
+    {1, "IPC: Cannot find message file for IPC. (Code: 4.1)"},
+    {2, "IPC: Unable to create communication channel. (Code: 4.2)"},
+    {3, "IPC: Receiver cannot send. (Code: 4.3)"},
+    {4, "IPC: Sender cannot receive. (Code: 4.4)"},
+    {5, "IPC: Unable to send message. (Code: 4.5)"},
+    {6, "IPC: Unable to receive messages. (Code: 4.6)"},
+    {7, "IPC: Out of memory. (Code: 4.7)"},
+    {8, "IPC: Unknown error (Code: 4.8)"},
+};
+
+const MessageCase kJobMessages[] = {
+    {0, "Job: No exception! (Code: 61.0)"},
+    {1, "Job: The job was never started. execute() missing or failed (Code: 61.1)"},
+    {2, "Job: Unable to start the job. Consult OS error code for more details. (Code: 61.2)"},
+    {3, "Job: Unable to terminate the job. Consult OS error code for more details. (Code: 61.3)"},
+    {4, "Job: The job is still running. This is not compatible with this method. (Code: 61.4)"},
+    {5, "Job: An unknown error occured. Consult OS error code and contact developer. (Code: 61.5)"},
+    {6, "Job: Out of memory. (Code: 61.6)"},
+    {7, "Job: Unable to access external process. (Code: 61.7)"},
+    {8, "Job: Unable to access thread in external process. (Code: 61.8)"},
+    {9, "Job: Command name empty, cannot create process object. (Code: 61.9)"},
+    {10, "Job: Unknown error (Code: 61.10)"},
+};
+
+const MessageCase kSeatrakMessages[] = {
+    {0, "Seatrak: No exception! (Code: 12.0)"},
+    {1, "Seatrak: Unknown exception. (Code: 12.1)"},
+    {2, "Seatrak: Didn't get expected output from license manager. (Code: 12.2)"},
+    {3, "Seatrak: The output from the license manager is not correct. (Code: 12.3)"},
+    {4, "Seatrak: Read entries does not belong to the first feature listed below. (Code: 12.4)"},
+    {5, "Seatrak: In output from license manager: Entries are listed without server. (Code: 12.5)"},
+    {6, "Seatrak: StatCommand not found. (Code: 12.6)"},
+    {7, "Seatrak: No output writer has been created. (Code: 12.7)"},
+    {8, "Seatrak: The license file is corrupt. (Code: 12.8)"},
+    {9, "Seatrak: Working dir does not exist or cannot be accessed. (Code: 12.9)"},
+    {10, "Seatrak: The finalize method was called before any data were logged. (Code: 12.10)"},
+    {11, "Seatrak: Out of memory (Code: 12.11)"},
+    {12, "Seatrak: Unknown error (Code: 12.12)"},
+};
+
 const MessageCase kPlainMessages[] = {
     {0, "Exception: Unknown error (Code: 63.0)"},
     {3, "Exception: Unknown error (Code: 63.3)"},
@@ -87,6 +143,71 @@ TEST(ExceptionMessage, FileCodesReadTheirTableRowAndCode27HasNone) {
   for (const auto& c : kFileMessages) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(c.message, messageOf(FileException(c.code)));
+  }
+}
+
+TEST(ExceptionMessage, ConfigCodesReadTheirTableRowStartingAtZero) {
+  for (const auto& c : kConfigMessages) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(c.message, messageOf(ConfigException(c.code)));
+  }
+}
+
+TEST(ExceptionMessage, IPCCodesReadTheirTableRow) {
+  for (const auto& c : kIPCMessages) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(c.message, messageOf(IPCException(c.code)));
+  }
+}
+
+TEST(ExceptionMessage, JobCodesReadTheirTableRow) {
+  for (const auto& c : kJobMessages) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(c.message, messageOf(JobException(c.code)));
+  }
+}
+
+TEST(ExceptionMessage, SeatrakCodesReadTheirTableRowAndOutOfMemoryHasNoFullStop) {
+  for (const auto& c : kSeatrakMessages) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(c.message, messageOf(SeatrakException(c.code)));
+  }
+}
+
+TEST(ExceptionMessage, NamedCodesMatchTheirRows) {
+  EXPECT_EQ("Configuration: Error in conf file. (Code: 1.1)",
+            messageOf(ConfigException(ConfigException::CF_CONF)));
+  EXPECT_EQ("IPC: Out of memory. (Code: 4.7)", messageOf(IPCException(Zorvat::IC_MEM)));
+  EXPECT_EQ("Job: Command name empty, cannot create process object. (Code: 61.9)",
+            messageOf(JobException(JobException::JB_NO_COMMAND_NAME)));
+  EXPECT_EQ("Seatrak: Out of memory (Code: 12.11)",
+            messageOf(SeatrakException(SeatrakException::ST_OUT_OF_MEMORY)));
+}
+
+TEST(ExceptionDetails, ThrowSiteTextOfAJobFailureShowsOnlyInTheDetailedMessage) {
+  const JobException e(JobException::JB_UNABLE_TO_START, "Failed to fork: Resource busy",
+                       "/src/common/unix/ProcessInstance.cpp", 88);
+  const Exception& base = e;
+  EXPECT_EQ("Job: Unable to start the job. Consult OS error code for more details. (Code: 61.2)",
+            base.getMessage());
+  EXPECT_EQ(
+      "Job: Unable to start the job. Consult OS error code for more details. (Code: 61.2)\n"
+      "  >  (Failed to fork: Resource busy)\n  >  ProcessInstance.(88)",
+      base.getDetailedMessage());
+}
+
+TEST(ExceptionDetails, PollerModulesAreDistinctFromTheirNeighbours) {
+  const ConfigException config(Zorvat::CF_MEM);
+  const IPCException ipc(Zorvat::IC_NONE);
+  const JobException job(Zorvat::JB_MEM);
+  const SeatrakException seatrak(Zorvat::ST_UNKNOWN);
+  const Exception* all[] = {&config, &ipc, &job, &seatrak};
+  const int modules[] = {1, 4, 61, 12};
+  const char* detailed[] = {"1.0", "4.0", "61.6", "12.1"};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(modules[i], all[i]->getModule());
+    EXPECT_EQ(detailed[i], all[i]->getDetailedCode());
   }
 }
 

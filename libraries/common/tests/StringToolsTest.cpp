@@ -45,8 +45,8 @@ TEST(StringToolsCount, CountDownToStopsAfterStopByteAndIgnoresPositionsOutside) 
   EXPECT_EQ(0u, StringTools::countDownTo('a', text, 99, ','));
 }
 
-TEST(StringToolsTrim, HighBytesAndControlsAreBlank) {
-  std::string text = "\x80\t abc \x01\xff";
+TEST(StringToolsTrim, ControlsAndSpaceAreBlank) {
+  std::string text = "\x01\t abc \n\x1f";
   EXPECT_EQ(6u, StringTools::trim(text));
   EXPECT_EQ("abc", text);
 
@@ -54,11 +54,34 @@ TEST(StringToolsTrim, HighBytesAndControlsAreBlank) {
   EXPECT_EQ(2u, StringTools::trim(blanks));
   EXPECT_EQ("", blanks);
 
-  std::string left = " \xc3x\xc3 ";
+  std::string left = " \tx\r ";
   EXPECT_EQ(2u, StringTools::trimLeft(left));
-  EXPECT_EQ("x\xc3 ", left);
+  EXPECT_EQ("x\r ", left);
   EXPECT_EQ(2u, StringTools::trimRight(left));
   EXPECT_EQ("x", left);
+}
+
+// A UTF-8 user or host name lost its last letter when high bytes counted as blank.
+TEST(StringToolsTrim, HighBytesAreTextSoUtf8NamesSurvive) {
+  struct Case {
+    const char* text;
+    const char* trimmed;
+    std::size_t removed;
+  };
+  const Case cases[] = {
+      {"Jos\xc3\xa9 ", "Jos\xc3\xa9", 1},
+      {"\t\xc3\x89mile\n", "\xc3\x89mile", 2},
+      {"\x80", "\x80", 0},
+      {" \xff ", "\xff", 2},
+      {"caf\xe9", "caf\xe9", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    EXPECT_EQ(c.removed, StringTools::trim(text));
+    EXPECT_EQ(c.trimmed, text);
+    EXPECT_EQ(c.trimmed, StringTools::getTrimmed(c.text));
+  }
 }
 
 TEST(StringToolsTrim, DeleteByteIsNotBlank) {

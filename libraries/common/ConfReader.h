@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "common/DateTimeT.h"
+#include "common/Monopoly.h"
+#include "common/SmartPointer.h"
+#include "common/TimeSpan.h"
+
+namespace Zorvat {
+
+class DOMNode;
+class LoggerCentre;
+class LoggerUnit;
+class Tokenizer;
+class Vault;
+
+// The poller's configuration: a tree of named, typed objects read from a file, answering
+// typed queries by dotted path ("seatrak.log.debug-level" is debug-level below log below the
+// top-level object seatrak). A value may refer to another object with ${path}.
+//
+// File syntax, one object:   NAME ( [TYPE] ) = VALUE { children }
+//   log () = "" {
+//     debug-level (Integer) = 3 { }
+//     dir (DirName) = "/var/tmp" { }   # comments: '#' or '//' to the line end, /* ... */
+//   }
+//
+// The getters never throw for missing or mistyped keys: they answer a result code (below)
+// and write the output only on kFound. buildTree replaces the whole tree and says whether
+// the file was read cleanly; a syntax error keeps the objects completed before it, and
+// getBuildError() names the file, line and missing token.
+//
+// The reader owns its tree, logger unit, lock and vault. buildTree holds an in-process
+// recursive lock; the queries take none, so query from the thread that builds.
+class ConfReader {
+ public:
+  // Result codes of every query.
+  static constexpr int kFound = 0;
+  static constexpr int kNoValue = 1;        // a container, or a reference to one
+  static constexpr int kNotFound = 2;       // no object, a reference to none, an unlisted file
+  static constexpr int kOtherType = 3;      // the object has another type
+  static constexpr int kNotBool = 4;        // a Bool value other than "true" or "false"
+  static constexpr int kIllegal = 5;        // an illegal file name, date, time or time span
+  static constexpr int kUnterminated = 6;   // "${" without "}"
+  static constexpr int kNoReader = 7;       // for callers that hold no reader
+  static constexpr int kModified = 8;       // the file differs from its vault signature
+  static constexpr int kReferenceLoop = 9;  // references form a cycle or nest too deep
+  // References may nest this deep; one more is taken for a loop.
+  static constexpr int kMaxReferenceDepth = 32;
+
+  // Why the last buildTree or addFile failed. line is 0 when the failure was not a syntax
+  // error (an unreadable file, a lock that could not be taken).
+  struct BuildError {
+    std::string file;
+    int line = 0;
+    std::string message;
+    // "seatrak.conf:12: Missing '{'." for a syntax error, else "seatrak.conf: " and the
+    // reason; "" when there was no failure.
+    std::string toString() const;
+  };
+
+  // A null centre gives a reader that logs nothing.
+  explicit ConfReader(const SmartPointer<LoggerCentre>& centre);
+  virtual ~ConfReader();
+  ConfReader(const ConfReader&) = delete;
+  ConfReader& operator=(const ConfReader&) = delete;
+
+  // Reads the whole file into a fresh tree. False (and getBuildError() filled) when the
+  // lock cannot be taken or the file cannot be read (the old tree stays), or on a syntax
+  // error (the objects completed before it stay). Every failure is logged as well.
+  bool buildTree(const std::string& file);
+  // Parses the file and appends its top-level objects to the children of the object at
+  // objectPath. With verify, a file the vault knows must still match its signature. False,
+  // with nothing added, on any failure.
+  bool addFile(const std::string& file, const std::string& objectPath, bool verify);
+  const BuildError& getBuildError() const { return buildError_; }
+
+  // The parser: reads objects into parent's children until the tokens end (true) or a '}'
+  // closes the list (false). Throws ConfigException CF_CONF on a syntax error, after the
+  // debug line that names the missing token.
+  bool parseObjects(Tokenizer& tokens, DOMNode* parent);
+
+  // Dotted-path lookup below parent; consumes path. Null when there is no such object.
+  DOMNode* findNode(DOMNode* parent, std::string& path);
+  DOMNode* getNode(const std::string& path);
+  bool exists(const std::string& path);
+  // The node "Root" above the top-level objects; null before the first buildTree.
+  const DOMNode* getRoot() const { return root_.get(); }
+
+  // Appends the names of the object's children (the list is not emptied first).
+  int getSubObjects(const std::string& path, std::list<std::string>& names);
+  // The object's value with its references expanded, when its type is type.
+  int getValue(const std::string& path, const std::string& type, std::string& value);
+
+  // ---- Typed getters
+  int getString(const std::string& path, std::string& value, bool trim = false, bool lower = false);
+  int getBool(const std::string& path, bool& value);
+  // The leading decimal number; trailing text is ignored, no digits give 0.
+  int getInteger(const std::string& path, std::int64_t& value);
+  int getReal(const std::string& path, double& value);
+  // Separators corrected, a trailing separator added, trimmed.
+  int getDirName(const std::string& path, std::string& value);
+  // Separators corrected, trimmed; a name with '?' or '*' or a trailing separator gives
+  // kIllegal. With verify, the vault decides: kModified, or kNotFound for an unlisted file.
+  int getFileName(const std::string& path, std::string& value, bool verify = false);
+  int getNetworkAddress(const std::string& path, std::string& value);
+  int getNetworkIP(const std::string& path, std::int64_t& value);
+  // The leading decimal number cut to its low 16 bits: "70000" gives 4464.
+  int getNetworkPort(const std::string& path, std::uint16_t& value);
+  // The time conversions give kIllegal for text they reject, after writing the fields they
+  // could read.
+  int getDateTime(const std::string& path, DateTimeT& value);
+  int getDate(const std::string& path, DateT& value);
+  int getTime(const std::string& path, TimeT& value);
+  int getTimeSpan(const std::string& path, SpanT& value);
+
+  // Loads the vault and public key of the configuration folder ("Zorvat.directories.conf").
+  bool loadVault();
+  Vault& getVault() { return *vault_; }
+
+  // The compression setting for name from "Zorvat.compression", else from the global
+  // settings file's COMPRESSION: kFound, kNoValue (neither name nor "global" listed) or
+  // kNotFound (no setting at all).
+  int getCompression(const std::string& name, std::string& value);
+
+ private:
+  // Reads the whole file; false (logged, buildError_ filled) when it cannot.
+  bool readFile(const std::string& file, std::string& text);
+  // Parses text into parent's children; false (logged, buildError_ filled) on a syntax
+  // error.
+  bool parseText(const std::string& file, const std::string& text, DOMNode* parent);
+  void fail(const std::string& file, int line, const std::string& message);
+  // Expands the references of value; depth counts the references being expanded around it.
+  int expand(const std::string& path, std::string& value, int depth, int& budget);
+  void debug(int level, const std::string& text);
+
+  std::unique_ptr<DOMNode> root_;
+  std::unique_ptr<LoggerUnit> unit_;
+  Monopoly lock_;
+  std::unique_ptr<Vault> vault_;
+  BuildError buildError_;
+  // The missing-token text of the last syntax error, for buildError_.
+  std::string syntaxMessage_;
+};
+
+}  // namespace Zorvat

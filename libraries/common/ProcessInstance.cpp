@@ -1,0 +1,82 @@
+#include "common/ProcessInstance.h"
+
+#include "common/Exception.h"
+
+namespace Zorvat {
+
+namespace {
+
+// Blanks are the ASCII control bytes and the space; bytes from 0x80 up belong to the text
+// (a path may end in a non-ASCII letter).
+bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string trimmed(const std::string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && isBlank(text[begin])) ++begin;
+  while (end > begin && isBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+std::string ProcessInstance::makeCommandLine(const std::string& command,
+                                             const std::string& arguments) {
+  std::string line = trimmed(command);
+  if (line.empty()) {
+    throw JobException(JB_NO_COMMAND_NAME, "Empty command name", __FILE__, __LINE__);
+  }
+  line += ' ';
+  line += arguments;
+  return line;
+}
+
+std::vector<std::string> ProcessInstance::splitCommandLine(const std::string& commandLine) {
+  const std::string line = trimmed(commandLine);
+  std::vector<std::string> pieces;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const char first = line[at];
+    if (first == '"' || first == '\'') {
+      const std::size_t close = line.find(first, at + 1);
+      // An unclosed quote takes the rest of the line: leaving it would stop the split.
+      const std::size_t end = close == std::string::npos ? line.size() : close;
+      pieces.push_back(line.substr(at + 1, end - at - 1));
+      at = close == std::string::npos ? line.size() : close + 1;
+    } else {
+      std::size_t end = line.find(' ', at);
+      if (end == std::string::npos) end = line.size();
+      pieces.push_back(line.substr(at, end - at));
+      at = end == line.size() ? end : end + 1;
+    }
+    while (at < line.size() && isBlank(line[at])) ++at;
+  }
+  if (pieces.size() > kMaxArguments) {
+    throw JobException(JB_UNABLE_TO_START, "Too many arguments: " + std::to_string(pieces.size()),
+                       __FILE__, __LINE__);
+  }
+  return pieces;
+}
+
+int ProcessInstance::terminate() { return kill(false, -1, 1000); }
+
+int ProcessInstance::getExitCode(long& code) {
+  switch (state_) {
+    case kExited:
+      code = exitCode_;
+      return kExitCodeDelivered;
+    case kKilled:
+    case kTerminated:
+      code = 0;
+      return kKilled;
+    case kRunning:
+      return kRunning;
+    case kSignalled:
+      code = 0;
+      return kSignalled;
+    default:
+      return kNoExitCode;
+  }
+}
+
+}  // namespace Zorvat

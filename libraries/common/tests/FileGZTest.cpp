@@ -1,0 +1,550 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/Clock.h"
+#include "common/Exception.h"
+#include "common/FileGZ.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using Zorvat::FileException;
+using Zorvat::FileGZ;
+using ZorvatTest::pathExists;
+using ZorvatTest::readFile;
+using ZorvatTest::writeFile;
+
+constexpr std::int16_t kDataLogMode = Zorvat::FM_WRITE | Zorvat::FM_CREATE | Zorvat::FM_APPEND |
+                                      Zorvat::FM_DIRECT | Zorvat::FM_NO_LOCK;  // 0x76
+
+template <typename Call>
+int thrownCode(Call call, std::string* description = nullptr) {
+  try {
+    call();
+  } catch (const FileException& e) {
+    if (description != nullptr) *description = e.getDescription();
+    return e.getCode();
+  }
+  return -1;
+}
+
+// Writes path as one gzip member per text, made by zlib itself.
+void writeMembers(const std::string& path, const std::vector<std::string>& members) {
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    gzFile out = gzopen(path.c_str(), i == 0 ? "wb" : "ab");
+    ASSERT_NE(nullptr, out);
+    ASSERT_EQ(static_cast<int>(members[i].size()),
+              gzwrite(out, members[i].data(), static_cast<unsigned>(members[i].size())));
+    ASSERT_EQ(Z_OK, gzclose(out));
+  }
+}
+
+// The whole uncompressed content, as zlib reads it.
+std::string readMembers(const std::string& path) {
+  gzFile in = gzopen(path.c_str(), "rb");
+  if (in == nullptr) return "<cannot open>";
+  std::string content;
+  char piece[4096];
+  int count;
+  while ((count = gzread(in, piece, sizeof piece)) > 0) content.append(piece, count);
+  gzclose(in);
+  return count < 0 ? "<damaged>" : content;
+}
+
+std::vector<std::string> readAllLines(FileGZ& file) {
+  std::vector<std::string> lines;
+  while (!file.atEOF()) lines.push_back(file.readLine());
+  return lines;
+}
+
+std::string numberedLines(const std::string& prefix, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += prefix + std::to_string(i) + "\n";
+  return text;
+}
+
+// A clock whose sleeps pass at once; a test may run its own code in the first sleep, that
+// is, in the middle of the operation that waits.
+class InstantClock : public Zorvat::Clock {
+ public:
+  InstantClock() : base_(::time(nullptr)) { previous_ = Zorvat::Clock::install(this); }
+  ~InstantClock() override { Zorvat::Clock::install(previous_); }
+  std::int64_t time() override { return base_ + static_cast<std::int64_t>(sleptMs_ / 1000); }
+  void sleep(std::uint64_t milliseconds) override {
+    sleptMs_ += milliseconds;
+    if (onFirstSleep) {
+      auto hook = std::move(onFirstSleep);
+      onFirstSleep = nullptr;
+      hook();
+    }
+  }
+
+  std::function<void()> onFirstSleep;
+
+ private:
+  std::int64_t base_;
+  std::uint64_t sleptMs_ = 0;
+  Zorvat::Clock* previous_ = nullptr;
+};
+
+class FileGZTest : public testing::Test {
+ protected:
+  void SetUp() override { name_ = dir_.file("log.gz"); }
+
+  bool hasLock() const { return pathExists(name_ + ".lock"); }
+  bool hasTemp() const { return pathExists(name_ + ".tmp"); }
+  bool hasOldCopy() const {
+    return pathExists(name_ + ".orig.copy") || pathExists(name_ + ".tmp.orig.copy");
+  }
+
+  ZorvatTest::TempDir dir_;
+  std::string name_;
+};
+
+TEST_F(FileGZTest, OpenRefusesIllegalModes) {
+  writeMembers(name_, {"x\n"});
+  const struct {
+    const char* name;
+    std::int16_t mode;
+    const char* text;
+  } kCases[] = {
+      {"read and write", Zorvat::FM_READ | Zorvat::FM_WRITE,
+       "Cannot open gzip file: @\tfor both reading and writing."},
+      {"nothing", 0,
+       "Only ACCESS_READ or ACCESS_WRITE or ACCESS_WRITE + ACCESS_UNSAFE allowed "
+       "for gzip file: @"},
+      {"create only", Zorvat::FM_CREATE, nullptr},
+      {"in place without write", Zorvat::FM_DIRECT, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FileGZ file(name_);
+    std::string description;
+    EXPECT_EQ(FileException::FL_ACCESS_COMB, thrownCode([&] { file.open(c.mode); }, &description));
+    if (c.text != nullptr) {
+      std::string expected = c.text;
+      expected.replace(expected.find('@'), 1, name_);
+      EXPECT_EQ(expected, description);
+    }
+    EXPECT_EQ("x\n", readMembers(name_));
+    EXPECT_FALSE(hasLock());
+    EXPECT_FALSE(hasTemp());
+  }
+
+  FileGZ missing(dir_.file("missing.gz"));
+  EXPECT_EQ(FileException::FL_EXISTS_NOT, thrownCode([&] { missing.open(Zorvat::FM_READ); }));
+  FileGZ file(name_);
+  file.open(Zorvat::FM_READ);
+  EXPECT_EQ(FileException::FL_IS_OPEN, thrownCode([&] { file.open(Zorvat::FM_READ); }));
+  EXPECT_EQ(FileException::FL_CANNOT_WRITE, thrownCode([&] { file.writeLine("y"); }));
+  file.close();
+  EXPECT_EQ(FileException::FL_IS_CLOSED, thrownCode([&] { file.readLine(); }));
+  EXPECT_EQ(FileException::FL_IS_CLOSED, thrownCode([&] { file.atEOF(); }));
+  file.open(Zorvat::FM_WRITE);
+  EXPECT_EQ(FileException::FL_CANNOT_READ, thrownCode([&] { file.readLine(); }));
+  file.abort();
+}
+
+TEST_F(FileGZTest, WrittenBytesReadBackAsTheSameLines) {
+  const std::string longLine(200000, 'L');  // longer than any read piece
+  const struct {
+    const char* name;
+    std::string content;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"line feeds", "a\nb\n", {"a", "b"}},
+      {"carriage return and line feed", "a\r\nb\r\r\n", {"a", "b"}},
+      {"last line without line feed", "a\nb", {"a", "b"}},
+      {"empty lines", "\n\nx\n", {"", "", "x"}},
+      {"line longer than the read pieces", "s\n" + longLine + "\nt", {"s", longLine, "t"}},
+      {"nothing", "", {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    {
+      FileGZ out(name_);
+      out.open(Zorvat::FM_WRITE);
+      EXPECT_TRUE(out.write(c.content));
+      EXPECT_EQ(static_cast<std::int64_t>(c.content.size()), out.getPos());
+      out.close();
+    }
+    EXPECT_FALSE(hasTemp());
+    EXPECT_FALSE(hasLock());
+    EXPECT_EQ(c.content, readMembers(name_));
+    EXPECT_EQ("\x1f\x8b", readFile(name_).substr(0, 2)) << "gzip magic";
+
+    FileGZ in(name_);
+    in.open(Zorvat::FM_READ);
+    EXPECT_EQ(c.lines, readAllLines(in));
+    EXPECT_TRUE(in.atEOF());
+    EXPECT_EQ(static_cast<std::int64_t>(c.content.size()), in.getPos());
+    EXPECT_EQ(FileException::FL_EOF, thrownCode([&] { in.readLine(); }));
+    char byte;
+    EXPECT_EQ(FileException::FL_EOF, thrownCode([&] { in.read(&byte, 1); }));
+    in.close();
+  }
+}
+
+TEST_F(FileGZTest, ManyLinesAcrossReadPiecesComeBackInOrder) {
+  const std::string content = numberedLines("line number ", 30000);
+  {
+    FileGZ out(name_);
+    out.open(Zorvat::FM_WRITE);
+    for (int i = 0; i < 30000; ++i) out.writeLine("line number " + std::to_string(i));
+    out.close();
+  }
+  FileGZ in(name_);
+  in.open(Zorvat::FM_READ);
+  int expected = 0;
+  while (!in.atEOF()) {
+    ASSERT_EQ("line number " + std::to_string(expected), in.readLine());
+    ++expected;
+  }
+  EXPECT_EQ(30000, expected);
+  EXPECT_EQ(static_cast<std::int64_t>(content.size()), in.getPos());
+}
+
+TEST_F(FileGZTest, LineAndByteReadsShareOnePosition) {
+  writeMembers(name_, {"first\n0123456789\nlast"});
+  FileGZ in(name_);
+  in.open(Zorvat::FM_READ);
+  EXPECT_EQ("first", in.readLine());
+  std::string bytes;
+  EXPECT_TRUE(in.read(bytes, 4));
+  EXPECT_EQ("0123", bytes);
+  EXPECT_EQ(10, in.getPos());
+  EXPECT_EQ("456789", in.readLine());
+  EXPECT_FALSE(in.read(bytes, 1000)) << "fewer bytes than asked for";
+  EXPECT_EQ("last", bytes);
+  EXPECT_TRUE(in.atEOF());
+  EXPECT_EQ(FileException::FL_EOF, thrownCode([&] { in.read(bytes, 1); }));
+}
+
+TEST_F(FileGZTest, AbortKeepsTheTargetAsItWas) {
+  const struct {
+    const char* name;
+    bool existing;
+    std::int16_t mode;
+  } kCases[] = {
+      {"existing file", true, Zorvat::FM_WRITE},
+      {"existing file, appending", true, Zorvat::FM_WRITE | Zorvat::FM_APPEND},
+      {"new file", false, Zorvat::FM_WRITE},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(name_.c_str());
+    if (c.existing) writeMembers(name_, {"old\n"});
+    const std::string before = c.existing ? readFile(name_) : "";
+    FileGZ file(name_);
+    file.open(c.mode);
+    EXPECT_TRUE(hasLock());
+    file.writeLine("new");
+    file.abort();
+    EXPECT_EQ(c.existing, pathExists(name_));
+    EXPECT_EQ(before, c.existing ? readFile(name_) : "");
+    EXPECT_FALSE(hasTemp());
+    EXPECT_FALSE(hasLock());
+    EXPECT_FALSE(hasOldCopy());
+  }
+}
+
+TEST_F(FileGZTest, AppendKeepsEveryOldLine) {
+  // The old file has two members and the last is short: its trailer's length is not the
+  // length of the content.
+  const std::string first = numberedLines("first member ", 2000);
+  const std::string second = "second member\n";
+  const struct {
+    const char* name;
+    std::int16_t mode;
+  } kCases[] = {
+      {"locked, through the work file", Zorvat::FM_WRITE | Zorvat::FM_APPEND},
+      {"locked, in place", Zorvat::FM_WRITE | Zorvat::FM_APPEND | Zorvat::FM_DIRECT},
+      {"data-log mode: in place, no lock", kDataLogMode},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    writeMembers(name_, {first, second});
+    FileGZ file(name_);
+    file.open(c.mode);
+    EXPECT_EQ(static_cast<std::int64_t>(first.size() + second.size()), file.getPos());
+    file.writeLine("new line");
+    file.close();
+    EXPECT_EQ(first + second + "new line\n", readMembers(name_));
+    EXPECT_FALSE(hasTemp());
+    EXPECT_FALSE(hasLock());
+    EXPECT_FALSE(hasOldCopy());
+  }
+
+  const std::string fresh = dir_.file("fresh.gz");
+  FileGZ created(fresh);
+  created.open(kDataLogMode);
+  created.writeLine("only");
+  created.close();
+  EXPECT_EQ("only\n", readMembers(fresh));
+}
+
+TEST_F(FileGZTest, FileOfTwoMembersReadsWhole) {
+  writeMembers(name_, {numberedLines("a", 3000), "b0\nb1\n"});
+  FileGZ in(name_);
+  in.open(Zorvat::FM_READ);
+  const std::int64_t size = static_cast<std::int64_t>(numberedLines("a", 3000).size() + 6);
+  EXPECT_EQ(size, in.seek(0, Zorvat::FOT_END));
+  EXPECT_EQ(size - 3, in.seek(3, Zorvat::FOT_END));
+  EXPECT_EQ("b1", in.readLine());
+  EXPECT_EQ(0, in.seek(0, Zorvat::FOT_BEGIN));
+  const std::vector<std::string> lines = readAllLines(in);
+  ASSERT_EQ(3002u, lines.size());
+  EXPECT_EQ("a0", lines.front());
+  EXPECT_EQ("a2999", lines[2999]);
+  EXPECT_EQ("b1", lines.back());
+}
+
+TEST_F(FileGZTest, SeekChecksItsTarget) {
+  writeMembers(name_, {"0123456789"});
+  {
+    FileGZ in(name_);
+    in.open(Zorvat::FM_READ);
+    std::string bytes;
+    in.read(bytes, 3);
+    std::string description;
+    EXPECT_EQ(FileException::FL_ERROR,
+              thrownCode([&] { in.seek(-5, Zorvat::FOT_CURRENT); }, &description));
+    EXPECT_EQ("FileGZ seek underflow.", description);
+    EXPECT_EQ(FileException::FL_ERROR,
+              thrownCode([&] { in.seek(11, Zorvat::FOT_END); }, &description));
+    EXPECT_EQ("FileGZ seek overflow.", description);
+    EXPECT_EQ(3, in.seek(0, Zorvat::FOT_CURRENT));
+    EXPECT_EQ(1, in.seek(-2, Zorvat::FOT_CURRENT));
+    in.read(bytes, 2);
+    EXPECT_EQ("12", bytes);
+    EXPECT_EQ(8, in.seek(5, Zorvat::FOT_CURRENT));
+    in.read(bytes, 5);
+    EXPECT_EQ("89", bytes);
+  }
+  FileGZ out(name_);
+  out.open(Zorvat::FM_WRITE);
+  out.write("0123456789", 10);
+  std::string description;
+  EXPECT_EQ(FileException::FL_ERROR,
+            thrownCode([&] { out.seek(0, Zorvat::FOT_BEGIN); }, &description));
+  EXPECT_EQ("FileGZ negative seek for FILE_WRITE.", description);
+  EXPECT_EQ(13, out.seek(13, Zorvat::FOT_BEGIN));
+  out.write("x", 1);
+  out.close();
+  EXPECT_EQ(std::string("0123456789\0\0\0x", 14), readMembers(name_));
+}
+
+TEST_F(FileGZTest, DamagedOrCutFileEndsReadingWithoutHanging) {
+  const std::string content = numberedLines("line ", 5000);
+  writeMembers(name_, {content});
+  const std::string packed = readFile(name_);
+
+  // Cut short (a writer that died): what was written reads, then the end.
+  writeFile(name_, packed.substr(0, packed.size() / 2));
+  {
+    FileGZ in(name_);
+    in.open(Zorvat::FM_READ);
+    const std::vector<std::string> lines = readAllLines(in);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ("line 0", lines.front());
+    EXPECT_LT(lines.size(), 5000u);
+  }
+  // Damaged inside: the check at the member's end fails at the latest.
+  std::string damaged = packed;
+  for (std::size_t i = packed.size() / 2; i < packed.size() / 2 + 16; ++i) damaged[i] ^= 0x5a;
+  writeFile(name_, damaged);
+  FileGZ in(name_);
+  in.open(Zorvat::FM_READ);
+  EXPECT_EQ(FileException::FL_CANNOT_READ, thrownCode([&] { readAllLines(in); }));
+}
+
+TEST_F(FileGZTest, SecondWriterIsRefusedAndLeavesTheFirstWritersWorkAlone) {
+  writeMembers(name_, {"old\n"});
+  FileGZ first(name_);
+  first.open(Zorvat::FM_WRITE | Zorvat::FM_APPEND);
+  first.writeLine("first");
+  const std::string work = readFile(name_ + ".tmp");
+
+  FileGZ second(name_);
+  EXPECT_EQ(FileException::FL_IS_LOCKED,
+            thrownCode([&] { second.open(Zorvat::FM_WRITE | Zorvat::FM_APPEND); }));
+  EXPECT_TRUE(hasTemp());
+  EXPECT_EQ(work, readFile(name_ + ".tmp")) << "the refused writer touched the work file";
+  EXPECT_TRUE(hasLock());
+
+  first.close();
+  EXPECT_EQ("old\nfirst\n", readMembers(name_));
+  EXPECT_FALSE(hasTemp());
+  EXPECT_FALSE(hasLock());
+}
+
+TEST_F(FileGZTest, WorkFileReplacesTheTargetWhileTheLockIsStillHeld) {
+  // Released before the move, the lock would let a second writer copy the old file in the gap
+  // and replace this writer's content with it on its own close.
+  InstantClock clock;
+  writeMembers(name_, {"old\n"});
+  FileGZ first(name_);
+  first.open(Zorvat::FM_WRITE);
+  first.writeLine("new");
+  // The first move fails (a directory stands at the name); the retry waits, and in that wait
+  // a second writer comes.
+  ASSERT_EQ(0, ::unlink(name_.c_str()));
+  ASSERT_EQ(0, ::mkdir(name_.c_str(), 0755));
+  writeFile(name_ + "/occupant", "");
+  bool lockedDuringRetry = false;
+  int secondWriter = -1;
+  FileGZ second(name_);
+  clock.onFirstSleep = [&] {
+    lockedDuringRetry = hasLock();
+    secondWriter = thrownCode([&] { second.open(Zorvat::FM_WRITE); });
+    ::unlink((name_ + "/occupant").c_str());
+    ::rmdir(name_.c_str());
+  };
+  first.close();
+  EXPECT_TRUE(lockedDuringRetry);
+  EXPECT_EQ(FileException::FL_IS_LOCKED, secondWriter);
+  EXPECT_EQ("new\n", readMembers(name_));
+  EXPECT_FALSE(hasLock());
+  EXPECT_FALSE(hasTemp());
+}
+
+TEST_F(FileGZTest, AppendersInTwoProcessesLoseNoLine) {
+  constexpr int kWriters = 2;
+  constexpr int kRounds = 15;
+  writeMembers(name_, {"start\n"});
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int code = 0;
+      for (int round = 0; round < kRounds && code == 0; ++round) {
+        for (int attempt = 0;; ++attempt) {
+          try {
+            FileGZ file(name_);
+            file.open(Zorvat::FM_WRITE | Zorvat::FM_APPEND);
+            file.writeLine("writer " + std::to_string(w) + " round " + std::to_string(round));
+            file.close();
+            break;
+          } catch (const FileException& e) {
+            const bool busy = e.getCode() == FileException::FL_IS_LOCKED ||
+                              e.getCode() == FileException::FL_CANNOT_LOCK;
+            if (!busy || attempt > 20000) {
+              code = 1;
+              break;
+            }
+            ::usleep(200);
+          }
+        }
+      }
+      ::_exit(code);
+    }
+    writers.push_back(pid);
+  }
+  for (const pid_t pid : writers) {
+    int status = 0;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::map<std::string, int> seen;
+  FileGZ in(name_);
+  in.open(Zorvat::FM_READ);
+  for (const std::string& line : readAllLines(in)) ++seen[line];
+  EXPECT_EQ(1, seen["start"]);
+  for (int w = 0; w < kWriters; ++w) {
+    for (int round = 0; round < kRounds; ++round) {
+      const std::string line = "writer " + std::to_string(w) + " round " + std::to_string(round);
+      EXPECT_EQ(1, seen[line]) << line;
+    }
+  }
+  EXPECT_EQ(static_cast<std::size_t>(1 + kWriters * kRounds), seen.size());
+  EXPECT_FALSE(hasTemp());
+  EXPECT_FALSE(hasLock());
+}
+
+TEST_F(FileGZTest, WriteThatCannotBeStoredKeepsTheOldContent) {
+  // A file-size limit makes the writes fail the way a full disk does; random bytes do not
+  // compress, so the stream outgrows it. Through a work file the old file stays as it was;
+  // written in place, the old lines stay in front of what was written.
+  std::string noise(1 << 20, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : noise) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  const struct {
+    const char* name;
+    std::int16_t mode;
+    bool inPlace;
+  } kCases[] = {{"work file", Zorvat::FM_WRITE, false}, {"data-log mode", kDataLogMode, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    writeMembers(name_, {"old\n"});
+    const std::string before = readFile(name_);
+    const int code = ZorvatTest::exitCodeWithFileSizeLimit(64 * 1024, [&] {
+      try {
+        FileGZ file(name_);
+        file.open(c.mode);
+        file.write(noise);
+        file.close();
+      } catch (const FileException& e) {
+        return e.getCode() == FileException::FL_WRITE ||
+                       e.getCode() == FileException::FL_CANNOT_CLOSE
+                   ? 0
+                   : 2;
+      }
+      return 1;
+    });
+    EXPECT_EQ(0, code) << "1: no failure reported, 2: another failure";
+    if (c.inPlace) {
+      EXPECT_EQ(0u, readMembers(name_).rfind("old\n", 0));
+    } else {
+      EXPECT_EQ(before, readFile(name_));
+    }
+    EXPECT_FALSE(hasTemp());
+    EXPECT_FALSE(hasLock());
+    EXPECT_FALSE(hasOldCopy());
+  }
+}
+
+TEST_F(FileGZTest, CompressAndUncompressConvertAndRefuseToOverwrite) {
+  std::string plain = dir_.file("report.txt");
+  const std::string content = numberedLines("row ", 10000);
+  ASSERT_TRUE(writeFile(plain, content));
+  ASSERT_TRUE(FileGZ::compress(plain, false));
+  EXPECT_FALSE(pathExists(plain));
+  std::string packed = plain + ".gz";
+  EXPECT_EQ(content, readMembers(packed));
+
+  ASSERT_TRUE(writeFile(plain, "other"));
+  EXPECT_FALSE(FileGZ::uncompress(packed, false)) << "the plain file exists";
+  EXPECT_EQ("other", readFile(plain));
+  ASSERT_TRUE(FileGZ::uncompress(packed, true));
+  EXPECT_EQ(plain, packed);
+  EXPECT_EQ(content, readFile(plain));
+  EXPECT_FALSE(pathExists(plain + ".gz"));
+  EXPECT_FALSE(pathExists(plain + ".tmp"));
+
+  ASSERT_TRUE(FileGZ::compress(plain, false));
+  ASSERT_TRUE(writeFile(plain, "again"));
+  EXPECT_FALSE(FileGZ::compress(plain, false)) << "the gzip file exists";
+  EXPECT_EQ("again", readFile(plain));
+
+  // Without the ".gz" suffix the result would replace the file it came from.
+  std::string unsuffixed = dir_.file("data");
+  writeMembers(unsuffixed, {"kept\n"});
+  EXPECT_FALSE(FileGZ::uncompress(unsuffixed, true));
+  EXPECT_EQ("kept\n", readMembers(unsuffixed));
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#!/bin/sh
+# Sleeps until it is stopped.
+exec sleep 30

@@ -1,0 +1,7 @@
+#include "corelib/file/SmartPointer.h"
+
+namespace ZorvatCorelib {
+
+int SecurityInt = 0;
+
+}  // namespace ZorvatCorelib

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace FileToolsTest {
+
+// One report of a progress function: (entry, code, index, total).
+using Report = std::tuple<std::string, int, unsigned long long, unsigned long long>;
+
+// Reports of the last operation that was given record() as its progress function.
+inline std::vector<Report>& reports() {
+  static std::vector<Report> all;
+  return all;
+}
+
+inline void record(const std::string& entry, int code, unsigned long long index,
+                   unsigned long long total) {
+  reports().emplace_back(entry, code, index, total);
+}
+
+inline void recordWide(const std::wstring& entry, int code, unsigned long long index,
+                       unsigned long long total) {
+  reports().emplace_back(std::string(entry.begin(), entry.end()), code, index, total);
+}
+
+inline unsigned int modeOf(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFFFFFFu;
+}
+
+// Runs body in a child process and gives back its result (-1 when the child did not end
+// normally). The superuser ignores permission bits, so a child of the superuser first becomes
+// the unprivileged account 65534; the folders it works in must be open to it.
+inline int runUnprivileged(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+    int code = 125;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Whether the child of runUnprivileged() may make entries in dir (a temporary folder below a
+// private home, say, is closed to it).
+inline bool unprivilegedCanWriteIn(const std::string& dir) {
+  return runUnprivileged([&] { return ::access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : 1; }) == 0;
+}
+
+}  // namespace FileToolsTest
