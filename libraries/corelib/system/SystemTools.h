@@ -1,19 +1,27 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "corelib/base/ThreadLock.h"
+#include "corelib/system/SystemHost.h"
+#include "corelib/time/TimeSpan.h"
 
 namespace ZorvatCorelib {
 
 // Facts about the running system and application, each a text in one process-wide cache keyed
 // by a detail code. The platform facts are gathered in one pass on the first request for a
-// code that is not cached; the application facts are set by the application framework.
-// Static members only.
+// code that is not cached; the application facts are set by the application framework. Beside
+// the cache: symbolic folders, users and groups, the host's addresses, the process's resource
+// use and a text report. Static members only. The platform facts come from
+// SystemHost::current(), so tests can supply them.
 //
 // DetailsLock (recursive) guards Details and DetailsObtained; the gathering steps run while
-// obtain holds it and may call obtain again on the same thread. Results are copies.
+// obtain holds it and may call obtain and the setters again on the same thread. IDMapLock
+// guards the two name caches. No operation holds both. Results are copies.
 class SystemTools {
  public:
   // The numbers are fixed; other parts of the system use them.
@@ -39,25 +47,151 @@ class SystemTools {
     Endian = 18,  // byte order: "little" on the hosts served
   };
 
+  // Symbolic folders, named after their keywords ("cur_personal" ... "sys_temp").
+  enum DirCode {
+    DirNone = 0,
+    CurPersonal = 1,
+    CurDesktop = 2,
+    CurAppData = 3,
+    CurStartMenu = 4,
+    CurStartMenuPrograms = 5,
+    CurStartMenuStartup = 6,
+    CurTemp = 7,
+    AllDocuments = 8,
+    AllStartMenu = 9,
+    AllStartMenuPrograms = 10,
+    AllStartMenuStartup = 11,
+    AllDesktop = 12,
+    AllAppData = 13,
+    SysFonts = 14,
+    SysWindows = 15,
+    SysSystem = 16,
+    SysPrograms = 17,
+    SysProgramsCommon = 18,
+    SysTemp = 19,
+  };
+
+  // One cached user or group name and when it was looked up (DateTime::getCurrentTime).
+  struct IDDef {
+    std::string name;
+    std::uint64_t time = 0;
+  };
+
   SystemTools() = delete;
+
+  // ------------------------------------------------------------------ the detail cache
 
   // A copy of the detail's text. The first miss gathers all details and looks again; a detail
   // still missing then (or a miss after gathering) gives the empty text. An exception of the
   // gathering pass reaches the caller, and the next miss gathers again.
   static std::string obtain(DetailCode code);
-
   // Whether the host stores the low byte first.
   static bool isLittleEndian() { return obtain(Endian) == "little"; }
 
+  static void setAppName(const std::string& name);
+  // Also exports the instance as zorvat_application_instance.
+  static void setAppInstance(const std::string& instance);
+  // The cached instance; else zorvat_application_instance when set (even empty), which is then
+  // cached; else "0", cached nowhere.
+  static std::string getAppInstance();
+  // The application name with every byte other than letters, digits and $%&'()+-_ written as
+  // '#' and its three-digit decimal value: "my app.cfg" gives "my#032app#046cfg".
+  static std::string getAppNameSafe();
+  static void setNetworkMasterUrl(const std::string& url);
+  // The flags have no effect on this platform.
+  static std::string getHostName(bool fullyQualified);
+  static std::string getDomain(bool fromNetwork);
+  // The user name, with "<domain>\" in front when withDomain is set and a user domain is known.
+  static std::string getCurrentUser(bool withDomain);
+  // Milliseconds since AppStart on the core-library clock.
+  static std::uint64_t getUpTime();
+  // Does nothing on this platform.
+  static void openURL(const std::string& url);
+  // The folder keyword in any case; DirNone for an unknown one.
+  static DirCode mapDirCode(std::string name);
+  // The groups whose member lists name the user exactly.
+  static std::set<std::string> obtainUserGroups(const std::string& user);
+  // Empties the cache, set values included; the next miss gathers again.
+  static void resetDetails();
+  // The multi-line report: version, application, host, platform, up-time, memory and CPU use.
+  // Every line ends with a line feed.
+  static std::string getReport();
+
+  // ----------------------------------------------------------------- platform queries
+
+  // The folder of a symbolic code; empty for DirNone and unknown codes.
+  static std::string obtainDir(DirCode code);
+  // Every group name of the group database.
+  static std::set<std::string> obtainGroups();
+  // The members listed for the first group of that exact name; empty when there is none.
+  static std::set<std::string> obtainGroupUsers(const std::string& group);
+  // The host's IPv4 addresses as the resolver gives them for the node name.
+  static std::vector<std::string> obtainIP();
+  // Always "[unknown]" on this platform.
+  static std::string obtainDiskSerial(const std::string& drive);
+  // The name up to its first '.'.
+  static std::string pureNodename(std::string name);
+  // Database look-ups without cache; empty when there is no entry.
+  static std::string lookupUserName(long long id);
+  static std::string lookupGroupName(long long id);
+  // The same through caches that keep a found name for IDTimeout.
+  static std::string getUserFromID(long long id);
+  static std::string getGroupFromID(long long id);
+  // True when more than timeout has passed since `since` (a DateTime value).
+  static bool hasTimedOut(const TimeSpan& timeout, std::uint64_t since);
+  // Forks and lets the child go on in a new session with its standard streams on /dev/null;
+  // the caller gets false (also when the fork fails) and should end. With "--nodetach" as the
+  // first of several arguments nothing forks and the result is true. Both set umask 022.
+  static bool detachFromParent(int argc, char** argv);
+  // CPU milliseconds of the process from the first source that works; 0 when none does.
+  static std::uint64_t getCpuTime();
+  // Bytes; 0 when unknown.
+  static std::uint64_t getPeakRSS();
+  static std::uint64_t getCurrentRSS();
+  static std::uint64_t getPrivateUsage();
+
+  // ----------------------------------------------------------------------- the state
+
   static std::map<DetailCode, std::string> Details;
   static ThreadLock DetailsLock;
-  static bool DetailsObtained;  // the gathering pass has completed
+  static bool DetailsObtained;    // the gathering pass has completed
+  static std::uint64_t AppStart;  // core-library time at program start
+
+  static std::map<long long, IDDef> UserIDMap;
+  static std::map<long long, IDDef> GroupIDMap;
+  static ThreadLock IDMapLock;
+  static const TimeSpan IDTimeout;  // 30 seconds
 
  protected:
-  // The gathering pass; sets DetailsObtained at its end. REQUIRES: DetailsLock held.
+  // The gathering pass; sets DetailsObtained at its end. REQUIRES (for every step below):
+  // DetailsLock held.
   static void obtainDetails();
-  // Detail 18. REQUIRES: DetailsLock held.
+  static void obtainSystemInfo();
+  static void obtainOs(const SystemHost::Identity& id);
+  static void obtainOsVersion(const SystemHost::Identity& id);
+  static void obtainHostName(const SystemHost::Identity& id);
+  static void obtainDomain();
+  static void obtainOsLanguage();
+  static void obtainKeyboardLanguage();
+  static void obtainKeyboardType();
+  static void obtainUser();
+  static void obtainSession(int unused);
+  static void obtainDisplay();
+  static void obtainOsBits();
+  // The zorvat_hostname override of host name and instance.
+  static void processHostName();
+  static void obtainPlatform();
   static void obtainEndian();
+  // Detail 4 from the host name without its domain; not part of this platform's pass.
+  static void obtainMachineName();
+
+ private:
+  // The detail's text, an empty one created when missing. REQUIRES: DetailsLock held.
+  static std::string& detail(DetailCode code);
+  // A name through one of the caches.
+  static std::string cachedName(std::map<long long, IDDef>& cache, long long id, bool user);
+  // Resident and shared pages of the process's memory figures; 0 each when unreadable.
+  static void readMemoryPages(std::int32_t& resident, std::int32_t& shared);
 };
 
 }  // namespace ZorvatCorelib

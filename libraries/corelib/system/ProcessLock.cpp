@@ -1,0 +1,40 @@
+#include "corelib/system/ProcessLock.h"
+
+namespace ZorvatCorelib {
+
+ProcessLock::AlreadyHaveName::AlreadyHaveName() { name_ = "AlreadyHaveName"; }
+ProcessLock::AlreadyHaveName::~AlreadyHaveName() = default;
+
+ProcessLock::HaveNoName::HaveNoName() { name_ = "HaveNoName"; }
+ProcessLock::HaveNoName::~HaveNoName() = default;
+
+ProcessLock::LockFailed::LockFailed() { name_ = "LockFailed"; }
+ProcessLock::LockFailed::~LockFailed() = default;
+
+ProcessLock::ProcessLock() = default;
+
+ProcessLock::ProcessLock(const std::string& name) : name_(name) {}
+
+void ProcessLock::setName(const std::string& name) {
+  if (!name_.empty()) throw AlreadyHaveName();
+  name_ = name;
+}
+
+bool ProcessLock::initialize() {
+  if (name_.empty()) throw HaveNoName();
+  std::string path = "/tmp/lock_";
+  path.reserve(path.size() + name_.size());
+  for (const char c : name_) path += (c == '/' || c == ':' || c == '\\') ? '_' : c;
+  name_ = path;
+  fdOpen_ = false;
+  initialized_ = true;
+  return true;
+}
+
+bool ProcessLock::reEnforce(int pid) {
+  if (ownerPid_ == 0 || ownerPid_ != pid) return false;
+  ++nestCount_;
+  return true;
+}
+
+}  // namespace ZorvatCorelib
