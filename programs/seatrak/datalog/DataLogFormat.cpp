@@ -1,0 +1,155 @@
+#include "seatrak/datalog/DataLogFormat.h"
+
+#include <charconv>
+
+#include "seatrak/datalog/Anonymizer.h"
+#include "seatrak/model/Entry.h"
+#include "seatrak/model/Feature.h"
+
+namespace Zorvat {
+
+namespace {
+
+constexpr char kSeparator = ':';
+constexpr std::string_view kLineBreaks = "\r\n";
+constexpr std::string_view kFieldBreaks = ":\r\n";
+
+// Appends value with every byte of breaks written as '_'.
+void appendReplacing(std::string& out, std::string_view value, std::string_view breaks) {
+  std::size_t start = 0;
+  for (std::size_t at = value.find_first_of(breaks); at != std::string_view::npos;
+       at = value.find_first_of(breaks, start)) {
+    out.append(value, start, at - start);
+    out += '_';
+    start = at + 1;
+  }
+  out.append(value, start, std::string_view::npos);
+}
+
+void appendAnonymized(std::string& out, const std::string& value, int field) {
+  if (Anonymizer::getRule(field) == Anonymizer::kNoRule) {
+    DataLogFormat::appendText(out, value);
+  } else {
+    DataLogFormat::appendText(out, Anonymizer::apply(value, field));
+  }
+}
+
+// Code, kind, product, name, version, token pool and cost (22 and up), PPU count (24 and up)
+// and the feature's licence count: the prefix of every record. No separator at the end.
+void appendFeatureFields(std::string& out, int code, const Feature& feature,
+                         std::string_view productName, long version) {
+  DataLogFormat::appendNumber(out, code);
+  out += kSeparator;
+  DataLogFormat::appendNumber(out, feature.getKind());
+  out += kSeparator;
+  DataLogFormat::appendText(out, productName);
+  out += kSeparator;
+  DataLogFormat::appendText(out, feature.getName());
+  out += kSeparator;
+  const std::string& featureVersion = feature.getVersion();
+  DataLogFormat::appendText(
+      out, featureVersion == Feature::kNoVersion ? std::string_view() : featureVersion);
+  out += kSeparator;
+  if (version >= 22) {
+    DataLogFormat::appendText(out, feature.getTokenPool());
+    out += kSeparator;
+    DataLogFormat::appendNumber(out, DataLogFormat::effectiveTokenCost(feature.getTokenCost()));
+    out += kSeparator;
+  }
+  if (version >= 24) {
+    DataLogFormat::appendNumber(out, feature.getPpu());
+    out += kSeparator;
+  }
+  DataLogFormat::appendNumber(out, feature.getLicenses());
+}
+
+}  // namespace
+
+std::string DataLogFormat::versionText(long version) {
+  return std::to_string(version / 10) + "." + std::to_string(version % 10);
+}
+
+void DataLogFormat::appendText(std::string& out, std::string_view value) {
+  if (value.empty()) {
+    out += ' ';
+  } else {
+    appendReplacing(out, value, kFieldBreaks);
+  }
+}
+
+void DataLogFormat::appendNumber(std::string& out, std::int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+void DataLogFormat::appendCount(std::string& out, double value) {
+  if (value == -1) {
+    out += ' ';
+    return;
+  }
+  // Six significant digits in general notation, as "%g" writes them, but without the
+  // locale's decimal separator.
+  char digits[32];
+  const auto end =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6).ptr;
+  out.append(digits, end);
+}
+
+void DataLogFormat::appendHeaderLine(std::string& out, std::string_view key,
+                                     std::string_view value) {
+  out += '@';
+  out += key;
+  out += '=';
+  appendReplacing(out, value, kLineBreaks);
+  out += '\n';
+}
+
+void DataLogFormat::appendFeatureRecord(std::string& out, int code, const Feature& feature,
+                                        std::string_view productName, long version) {
+  appendFeatureFields(out, code, feature, productName, version);
+  out += '\n';
+}
+
+void DataLogFormat::appendEntryRecord(std::string& out, const Feature& feature,
+                                      std::string_view productName, const Entry& entry,
+                                      bool expired, long version) {
+  appendFeatureFields(out, kEntryRecord, feature, productName, version);
+  out += kSeparator;
+  if (expired) {
+    out += "0:0:";
+  } else {
+    std::int64_t licenses = entry.getLicenses();
+    if (version >= 22) licenses /= effectiveTokenCost(feature.getTokenCost());
+    appendCount(out, static_cast<double>(licenses));
+    out += kSeparator;
+    appendCount(out, entry.getQueued());
+    out += kSeparator;
+  }
+  appendAnonymized(out, entry.getUser(), Anonymizer::kUserName);
+  out += kSeparator;
+  appendText(out, entry.getDisplay());
+  out += kSeparator;
+  appendText(out, feature.getDaemon());
+  out += kSeparator;
+  appendText(out, entry.getServerHost());
+  out += kSeparator;
+  appendNumber(out, entry.getServerPort());
+  out += kSeparator;
+  appendText(out, entry.getHandle());
+  out += kSeparator;
+  appendAnonymized(out, entry.getHost(), Anonymizer::kHostName);
+  out += kSeparator;
+  appendNumber(out, entry.getStartTime().getInternalTime());
+  out += kSeparator;
+  appendText(out, entry.getVersion());
+  out += kSeparator;
+  appendText(out, entry.getLockString());
+  if (version >= 25) {
+    out += kSeparator;
+    appendNumber(out, entry.getLinger());
+  }
+  out += '\n';
+}
+
+}  // namespace Zorvat

@@ -1,0 +1,399 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/DateTime.h"
+#include "common/FileBase.h"
+#include "common/PrimeTime.h"
+#include "common/ProcessInstance.h"
+#include "common/SeatrakSearcher.h"
+#include "common/SmartPointer.h"
+#include "common/TimeSpan.h"
+#include "common/Tokenizer.h"
+#include "logger/LoggerUnit.h"
+#include "seatrak/licensetype/FeatureSelection.h"
+#include "seatrak/model/Entry.h"
+#include "seatrak/model/Feature.h"
+#include "seatrak/model/Product.h"
+#include "seatrak/model/ProductNameGenerator.h"
+#include "seatrak/model/SmartComparisonPointer.h"
+
+namespace Zorvat {
+
+class BasicFile;
+class OutputWriter;
+
+// The values last written to the header of a usage data log. The data-log header generator
+// writes and compares them; the status log reads them.
+struct DataLogHeader {
+  std::string dataKind;
+  std::string programVersion;
+  std::string logVersion;
+  std::int64_t logTime = 0;
+  std::string customerId;
+  std::string clientName;
+  std::string serverName;
+  std::string serverIp;
+  std::string serverMac;
+  std::string statusProgram;
+  std::string statusProgramVersion;
+  int primeTime = 0;
+  TimeSpan interval;
+  TimeSpan offset{std::int64_t{-1}};
+  std::string serverList;
+  TimeSpan runTime;
+};
+
+// One configured licence-manager type of one licence server (or licence file): it runs the
+// manager's status command, lets its subclass parse the report into a chain of products
+// (latestStatus_), matches that against the chain it keeps for the run (products_), and
+// hands the changes to the usage data log, the status logs and the complete input log.
+//
+// A report parser derives from this class and overrides buildDataStructure and
+// parseStatusOutput. parseStatusOutput reads statusOutput_ (carriage returns removed)
+// through tokenizer_, whose searcher is searcher_, and builds the latestStatus_ chain;
+// buildDataStructure usually calls poll(false) once and turns latestStatus_ into products_.
+// The run drives every type through poll(true), update() and generateOutput().
+//
+// Ownership: the object owns its settings, tokenizer and searcher; the product chains, the
+// data-log writer and the complete input log are shared through counted pointers and are
+// killed (deleted for every holder) when the object goes. The class-wide settings are set by
+// the application at start-up, before any licence type is polled. Everything here belongs to
+// the one polling thread.
+class LicenseType {
+ public:
+  // A product's features as the status log groups them, and the groups by product name.
+  using FeatureList = std::vector<SmartComparisonPointer<Feature>>;
+  using FeatureGroups = std::map<std::string, FeatureList>;
+
+  // Input-logging modes: no complete input log, keep it only when a problem was seen, always.
+  static constexpr int kInputLogOff = 0;
+  static constexpr int kInputLogOnError = 1;
+  static constexpr int kInputLogAlways = 2;
+  // The data-log version written unless the command line sets another.
+  static constexpr long kDefaultDataLogVersion = 25;
+
+  LicenseType();
+  // The settings of other (command, arguments, time-out, servers, type name, interval,
+  // offset, flags, product-name patterns); no products, no writer, no complete input log,
+  // and a next poll time computed afresh. Throws SeatrakException ST_STAT_NOT_FOUND when
+  // other's status command no longer exists.
+  LicenseType(const LicenseType& other);
+  LicenseType& operator=(const LicenseType&) = delete;
+  // Finalises the data log of a type that polled, ends the complete input log and kills the
+  // product chains and the writer.
+  virtual ~LicenseType();
+
+  // ---- Virtual operations, in their fixed order.
+  // The servers (licence files) joined by "," (";" with semicolon); the types SimpleFlex,
+  // STI and RLM leave out the first, the configuration entry's name.
+  virtual std::string getServerList(bool semicolon);
+  // Builds products_; false rejects the type for the run.
+  virtual bool buildDataStructure() = 0;
+  // Matches every feature of the data structure against the latest status.
+  virtual void update();
+  // Writes the data-log changes of this poll and the status logs.
+  virtual void generateOutput();
+  // The name the status log gives a product; the base gives it unchanged.
+  virtual std::string getStatusProductName(const std::string& productName);
+  // Runs the status command into output; false when it failed (the poll is then failed).
+  virtual bool runStatusCommand(std::string& output);
+  // A new process for command and arguments, not started; null when none can be made.
+  virtual SmartPointer<ProcessInstance> createProcessInstance(const std::string& command,
+                                                              const std::string& arguments);
+  // The report parser: reads statusOutput_ through tokenizer_ and builds latestStatus_.
+  // A report it rejects throws SeatrakException; the poll then counts as failed.
+  virtual void parseStatusOutput() = 0;
+  // Takes over what the latest status says about one feature of the data structure.
+  virtual void updateFeature(SmartComparisonPointer<Feature>& target);
+
+  // ---- Settings made by the factory.
+  const std::string& getType() const { return typeName_; }
+  // Throws SeatrakException ST_STAT_NOT_FOUND (text: the path) when the file does not exist.
+  void setStatusCommand(const std::string& path);
+  void setStatusArguments(const std::string& text);
+  void setTimeout(const TimeSpan& timeout) { timeout_ = timeout; }
+  void setInterval(const TimeSpan& interval);
+  void setOffset(const TimeSpan& offset);
+  const TimeSpan& getInterval() const { return interval_; }
+  const TimeSpan& getOffset() const { return offset_; }
+  void setNextPollTime(const DateTime& time) { nextPollTime_ = time; }
+  const DateTime& getNextPollTime() const { return nextPollTime_; }
+  void setFinished() { finished_ = true; }
+  bool isFinished() const { return finished_; }
+  void setTestRun(bool testRun) { testRun_ = testRun; }
+  void setTokenBased() { tokenBased_ = true; }
+  void setMaxLicensesTokenBased() { maxLicensesTokenBased_ = true; }
+  // ';'-separated feature names (empty pieces dropped) added to featuresAsIncrements_.
+  void setFeaturesAsIncrements(const std::string& list);
+  // A product-name pattern of this type (the factory passes the type name as key).
+  void setProductName(const std::string& key, const std::string& pattern);
+  // Path prefix of the status logs (the data directory followed by "status"); "" for none.
+  void setStatusLogBase(const std::string& prefix) { statusLogBase_ = prefix; }
+  // servers_ becomes the one name.
+  void setServer(const std::string& name);
+  // Appends every existing file of the ';'-separated list to servers_ (missing ones give
+  // warning 23); false after error 24 when servers_ is still empty.
+  bool setLicenseFiles(const std::string& list);
+  // Keeps the directory when it exists; gives whether it does.
+  bool setLicenseFileDir(const std::string& directory);
+  // Creates the usage data-log writer for workingDir_ + baseName + ".<seconds>.<type>.<pid>.
+  // <counter>.make"; true without a writer when there is no data directory.
+  bool createOutputWriter(const std::string& baseName);
+  // Opens the complete input log unless input logging is off; the run calls it once.
+  void openCompleteLog();
+
+  // ---- Poll cycle (the run calls poll(true), update(), generateOutput()).
+  // One poll: reads and parses the status, or with mayReuse reuses the status read when the
+  // data structure was just built for this poll time. Exceptions of the parser are passed
+  // on after the poll was marked failed and the next poll time was set.
+  void poll(bool mayReuse);
+  void initNextPollTime();
+  void advanceNextPollTime();
+  void scheduleNextPoll(bool fromNow);
+  void logVitals();
+  // Marks the features and components of the data structure that the rules exclude.
+  void markExcluded();
+
+  // ---- State read by the run and the data-log writer.
+  bool hasStatusFailed() const { return statusFailed_; }
+  bool isProblemDetected() const { return problemDetected_; }
+  // The type name, and the licence file in quotes when the parser named one.
+  std::string getDescription() const;
+  void addServerStatus(const std::string& text);
+  void resetOutputCount() { outputCount_ = 0; }
+  void setRestoreEntries(bool restore) { restoreEntries_ = restore; }
+  void setRuntime(const TimeSpan& runTime) { header_.runTime = runTime; }
+
+  // ---- Class-wide settings of the run.
+  // Replaces the logger of all licence types (null: log nothing).
+  static void setLogger(const SmartPointer<LoggerUnit>& logger);
+  static void setWorkingDir(const std::string& path);
+  static std::string getWorkingDir() { return workingDir_; }
+  static void setCompleteLogDir(const std::string& path) { completeLogDir_ = path; }
+  static void setInputDataMode(int mode) { inputDataMode_ = mode; }
+  static void setServerName(const std::string& name) { serverName_ = name; }
+  static void setServerSeparator(const std::string& text) { serverSeparator_ = text; }
+  static void setClientName(const std::string& name) { clientName_ = name; }
+  static void setServerIp(const std::string& text) { serverIp_ = text; }
+  static void setServerMac(const std::string& text) { serverMac_ = text; }
+  // The path with "-<pid>" inserted before the suffix of its file name.
+  static void setTempFile(const std::string& path);
+  static const std::string& getTempFile() { return tempFile_; }
+  // Loads the prime-time schedule; error 13 when the file does not exist.
+  static void setPrimeTimeFile(const std::string& path);
+  // 0 no rule matches (or no schedule), 1 an include rule decides, 2 an exclude rule.
+  static int getPrimeTimeStatus(const DateTime& time);
+  static void setDefaultProductName(const std::string& key, const std::string& pattern);
+  // Stamps every later poll with this time instead of the clock's.
+  static void setFixedPollTime(const DateTime& time);
+  static void setDataLogVersion(long version) { dataLogVersion_ = version; }
+  static long getDataLogVersion() { return dataLogVersion_; }
+  // Registers that a data-log field is anonymised by a method (the data-log writer's).
+  static void setAnonymization(const std::string& field, const std::string& method);
+  // A data-log value under the anonymisation rule of its field (1 user, 2 host).
+  static std::string anonymize(const std::string& value, int field);
+  static std::string anonymizeUser(const std::string& name);
+
+  // ---- Feature selection: include/exclude rules and selected-feature lists.
+  // Loads the rules of an existing file; warning 13 when it does not exist.
+  static void setIncludeExcludeFile(const std::string& path);
+  static void loadRules();
+  // The rules' decision; lower-cases product, feature and component in place.
+  static bool isIncluded(std::string& product, std::string& feature, std::string& version,
+                         std::string& component);
+  static void loadSelectedFeatures(const std::string& name, const std::string& path);
+  static bool getSelectedFeatures(const std::string& name, std::vector<std::string>& features);
+
+  // ---- Helpers of the report parsers and the data-log writer.
+  // 1-12 for an English, French or Italian month name or abbreviation (French accents as
+  // ISO-8859-1 bytes), ignoring ASCII case; 0 for any other text.
+  static int getMonthNumber(const std::string& month);
+  // A local start time printed without a year: this year, or the previous one when that
+  // date is still to come.
+  static DateTime makeStartTime(int month, int day, int hour, int minute);
+  // Data-log record code of a missing state: 1 gives 9, 2 gives 10, others -1.
+  static int missingRecordCode(int missingState);
+  static const std::string& blankIfEmpty(const std::string& text);
+  static std::string toString(std::uint64_t value);
+  // " " for exactly -1, else the default stream form ("2.5").
+  static std::string toString(double value);
+  static std::string repeat(const std::string& text, unsigned count);
+  // The signature text of the program file's contents; "" after error 12 when it cannot be
+  // read.
+  std::string getCommandSignature(const std::string& path);
+  // The first product of products_ with exactly that name; null when there is none.
+  SmartPointer<Product> findProduct(const std::string& name);
+  // The chain from first at debug level 5 (nothing at lower levels).
+  void logProducts(const SmartPointer<Product>& first);
+  void logEntries(const std::string& prefix, const EntryList& entries);
+
+  // ---- Status commands: also the building blocks of parsers with their own dialogues.
+  // Runs command to its end or time-out. False when no process could be started, when it
+  // had to be killed (time-out or a failed read: output is then incomplete, warning 15) or
+  // when killing failed. output holds what it printed, trailing blanks removed.
+  bool runCommand(const std::string& command, const std::string& arguments, const TimeSpan& timeout,
+                  std::string& output);
+  // A started process with its standard output (and with withInput its standard input)
+  // piped; null after a logged failure.
+  SmartPointer<ProcessInstance> startProcess(const std::string& command,
+                                             const std::string& arguments, bool withInput);
+  // Appends the process's output until the deadline (seconds since 1970) passes, a read
+  // fails, or the process has ended and its output is read to the end; without untilEnd
+  // one piece only. startLength is set to output's length before the first read.
+  void readProcessOutput(SmartPointer<ProcessInstance>& process, std::string& output,
+                         std::time_t deadline, std::size_t& startLength, bool untilEnd);
+  // Writes input and a line feed to the process; false for an empty input or when the write
+  // fails. A secret input (a password) is logged as "<password>".
+  bool writeProcessInput(SmartPointer<ProcessInstance>& process, const std::string& input,
+                         bool secret = false);
+  // Terminates a process that still runs; false only when terminating failed.
+  bool killIfRunning(SmartPointer<ProcessInstance>& process, const std::string& name);
+  void logOutputStart(const std::string& output, std::size_t startLength);
+  // Runs the status command of a poll into statusOutput_; statusFailed_ on failure.
+  void readStatus();
+
+  // ---- Complete input log and status logs.
+  // Appends one section: time line, title, dashes, text, dashes, two empty lines (an empty
+  // title gives only the text and the empty lines).
+  void logCompleteInput(const std::string& title, const std::string& text);
+  void deleteCompleteLog();
+  void logStatus();
+  void groupFeaturesByProduct(FeatureGroups& groups);
+  void logProductStatus(const std::string& productName, const FeatureList& features,
+                        const std::string& headerText, const std::string& serversText);
+  void logFeatures(const FeatureList& features, BasicFile& file);
+  void logProductStatuses(const FeatureGroups& groups, const std::string& headerText,
+                          const std::string& serversText);
+
+ protected:
+  // The logger of all licence types; a silent one while none is set.
+  static LoggerUnit& logger();
+  static bool debugging(int level) { return LoggerUnit::getDebugLevel() >= level; }
+  static long processId();
+
+  // Takes one matching status feature over into target.
+  void applyMatch(SmartComparisonPointer<Feature>& target, SmartComparisonPointer<Feature>& match,
+                  SmartPointer<Product>& statusProduct, int& entries);
+  // The data-log pass of one output: appends the records of the changes to outputText_.
+  void getChanges();
+  // Appends the header lines of this poll's data-log block to outputText_ (nothing without
+  // a data directory).
+  void createLogHeader();
+  // Appends the records of one feature (and, with withComponents, of its package's
+  // components) to text; true when a record was written for it or for a component.
+  bool getFeatureChanges(SmartComparisonPointer<Feature>& feature, SmartPointer<Product>& product,
+                         std::string& text, bool withComponents);
+  // Appends the feature and entry records of a feature that is present; true when text grew.
+  bool getEntryChanges(std::string& text, SmartPointer<Product>& product,
+                       SmartComparisonPointer<Feature>& feature);
+
+  DateTime pollTime_;
+  std::string outputText_;
+  int lastPrimeTime_ = 0;
+  int outputCount_ = 0;
+  bool restoreEntries_ = false;
+  TimeSpan interval_{std::int64_t{300}};
+  TimeSpan offset_;
+  DateTime nextPollTime_;
+  DateTime lastStatusTime_;
+  bool testRun_ = false;
+  bool mayReuseStructure_ = true;
+  DataLogHeader header_;
+  bool finished_ = false;
+  std::string statusLogBase_;
+  std::string serverIdList_;
+  std::string serverPortList_;
+  std::string serverListText_;
+  std::vector<std::string> daemons_;
+  std::string licenseFileText_;
+  std::vector<std::string> serverStatus_;
+  SmartPointer<FileBase> completeLog_;
+  ProductNameGenerator productNames_;
+  SeatrakSearcher searcher_;
+  Tokenizer tokenizer_;
+  std::string statusOutput_;
+  bool tokenBased_ = false;
+  bool maxLicensesTokenBased_ = false;
+  std::set<std::string> featuresAsIncrements_;
+  bool statusFailed_ = false;
+  bool previousStatusFailed_ = false;
+  SmartPointer<Product> latestStatus_;
+  bool keepDataLog_ = true;
+  std::string statusCommand_;
+  std::string lmstatVersion_;
+  std::string statusArguments_;
+  TimeSpan timeout_;
+  SmartPointer<Product> products_;
+  SmartPointer<OutputWriter> writer_;
+  std::vector<std::string> servers_;
+  std::string licenseFileDir_;
+  std::string typeName_ = "INVALID";
+  bool problemDetected_ = false;
+  bool hasPolled_ = false;
+  std::uint64_t updateCount_ = 0;
+  bool serverRunning_ = true;
+
+  static SmartPointer<LoggerUnit> logger_;
+  static std::string workingDir_;
+  static std::string completeLogDir_;
+  static int inputDataMode_;
+  static std::string serverName_;
+  static std::string serverSeparator_;
+  static std::string clientName_;
+  static std::string serverIp_;
+  static std::string serverMac_;
+  static std::string customerId_;
+  static std::string tempFile_;
+  static SmartPointer<PrimeTime> primeTime_;
+  static ProductNameGenerator defaultProductNames_;
+  static DateTime fixedPollTime_;
+  static bool fixedPollTimeSet_;
+  static std::uint64_t completeLogCounter_;
+  static std::uint64_t writerCounter_;
+  static std::map<std::string, std::string> handleOwners_;
+  static long dataLogVersion_;
+  static std::string rulesFile_;
+  static std::vector<FeatureRule> rules_;
+  static std::map<std::string, std::vector<std::string>> selectedFeatures_;
+  static std::set<std::string> allSelectedFeatures_;
+
+  // The line end of the platform, "/" and " ".
+  static const std::string kLineEnd;
+  static const std::string kSlash;
+  static const std::string kBlank;
+
+ private:
+  // One status feature of the latest status, with its product.
+  struct StatusHit {
+    SmartPointer<Product> product;
+    SmartComparisonPointer<Feature> feature;
+  };
+  // The features of latestStatus_ by lowered name, in chain and set order, so that matching
+  // one feature looks only at the status features of its name. Built per update.
+  struct StatusIndex {
+    bool built = false;
+    std::uint64_t update = 0;
+    const Product* first = nullptr;
+    std::unordered_map<std::string, std::vector<StatusHit>> byName;
+  };
+
+  void buildStatusIndex();
+  void ensureStatusIndex();
+  // The product-name generator's name of a feature for this type.
+  std::string productNameOf(const Feature& feature) const;
+  // Appends one piece of program output; false ends the reading. Every byte a tool prints
+  // enters output here.
+  bool takeOutput(std::string& output, const std::string& chunk);
+
+  StatusIndex statusIndex_;
+};
+
+}  // namespace Zorvat

@@ -1,0 +1,210 @@
+#include <cstring>
+
+#include "common/Clock.h"
+#include "common/Exception.h"
+#include "common/StringTools.h"
+#include "common/Timer.h"
+#include "logger/LoggerAgentFile.h"
+#include "seatrak/licensetype/LicenseType.h"
+
+namespace Zorvat {
+
+namespace {
+
+// Room reserved for a status report before the first read.
+constexpr std::size_t kOutputReserve = 4096;
+// Pause between two reads that found nothing while the command still runs.
+constexpr std::uint64_t kReadPauseMs = 100;
+// A piece longer than this asks for more even without untilEnd.
+constexpr std::size_t kLongPiece = 4093;
+// logOutputStart shows at most this much of an output.
+constexpr std::size_t kOutputStartShown = 1000;
+
+// Holds the log file agent's rotation off while a tool's output is read.
+class ReadingOutputScope {
+ public:
+  ReadingOutputScope() { LoggerAgentFile::readingProcessOutput = true; }
+  ~ReadingOutputScope() { LoggerAgentFile::readingProcessOutput = false; }
+  ReadingOutputScope(const ReadingOutputScope&) = delete;
+  ReadingOutputScope& operator=(const ReadingOutputScope&) = delete;
+};
+
+std::time_t now() { return static_cast<std::time_t>(Clock::current().time()); }
+
+}  // namespace
+
+bool LicenseType::runStatusCommand(std::string& output) {
+  return runCommand(statusCommand_, statusArguments_, timeout_, output);
+}
+
+SmartPointer<ProcessInstance> LicenseType::createProcessInstance(const std::string& command,
+                                                                 const std::string& arguments) {
+  SmartPointer<ProcessInstance> process(new ProcessInstance(command, arguments));
+  // A process dropped on an unexpected path must not keep running unseen.
+  process.get()->setKillOnDestruction(true);
+  return process;
+}
+
+SmartPointer<ProcessInstance> LicenseType::startProcess(const std::string& command,
+                                                        const std::string& arguments,
+                                                        bool withInput) {
+  try {
+    SmartPointer<ProcessInstance> process = createProcessInstance(command, arguments);
+    if (process.isNull()) return process;
+    logger().debug(3, "Attempting to run \"%s\"...",
+                   LoggerUnit::params() << process.get()->getCommandLine());
+    if (!process.get()->pipeOutput()) {
+      logger().debug(1, "Failed to pipe \"%s\" output from stdout.",
+                     LoggerUnit::params() << command);
+      return SmartPointer<ProcessInstance>();
+    }
+    if (withInput && !process.get()->pipeInput()) {
+      logger().debug(1, "Failed to pipe \"%s\" input from stdin.", LoggerUnit::params() << command);
+      return SmartPointer<ProcessInstance>();
+    }
+    logger().debug(3, "Running \"%s\"...", LoggerUnit::params() << process.get()->getCommandLine());
+    process.get()->start();
+    process.get()->restoreOutput();
+    if (withInput) process.get()->restoreInput();
+    return process;
+  } catch (JobException& caught) {
+    caught.addLocation(__FILE__, __LINE__);
+    logger().error(15, LoggerUnit::params() << command << caught.getDetailedCode());
+    logger().debug(1, caught.getDetailedMessage());
+  } catch (...) {
+    logger().error(15, LoggerUnit::params() << command << "Unknown");
+  }
+  return SmartPointer<ProcessInstance>();
+}
+
+bool LicenseType::runCommand(const std::string& command, const std::string& arguments,
+                             const TimeSpan& timeout, std::string& output) {
+  logger().debug(2, "Timeout \"%s\"", LoggerUnit::params() << timeout.toString());
+  output.clear();
+  SmartPointer<ProcessInstance> process = startProcess(command, arguments, false);
+  if (process.isNull()) {
+    logger().debug(1, "No process for \"%s\".", LoggerUnit::params() << command);
+    return false;
+  }
+  const std::time_t deadline = now() + static_cast<std::time_t>(timeout.getSeconds());
+  std::size_t startLength = 0;
+  readProcessOutput(process, output, deadline, startLength, true);
+  // Reading stops early only at the deadline or on a failed read; a command still running
+  // then has not printed its whole report, and a part of a report must not pass for all of it.
+  bool complete = true;
+  try {
+    complete = process.get()->getStatus() != ProcessInstance::kRunning;
+  } catch (...) {
+    complete = false;
+  }
+  bool result = killIfRunning(process, command);
+  if (!complete) {
+    logger().warning(15, LoggerUnit::params() << command << "Timeout");
+    result = false;
+  }
+  if (result) {
+    StringTools::trimRight(output);
+    logOutputStart(output, startLength);
+  }
+  return result;
+}
+
+bool LicenseType::takeOutput(std::string& output, const std::string& chunk) {
+  output += chunk;
+  return true;
+}
+
+void LicenseType::readProcessOutput(SmartPointer<ProcessInstance>& process, std::string& output,
+                                    std::time_t deadline, std::size_t& startLength, bool untilEnd) {
+  startLength = output.size();
+  if (process.isNull()) return;
+  ReadingOutputScope reading;
+  logger().debug(4, "Reading program output from pipe...");
+  if (output.empty()) output.reserve(kOutputReserve);
+  startLength = output.size();
+  std::string chunk;
+  while (now() <= deadline) {
+    if (!process.get()->readOutput(chunk)) {
+      logger().debug(1, "   Failed to read.");
+      break;
+    }
+    if (!takeOutput(output, chunk)) break;
+    if (debugging(5)) {
+      logger().debug(5, "   Got %i characters.", LoggerUnit::params() << chunk.size());
+    }
+    if (chunk.empty()) {
+      // The process counts as running until its output is read to the end.
+      if (process.get()->getStatus() != ProcessInstance::kRunning) break;
+      Timer::sleep(kReadPauseMs);
+    }
+    if (!untilEnd && chunk.size() <= kLongPiece) break;
+  }
+  if (debugging(5)) {
+    logger().debug(5, "   Got %i bytes from pipe.\n",
+                   LoggerUnit::params() << (output.size() - startLength));
+  }
+}
+
+bool LicenseType::writeProcessInput(SmartPointer<ProcessInstance>& process,
+                                    const std::string& input, bool secret) {
+  if (input.empty() || process.isNull()) return false;
+  logger().debug(4, "Writing program input to pipe: \"%s\"",
+                 LoggerUnit::params() << (secret ? std::string("<password>") : input));
+  int error = 0;
+  if (process.get()->writeInput(input + "\n", error)) return true;
+  logger().debug(1, "   Failed to write");
+#ifndef _WIN32
+  if (error < 1) {
+    logger().debug(1, "     Error: %i", LoggerUnit::params() << error);
+  } else {
+    logger().debug(1, "     Message: %i -> %s",
+                   LoggerUnit::params() << error << std::strerror(error));
+  }
+#endif
+  return false;
+}
+
+bool LicenseType::killIfRunning(SmartPointer<ProcessInstance>& process, const std::string& name) {
+  if (process.isNull()) return true;
+  try {
+    if (process.get()->getStatus() != ProcessInstance::kRunning) return true;
+    logger().debug(1, "%s has timed out. Killing it.", LoggerUnit::params() << name);
+    process.get()->terminate();
+    return true;
+  } catch (JobException& caught) {
+    caught.addLocation(__FILE__, __LINE__);
+    logger().error(15, LoggerUnit::params() << name << caught.getDetailedCode());
+    logger().debug(1, caught.getDetailedMessage());
+  } catch (...) {
+    logger().error(15, LoggerUnit::params() << name << "Unknown");
+  }
+  return false;
+}
+
+void LicenseType::logOutputStart(const std::string& output, std::size_t startLength) {
+  if (LoggerUnit::getDebugLevel() != 5) return;
+  const std::size_t from = startLength < output.size() ? startLength : output.size();
+  std::string text = output.size() - from > kOutputStartShown - 1
+                         ? output.substr(from, kOutputStartShown)
+                         : output;
+  StringTools::searchAndReplace(text, '\n', ' ');
+  StringTools::removeChar(text, '\r');
+  logger().debug(5, "The first %i bytes of output (newlines removed) are:%s  > %s",
+                 LoggerUnit::params() << text.size() << kLineEnd << text);
+}
+
+void LicenseType::readStatus() {
+  logger().debug(3, "Getting LM status...");
+  if (runStatusCommand(statusOutput_)) {
+    StringTools::removeChar(statusOutput_, '\r');
+    tokenizer_.setText(statusOutput_);
+    statusFailed_ = false;
+    logCompleteInput("Status output", statusOutput_);
+  } else {
+    tokenizer_.setText(statusOutput_);
+    statusFailed_ = true;
+    logger().debug(1, "Failed to run status command.");
+  }
+}
+
+}  // namespace Zorvat

@@ -1,0 +1,273 @@
+#include <string_view>
+
+#include "common/BasicFile.h"
+#include "common/Exception.h"
+#include "common/FileGZ.h"
+#include "common/FileOps.h"
+#include "common/FileUtils.h"
+#include "common/Timer.h"
+#include "seatrak/licensetype/LicenseType.h"
+#include "seatrak/model/Component.h"
+#include "seatrak/model/Package.h"
+
+namespace Zorvat {
+
+namespace {
+
+// The complete input log is appended to in place: write, create, append, direct, no lock.
+constexpr std::int16_t kCompleteLogMode = FM_WRITE | FM_CREATE | FM_APPEND | FM_DIRECT | FM_NO_LOCK;
+const std::string kDashLine(80, '-');
+// Bytes a status-log file name must not hold; each becomes '_'.
+constexpr std::string_view kNameReplaced = ",:;*?/\\";
+constexpr int kRenameAttempts = 3;
+constexpr std::uint64_t kRenamePauseMs = 10;
+
+const char* kindName(int kind) {
+  if (kind == Feature::kKindPackage) return "package";
+  if (kind == Feature::kKindComponent) return "component";
+  return "feature";
+}
+
+}  // namespace
+
+void LicenseType::openCompleteLog() {
+  if (inputDataMode_ == kInputLogOff) return;
+  ++completeLogCounter_;
+  const std::string path = completeLogDir_ + "SeatrakComplete-" + typeName_ + "-" +
+                           std::to_string(DateTime().getInternalTime()) + "-" +
+                           std::to_string(completeLogCounter_) + "-" + std::to_string(processId()) +
+                           ".log";
+  completeLog_ = SmartPointer<FileBase>(new FileGZ(path + ".gz"));
+  try {
+    completeLog_.get()->open(kCompleteLogMode);
+  } catch (FileException& caught) {
+    caught.addLocation(__FILE__, __LINE__);
+    logger().error(14, LoggerUnit::params() << path << caught.getDetailedCode());
+    logger().debug(1, caught.getDetailedMessage());
+  } catch (...) {
+    logger().error(14, LoggerUnit::params() << path << "Unknown");
+  }
+}
+
+// A section of the complete input log, e.g. for the status read:
+//   20240115T133456 (1705322096)
+//   Status output
+//   --------------------------------------------------------------------------------
+//   <the text>
+//   --------------------------------------------------------------------------------
+//   <two empty lines>
+void LicenseType::logCompleteInput(const std::string& title, const std::string& text) {
+  if (completeLog_.isNull() || !completeLog_.get()->hasAccess(FM_WRITE)) return;
+  try {
+    if (!title.empty()) {
+      const DateTime now;
+      completeLog_.get()->writeLine(now.toStringLocal(true) + " (" +
+                                    std::to_string(now.getInternalTime()) + ")");
+      completeLog_.get()->writeLine(title);
+      completeLog_.get()->writeLine(kDashLine);
+    }
+    completeLog_.get()->writeLine(text);
+    if (!title.empty()) completeLog_.get()->writeLine(kDashLine);
+    completeLog_.get()->writeLine(kLineEnd);
+  } catch (FileException& caught) {
+    caught.addLocation(__FILE__, __LINE__);
+    logger().error(14, LoggerUnit::params()
+                           << completeLog_.get()->getFileName() << caught.getDetailedCode());
+    logger().debug(1, caught.getDetailedMessage());
+  } catch (...) {
+    logger().error(14, LoggerUnit::params() << completeLog_.get()->getFileName() << "Unknown");
+  }
+}
+
+void LicenseType::deleteCompleteLog() {
+  if (inputDataMode_ != kInputLogOnError || completeLog_.isNull() ||
+      !completeLog_.get()->hasAccess(FM_WRITE)) {
+    return;
+  }
+  const std::string name = completeLog_.get()->getFileName();
+  if (!FileOps::exists(name)) return;
+  if (problemDetected_) {
+    logger().warning(44, LoggerUnit::params() << typeName_ << name);
+    return;
+  }
+  try {
+    completeLog_.get()->close();
+  } catch (...) {
+    // The file goes anyway.
+  }
+  if (!FileUtils::remove(name, true)) {
+    logger().debug(1, "Failed to delete temporary complete log \"%s\"",
+                   LoggerUnit::params() << name);
+  }
+}
+
+// A status log, one per product name, rewritten after every output:
+//   HEADER
+//   time=1705322096
+//   ... (seatrak-version, license-type, server-ip, client-name, [customer-id],
+//   poller-lmstat, [lmstat-version], polling-interval, polling-offset, collector=seatrak)
+//   product=cad
+//   END_HEADER
+//
+//   SERVERS
+//   server-list=27000@alpha
+//   ...
+//   END_SERVERS
+//
+//   FEATURE
+//   type=feature
+//   name=solver
+//   ...
+//   entry=anna:alpha:ws1:1:0:0:1705320000:0
+//   END_FEATURE
+//
+void LicenseType::logStatus() {
+  logger().debug(3, "Logging status...");
+  std::string headerText = "HEADER\ntime=" + std::to_string(DateTime().getInternalTime());
+  headerText += "\nseatrak-version=" + header_.programVersion;
+  headerText += "\nlicense-type=" + typeName_;
+  headerText += "\nserver-ip=" + header_.serverIp;
+  headerText += "\nclient-name=" + header_.clientName;
+  if (dataLogVersion_ > 23) headerText += "\ncustomer-id=" + header_.customerId;
+  headerText += "\npoller-lmstat=" + header_.statusProgram;
+  if (dataLogVersion_ > 22) headerText += "\nlmstat-version=" + header_.statusProgramVersion;
+  headerText += "\npolling-interval=" + std::to_string(header_.interval.getSeconds());
+  headerText += "\npolling-offset=" + std::to_string(header_.offset.getSeconds());
+  headerText += "\ncollector=seatrak";
+
+  std::string serversText = "SERVERS\n";
+  if (!statusFailed_) {
+    serversText += "server-list=" + serverListText_ + "\n";
+    if (typeName_ != "DSLS") {
+      serversText += "license-file=" + licenseFileText_ + "\n";
+      if (typeName_ == "Flex" && !serverRunning_) serversText += "lmgrd=not running\n";
+      if (typeName_ == "RLM" && !serverRunning_) serversText += "rlm=not running\n";
+      for (const std::string& server : serverStatus_) serversText += "server=" + server + "\n";
+      for (const std::string& daemon : daemons_) serversText += "daemon=" + daemon + "\n";
+    }
+  }
+  serversText += "END_SERVERS\n";
+
+  FeatureGroups groups;
+  groupFeaturesByProduct(groups);
+  logProductStatuses(groups, headerText, serversText);
+}
+
+void LicenseType::logProductStatuses(const FeatureGroups& groups, const std::string& headerText,
+                                     const std::string& serversText) {
+  logger().debug(3, "Logging status for products...");
+  for (const auto& [productName, features] : groups) {
+    logProductStatus(productName, features, headerText, serversText);
+  }
+}
+
+void LicenseType::groupFeaturesByProduct(FeatureGroups& groups) {
+  const std::string suffix = serverName_.empty() ? "" : serverSeparator_ + serverName_;
+  for (SmartPointer<Product> product = products_; !product.isNull();
+       product = product.get()->getNext()) {
+    product.get()->resetFeatures();
+    for (SmartComparisonPointer<Feature> feature = product.get()->nextFeature(); feature.isLive();
+         feature = product.get()->nextFeature()) {
+      if (feature->isExcluded()) continue;
+      groups[productNameOf(*feature) + suffix].push_back(feature);
+      auto* package = dynamic_cast<Package*>(feature.get());
+      if (package == nullptr) continue;
+      package->resetComponents();
+      for (SmartComparisonPointer<Feature> component = package->nextComponent(); component.isLive();
+           component = package->nextComponent()) {
+        if (component->isExcluded()) continue;
+        groups[productNameOf(*component) + suffix].push_back(component);
+      }
+    }
+  }
+}
+
+void LicenseType::logProductStatus(const std::string& productName, const FeatureList& features,
+                                   const std::string& headerText, const std::string& serversText) {
+  const std::string shownName = getStatusProductName(productName);
+  std::string name = shownName;
+  for (char& c : name) {
+    if (kNameReplaced.find(c) != std::string_view::npos) c = '_';
+  }
+  const std::string path = statusLogBase_ + "-" + name + ".log";
+  const std::string workPath = path + ".bak";
+  logger().debug(3, "   Logging status for product \"%s\" to file \"%s\"...",
+                 LoggerUnit::params() << productName << path);
+  BasicFile file;
+  if (!file.open(workPath, FAM_WRITE)) return;
+  bool written = file.writeLine(headerText + "\nproduct=" + shownName + "\nEND_HEADER\n") &&
+                 file.writeLine(serversText);
+  if (written) {
+    logFeatures(features, file);
+    written = file.getLastError() == 0 && file.flush();
+  }
+  file.close();
+  if (!written) {
+    // A snapshot cut short must not replace the last complete one.
+    FileUtils::remove(workPath, true);
+    return;
+  }
+  for (int attempt = 1; attempt <= kRenameAttempts; ++attempt) {
+    if (FileUtils::rename(workPath, path, true)) return;
+    if (attempt < kRenameAttempts) Timer::sleep(kRenamePauseMs);
+  }
+}
+
+void LicenseType::logFeatures(const FeatureList& features, BasicFile& file) {
+  const bool tokenLines = dataLogVersion_ > 21;
+  const bool lingerField = dataLogVersion_ > 24;
+  std::string block;
+  for (const SmartComparisonPointer<Feature>& feature : features) {
+    if (!feature.isLive()) continue;
+    const bool tokens = tokenLines && !feature->getTokenPool().empty();
+    // A cost of 0 or less would divide by zero; such a pool counts licences one by one.
+    const std::int64_t cost = feature->getTokenCost() > 0 ? feature->getTokenCost() : 1;
+    block = "FEATURE\ntype=";
+    block += kindName(feature->getKind());
+    if (feature->getKind() == Feature::kKindComponent) {
+      block += "\npackage=";
+      if (const auto* component = dynamic_cast<const Component*>(feature.get())) {
+        const SmartComparisonPointer<Feature> package = component->getPackage();
+        if (package.isLive()) block += package->getName();
+      }
+    }
+    block += "\nname=" + feature->getName();
+    block += "\nversion=" + feature->getVersion();
+    block += "\ndaemon=" + feature->getDaemon();
+    block += "\nvendor=" + (feature->getVendor() == Feature::kUndefined ? feature->getDaemon()
+                                                                        : feature->getVendor());
+    block += "\nexpires=" + std::to_string(feature->getExpiry().getInternalTime());
+    block += "\nlicenses=" + std::to_string(feature->getLicenses());
+    if (tokens) {
+      block += "\ntoken-cost=" + std::to_string(feature->getTokenCost());
+      block += "\ntoken-pool=" + feature->getTokenPool();
+    }
+    std::int64_t used = 0;
+    std::int64_t queued = 0;
+    std::string entryLines;
+    for (const SmartPointer<Entry>& entry : feature->getPreviousEntries()) {
+      if (entry.isNull()) continue;
+      std::int64_t count = entry.get()->getLicenses();
+      if (count < 0) {
+        logger().debug(3, "   We got a invalid used license count %i, assuming 0 instead.",
+                       LoggerUnit::params() << entry.get()->getLicenses());
+        count = 0;
+      }
+      if (tokens) count /= cost;
+      used += count;
+      queued += entry.get()->getQueued();
+      entryLines += "\nentry=" + entry.get()->getUser() + ":" + entry.get()->getDisplay() + ":" +
+                    entry.get()->getHost() + ":" + std::to_string(count) + ":" +
+                    std::to_string(entry.get()->getQueued()) + ":" + entry.get()->getHandle() +
+                    ":" + std::to_string(entry.get()->getStartTime().getInternalTime());
+      if (lingerField) entryLines += ":" + std::to_string(entry.get()->getLinger());
+    }
+    block += "\nused=" + std::to_string(used);
+    block += "\nqueued=" + std::to_string(queued);
+    block += entryLines;
+    block += "\nEND_FEATURE\n";
+    if (!file.writeLine(block)) return;
+  }
+}
+
+}  // namespace Zorvat

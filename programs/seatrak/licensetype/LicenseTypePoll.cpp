@@ -1,0 +1,416 @@
+#include <exception>
+
+#include "common/Exception.h"
+#include "common/StringTools.h"
+#include "seatrak/datalog/OutputWriter.h"
+#include "seatrak/licensetype/LicenseType.h"
+#include "seatrak/model/CaseFold.h"
+#include "seatrak/model/Package.h"
+
+namespace Zorvat {
+
+namespace {
+
+// Below this interval a type is polled again as soon as it can be.
+constexpr std::int64_t kShortestInterval = 10;
+
+std::string timeText(const DateTime& time) { return time.toStringLocal(true); }
+
+}  // namespace
+
+void LicenseType::initNextPollTime() {
+  const DateTime now;
+  DateTime boundary(now);
+  boundary.alignLocal(interval_);
+  if ((now - (boundary + offset_)).getSeconds() * 2 >= interval_.getSeconds()) {
+    boundary += interval_;
+  }
+  nextPollTime_ = boundary + offset_;
+}
+
+void LicenseType::advanceNextPollTime() {
+  const DateTime now;
+  const std::int64_t step = interval_.getSeconds();
+  if (step < kShortestInterval) {
+    nextPollTime_ = now;
+    return;
+  }
+  // The first multiple of the interval after now, without walking there step by step.
+  const std::int64_t behind = now.getInternalTime() - nextPollTime_.getInternalTime();
+  if (behind >= 0) nextPollTime_ += TimeSpan((behind / step + 1) * step);
+}
+
+void LicenseType::scheduleNextPoll(bool fromNow) {
+  if (fromNow) {
+    initNextPollTime();
+  } else {
+    advanceNextPollTime();
+  }
+}
+
+void LicenseType::poll(bool mayReuse) {
+  logger().debug(2, "Polling %s (polltime set at %s)...",
+                 LoggerUnit::params() << typeName_ << timeText(nextPollTime_));
+  hasPolled_ = true;
+  statusFailed_ = false;
+  if (fixedPollTimeSet_) {
+    pollTime_ = fixedPollTime_;
+  } else {
+    const DateTime now;
+    pollTime_ = now;
+    pollTime_.alignLocal(interval_);
+    if (pollTime_ < now) pollTime_ += interval_;
+  }
+  pollTime_ += offset_;
+  for (SmartPointer<Product> product = products_; !product.isNull();
+       product = product.get()->getNext()) {
+    product.get()->resetFeatures();
+    for (SmartComparisonPointer<Feature> feature = product.get()->nextFeature(); feature.isLive();
+         feature = product.get()->nextFeature()) {
+      feature->clearReported();
+    }
+  }
+
+  if (!testRun_ && mayReuseStructure_ && mayReuse && lastStatusTime_ == nextPollTime_) {
+    logger().debug(5, "POLLING OLD");
+    advanceNextPollTime();
+    logger().debug(2, "Finished polling %s by reusing datastructure. Next poll time is %s.\n",
+                   LoggerUnit::params() << typeName_ << timeText(nextPollTime_));
+    return;
+  }
+
+  logger().debug(5, "POLLING NEW");
+  statusIndex_ = StatusIndex();
+  latestStatus_.setNull();
+  readStatus();
+  // A parser that rejects the report fails the poll; the schedule still moves on, so that a
+  // bad report is not asked for again at once.
+  std::exception_ptr failure;
+  try {
+    if (!statusFailed_) {
+      logger().debug(3, "Parsing...");
+      parseStatusOutput();
+    }
+  } catch (...) {
+    statusFailed_ = true;
+    failure = std::current_exception();
+  }
+  lastStatusTime_ = nextPollTime_;
+  advanceNextPollTime();
+  if (mayReuse) {
+    logger().debug(2, "Finished polling %s. Next poll time is %s.\n",
+                   LoggerUnit::params() << typeName_ << timeText(nextPollTime_));
+  } else if (offset_.getSeconds() != 0) {
+    logger().debug(2, "Finished polling %s. Next poll time is %s (prev is %s).\n",
+                   LoggerUnit::params()
+                       << typeName_ << timeText(nextPollTime_) << timeText(lastStatusTime_));
+  } else {
+    nextPollTime_ = lastStatusTime_;
+    logger().debug(2, "Finished polling %s.\n", LoggerUnit::params() << typeName_);
+  }
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (SeatrakException& caught) {
+      caught.addLocation(__FILE__, __LINE__);
+      throw;
+    }
+  }
+}
+
+void LicenseType::buildStatusIndex() {
+  statusIndex_.byName.clear();
+  statusIndex_.built = true;
+  statusIndex_.update = updateCount_;
+  statusIndex_.first = latestStatus_.isNull() ? nullptr : latestStatus_.get();
+  for (SmartPointer<Product> product = latestStatus_; !product.isNull();
+       product = product.get()->getNext()) {
+    product.get()->resetFeatures();
+    for (SmartComparisonPointer<Feature> feature = product.get()->nextFeature(); feature.isLive();
+         feature = product.get()->nextFeature()) {
+      statusIndex_.byName[CaseFold::lowered(feature->getName())].push_back({product, feature});
+    }
+  }
+}
+
+void LicenseType::ensureStatusIndex() {
+  const Product* first = latestStatus_.isNull() ? nullptr : latestStatus_.get();
+  if (!statusIndex_.built || statusIndex_.update != updateCount_ || statusIndex_.first != first) {
+    buildStatusIndex();
+  }
+}
+
+void LicenseType::update() {
+  logger().debug(2, "Updating %s...", LoggerUnit::params() << typeName_);
+  if (statusFailed_) return;
+  logProducts(latestStatus_);
+  logProducts(products_);
+  ++updateCount_;
+  buildStatusIndex();
+  FeatureList features;
+  FeatureList deferred;
+  for (SmartPointer<Product> product = products_; !product.isNull();
+       product = product.get()->getNext()) {
+    logger().debug(4, "Product %s", LoggerUnit::params() << product.get()->getName());
+    // Taken out first: matching must not share the product's cursor.
+    features.clear();
+    product.get()->resetFeatures();
+    for (SmartComparisonPointer<Feature> feature = product.get()->nextFeature(); feature.isLive();
+         feature = product.get()->nextFeature()) {
+      features.push_back(feature);
+    }
+    int count = 0;
+    deferred.clear();
+    for (SmartComparisonPointer<Feature>& feature : features) {
+      if (feature->isExcluded()) continue;
+      ++count;
+      if (feature->getKind() != Feature::kKindPackage) {
+        deferred.push_back(feature);
+        continue;
+      }
+      updateFeature(feature);
+      auto* package = dynamic_cast<Package*>(feature.get());
+      if (package == nullptr) continue;
+      FeatureList components;
+      package->resetComponents();
+      for (SmartComparisonPointer<Feature> component = package->nextComponent(); component.isLive();
+           component = package->nextComponent()) {
+        components.push_back(component);
+      }
+      for (SmartComparisonPointer<Feature>& component : components) {
+        if (!component->isExcluded()) updateFeature(component);
+      }
+    }
+    for (SmartComparisonPointer<Feature>& feature : deferred) updateFeature(feature);
+    logger().debug(3, "   Product %s updated with %i feature(s)/package(s).",
+                   LoggerUnit::params() << product.get()->getName() << count);
+  }
+  statusIndex_ = StatusIndex();
+  logProducts(products_);
+  logger().debug(2, "%s data updated.%s", LoggerUnit::params() << typeName_ << kLineEnd);
+}
+
+void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
+  const int kind = target->getKind();
+  const char* format = kind == Feature::kKindPackage     ? "   Package %s, version %s"
+                       : kind == Feature::kKindComponent ? "   Component %s, version %s"
+                                                         : "   Feature %s, version %s";
+  logger().debug(4, format, LoggerUnit::params() << target->getName() << target->getVersion());
+  ensureStatusIndex();
+  int entries = 0;
+  int matches = 0;
+  const bool simpleFlex = typeName_ == "SimpleFlex";
+  const auto found = statusIndex_.byName.find(CaseFold::lowered(target->getName()));
+  if (found != statusIndex_.byName.end()) {
+    std::vector<StatusHit>& hits = found->second;
+    // Hits come grouped by status product, in chain order and then in set order.
+    std::size_t i = 0;
+    while (i < hits.size()) {
+      SmartPointer<Product> statusProduct = hits[i].product;
+      if (debugging(5)) {
+        logger().debug(5, "      Seeing if product %s needs updating...",
+                       LoggerUnit::params() << statusProduct.get()->getName());
+      }
+      FeatureList candidates;
+      bool collecting = true;
+      for (; i < hits.size() && hits[i].product.equals(statusProduct); ++i) {
+        SmartComparisonPointer<Feature>& status = hits[i].feature;
+        if (!status.isLive()) continue;
+        if (status->getMatchedPoll() >= static_cast<std::int64_t>(updateCount_)) continue;
+        if (debugging(5)) {
+          logger().debug(5, "         Checking feature %s v%s (%i) vs. %s v%s (%i)",
+                         LoggerUnit::params()
+                             << status->getName() << status->getVersion() << status->getKind()
+                             << target->getName() << target->getVersion() << kind);
+        }
+        bool match;
+        if (simpleFlex) {
+          match = target->compare(*status, true) == 0;
+        } else {
+          if (collecting && status->getVersion() == Feature::kNoVersion &&
+              status->getName() == target->getName()) {
+            candidates.push_back(status);
+          }
+          // The kind takes no part: try the status feature as package, component, feature.
+          const int statusKind = status->getKind();
+          match = false;
+          for (int tried :
+               {Feature::kKindPackage, Feature::kKindComponent, Feature::kKindFeature}) {
+            status->setKind(tried);
+            if (target->isEqual(*status)) {
+              match = true;
+              break;
+            }
+          }
+          status->setKind(statusKind);
+        }
+        if (match) {
+          candidates.clear();
+          ++matches;
+          applyMatch(target, status, statusProduct, entries);
+          collecting = false;
+        }
+      }
+      if (candidates.size() == 1) {
+        ++matches;
+        applyMatch(target, candidates.front(), statusProduct, entries);
+      }
+      if (debugging(5)) {
+        logger().debug(5, "      %i feature(s) matched.", LoggerUnit::params() << matches);
+      }
+    }
+  }
+  logger().debug(4, "   Done with %s", LoggerUnit::params() << target->getName());
+  if (matches == 0) {
+    if (typeName_ == "TerminalServer" || simpleFlex) {
+      logger().debug(5, "      There were no entries for this feature.");
+      return;
+    }
+    const auto* package = dynamic_cast<const Package*>(target.get());
+    const bool isPackage = kind == Feature::kKindPackage;
+    // Any feature of that name, matched or not, means the report still knows it.
+    if (found == statusIndex_.byName.end() &&
+        (!isPackage || (package != nullptr && package->isSuite()))) {
+      logger().debug(1, "      Feature missing in status output.");
+      target->setMissingState(2);
+      problemDetected_ = true;
+    }
+  }
+  if (entries < 1) {
+    logger().debug(5, "      There were no entries for this feature.");
+  } else if (entries == 1) {
+    logger().debug(5, "      There were 1 entry for this feature.");
+  } else {
+    logger().debug(5, "      There were %i entries for this feature.",
+                   LoggerUnit::params() << entries);
+  }
+}
+
+void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
+                             SmartComparisonPointer<Feature>& match,
+                             SmartPointer<Product>& statusProduct, int& entries) {
+  if (debugging(5)) {
+    logger().debug(5, "         Feature match with %s v%s.",
+                   LoggerUnit::params() << match->getName() << match->getVersion());
+  }
+  match->setMatchedPoll(static_cast<std::int64_t>(updateCount_));
+  const int matchCount = match->getLicenses();
+  if (typeName_ == "Flex" && matchCount > 0 && target->getLicenses() > 0 &&
+      matchCount != target->getLicenses()) {
+    logger().debug(
+        3,
+        "Mismatching number of licenses for product \"%s\", feature \"%s\" version %s - %i vs. %i.",
+        LoggerUnit::params() << statusProduct.get()->getName() << match->getName()
+                             << match->getVersion() << matchCount << target->getLicenses());
+    if (match->isTokenBased() && target->getLicenses() < matchCount && maxLicensesTokenBased_) {
+      target->setTokenBased(1);
+      target->setLicenses(matchCount);
+    }
+  }
+  target->setPrimeTime(match->getPrimeTime());
+  if (typeName_ == "SimpleFlex") {
+    if (match->isTokenBased() && target->getLicenses() < matchCount) {
+      if (maxLicensesTokenBased_) target->setTokenBased(1);
+      target->setLicenses(matchCount);
+    } else if (!maxLicensesTokenBased_) {
+      target->setLicenses(matchCount);
+    }
+    const std::string& daemon = match->getDaemon();
+    if (!daemon.empty() && daemon != " " && daemon != Feature::kUndefined)
+      target->setDaemon(daemon);
+  }
+
+  const std::string owner = StringTools::getLower(match->getName());
+  for (const SmartPointer<Entry>& entry : match->getEntries()) {
+    if (entry.isNull()) continue;
+    const std::string handle = entry.get()->getHandle();
+    const auto known = handleOwners_.find(handle);
+    if (known != handleOwners_.end() && known->second != owner &&
+        StringTools::iCompare(handle, "0") != 0 && !entry.get()->getFeatureName().empty()) {
+      logger().warning(47, LoggerUnit::params()
+                               << handle << entry.get()->getFeatureName() << productNameOf(*target)
+                               << match->getName() << known->second);
+      problemDetected_ = true;
+    }
+    handleOwners_[handle] = owner;
+    SmartPointer<Entry> existing =
+        Feature::findEntry(target->getEntries(), entry.get()->getUser(), entry.get()->getDisplay(),
+                           entry.get()->getHost(), handle);
+    if (!existing.isNull()) {
+      existing.get()->setLicenses(existing.get()->getLicenses() + entry.get()->getLicenses());
+      if (debugging(5)) {
+        logger().debug(5, "      Existing entry, user %s, %i licenses in use.",
+                       LoggerUnit::params()
+                           << existing.get()->getUser() << existing.get()->getLicenses());
+      }
+    } else if (entry.get()->getLicenses() > 0 || entry.get()->getQueued() > 0) {
+      target->addEntryCopy(entry);
+      if (debugging(5)) {
+        logger().debug(5, "      New entry, user %s, %i license(s) in use.",
+                       LoggerUnit::params()
+                           << entry.get()->getUser() << entry.get()->getLicenses());
+      }
+    }
+    entry.get()->setLicenses(0);
+    entry.get()->setQueued(0);
+    ++entries;
+  }
+
+  const int count = target->getLicenses();
+  if (count > 0) {
+    std::int64_t inUse = 0;
+    for (const SmartPointer<Entry>& entry : target->getEntries()) {
+      if (!entry.isNull()) inUse += entry.get()->getLicenses();
+    }
+    if (count < inUse) {
+      logger().warning(45, LoggerUnit::params() << target->getName() << productNameOf(*target)
+                                                << static_cast<long long>(inUse) << count);
+      problemDetected_ = true;
+    }
+  }
+}
+
+void LicenseType::generateOutput() {
+  logger().debug(2, "Generating output for %s...", LoggerUnit::params() << typeName_);
+  try {
+    getChanges();
+    previousStatusFailed_ = statusFailed_;
+    if (!workingDir_.empty()) {
+      if (writer_.isNull()) throw SeatrakException(ST_OUTPUTWRITER, "", __FILE__, __LINE__);
+      if (!outputText_.empty()) {
+        writer_.get()->write(outputText_);
+        outputText_.clear();
+      }
+    }
+    logger().debug(2, "%s output saved.", LoggerUnit::params() << typeName_);
+    if (!statusLogBase_.empty()) logStatus();
+  } catch (FileException& caught) {
+    caught.addLocation(__FILE__, __LINE__);
+    logger().warning(17, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
+    logger().debug(1, caught.getDetailedMessage());
+  } catch (SeatrakException& caught) {
+    caught.addLocation(__FILE__, __LINE__);
+    logger().warning(17, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
+    logger().debug(1, caught.getDetailedMessage());
+  }
+}
+
+bool LicenseType::createOutputWriter(const std::string& baseName) {
+  if (workingDir_.empty()) return true;
+  ++writerCounter_;
+  const std::string name = workingDir_ + baseName + "." +
+                           std::to_string(DateTime().getInternalTime()) + "." + typeName_ + "." +
+                           std::to_string(processId()) + "." + std::to_string(writerCounter_) +
+                           ".make";
+  writer_ = SmartPointer<OutputWriter>(new OutputWriter(name));
+  return !writer_.isNull();
+}
+
+void LicenseType::logVitals() {
+  logger().debug(1, "Type: %s,  Start time: %s,  Interval: %s,  Offset: %s",
+                 LoggerUnit::params() << typeName_ << timeText(nextPollTime_)
+                                      << interval_.toString() << offset_.toString());
+  logProducts(products_);
+}
+
+}  // namespace Zorvat

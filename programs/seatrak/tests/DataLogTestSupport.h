@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "common/Clock.h"
+#include "seatrak/datalog/Crypto.h"
+
+namespace SeatrakTest {
+
+// A closed data log cut into the bytes its check line covers and the check line itself.
+struct SignedLog {
+  std::string body;       // everything before the check line, its last line feed included
+  std::string checkLine;  // the last line, without its line feed
+};
+
+// False when the text does not end in a line feed or has no line before the last one.
+inline bool splitSignedLog(const std::string& text, SignedLog& log) {
+  if (text.size() < 2 || text.back() != '\n') return false;
+  const std::size_t lastStart = text.rfind('\n', text.size() - 2);
+  if (lastStart == std::string::npos) return false;
+  log.body = text.substr(0, lastStart + 1);
+  log.checkLine = text.substr(lastStart + 1, text.size() - lastStart - 2);
+  return true;
+}
+
+// The check line that body deserves, in the form of like: what a reader computes to verify a
+// log.
+inline std::string signatureLike(const std::string& body, const std::string& like) {
+  Zorvat::Crypto::Signature* digest = nullptr;
+  Zorvat::Crypto::createDigest(digest, true);
+  Zorvat::Crypto::addToDigest(digest, body);
+  std::string signature = Zorvat::Crypto::getSignatureLike(digest, like);
+  Zorvat::Crypto::deleteDigest(digest);
+  return signature;
+}
+
+// A calendar clock that stands still at a time the test sets; installed for the object's
+// lifetime.
+class FixedClock : public Zorvat::Clock {
+ public:
+  explicit FixedClock(std::int64_t now) : now_(now) { previous_ = Zorvat::Clock::install(this); }
+  ~FixedClock() override { Zorvat::Clock::install(previous_); }
+  FixedClock(const FixedClock&) = delete;
+  FixedClock& operator=(const FixedClock&) = delete;
+
+  void set(std::int64_t now) { now_ = now; }
+  std::int64_t time() override { return now_; }
+  void sleep(std::uint64_t) override {}
+
+ private:
+  std::int64_t now_;
+  Zorvat::Clock* previous_ = nullptr;
+};
+
+}  // namespace SeatrakTest

@@ -1,0 +1,6 @@
+#include "common/DebugMessage.h"
+
+// The poller's tests drop the trace lines of the common library.
+namespace Zorvat {
+void debugMessage(const std::string&) {}
+}  // namespace Zorvat

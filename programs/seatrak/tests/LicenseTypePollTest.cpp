@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/Exception.h"
+#include "common/tests/TimeTestSupport.h"
+#include "seatrak/model/Package.h"
+#include "seatrak/tests/LicenseTypeTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using SeatrakTest::FeatureSpec;
+using SeatrakTest::makeEntry;
+using SeatrakTest::makeFeature;
+using SeatrakTest::makeProduct;
+using SeatrakTest::TestType;
+using Zorvat::DateTime;
+using Zorvat::Feature;
+using Zorvat::LicenseType;
+using Zorvat::SmartComparisonPointer;
+using Zorvat::SmartPointer;
+using Zorvat::TimeSpan;
+
+// ---- Poll times.
+
+struct ScheduleCase {
+  const char* name;
+  int hour, minute;
+  std::int64_t interval, offset;
+  int nextHour, nextMinute;
+};
+const ScheduleCase kSchedules[] = {
+    {"less than half an interval past rounds down", 10, 2, 300, 0, 10, 0},
+    {"more than half an interval past rounds up", 10, 3, 300, 0, 10, 5},
+    {"offset counts from the boundary", 10, 2, 300, 60, 10, 1},
+    {"past the offset by half an interval", 10, 4, 300, 60, 10, 6},
+    {"hourly", 10, 40, 3600, 0, 11, 0},
+};
+
+TEST(LicenseTypeSchedule, FirstPollFallsOnTheNearestBoundary) {
+  ZorvatTest::ScopedZone zone("UTC", std::nullopt);
+  for (const ScheduleCase& c : kSchedules) {
+    SCOPED_TRACE(c.name);
+    ZorvatTest::FakeClock clock(ZorvatTest::gmt(2024, 6, 15, c.hour, c.minute));
+    TestType type;
+    type.setInterval(TimeSpan(c.interval));
+    type.setOffset(TimeSpan(c.offset));
+    EXPECT_EQ(ZorvatTest::gmt(2024, 6, 15, c.nextHour, c.nextMinute),
+              type.getNextPollTime().getInternalTime());
+  }
+}
+
+TEST(LicenseTypeSchedule, NextPollTimeMovesPastNowInWholeIntervals) {
+  ZorvatTest::ScopedZone zone("UTC", std::nullopt);
+  ZorvatTest::FakeClock clock(ZorvatTest::gmt(2024, 6, 15, 10, 7));
+  TestType type;
+  type.setInterval(TimeSpan(std::int64_t{300}));
+  type.setNextPollTime(DateTime(ZorvatTest::gmt(2024, 6, 14, 10, 0)));
+  type.advanceNextPollTime();
+  EXPECT_EQ(ZorvatTest::gmt(2024, 6, 15, 10, 10), type.getNextPollTime().getInternalTime());
+  // Exactly now is not after now.
+  clock.setNow(ZorvatTest::gmt(2024, 6, 15, 10, 10));
+  type.advanceNextPollTime();
+  EXPECT_EQ(ZorvatTest::gmt(2024, 6, 15, 10, 15), type.getNextPollTime().getInternalTime());
+
+  type.setInterval(TimeSpan(std::int64_t{5}));
+  clock.setNow(ZorvatTest::gmt(2024, 6, 15, 10, 11, 3));
+  type.advanceNextPollTime();
+  EXPECT_EQ(ZorvatTest::gmt(2024, 6, 15, 10, 11, 3), type.getNextPollTime().getInternalTime());
+}
+
+// ---- Reusing the status read while building.
+
+class PollCycle : public SeatrakTest::LicenseTypeFixture {
+ protected:
+  void useCounter(TestType& type) {
+    type.setStatusCommand("/bin/sh");
+    type.setStatusArguments(SeatrakTest::toolArguments("count_runs.sh", counter_ + " 'report'"));
+    type.setTimeout(TimeSpan(std::int64_t{5}));
+  }
+  std::size_t runs() const {
+    const std::string text = ZorvatTest::readFile(counter_);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  }
+
+  std::string counter_ = dir_.file("runs");
+};
+
+TEST_F(PollCycle, BuildThenPollRunsTheStatusCommandOnce) {
+  TestType type;
+  useCounter(type);
+  ASSERT_TRUE(type.buildDataStructure());
+  EXPECT_EQ(type.getNextPollTime(), type.lastStatusTime_);
+  type.poll(true);
+  EXPECT_EQ(1u, runs());
+  EXPECT_EQ(1, type.parses);
+  EXPECT_TRUE(debugged("POLLING OLD"));
+
+  // The next due poll reads afresh.
+  type.setNextPollTime(type.lastStatusTime_ + type.getInterval());
+  type.poll(true);
+  EXPECT_EQ(2u, runs());
+  EXPECT_EQ(2, type.parses);
+}
+
+TEST_F(PollCycle, TestRunAndDialogueTypesNeverReuseTheBuildStatus) {
+  for (const bool testRun : {true, false}) {
+    SCOPED_TRACE(testRun ? "test run" : "no reuse allowed");
+    std::filesystem::remove(counter_);
+    TestType type;
+    useCounter(type);
+    type.setTestRun(testRun);
+    type.mayReuseStructure_ = testRun;
+    ASSERT_TRUE(type.buildDataStructure());
+    type.poll(true);
+    EXPECT_EQ(2u, runs());
+  }
+}
+
+TEST_F(PollCycle, RejectedReportFailsThePollAndStillMovesTheSchedule) {
+  TestType type;
+  useCounter(type);
+  type.parser = [](TestType&) {
+    throw Zorvat::SeatrakException(Zorvat::ST_WRONG_LM, "not a report", __FILE__, __LINE__);
+  };
+  EXPECT_THROW(type.poll(true), Zorvat::SeatrakException);
+  EXPECT_TRUE(type.statusFailed_);
+  EXPECT_GT(type.getNextPollTime(), DateTime());
+}
+
+TEST_F(PollCycle, MissingWriterIsReportedWhenOutputIsDue) {
+  LicenseType::setWorkingDir(dir_.path());
+  TestType type;
+  type.setStatusLogBase(dir_.file("status"));
+  type.generateOutput();
+  const auto warnings = messages(17);
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_EQ((std::vector<std::string>{"Test", "12.7"}), warnings[0].params);
+}
+
+TEST_F(PollCycle, DataLogIsNamedAfterRunTypeProcessAndCounter) {
+  LicenseType::setWorkingDir(dir_.path());
+  {
+    TestType type;
+    useCounter(type);
+    type.setStatusLogBase(dir_.file("status"));
+    type.parser = [](TestType& self) {
+      self.latestStatus_ = makeProduct("cad");
+      self.latestStatus_.get()->addFeature(makeFeature(&self.productNames_, {"solver"}));
+    };
+    ASSERT_TRUE(type.createOutputWriter("Seatrak"));
+    ASSERT_TRUE(type.buildDataStructure());
+    type.poll(true);
+    type.update();
+    type.generateOutput();
+    EXPECT_TRUE(type.outputText_.empty());
+  }
+  std::vector<std::string> logs;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("Seatrak.")) logs.push_back(name);
+  }
+  ASSERT_EQ(1u, logs.size());
+  EXPECT_TRUE(std::regex_match(
+      logs[0],
+      std::regex("Seatrak\\.[0-9]+\\.Test\\." + std::to_string(::getpid()) + "\\.[0-9]+\\.data")))
+      << logs[0];
+}
+
+// ---- Matching the latest status against the data structure.
+
+class Update : public SeatrakTest::LicenseTypeFixture {
+ protected:
+  explicit Update(const std::string& typeName = "Test") : type_(typeName) {}
+
+  SmartComparisonPointer<Feature> add(SmartPointer<Zorvat::Product>& chain,
+                                      const std::string& product, const FeatureSpec& spec) {
+    SmartPointer<Zorvat::Product> found;
+    for (SmartPointer<Zorvat::Product> p = chain; !p.isNull(); p = p.get()->getNext()) {
+      if (p.get()->getName() == product) found = p;
+    }
+    if (found.isNull()) {
+      found = makeProduct(product);
+      if (chain.isNull()) {
+        chain = found;
+      } else {
+        chain.get()->append(found);
+      }
+    }
+    SmartComparisonPointer<Feature> feature = makeFeature(&type_.productNames_, spec);
+    EXPECT_TRUE(found.get()->addFeature(feature));
+    return feature;
+  }
+  SmartComparisonPointer<Feature> known(const std::string& product, const FeatureSpec& spec) {
+    return add(type_.products_, product, spec);
+  }
+  SmartComparisonPointer<Feature> reported(const std::string& product, const FeatureSpec& spec) {
+    return add(type_.latestStatus_, product, spec);
+  }
+  static std::vector<std::string> users(const SmartComparisonPointer<Feature>& feature) {
+    std::vector<std::string> names;
+    for (const auto& entry : feature->getEntries()) {
+      names.push_back(entry.get()->getUser() + "=" + std::to_string(entry.get()->getLicenses()));
+    }
+    return names;
+  }
+
+  TestType type_;
+};
+
+TEST_F(Update, MatchingFeatureHandsOverItsEntriesOnce) {
+  SmartComparisonPointer<Feature> target = known("cad", {"solver", "2.0"});
+  SmartComparisonPointer<Feature> status = reported("cad", {"SOLVER", "2.0"});
+  status->setPrimeTime(2);
+  status->addEntry(makeEntry("anna", 2));
+  status->addEntry(makeEntry("bob", 1));
+  status->addEntry(makeEntry("anna", 1));
+  status->addEntry(makeEntry("idle", 0));
+
+  type_.update();
+  EXPECT_EQ((std::vector<std::string>{"anna=3", "bob=1"}), users(target));
+  EXPECT_EQ(2, target->getPrimeTime());
+  for (const auto& entry : status->getEntries()) EXPECT_EQ(0, entry.get()->getLicenses());
+  EXPECT_EQ(0, target->getMissingState());
+  EXPECT_FALSE(type_.problemDetected_);
+}
+
+TEST_F(Update, VersionlessReportOfTheSameNameIsTakenWhenItIsTheOnlyCandidate) {
+  SmartComparisonPointer<Feature> target = known("cad", {"mesher", "3.0", 10, "vendorA"});
+  SmartComparisonPointer<Feature> status = reported("cad", {"mesher", "-1", 10, "vendorB"});
+  status->addEntry(makeEntry("anna", 1));
+  type_.update();
+  EXPECT_EQ((std::vector<std::string>{"anna=1"}), users(target));
+
+  // Two such candidates in one product: neither is taken.
+  type_.latestStatus_ = SmartPointer<Zorvat::Product>();
+  type_.products_ = SmartPointer<Zorvat::Product>();
+  SmartComparisonPointer<Feature> second = known("cad", {"mesher", "3.0", 10, "vendorA"});
+  reported("cad", {"mesher", "-1", 10, "vendorB"})->addEntry(makeEntry("anna", 1));
+  reported("cad", {"mesher", "-1", 10, "vendorC"})->addEntry(makeEntry("bob", 1));
+  type_.update();
+  EXPECT_TRUE(users(second).empty());
+}
+
+TEST_F(Update, StatusFeatureServesOnlyTheFirstEqualFeature) {
+  SmartComparisonPointer<Feature> first = known("cad", {"solver", "2.0"});
+  SmartComparisonPointer<Feature> second = known("cam", {"solver", "2.0"});
+  reported("any", {"solver", "2.0"})->addEntry(makeEntry("anna", 1));
+  type_.update();
+  EXPECT_EQ((std::vector<std::string>{"anna=1"}), users(first));
+  EXPECT_TRUE(users(second).empty());
+  // The second still sees its feature in the report, so it is not missing.
+  EXPECT_EQ(0, second->getMissingState());
+}
+
+TEST_F(Update, HandleReportedUnderAnotherFeatureIsAProblem) {
+  const std::string handle = "handle-moved-1";
+  known("cad", {"alpha", "1"});
+  known("cad", {"beta", "1"});
+  SmartPointer<Zorvat::Entry> entry = makeEntry("anna", 1, handle);
+  entry.get()->setFeatureName("alpha");
+  reported("cad", {"alpha", "1"})->addEntry(entry);
+  reported("cad", {"beta", "1"});
+  type_.update();
+  EXPECT_TRUE(messages(47).empty());
+  EXPECT_FALSE(type_.problemDetected_);
+
+  type_.latestStatus_ = SmartPointer<Zorvat::Product>();
+  SmartPointer<Zorvat::Entry> moved = makeEntry("anna", 1, handle);
+  moved.get()->setFeatureName("beta");
+  reported("cad", {"alpha", "1"});
+  reported("cad", {"beta", "1"})->addEntry(moved);
+  type_.update();
+  const auto warnings = messages(47);
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_EQ(handle, warnings[0].params.at(0));
+  EXPECT_EQ("beta", warnings[0].params.at(1));
+  EXPECT_EQ("alpha", warnings[0].params.at(4));
+  EXPECT_TRUE(type_.problemDetected_);
+}
+
+TEST_F(Update, MoreLicencesInUseThanOwnedIsAProblem) {
+  SmartComparisonPointer<Feature> target = known("cad", {"solver", "1", 2});
+  SmartComparisonPointer<Feature> status = reported("cad", {"solver", "1", 2});
+  status->addEntry(makeEntry("anna", 2));
+  status->addEntry(makeEntry("bob", 1));
+  type_.update();
+  const auto warnings = messages(45);
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_EQ("solver", warnings[0].params.at(0));
+  EXPECT_EQ("3", warnings[0].params.at(2));
+  EXPECT_EQ("2", warnings[0].params.at(3));
+  EXPECT_TRUE(type_.problemDetected_);
+}
+
+TEST_F(Update, FailedPollAndExcludedFeaturesLeaveTheDataAlone) {
+  SmartComparisonPointer<Feature> excluded = known("cad", {"solver", "1"});
+  excluded->setExcluded(true);
+  SmartComparisonPointer<Feature> other = known("cad", {"mesher", "1"});
+  reported("cad", {"solver", "1"})->addEntry(makeEntry("anna", 1));
+  type_.statusFailed_ = true;
+  type_.update();
+  EXPECT_EQ(0, other->getMissingState());
+
+  type_.statusFailed_ = false;
+  type_.update();
+  EXPECT_TRUE(users(excluded).empty());
+  EXPECT_EQ(2, other->getMissingState());
+}
+
+struct MissingCase {
+  const char* name;
+  const char* type;
+  bool package;
+  bool suite;
+  int missingState;
+};
+const MissingCase kMissing[] = {
+    {"plain feature", "Test", false, false, 2},
+    {"suite package", "Test", true, true, 2},
+    {"ordinary package", "Test", true, false, 0},
+    {"simple flex feature", "SimpleFlex", false, false, 0},
+};
+
+TEST_F(Update, FeatureAbsentFromTheReportIsMarkedMissing) {
+  for (const MissingCase& c : kMissing) {
+    SCOPED_TRACE(c.name);
+    TestType type(c.type);
+    SmartComparisonPointer<Feature> target;
+    if (c.package) {
+      auto* package = new Zorvat::Package(&type.productNames_);
+      package->setSuite(c.suite);
+      target = SmartComparisonPointer<Feature>(package);
+    } else {
+      target = Zorvat::createFeature(&type.productNames_);
+    }
+    target->setName("gone");
+    type.products_ = makeProduct("cad");
+    type.products_.get()->addFeature(target);
+    type.latestStatus_ = makeProduct("cad");
+    type.latestStatus_.get()->addFeature(makeFeature(&type.productNames_, {"other"}));
+    type.update();
+    EXPECT_EQ(c.missingState, target->getMissingState());
+    EXPECT_EQ(c.missingState != 0, type.problemDetected_);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#!/bin/sh
+# Prints nothing and ends at once.
+exit 0
