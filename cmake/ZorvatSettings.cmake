@@ -15,6 +15,10 @@ if(ZORVAT_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(zorvat_settings INTERFACE -fsanitize=address,undefined)
 endif()
+if(ZORVAT_BUILD_FUZZ)
+  # Coverage hooks for libFuzzer in every first-party object; the fuzz targets link its main.
+  target_compile_options(zorvat_settings INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 add_library(zorvat_warnings INTERFACE)
 target_compile_options(zorvat_warnings INTERFACE

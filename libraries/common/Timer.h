@@ -38,7 +38,6 @@ class Timer {
 
  private:
   DateTime expiry_;
-  uint64_t tick_ = 0;
 };
 
 }  // namespace Zorvat

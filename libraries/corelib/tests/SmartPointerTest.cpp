@@ -65,7 +65,7 @@ TEST_F(SmartPointerTest, NullPointersCopyAndClearQuietly) {
   EXPECT_TRUE(copy.isNull());
   copy.clear();
   EXPECT_TRUE(Pointer(nullptr).isNull());
-  EXPECT_THROW(empty->value, Pointer::NullPointer);
+  EXPECT_THROW(static_cast<void>(empty->value), Pointer::NullPointer);
 }
 
 TEST_F(SmartPointerTest, AssignmentSharesAndReleasesTheOldObject) {
@@ -86,7 +86,7 @@ TEST_F(SmartPointerTest, AssignmentSharesAndReleasesTheOldObject) {
 TEST_F(SmartPointerTest, OverwrittenTagIsCaughtOnEveryUse) {
   Damaged damaged(new Node(3));
   damaged.overwriteTag();
-  EXPECT_THROW(damaged->value, Pointer::InvalidPointer);
+  EXPECT_THROW(static_cast<void>(damaged->value), Pointer::InvalidPointer);
   EXPECT_THROW(Pointer copy(damaged), Pointer::InvalidPointer);
   try {
     damaged.clear();
@@ -105,7 +105,7 @@ TEST_F(SmartPointerTest, DestroyedWhileSharedCountRefusesUseAndReleasesOnlyTheCo
   Pointer copy = damaged;
   damaged.markDestroyed();
   EXPECT_EQ(0, Node::live);
-  EXPECT_THROW(copy->value, Pointer::InvalidPointer);
+  EXPECT_THROW(static_cast<void>(copy->value), Pointer::InvalidPointer);
   EXPECT_THROW(Pointer another(copy), Pointer::InvalidPointer);
   copy.clear();
   EXPECT_TRUE(copy.isNull());

@@ -10,8 +10,6 @@ namespace {
 using ZorvatCorelibTest::FakeCoreClock;
 using ZorvatCorelibTest::gmtValue;
 
-constexpr uint64_t kMs = 1000000;  // ticks
-
 TEST(TickInterval, ZeroIntervalMeansOneSecond) {
   FakeCoreClock clock(gmtValue(2024, 5, 1));
   TickInterval interval(0, 0);

@@ -134,7 +134,8 @@ TEST(TimeSpanArithmetic, ScalesAndInvertsEveryField) {
   EXPECT_TRUE(span.isNegative());
   span.invert();
   EXPECT_FALSE(span.isNegative());
-  span -= span;
+  const TimeSpan& alias = span;  // subtracting itself
+  span -= alias;
   EXPECT_TRUE(span.isZero());
   TimeSpan mixed(0, 1, 0, 0, 0, 0, -1);
   EXPECT_TRUE(mixed.isNegative());

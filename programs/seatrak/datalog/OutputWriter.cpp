@@ -2,18 +2,12 @@
 
 #include "common/Exception.h"
 #include "common/FileOps.h"
-#include "common/FilePlain.h"
 #include "common/FileUtils.h"
 #include "seatrak/licensetype/LicenseType.h"
 
 namespace Zorvat {
 
 namespace {
-
-// Writing at the end, created when absent, in place: no work file and no lock file, so every
-// flushed byte is in the named file at once.
-constexpr std::int16_t kDataLogMode = FM_WRITE | FM_CREATE | FM_APPEND | FM_DIRECT | FM_NO_LOCK;
-static_assert(kDataLogMode == 0x76);
 
 // The first data-log version whose check line carries the cipher header.
 constexpr long kFirstHeaderSignatureVersion = 24;
@@ -26,8 +20,7 @@ std::string finalName(const std::string& name) {
 
 }  // namespace
 
-OutputWriter::OutputWriter(const std::string& fileName)
-    : fileName_(fileName), file_(new FilePlain(fileName)) {}
+OutputWriter::OutputWriter(const std::string& fileName) : fileName_(fileName) {}
 
 OutputWriter::~OutputWriter() {
   // An open log is closed with its check line; for a writer that is closed already the
@@ -36,6 +29,7 @@ OutputWriter::~OutputWriter() {
     finalize(true);
   } catch (...) {
   }
+  closeAfterFailure();
   deleteDigest();
 }
 
@@ -47,17 +41,27 @@ bool OutputWriter::resetDigest() {
 
 void OutputWriter::deleteDigest() { Crypto::deleteDigest(digest_); }
 
+void OutputWriter::appendBlock(const std::string& text) {
+  std::string failure;
+  const std::size_t kept = appendBytes(text, failure);
+  if (failure.empty()) return;
+  // The file could not be cut back: the digest takes the stray bytes, so that the check line
+  // still covers the file as it is.
+  if (kept > 0) Crypto::addToDigest(digest_, text.substr(0, kept));
+  throw FileException(FL_WRITE, fileName_ + " - " + failure, __FILE__, __LINE__);
+}
+
 void OutputWriter::write(const std::string& text) {
-  FileBase& file = *file_.get();
   try {
-    if (!file.hasAccess(FM_WRITE)) {
-      file.open(kDataLogMode);
-      if (!resetDigest()) throw SeatrakException(ST_UNKNOWN, "Write", __FILE__, __LINE__);
+    if (!isOpen()) {
+      openFile();
+      if (!resetDigest()) {
+        // Bytes without a digest could never be checked: the next write opens afresh.
+        closeAfterFailure();
+        throw SeatrakException(ST_UNKNOWN, "Write", __FILE__, __LINE__);
+      }
     }
-    // One write per poll's text and a flush at once: a run killed between polls leaves the
-    // file ending where a poll's text ends.
-    file.write(text);
-    file.flush();
+    appendBlock(text);
     if (!Crypto::addToDigest(digest_, text)) {
       throw SeatrakException(ST_UNKNOWN, "Write", __FILE__, __LINE__);
     }
@@ -72,18 +76,18 @@ void OutputWriter::write(const std::string& text) {
 }
 
 void OutputWriter::finalize(bool keep) {
-  FileBase& file = *file_.get();
-  if (!file.hasAccess(FM_WRITE)) {
-    throw SeatrakException(ST_PREMATURE_FINALIZE, "", __FILE__, __LINE__);
-  }
+  if (!isOpen()) throw SeatrakException(ST_PREMATURE_FINALIZE, "", __FILE__, __LINE__);
   const std::string check = LicenseType::getDataLogVersion() >= kFirstHeaderSignatureVersion
                                 ? Crypto::getSignatureAES(digest_, true)
                                 : Crypto::getSignatureDES16(digest_, false);
   deleteDigest();
 
   try {
-    file.write(check + "\n");
-    file.close();
+    appendBlock(check + "\n");
+    std::string failure;
+    if (!closeFile(failure)) {
+      throw FileException(FL_CANNOT_CLOSE, fileName_ + " - " + failure, __FILE__, __LINE__);
+    }
   } catch (FileException& caught) {
     closeAfterFailure();
     caught.addLocation(__FILE__, __LINE__);
@@ -100,7 +104,7 @@ void OutputWriter::finalize(bool keep) {
   const std::string target = finalName(fileName_);
   // The rename never replaces a file: an existing ".data" file belongs to another log. The
   // closed ".make" file keeps all data and its check line, and the caller logs the failure.
-  if (!file.rename(target)) {
+  if (!FileUtils::rename(fileName_, target, false)) {
     throw FileException(FL_RENAME,
                         "Data log \"" + fileName_ + "\" could not be renamed to \"" + target +
                             "\"" + (FileOps::exists(target) ? ": the target exists" : ""),
@@ -111,10 +115,8 @@ void OutputWriter::finalize(bool keep) {
 void OutputWriter::closeAfterFailure() {
   // A log that cannot be completed stays as far as it got, as a ".make" file that a reader
   // knows to be unfinished; the writer is closed so that no later call appends to it.
-  try {
-    file_.get()->close();
-  } catch (...) {
-  }
+  std::string ignored;
+  if (isOpen()) closeFile(ignored);
 }
 
 }  // namespace Zorvat

@@ -1,22 +1,27 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-#include "common/FileBase.h"
-#include "common/SmartPointer.h"
 #include "seatrak/datalog/Crypto.h"
 
 namespace Zorvat {
 
 // Writes one usage data log. The file is created at the first write, under the name given to
-// the constructor (ending in ".make"); every text is appended as it is, flushed at once and fed
-// to a running digest. finalize appends the check line (the digest's signature in the form of
-// the data-log version in force) and either gives the file its final ".data" name or removes
-// it. A poll's text arrives in one write, so a run killed between polls leaves the ".make" file
-// ending where one poll's text ends.
+// the constructor (ending in ".make"); every text is appended as it is and fed to a running
+// digest. finalize appends the check line (the digest's signature in the form of the data-log
+// version in force) and either gives the file its final ".data" name or removes it.
 //
-// Owns its file and its digest. One writer serves one licence type from the poller's only
-// thread; nothing is locked.
+// Each text (one poll's block, or the check line) reaches the file whole or not at all:
+//   - it is handed to the system in one write call, repeated only for the rest of a short
+//     write, with no buffer of ours in between: a process killed at any moment but the few
+//     microseconds in which the system copies a block leaves the file ending where a block
+//     ends, and its data is in the file, safe from the process's end, when write returns;
+//   - a write that fails (full disk, size limit) cuts the file back to where it was, so the
+//     caller can send the same text again later and the digest keeps matching the file.
+//
+// Owns its file descriptor and its digest. One writer serves one licence type from the
+// poller's only thread; nothing is locked.
 class OutputWriter {
  public:
   explicit OutputWriter(const std::string& fileName);
@@ -25,9 +30,10 @@ class OutputWriter {
   OutputWriter(const OutputWriter&) = delete;
   OutputWriter& operator=(const OutputWriter&) = delete;
 
-  // Opens the file at the first call (or the first after finalize), appends and flushes text,
-  // and adds it to the digest. Throws FileException for file failures and SeatrakException
-  // code 1 ("Write") for a digest that cannot be made or refuses the text.
+  // Opens the file at the first call (or the first after finalize), appends text and adds it
+  // to the digest. Throws FileException for file failures (the file then holds what it held
+  // before the call) and SeatrakException code 1 ("Write") for a digest that cannot be made or
+  // refuses the text.
   void write(const std::string& text);
   // Appends the check line and a line feed and closes the file; with keep the ".make" file is
   // renamed to ".data", without keep it is removed. Throws SeatrakException code 10 when the
@@ -44,10 +50,24 @@ class OutputWriter {
   const std::string& getFileName() const { return fileName_; }
 
  private:
+  // Appends text whole or throws FileException FL_WRITE; see the class comment.
+  void appendBlock(const std::string& text);
   void closeAfterFailure();
 
+  // The platform half (unix/OutputWriter.cpp).
+  // Opens the file for appending, creating it; throws FileException FL_CANNOT_OPEN.
+  void openFile();
+  bool isOpen() const { return descriptor_ >= 0; }
+  // Hands text to the system; at a failure the file is cut back to its size before the
+  // call. Gives how many bytes of text are in the file afterwards: all of them, or on a
+  // failure (failure then names its cause) none, or the few that the cut-back failed to
+  // remove.
+  std::size_t appendBytes(const std::string& text, std::string& failure);
+  // Closes the descriptor; false (failure names the cause) when the system reports an error.
+  bool closeFile(std::string& failure);
+
   std::string fileName_;
-  SmartPointer<FileBase> file_;
+  int descriptor_ = -1;
   Crypto::Signature* digest_ = nullptr;
 };
 

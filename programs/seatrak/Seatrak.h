@@ -1,0 +1,199 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "common/DateTime.h"
+#include "common/OptionList.h"
+#include "common/SmartPointer.h"
+#include "common/TimeSpan.h"
+#include "logger/LogCommons.h"
+#include "logger/LoggerSetup.h"
+#include "seatrak/licensetype/LicenseType.h"
+
+namespace Zorvat {
+
+class ConfReader;
+class LoggerUnit;
+struct LicenseTypeClass;
+
+// The poller's application: one object is one polling run. The constructor does the whole
+// start-up: the one-letter options, the settings store, logging, the configuration file and
+// its message catalogue, the run's "seatrak." keys and the licence types of the configured
+// entries. It never throws for a configuration problem; getStartupError() tells the entry
+// point what went wrong (or gives the usage text). run() then polls every licence type until
+// the polling period is over or the stop query answers 1.
+//
+// The code is spread over a few files, one concern each:
+//   SeatrakOptions.cpp  command line, option store, error and usage texts
+//   SeatrakStartup.cpp  construction, settings store, logging, configuration, catalogue
+//   SeatrakKeys.cpp     the run-wide configuration keys and their command-line overrides
+//   SeatrakFactory.cpp  the licence types of the configuration entries
+//   SeatrakLoop.cpp     the polling period, the main loop and the test run
+//   SeatrakConsole.cpp  runSeatrak, the process around the application
+//
+// Ownership: the application owns its licence types and its logging objects; the destructor
+// kills the licence types first (their data logs are finished while logging still works),
+// then the configuration reader and the logging objects. Class-wide settings of the logging
+// system and of the licence types are set here and stay in force for the process, so one
+// process runs one application at a time. Everything happens in the one thread of the run;
+// only the stop query may be answered from a signal's flag.
+class Seatrak {
+ public:
+  // Stores the stop flag in code and answers whether it is set.
+  using StopQuery = bool (*)(int& code);
+  using LicenseTypeList = std::list<SmartPointer<LicenseType>>;
+
+  // Keys of the option store: one per option letter, the forced types of -F included.
+  enum OptionId : int {
+    kServerName = 0,   // -s
+    kSelectEntry = 1,  // -X <type key>|<entry name>
+    kLicenseFile = 2,  // -L
+    kForceAbaqus = 3,  // -F Abaqus ... -F Altair: 3 to 25
+    kForceLum = 4,
+    kForceLast = 25,
+    kAgentName = 26,          // -a
+    kDebugLevel = 27,         // -d
+    kLogSeverity = 28,        // -l (kept, not read)
+    kDataDir = 29,            // -D (kept, not read)
+    kPrimeTimeFile = 30,      // -P
+    kInterval = 31,           // -i
+    kServerIp = 32,           // -I
+    kServerMac = 33,          // -M
+    kTempFile = 34,           // -T
+    kTimeout = 35,            // -t
+    kFileBaseName = 36,       // -f
+    kPeriod = 37,             // -p
+    kOffset = 38,             // -o
+    kIncludeExclude = 39,     // -x
+    kAbaqusMapFile = 40,      // -m
+    kConfigurationFile = 41,  // -c
+    kDataLogVersion = 42,     // -v
+    kTestPolls = 43,          // -#
+    kTestInterval = 44,       // -?
+  };
+
+  // What the key reader hands the licence-type factory; lives only during start-up.
+  struct RunSettings {
+    std::string serverIps;
+    std::string serverMac;
+    TimeSpan timeout;
+    std::string fileBaseName;
+    bool statusLogging = false;
+  };
+
+  Seatrak(int argc, char** argv);
+  virtual ~Seatrak();
+  Seatrak(const Seatrak&) = delete;
+  Seatrak& operator=(const Seatrak&) = delete;
+
+  // REQUIRES: query may be called from the main loop at any time until run() returns.
+  void setStopQuery(StopQuery query) { stopQuery_ = query; }
+  // "" after a good start-up; otherwise the collected error lines, or the usage text when
+  // none were collected.
+  std::string getStartupError() const;
+  // The polling run. REQUIRES: getStartupError() is "".
+  void run();
+
+  // The value of an option given on the command line; false (value untouched) when absent.
+  bool getOption(int id, std::string& value) const;
+  void setOptionIfMissing(int id, const std::string& value);
+
+  // The licence types of the run, in creation order.
+  const LicenseTypeList& getLicenseTypes() const { return licenseTypes_; }
+  // The usage text, one line end after every line.
+  static std::string getUsageText();
+  // The type name a -F identifier forces; null outside kForceAbaqus..kForceLast.
+  static const char* forcedTypeName(int id);
+  // A duration of the command line: a text beginning with 'P', else a number of seconds
+  // (text that is no number gives 0). Throws TimeException for a bad 'P' text.
+  static TimeSpan toDuration(const std::string& text);
+
+ protected:
+  // The members of step 1 of the construction and nothing else: subclasses use it to drive
+  // single steps of the start-up.
+  struct Blank {};
+  explicit Seatrak(Blank);
+
+  // ---- Command line (SeatrakOptions.cpp)
+  void parseOptions(OptionList::List list);
+  void addError(const std::string& line);
+
+  // ---- Start-up (SeatrakStartup.cpp)
+  void startUp(LicenseTypeList& types);
+  bool openConfiguration(std::string& configurationDir);
+  void loadLogMessages();
+  // The application's unit; a silent one while logging is not started.
+  LoggerUnit& logger();
+  static long processId();
+
+  // ---- Run keys (SeatrakKeys.cpp)
+  void readKeys(const std::string& installDir, const std::string& configurationDir,
+                RunSettings& settings);
+  void readDefaultProductNames();
+
+  // ---- Licence-type factory (SeatrakFactory.cpp)
+  void createLicenseTypes(LicenseTypeList& types, const std::string& installDir,
+                          const RunSettings& settings);
+  // arguments: the object's status arguments, which its duplicate test reads.
+  void addLicenseType(LicenseTypeList& types, const SmartPointer<LicenseType>& object,
+                      const std::string& entryKey, const std::string& arguments);
+  void expandFeatures(LicenseTypeList& types, const SmartPointer<LicenseType>& object,
+                      const LicenseTypeClass& kind, const std::string& fileBase,
+                      const std::string& entryKey, const std::string& arguments);
+  void addLumVariants(LicenseTypeList& types, const SmartPointer<LicenseType>& object,
+                      const LicenseTypeClass& kind, const std::string& entryKey,
+                      const std::string& fileBase, const std::string& arguments);
+  // Makes one object per licence file of a licence directory; the number made.
+  int addLicenseDirCopies(LicenseTypeList& types, const SmartPointer<LicenseType>& object,
+                          const LicenseTypeClass& kind, const std::string& directory,
+                          const std::string& entryName, const std::string& entryKey,
+                          const std::string& fileBase, const std::string& arguments);
+  static bool directoryExists(std::string path);
+
+  // ---- Polling period and main loop (SeatrakLoop.cpp)
+  void testRun();
+  // One poll, update and output of a type; the failures of the poll and of the output are
+  // logged and end nothing.
+  void pollOnce(LicenseType& type);
+  // Asks the stop query; false without one.
+  bool stopRequested();
+
+  LoggerSetup setup_;
+  LogCommons catalogue_;
+  DateTime periodStart_;
+  DateTime periodEnd_;
+  TimeSpan period_;
+  TimeSpan offset_;
+  TimeSpan largestOffset_;
+  TimeSpan smallestInterval_;
+  TimeSpan largestInterval_;
+  LicenseTypeList licenseTypes_;
+  // Duplicate test of the FlexNet objects: identity text -> key of the entry that made it.
+  std::map<std::string, std::string> flexIdentities_;
+  bool useFqdnNames_ = false;
+  std::string domainName_;
+  std::string hostName_;
+  StopQuery stopQuery_ = nullptr;
+  std::map<int, std::string> options_;
+  bool ok_ = true;
+  std::ostringstream errors_;
+
+  // Test run (-#, -?): the number of test polls (0: a live run), the spacing of test polls,
+  // which is the wait period of the main loop in a live run, and whether polls are stamped
+  // with the planned instead of the actual time.
+  long testPolls_ = 0;
+  TimeSpan testInterval_{std::int64_t{3}};
+  bool fastTest_ = false;
+};
+
+// The whole of one seatrak process but the signal set-up: builds the application from the
+// command line, prints a failed start-up (or the usage text) on errors, else runs it, and
+// turns the exceptions that leave it into a line on errors. Returns the exit code, 0 or -1.
+int runSeatrak(int argc, char** argv, Seatrak::StopQuery stopQuery, std::ostream& errors);
+
+}  // namespace Zorvat

@@ -1,0 +1,373 @@
+#include <cstdlib>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "common/ConfReader.h"
+#include "common/Exception.h"
+#include "common/FileOps.h"
+#include "common/FileUtils.h"
+#include "common/StringTools.h"
+#include "logger/LoggerUnit.h"
+#include "seatrak/LicenseTypeRegistry.h"
+#include "seatrak/Seatrak.h"
+
+namespace Zorvat {
+
+namespace {
+
+constexpr int kMsgBadInterval = 5;
+constexpr int kMsgKeyUnreadable = 7;
+constexpr int kMsgUnknownType = 8;
+constexpr int kMsgNoStatusCommand = 9;
+constexpr int kMsgNoLicenseDir = 27;
+constexpr int kMsgNoDataLog = 29;
+constexpr int kMsgNoFeatureList = 32;
+constexpr int kMsgUnknownFeatureList = 33;
+constexpr int kMsgNoActiveTypes = 20;
+constexpr int kMsgDuplicateFlex = 48;
+
+constexpr char kLicenseTypesKey[] = "seatrak.license-types";
+constexpr char kGlobalOffsetKey[] = "seatrak.global.offset";
+constexpr char kFeaturePlaceholder[] = "$feature";
+constexpr char kLicenseFileName[] = "license.dat";
+constexpr char kShortcutSuffix[] = ".lnk";
+constexpr std::int64_t kDefaultInterval = 300;
+
+// -F identifiers in the order in which a later one wins over an earlier one.
+constexpr int kForcePrecedence[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                    15, 16, 19, 20, 17, 18, 21, 22, 23, 24, 25};
+
+bool found(int result) { return result == ConfReader::kFound; }
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool isFlexFamily(const std::string& typeName) {
+  return typeName == "Flex" || typeName == "SelectiveFlex";
+}
+
+}  // namespace
+
+void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*installDir*/,
+                                 const RunSettings& settings) {
+  ConfReader& conf = *setup_.configuration.get();
+  std::string option;
+
+  if (getOption(kDataLogVersion, option)) {
+    LicenseType::setDataLogVersion(std::strtol(option.c_str(), nullptr, 10));
+  }
+
+  std::string forcedKey;
+  std::string selectedEntry;
+  bool entrySelected = false;
+  if (getOption(kSelectEntry, option)) {
+    const std::size_t bar = option.find('|');
+    forcedKey = option.substr(0, bar);
+    if (bar != std::string::npos) {
+      selectedEntry = option.substr(bar + 1);
+      entrySelected = true;
+    }
+  }
+  if (getOption(kLicenseFile, option) && !option.empty()) forcedKey = "flex";
+  for (int id : kForcePrecedence) {
+    if (getOption(id, option) && option == "1") {
+      forcedKey = LicenseTypeRegistry::keyOf(forcedTypeName(id));
+    }
+  }
+  const bool forced = !forcedKey.empty();
+  std::string licenseFileOption;
+  const bool licenseFileGiven = getOption(kLicenseFile, licenseFileOption);
+
+  std::list<std::string> entries;
+  if (!found(conf.getSubObjects(kLicenseTypesKey, entries))) return;
+  if (entries.empty()) {
+    logger().fatal(kMsgNoActiveTypes);
+    return;
+  }
+
+  int active = 0;
+  for (const std::string& entryName : entries) {
+    if (entrySelected && entryName != selectedEntry) continue;
+    const std::string key = std::string(kLicenseTypesKey) + "." + entryName;
+    std::string typeName;
+    if (!found(conf.getString(key + ".type", typeName, true))) {
+      logger().error(kMsgKeyUnreadable, LoggerUnit::params() << key + ".type");
+      continue;
+    }
+    const LicenseTypeClass* kind = LicenseTypeRegistry::find(typeName);
+    if (forced) {
+      if (kind != nullptr && forcedKey != kind->key) continue;
+    } else {
+      bool isActive = false;
+      conf.getBool(key + ".active", isActive);
+      if (!isActive) continue;
+    }
+    ++active;
+
+    if (kind == nullptr || kind->create == nullptr) {
+      logger().error(kMsgUnknownType, LoggerUnit::params() << typeName << key + ".type");
+      continue;
+    }
+    SmartPointer<LicenseType> object(kind->create());
+    LicenseType& type = *object.get();
+    if (!isFlexFamily(typeName)) type.setServer(entryName);
+
+    if (!settings.serverIps.empty()) LicenseType::setServerIp(settings.serverIps);
+    if (!settings.serverMac.empty()) LicenseType::setServerMac(settings.serverMac);
+    type.setTimeout(settings.timeout);
+
+    if (!type.createOutputWriter(settings.fileBaseName)) {
+      logger().error(kMsgNoDataLog);
+      logger().debug(1, "Logdir=\"%s\", base-name=\"%s\", pid=%i",
+                     LoggerUnit::params()
+                         << LicenseType::getWorkingDir() << settings.fileBaseName << processId());
+      continue;
+    }
+    if (settings.statusLogging) type.setStatusLogBase(LicenseType::getWorkingDir() + "status");
+
+    bool flag = false;
+    if (found(conf.getBool(key + ".token-based", flag)) && flag) {
+      type.setTokenBased();
+      flag = false;
+      if (found(conf.getBool(key + ".token-based.max-licenses-token-based", flag)) && flag) {
+        type.setMaxLicensesTokenBased();
+      }
+    }
+    std::string text;
+    if (found(conf.getString(key + ".features-as-increments", text, true))) {
+      type.setFeaturesAsIncrements(text);
+    }
+
+    if (testPolls_ != 0) {
+      type.setInterval(testInterval_);
+      type.setTestRun(true);
+      logger().debug(1, "--- TEST RUN ---");
+    } else {
+      logger().debug(1, "--- LIVE RUN ---");
+      TimeSpan interval(kDefaultInterval);
+      SpanT span;
+      if (getOption(kInterval, option)) {
+        try {
+          interval = toDuration(option);
+        } catch (TimeException& caught) {
+          caught.addLocation(__FILE__, __LINE__);
+          logger().warning(kMsgBadInterval, LoggerUnit::params()
+                                                << option << caught.getDetailedCode());
+          logger().debug(1, caught.getDetailedMessage());
+        }
+      } else if (found(conf.getTimeSpan(key + ".interval", span))) {
+        interval = TimeSpan(span);
+      }
+      if (interval.getSeconds() == 0) interval = TimeSpan(kDefaultInterval);
+      type.setInterval(interval);
+    }
+
+    SpanT span;
+    TimeSpan offset;
+    if (found(conf.getTimeSpan(key + ".offset", span))) offset = TimeSpan(span);
+    if (offset.getSeconds() == 0) {
+      offset = TimeSpan();
+      if (found(conf.getTimeSpan(kGlobalOffsetKey, span))) offset = TimeSpan(span);
+    }
+    type.setOffset(offset);
+
+    if (found(conf.getString(key + ".product-name", text, true))) {
+      type.setProductName(typeName, text);
+    }
+
+    std::string command;
+    if (!found(conf.getFileName(key + ".status-command", command))) {
+      logger().error(kMsgKeyUnreadable, LoggerUnit::params() << key + ".status-command");
+      continue;
+    }
+    if (!FileOps::exists(command)) {
+      logger().error(kMsgNoStatusCommand, LoggerUnit::params()
+                                              << command << key + ".status-command");
+      continue;
+    }
+    type.setStatusCommand(command);
+    std::string arguments;
+    if (found(conf.getString(key + ".status-command.arguments", arguments, true))) {
+      type.setStatusArguments(arguments);
+    }
+
+    LicenseTypeEntry entry;
+    entry.configuration = &conf;
+    entry.key = key;
+    entry.hostName = hostName_;
+    entry.domainName = domainName_;
+    entry.useFqdnNames = useFqdnNames_;
+    if (kind->configure != nullptr) kind->configure(type, entry);
+
+    if (licenseFileGiven) {
+      type.setLicenseFiles(licenseFileOption);
+    } else {
+      std::string directory;
+      if (found(conf.getDirName(key + ".license-dir", directory)) && !directory.empty()) {
+        std::string bare = directory;
+        FileUtils::trimDirName(bare);
+        if (!directoryExists(bare)) {
+          logger().error(kMsgNoLicenseDir, LoggerUnit::params() << typeName << directory);
+          types.clear();
+          return;
+        }
+        if (addLicenseDirCopies(types, object, *kind, directory, entryName, key,
+                                settings.fileBaseName, arguments) > 0) {
+          continue;
+        }
+      }
+      std::string files;
+      const int fileResult = conf.getFileName(key + ".license-file", files);
+      if (!found(fileResult)) {
+        logger().debug(1, "Failed to get license file. (Error code %i)",
+                       LoggerUnit::params() << fileResult);
+      } else if (!type.setLicenseFiles(files)) {
+        continue;
+      }
+      std::string fileDir;
+      if (found(conf.getDirName(key + ".license-file-dir", fileDir))) {
+        FileUtils::trimDirName(fileDir);
+        if (!directoryExists(fileDir) || !type.setLicenseFileDir(fileDir)) continue;
+      }
+    }
+
+    if (typeName == "SelectiveFlex") {
+      expandFeatures(types, object, *kind, settings.fileBaseName, key, arguments);
+    } else if (kind->setOffline != nullptr) {
+      addLumVariants(types, object, *kind, key, settings.fileBaseName, arguments);
+    } else {
+      addLicenseType(types, object, key, arguments);
+    }
+  }
+
+  if (active == 0) {
+    logger().fatal(kMsgNoActiveTypes);
+    types.clear();
+    return;
+  }
+  logger().debug(1, "Got %i active license type(s).", LoggerUnit::params() << active);
+}
+
+int Seatrak::addLicenseDirCopies(LicenseTypeList& types, const SmartPointer<LicenseType>& object,
+                                 const LicenseTypeClass& kind, const std::string& directory,
+                                 const std::string& entryName, const std::string& entryKey,
+                                 const std::string& fileBase, const std::string& arguments) {
+  if (kind.copy == nullptr) return 0;
+  std::string prefix = directory;
+  FileUtils::completeDirName(prefix);
+  int made = 0;
+  for (const DirEntryT& dirEntry : FileOps::readDir(prefix, "*")) {
+    const std::string& name = dirEntry.name;
+    if (name == "." || name == "..") continue;
+    if (dirEntry.isFile != 0 && name.size() > 4 && !endsWith(name, kShortcutSuffix)) continue;
+    std::string candidate = prefix + name;
+    if (endsWith(candidate, kShortcutSuffix)) {
+      std::string target;
+      if (!FileOps::getShortcutTarget(candidate, target)) continue;
+      candidate = target;
+    }
+    std::string licenseFile = candidate + "/" + kLicenseFileName;
+    if (!FileOps::exists(licenseFile)) {
+      licenseFile += kShortcutSuffix;
+      if (!FileOps::exists(licenseFile)) {
+        logger().debug(1, "License file for %s does not exist. Skipping.",
+                       LoggerUnit::params() << entryName);
+        continue;
+      }
+    }
+    logger().debug(1, "Got valid license file for %s. Adding.", LoggerUnit::params() << entryName);
+    SmartPointer<LicenseType> copy(kind.copy(*object.get()));
+    ++made;
+    // Every copy polls the server of its own licence file.
+    if (!copy.get()->setLicenseFiles(licenseFile)) continue;
+    if (std::string(kind.name) == "SelectiveFlex") {
+      expandFeatures(types, copy, kind, fileBase, entryKey, arguments);
+      continue;
+    }
+    if (!copy.get()->createOutputWriter(fileBase)) {
+      logger().error(kMsgNoDataLog);
+      continue;
+    }
+    if (kind.setOffline != nullptr) {
+      addLumVariants(types, copy, kind, entryKey, fileBase, arguments);
+    } else {
+      addLicenseType(types, copy, entryKey, arguments);
+    }
+  }
+  return made;
+}
+
+void Seatrak::addLicenseType(LicenseTypeList& types, const SmartPointer<LicenseType>& object,
+                             const std::string& entryKey, const std::string& arguments) {
+  LicenseType& type = *object.get();
+  if (type.getType() == "Flex") {
+    const std::string identity = StringTools::getLower(
+        type.getOffset().toString() + "\n" + type.getServerList(true) + "\n" + arguments + "\n");
+    const auto known = flexIdentities_.find(identity);
+    if (known != flexIdentities_.end()) {
+      logger().warning(kMsgDuplicateFlex, LoggerUnit::params()
+                                              << type.getType() << entryKey << known->second);
+      return;
+    }
+    flexIdentities_.emplace(identity, entryKey);
+  }
+  types.push_back(object);
+}
+
+void Seatrak::expandFeatures(LicenseTypeList& types, const SmartPointer<LicenseType>& object,
+                             const LicenseTypeClass& kind, const std::string& fileBase,
+                             const std::string& entryKey, const std::string& arguments) {
+  const std::size_t at = arguments.find(kFeaturePlaceholder);
+  if (at == std::string::npos || kind.copy == nullptr) {
+    logger().error(kMsgNoFeatureList);
+    return;
+  }
+  const std::size_t nameStart = at + sizeof(kFeaturePlaceholder) - 1;
+  const std::size_t blank = arguments.find(' ', nameStart);
+  const std::string listName = arguments.substr(
+      nameStart, blank == std::string::npos ? std::string::npos : blank - nameStart);
+  std::vector<std::string> features;
+  if (!LicenseType::getSelectedFeatures(listName, features)) {
+    logger().error(kMsgUnknownFeatureList, LoggerUnit::params() << listName);
+    return;
+  }
+  for (const std::string& feature : features) {
+    SmartPointer<LicenseType> copy(kind.copy(*object.get()));
+    if (!copy.get()->createOutputWriter(fileBase)) {
+      logger().error(kMsgNoDataLog);
+      continue;
+    }
+    std::string expanded = arguments;
+    StringTools::searchAndReplace(expanded, kFeaturePlaceholder + listName, feature);
+    copy.get()->setStatusArguments(expanded);
+    addLicenseType(types, copy, entryKey, expanded);
+  }
+}
+
+void Seatrak::addLumVariants(LicenseTypeList& types, const SmartPointer<LicenseType>& object,
+                             const LicenseTypeClass& kind, const std::string& entryKey,
+                             const std::string& fileBase, const std::string& arguments) {
+  addLicenseType(types, object, entryKey, arguments);
+  ConfReader& conf = *setup_.configuration.get();
+  bool offline = false;
+  std::string offlineArguments;
+  if (!found(conf.getBool(entryKey + ".offline-status", offline)) || !offline) return;
+  if (!found(conf.getString(entryKey + ".offline-status.arguments", offlineArguments, true))) {
+    return;
+  }
+  if (kind.copy == nullptr || kind.setOffline == nullptr) return;
+  SmartPointer<LicenseType> copy(kind.copy(*object.get()));
+  kind.setOffline(*copy.get());
+  if (!copy.get()->createOutputWriter(fileBase)) {
+    logger().error(kMsgNoDataLog);
+    return;
+  }
+  copy.get()->setStatusArguments(offlineArguments);
+  addLicenseType(types, copy, entryKey, offlineArguments);
+}
+
+bool Seatrak::directoryExists(std::string path) { return FileOps::exists(path); }
+
+}  // namespace Zorvat

@@ -1,0 +1,203 @@
+#include <string>
+
+#include "common/Exception.h"
+#include "common/Timer.h"
+#include "logger/LoggerUnit.h"
+#include "seatrak/Seatrak.h"
+
+namespace Zorvat {
+
+namespace {
+
+constexpr int kMsgPollFailed = 11;
+constexpr int kMsgOutputFailed = 34;
+
+constexpr std::int64_t kHour = 3600;
+constexpr std::int64_t kHalfHour = 1800;
+// The loop ends at the latest this long after the last poll any type could still be due.
+constexpr std::int64_t kGraceAfterPeriod = 900;
+constexpr unsigned kWaitStepMs = 999;
+constexpr unsigned kTestPauseMs = 1000;
+constexpr unsigned kTestStepMs = 10;
+
+#ifdef _WIN32
+const char* const kLineEnd = "\r\n";
+#else
+const char* const kLineEnd = "\n";
+#endif
+
+std::string timeText(const DateTime& time) { return time.toStringLocal(false, false); }
+
+}  // namespace
+
+void Seatrak::run() {
+  logger().debug(1, "Building datastructures...");
+  DateTime startHour;
+  startHour += TimeSpan(kHalfHour);
+  startHour.alignLocal(TimeSpan(kHour));
+  for (auto it = licenseTypes_.begin(); it != licenseTypes_.end();) {
+    LicenseType& type = *it->get();
+    if (startHour > type.getNextPollTime()) type.setNextPollTime(startHour + type.getOffset());
+    type.openCompleteLog();
+    if (type.buildDataStructure()) {
+      ++it;
+      continue;
+    }
+    logger().debug(1, "Failed to build %s datastructure. License type is rejected.%s",
+                   LoggerUnit::params() << type.getType() << kLineEnd);
+    it = licenseTypes_.erase(it);
+  }
+  for (SmartPointer<LicenseType>& type : licenseTypes_) type.get()->markExcluded();
+
+  if (testPolls_ != 0) {
+    testRun();
+    return;
+  }
+
+  smallestInterval_ = period_;
+  largestInterval_ = TimeSpan();
+  largestOffset_ = offset_;
+  for (SmartPointer<LicenseType>& type : licenseTypes_) {
+    const TimeSpan& interval = type.get()->getInterval();
+    const TimeSpan& offset = type.get()->getOffset();
+    if (interval < smallestInterval_) smallestInterval_ = interval;
+    if (interval > largestInterval_) largestInterval_ = interval;
+    if (offset > largestOffset_) largestOffset_ = offset;
+  }
+
+  DateTime now;
+  periodStart_ = now;
+  periodStart_.alignLocal(period_);
+  periodEnd_ = periodStart_ + period_;
+  if (periodEnd_ - now <= smallestInterval_) {
+    periodStart_ += period_;
+    periodEnd_ += period_;
+    for (SmartPointer<LicenseType>& type : licenseTypes_) {
+      LicenseType& moved = *type.get();
+      // A type without a positive interval would never get there.
+      if (moved.getInterval().getSeconds() <= 0) continue;
+      DateTime next = moved.getNextPollTime();
+      while (next < periodStart_) next += moved.getInterval();
+      moved.setNextPollTime(next);
+    }
+  }
+  periodEnd_ += offset_;
+
+  logger().debug(1, "Period start: %s, Period: %s, Period end: %s",
+                 LoggerUnit::params()
+                     << timeText(periodStart_) << period_.toString() << timeText(periodEnd_));
+  logger().debug(1, "License type vitals:");
+  for (SmartPointer<LicenseType>& type : licenseTypes_) type.get()->logVitals();
+  logger().debug(1, "Using wait period = %s.%s",
+                 LoggerUnit::params() << testInterval_.toString() << kLineEnd);
+  logger().debug(1, "Running main loop, with %i license type(s)...",
+                 LoggerUnit::params() << static_cast<long>(licenseTypes_.size()));
+
+  now = DateTime();
+  DateTime nextTick = now;
+  nextTick.alignLocal(testInterval_);
+  while (nextTick < now) nextTick += testInterval_;
+  const DateTime deadline =
+      periodEnd_ + largestInterval_ + largestOffset_ + TimeSpan(kGraceAfterPeriod);
+
+  const long typeCount = static_cast<long>(licenseTypes_.size());
+  long lastFinished = 0;
+  bool stopped = false;
+  while (!stopped && now < deadline) {
+    now = DateTime();
+    long finished = 0;
+    for (SmartPointer<LicenseType>& pointer : licenseTypes_) {
+      LicenseType& type = *pointer.get();
+      if (type.isFinished()) {
+        ++finished;
+        continue;
+      }
+      if (type.getNextPollTime() > now) continue;
+      pollOnce(type);
+      if (now >= periodEnd_) {
+        type.setFinished();
+        ++finished;
+        logger().debug(1, "%s will not be polled anymore this session.%s",
+                       LoggerUnit::params() << type.getType() << kLineEnd);
+      } else {
+        logger().debug(5, "Next time to poll %s: %s.%s",
+                       LoggerUnit::params()
+                           << type.getType() << timeText(type.getNextPollTime()) << kLineEnd);
+      }
+    }
+    if (finished != lastFinished) {
+      logger().debug(5, "%i of %i license type(s) have finished.",
+                     LoggerUnit::params() << finished << typeCount);
+      lastFinished = finished;
+    }
+    if (finished == typeCount) {
+      logger().debug(1, "Time's up for this Seatrak.%s", LoggerUnit::params() << kLineEnd);
+      break;
+    }
+    while (!(nextTick < now)) {
+      if (stopRequested()) {
+        stopped = true;
+        break;
+      }
+      Timer::sleep(kWaitStepMs);
+      now = DateTime();
+    }
+    now = DateTime();
+    nextTick += testInterval_;
+  }
+
+  logger().debug(1, "Main loop exited.");
+  for (SmartPointer<LicenseType>& type : licenseTypes_) type.setNull();
+}
+
+void Seatrak::testRun() {
+  logger().debug(1, "Running in TEST mode.");
+  DateTime nextTest;
+  nextTest += testInterval_;
+  bool stopped = false;
+  for (long poll = 0; poll < testPolls_ && !stopped; ++poll) {
+    if (fastTest_) LicenseType::setFixedPollTime(nextTest);
+    for (SmartPointer<LicenseType>& type : licenseTypes_) pollOnce(*type.get());
+    if (!fastTest_) {
+      Timer::sleep(kTestPauseMs);
+      for (DateTime now; nextTest > now; now = DateTime()) {
+        if (stopRequested()) {
+          stopped = true;
+          break;
+        }
+        Timer::sleep(kTestStepMs);
+      }
+    }
+    nextTest += testInterval_;
+  }
+  logger().debug(1, "Main loop exited.");
+  for (SmartPointer<LicenseType>& type : licenseTypes_) type.setNull();
+}
+
+void Seatrak::pollOnce(LicenseType& type) {
+  try {
+    type.poll(true);
+  } catch (SeatrakException& caught) {
+    caught.addLocation(__FILE__, __LINE__);
+    logger().warning(kMsgPollFailed, LoggerUnit::params()
+                                         << type.getDescription() << caught.getDetailedCode());
+    logger().debug(1, caught.getDetailedMessage());
+  } catch (...) {
+    logger().warning(kMsgPollFailed, LoggerUnit::params() << type.getType() << "Unknown");
+  }
+  type.update();
+  try {
+    type.generateOutput();
+  } catch (SeatrakException& caught) {
+    caught.addLocation(__FILE__, __LINE__);
+    logger().error(kMsgOutputFailed, LoggerUnit::params() << caught.getDetailedMessage());
+  }
+}
+
+bool Seatrak::stopRequested() {
+  if (stopQuery_ == nullptr) return false;
+  int code = 0;
+  return stopQuery_(code);
+}
+
+}  // namespace Zorvat

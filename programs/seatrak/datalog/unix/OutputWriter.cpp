@@ -1,0 +1,68 @@
+// The POSIX half of the usage data-log writer: one descriptor opened for appending and written
+// without any buffer in between, so that a block is in the file when its write call returns.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/Exception.h"
+#include "seatrak/datalog/OutputWriter.h"
+
+namespace Zorvat {
+
+namespace {
+
+std::string errorText(int error) {
+  char buffer[256];
+  return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+}  // namespace
+
+void OutputWriter::openFile() {
+  // The permissions of a new log are those that the site's umask leaves, as for any file the
+  // poller creates.
+  const int descriptor = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    throw FileException(FL_CANNOT_OPEN, fileName_ + " - " + errorText(errno), __FILE__, __LINE__);
+  }
+  descriptor_ = descriptor;
+}
+
+std::size_t OutputWriter::appendBytes(const std::string& text, std::string& failure) {
+  struct stat info {};
+  if (::fstat(descriptor_, &info) != 0) {
+    // Without the size to return to, nothing is written.
+    failure = errorText(errno);
+    return 0;
+  }
+  const off_t before = info.st_size;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::write(descriptor_, text.data() + done, text.size() - done);
+    if (written > 0) {
+      // A short write (the disk filled up, a size limit reached) is followed by one for the
+      // rest, which then reports the cause.
+      done += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    failure = errorText(written < 0 ? errno : ENOSPC);
+    if (done == 0 || ::ftruncate(descriptor_, before) == 0) return 0;
+    return done;
+  }
+  return done;
+}
+
+bool OutputWriter::closeFile(std::string& failure) {
+  // The descriptor is released even when close reports an error: it is never retried.
+  const int result = ::close(descriptor_);
+  descriptor_ = -1;
+  if (result == 0) return true;
+  failure = errorText(errno);
+  return false;
+}
+
+}  // namespace Zorvat

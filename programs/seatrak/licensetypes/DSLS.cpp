@@ -1,0 +1,242 @@
+#include "seatrak/licensetypes/DSLS.h"
+
+#include <vector>
+
+#include "common/Clock.h"
+#include "common/StringTools.h"
+#include "common/Timer.h"
+
+namespace Zorvat {
+
+namespace {
+
+constexpr const char* kBannerPattern = "License Administration Tool Version *";
+constexpr const char* kPasswordPrompt = "Enter password";
+constexpr const char* kBuildDatePattern = "Build date: *";
+constexpr std::size_t kBuildDateLabel = 12;  // "Build date: "
+constexpr const char* kHidden = "<password>";
+// Pause between two reads that brought nothing, and before the answer to "exit" is read.
+constexpr std::uint64_t kIdlePauseMs = 100;
+
+std::time_t now() { return static_cast<std::time_t>(Clock::current().time()); }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The lines of text, each trimmed, empty ones dropped.
+std::vector<std::string> trimmedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  StringTools::split(text, '\n', lines, 2147483647, true);
+  std::vector<std::string> kept;
+  kept.reserve(lines.size());
+  for (std::string& line : lines) {
+    StringTools::trim(line);
+    if (!line.empty()) kept.push_back(std::move(line));
+  }
+  return kept;
+}
+
+}  // namespace
+
+DSLS::DSLS() : ParserFrame("DSLS", __FILE__) { setUp(); }
+
+DSLS::DSLS(const DSLS& other)
+    : ParserFrame(other), licenseServer_(other.licenseServer_), password_(other.password_) {
+  setUp();
+}
+
+DSLS::~DSLS() = default;
+
+void DSLS::setUp() {
+  lineSearcher_.setSeparator('\n');
+  tokenizer_.setSearcher(&lineSearcher_);
+  tablePattern_ = "Status*Editor*Model*Feature*Quantity*StartDate*";
+  usagePattern_ = "?* (?*)";
+  mode_ = kModeNone;
+  // Every poll asks the tool anew: a session is no report that could be reused.
+  mayReuseStructure_ = false;
+}
+
+std::string DSLS::unsafeSetting() const {
+  if (licenseServer_.find_first_of("\r\n") != std::string::npos) {
+    return "Line break in license server";
+  }
+  if (password_.find_first_of("\r\n") != std::string::npos) return "Line break in password";
+  return "";
+}
+
+bool DSLS::buildDataStructure() {
+  logger().debug(1, "Building %s data structure...", LoggerUnit::params() << typeName_);
+  logger().debug(3, "Performing preliminary polling to build datastructure...");
+  const std::string unsafe = unsafeSetting();
+  if (!unsafe.empty()) {
+    logger().warning(25, LoggerUnit::params() << typeName_ << unsafe);
+    return false;
+  }
+  mode_ = kModeLicenseInfo;
+  if (!preliminaryPoll()) return false;
+  if (latestStatus_.isNull()) {
+    logger().warning(25, LoggerUnit::params() << typeName_ << "Missing output");
+    return false;
+  }
+  // The licence table lists no users, so there are no preliminary entries to drop.
+  copyToDataStructure();
+  logger().debug(1, "%s datastructure built.%s", LoggerUnit::params() << typeName_ << kLineEnd);
+  mode_ = kModeUsage;
+  return true;
+}
+
+bool DSLS::runStatusCommand(std::string& output) {
+  logger().debug(2, "Timeout \"%s\"", LoggerUnit::params() << timeout_.toString());
+  if (!unsafeSetting().empty()) return false;
+  Session session;
+  session.process = startProcess(statusCommand_, statusArguments_, true);
+  session.deadline = now() + static_cast<std::time_t>(timeout_.getSeconds());
+  if (session.process.isNull()) return false;
+
+  getProcOutput(session, "init");
+  if (!StringTools::patternMatch(kBannerPattern, session.outputs["init"])) {
+    logger().debug(1, "   Didn't get initial license administration tool output - aborting poll");
+    killIfRunning(session.process, statusCommand_);
+    return false;
+  }
+  if (!setProcInput(session.process, "connect " + licenseServer_, false)) return false;
+  getProcOutput(session, "connect");
+  if (session.promptSeen && session.prompt == kPasswordPrompt) {
+    if (!setProcInput(session.process, password_, true)) return false;
+    getProcOutput(session, "connect");
+  }
+  std::string command;
+  if (mode_ == kModeLicenseInfo) {
+    command = "gli";
+  } else if (mode_ == kModeUsage) {
+    command = "glu";
+  } else {
+    logger().debug(1, "   INTERNAL ERROR: UNKNOWN MODE = " + std::to_string(mode_));
+    killIfRunning(session.process, statusCommand_);
+    return false;
+  }
+  if (!setProcInput(session.process, command, false)) return false;
+  getProcOutput(session, "status");
+  if (!setProcInput(session.process, "exit", false)) return false;
+  getProcOutput(session, "exit");
+  if (!killIfRunning(session.process, statusCommand_)) return false;
+  return connectServer(session, output);
+}
+
+bool DSLS::setProcInput(SmartPointer<ProcessInstance>& process, const std::string& text,
+                        bool hide) {
+  if (LoggerUnit::getDebugLevel() == 5) {
+    std::string shown = hide ? std::string(kHidden) : text;
+    StringTools::removeChar(shown, '\r');
+    StringTools::searchAndReplace(shown, "\n", "\t\n");
+    logger().debug(5, "DSLS::setProcInput: Setting input:\n\t%s", LoggerUnit::params() << shown);
+  }
+  const bool written = writeProcessInput(process, text, hide);
+  if (!written) killIfRunning(process, statusCommand_);
+  return written;
+}
+
+void DSLS::getProcOutput(Session& session, const std::string& command) {
+  const bool exiting = command == "exit";
+  session.buffer.clear();
+  session.promptSeen = false;
+  if (exiting) Timer::sleep(kIdlePauseMs);
+  while (!session.promptSeen) {
+    if (session.process.get()->isEof()) {
+      logger().debug(2, "Pipe EOF detected.");
+      break;
+    }
+    readProcessOutput(session.process, session.buffer, session.deadline, session.startLength,
+                      false);
+    if (session.startLength == session.buffer.size()) {
+      if (now() > session.deadline) {
+        logger().debug(5, "Loop Detected: Unable to read output from pipe.");
+        break;
+      }
+      Timer::sleep(kIdlePauseMs);
+    }
+    checkPrompt(session);
+    if (exiting) break;
+  }
+  const auto filed = session.outputs.find(command);
+  if (filed == session.outputs.end()) {
+    session.outputs.emplace(command, session.buffer);
+  } else {
+    filed->second += '\n';
+    filed->second += session.buffer;
+  }
+  if (!session.buffer.empty() && LoggerUnit::getDebugLevel() == 5) {
+    std::string shown = hidePassword(session.buffer);
+    StringTools::removeChar(shown, '\r');
+    StringTools::searchAndReplace(shown, "\n", "\n\t");
+    logger().debug(5, "DSLS::getProcOutput: Got output:\n\t%s", LoggerUnit::params() << shown);
+  }
+}
+
+void DSLS::checkPrompt(Session& session) {
+  std::string& buffer = session.buffer;
+  const std::size_t size = buffer.size();
+  session.promptSeen = size >= 2 && buffer[size - 2] == ' ' && buffer[size - 1] == '>';
+  if (!session.promptSeen) return;
+  std::size_t cut = 0;
+  if (size >= 3) {
+    const std::size_t lineEnd = buffer.rfind('\n', size - 3);
+    if (lineEnd != std::string::npos) cut = lineEnd;
+  }
+  session.prompt = StringTools::getTrimmed(buffer.substr(cut, size - 2 - cut));
+  buffer.erase(cut);
+  StringTools::trim(buffer);
+}
+
+bool DSLS::connectServer(Session& session, std::string& output) {
+  const std::string& answer = session.outputs["connect"];
+  logCompleteInput("Connect output", hidePassword(answer));
+  if (!isConnected(answer)) {
+    logger().debug(1, "   Failed to connect to server");
+    return false;
+  }
+  output = session.outputs["status"];
+  readBuildDate(session);
+  return true;
+}
+
+bool DSLS::isConnected(const std::string& connectAnswer) {
+  for (std::string& line : trimmedLines(connectAnswer)) {
+    const std::size_t colon = line.find(':');
+    std::string key = line.substr(0, colon);
+    StringTools::makeLower(key);
+    if (key != "ready" || colon == std::string::npos) continue;
+    std::string value = line.substr(colon + 1);
+    StringTools::trimLeft(value);
+    StringTools::makeLower(value);
+    if (value == "yes" || StringTools::patternIMatch("*yes,*", value)) return true;
+  }
+  return false;
+}
+
+void DSLS::readBuildDate(Session& session) {
+  const std::vector<std::string> lines = trimmedLines(session.outputs["connect"]);
+  std::string date;
+  for (std::size_t index = 1; index <= 2 && index < lines.size() && date.empty(); ++index) {
+    if (StringTools::patternIMatch(kBuildDatePattern, lines[index])) {
+      date = StringTools::getTrimmed(lines[index].substr(kBuildDateLabel));
+    }
+  }
+  if (date.empty()) {
+    logger().debug(1,
+                   "   No build date in the connect answer; dates are read in the order used "
+                   "before.");
+    return;
+  }
+  monthFirst_ = !isDigit(date[0]);
+  dayFirst_ = !monthFirst_ && (date.size() < 4 || !isDigit(date[3]));
+  yearFirst_ = !monthFirst_ && !dayFirst_;
+}
+
+std::string DSLS::hidePassword(const std::string& text) const {
+  std::string shown = text;
+  if (!password_.empty()) StringTools::searchAndReplace(shown, password_, kHidden);
+  return shown;
+}
+
+}  // namespace Zorvat

@@ -1,0 +1,246 @@
+#include "seatrak/licensetypes/Flex.h"
+
+#include "common/Exception.h"
+#include "common/FileUtils.h"
+#include "common/StringTools.h"
+#include "corelib/base/Unicode.h"
+#include "seatrak/licensetypes/FlexText.h"
+
+namespace Zorvat {
+
+bool Flex::collectLicenseFiles_ = false;
+
+namespace {
+
+// Word separators of licence files and lmstat reports: an at sign is part of a word.
+const char* const kWordSeparators = ",\n=";
+// A byte that UTF-8 text never holds: the quote character of a line reader that must not
+// join lines at quotes.
+constexpr char kNoQuote = '\xFF';
+
+// Appends one decoded code point as UTF-8; ASCII without a detour.
+void appendCodePoint(std::string& out, std::uint32_t codePoint) {
+  if (codePoint < 0x80) {
+    out.push_back(static_cast<char>(codePoint));
+  } else {
+    out += ZorvatCorelib::Unicode::toUTF8(codePoint);
+  }
+}
+
+}  // namespace
+
+Flex::Flex() {
+  licenseSearcher_.setSeparators(kWordSeparators);
+  typeName_ = "Flex";
+  logger().debug(3, "LicenseType = %s", LoggerUnit::params() << typeName_);
+  productNames_.setAttribute("type", typeName_);
+  searcher_.setQuoteCharacter(licenseSearcher_.getQuoteCharacter());
+  searcher_.setSeparators(licenseSearcher_.getSeparators());
+  tokenizer_.setSearcher(&licenseSearcher_);
+  entryLines_.setQuoteCharacter(kNoQuote);
+}
+
+// A copy is made for each licence file of a licence directory; it has to read its licence
+// file and its reports exactly as the configured object would, so the word separators and
+// the host settings travel with it.
+Flex::Flex(const Flex& other)
+    : LicenseType(other),
+      licenseSearcher_(other.licenseSearcher_.getSeparators()),
+      domainName_(other.domainName_),
+      hostName_(other.hostName_),
+      useFqdnNames_(other.useFqdnNames_),
+      versionArguments_(other.versionArguments_) {
+  licenseSearcher_.setQuoteCharacter(other.licenseSearcher_.getQuoteCharacter());
+  typeName_ = "Flex";
+  logger().debug(3, "LicenseType = %s", LoggerUnit::params() << typeName_);
+  tokenizer_.setSearcher(&licenseSearcher_);
+  entryLines_.setQuoteCharacter(kNoQuote);
+}
+
+Flex::~Flex() {
+  // The base destructor may still read through the tokenizer's searcher; give it its own.
+  tokenizer_.setSearcher(&searcher_);
+}
+
+void Flex::setDomainName(const std::string& domain) {
+  domainName_ = domain;
+  logger().debug(4, "   Domain Name: %s.", LoggerUnit::params() << domain);
+}
+
+void Flex::setHostName(const std::string& host) {
+  hostName_ = host;
+  logger().debug(4, "   Host Name: %s.", LoggerUnit::params() << host);
+}
+
+std::string Flex::getServerList(bool semicolon) {
+  if (!licenseFileDir_.empty()) return licenseFileDir_;
+  return LicenseType::getServerList(semicolon);
+}
+
+bool Flex::buildDataStructure() {
+  logger().debug(1, "Building %s data structure...", LoggerUnit::params() << typeName_);
+
+  if (getDataLogVersion() > 22) {
+    if (versionArguments_.empty()) {
+      lmstatVersion_ = "N/A";
+    } else {
+      std::string output;
+      if (runCommand(statusCommand_, versionArguments_, timeout_, output)) {
+        logCompleteInput("LMutil Version: ", output);
+        Tokenizer versionWords(output, &licenseSearcher_);
+        parseLmutilVersion(versionWords);
+      }
+    }
+  }
+
+  // Licence files that share a directory would share a snapshot name.
+  filesPerDirectory_.clear();
+  for (const std::string& path : servers_) ++filesPerDirectory_[FileUtils::getDirName(path)];
+
+  std::string content;
+  for (const std::string& path : servers_) {
+    logger().debug(3, "Using license file: \"%s\"", LoggerUnit::params() << path);
+    std::string raw;
+    try {
+      gatherLicenseFile(path, raw);
+    } catch (FileException& caught) {
+      caught.addLocation(__FILE__, __LINE__);
+      logger().error(3, LoggerUnit::params()
+                            << typeName_ << getServerList(false) << caught.getDetailedCode());
+      logger().debug(1, caught.getDetailedMessage());
+      logger().warning(25, LoggerUnit::params() << typeName_ << "License file");
+      return false;
+    } catch (...) {
+      logger().error(3, LoggerUnit::params() << typeName_ << getServerList(false) << "Unknown");
+      logger().warning(25, LoggerUnit::params() << typeName_ << "License file");
+      return false;
+    }
+    appendLicenseText(raw, content);
+    logCompleteInput("License file: \"" + getServerList(false) + "\"", raw);
+    if (collectLicenseFiles_ && !saveLicenseSnapshot(path)) {
+      logger().warning(40, LoggerUnit::params() << path);
+    }
+    products_.setNull();
+    productNames_.setAttribute("dir", FlexText::directoryNameOf(path));
+  }
+
+  if (content.empty()) {
+    logger().error(24, LoggerUnit::params() << typeName_);
+    logger().warning(25, LoggerUnit::params()
+                             << typeName_ << "License file invalid or inaccessible");
+    return false;
+  }
+
+  try {
+    prepareLicenseContent(content);
+    Tokenizer licenseWords(content, &licenseSearcher_);
+    parseLicenses(licenseWords);
+    if (!products_.isNull() && products_.get()->getNext().isNull()) {
+      products_.get()->resetFeatures();
+      if (products_.get()->nextFeature().isNull()) {
+        logger().warning(41, LoggerUnit::params() << getServerList(false));
+      }
+    }
+    logger().debug(1, "%s datastructure built.%s", LoggerUnit::params() << typeName_ << kLineEnd);
+  } catch (SeatrakException& caught) {
+    caught.addLocation(__FILE__, __LINE__);
+    logger().warning(25, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
+    logger().debug(1, caught.getDetailedMessage());
+    hasPolled_ = false;
+    return false;
+  } catch (...) {
+    logger().warning(25, LoggerUnit::params() << typeName_ << "Unknown");
+    hasPolled_ = false;
+    return false;
+  }
+  return true;
+}
+
+// An lmutil version run prints its banner, e.g.
+//   lmutil v11.16.2.0 build 269460 x64_lsb
+// possibly cut over several lines, which are joined without a gap.
+void Flex::parseLmutilVersion(Tokenizer& tokenizer) {
+  Token token;
+  bool named = false;
+  while (tokenizer.next(token)) {
+    if (token.text == "lmutil") {
+      named = true;
+      break;
+    }
+  }
+  if (!named) {
+    lmstatVersion_ = "N/A";
+    return;
+  }
+  std::string collected = token.text;
+  while (tokenizer.next(token)) {
+    if (token.text != "\n") collected += token.text;
+  }
+  StringTools::trim(collected);
+  std::string version;
+  if (StringTools::patternMatch("lmutil v*", collected)) {
+    version = collected.substr(collected.find("lmutil ") + 7);
+    StringTools::trim(version);
+  }
+  lmstatVersion_ = version;
+}
+
+SmartPointer<ProcessInstance> Flex::createProcessInstance(const std::string& command,
+                                                          const std::string& arguments) {
+  logCompleteInput("License file", LicenseType::getServerList(false));
+  std::string line = arguments;
+  if (StringTools::iCompare(line, "-v") != 0) {
+    if (!StringTools::patternIMatch("*-c $license*", line)) line += " -c $license";
+    if (line.find("-a") == std::string::npos) line += " -a";
+    StringTools::searchAndReplace(line, "$license", "\"" + getServerList(true) + "\"");
+  }
+  return LicenseType::createProcessInstance(command, line);
+}
+
+bool Flex::runStatusCommand(std::string& output) {
+  const bool succeeded = LicenseType::runStatusCommand(output);
+  decodeUnicodeOutput(output);
+  return succeeded;
+}
+
+// Windows tools redirected by a shell often print UTF-16LE with a byte-order mark and CR LF
+// line ends. The output may have lost trailing blank bytes (the run trims them); an odd last
+// byte gets its lost partner back as 0.
+void Flex::decodeUnicodeOutput(std::string& text) {
+  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    text.erase(0, 3);
+    return;
+  }
+  if (text.size() < 2) return;
+  const bool littleEndian = text[0] == '\xFF' && text[1] == '\xFE';
+  const bool bigEndian = text[0] == '\xFE' && text[1] == '\xFF';
+  if (!littleEndian && !bigEndian) return;
+  std::string units = text.substr(2);
+  if (units.size() % 2 != 0) units.push_back('\0');
+  std::string decoded;
+  decoded.reserve(units.size() / 2 + units.size() / 8);
+  const char* cursor = units.data();
+  const char* const end = units.data() + units.size();
+  const int high = bigEndian ? 0 : 1;
+  while (cursor < end) {
+    const char* const unit = cursor;
+    // ASCII, most of any report, needs no decoder.
+    if (unit[high] == '\0' && static_cast<unsigned char>(unit[1 - high]) < 0x80) {
+      decoded.push_back(unit[1 - high]);
+      cursor += 2;
+      continue;
+    }
+    try {
+      const auto available = static_cast<std::uint64_t>(end - cursor);
+      appendCodePoint(decoded, bigEndian ? ZorvatCorelib::Unicode::fromUTF16BE(&cursor, available)
+                                         : ZorvatCorelib::Unicode::fromUTF16LE(&cursor, available));
+    } catch (ZorvatCorelib::Unicode::Unicode_Invalid&) {
+      // A lone surrogate: the unit is no character.
+      decoded.push_back('?');
+      cursor = unit + 2;
+    }
+  }
+  text.swap(decoded);
+}
+
+}  // namespace Zorvat

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/Token.h"
+#include "common/Tokenizer.h"
+
+// Small text helpers shared by the FlexNet parsers (Flex*.cpp). Numbers are read the way the
+// C library's strtol reads them: leading blanks and a sign allowed, the digits up to the
+// first other byte, 0 when there are none.
+namespace Zorvat::FlexText {
+
+// ASCII letters compared without case.
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+bool startsWith(std::string_view text, std::string_view prefix);
+// Non-empty and made of '0'-'9' only.
+bool isDigits(std::string_view text);
+// Non-empty and made of hexadecimal digits only.
+bool isHexDigits(std::string_view text);
+// strtol, base 10, kept within long.
+long toLong(const std::string& text);
+// strtol cut to a signed 32-bit value (wrapping as a conversion to a 32-bit int does).
+int toInt32(const std::string& text);
+// A 64-bit count held to the range of int.
+int clampToInt(std::int64_t value);
+// a * b for licence counts: uncounted (2147483647) on either side stays uncounted, and a
+// product beyond the range of int is held at its edge.
+int multiplyCounts(int a, int b);
+// The name of the directory that holds path ("site1" for "/opt/lic/site1/license.dat");
+// "" when path has no '/' or '\\'.
+std::string directoryNameOf(const std::string& path);
+// The text between the first open and the next close after it; "" when open is missing.
+std::string between(const std::string& text, std::string_view open, char close);
+
+// The next word of the current line, passing over a continuation mark (a lone backslash)
+// together with the rest of its line. False at the end of the line, whose "\n" word is then
+// consumed, and at the end of the text.
+bool nextLineWord(Tokenizer& tokenizer, Token& word);
+// The next word of the current line without moving; false at its end or the text's end.
+bool peekLineWord(Tokenizer& tokenizer, Token& word);
+
+// Reads the words of one line of licence text. Once the line's end (its "\n" consumed) or
+// the text's end has been met, every further read fails, so that a field parser never takes
+// its values from the next line.
+class LineCursor {
+ public:
+  explicit LineCursor(Tokenizer& tokenizer) : tokenizer_(tokenizer) {}
+  LineCursor(const LineCursor&) = delete;
+  LineCursor& operator=(const LineCursor&) = delete;
+
+  bool next(Token& word);
+  // Passes over count words of the line.
+  void pass(int count);
+  // Passes over one token of any kind (a gap, a separator or a word).
+  void passToken();
+  bool ended() const { return ended_; }
+  Tokenizer& tokenizer() { return tokenizer_; }
+
+ private:
+  Tokenizer& tokenizer_;
+  bool ended_ = false;
+};
+
+}  // namespace Zorvat::FlexText

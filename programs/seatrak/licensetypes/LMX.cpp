@@ -1,0 +1,375 @@
+#include "seatrak/licensetypes/LMX.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+#include "common/DateTimeT.h"
+#include "common/Exception.h"
+#include "common/OptionList.h"
+#include "common/StringTools.h"
+#include "seatrak/model/Entry.h"
+
+namespace Zorvat {
+
+namespace {
+
+constexpr const char* kBannerPattern = "LM-X End-user Utility*";
+constexpr const char* kDocumentPattern = "*<LM-X STAT_VERSION=*";
+constexpr std::string_view kBanner = "LM-X End-user Utility";
+constexpr std::string_view kRootStart = "<LM-X STAT_VERSION=";
+constexpr std::string_view kXmlStart = "<?xml";
+constexpr std::string_view kRootEnd = "</LM-X>";
+constexpr const char* kServerSeparator = ", ";
+// The report nests five levels; the XML reader descends one call per level, and a few ten
+// thousand levels exhaust its stack.
+constexpr std::size_t kMaxNesting = 256;
+// Zero bytes behind the text handed to the XML reader; a character is at most 4 bytes long.
+constexpr std::size_t kEndPadding = 8;
+
+bool isNameStart(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u >= 0x80;
+}
+
+// How deeply the elements of xml nest at most, as the XML reader descends into them; counting
+// stops past limit. Comments, CDATA sections and other markup are passed over as the reader
+// passes them, and quoted attribute values inside a start tag are skipped. A declaration
+// whose first '>' stands inside quotes could end elsewhere for the reader: it counts as
+// nested too deeply, since nothing in a real report looks like that.
+std::size_t nestingDepth(std::string_view xml, std::size_t limit) {
+  const auto npos = std::string_view::npos;
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  std::size_t at = 0;
+  const auto skipPast = [&xml, &at](std::string_view end) {
+    const std::size_t found = xml.find(end, at);
+    at = found == std::string_view::npos ? found : found + end.size();
+  };
+  while (at < xml.size() && (at = xml.find('<', at)) != npos) {
+    const std::string_view rest = xml.substr(at);
+    if (rest.starts_with("<!--")) {
+      at += 4;
+      skipPast("-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      at += 9;
+      skipPast("]]>");
+    } else if (rest.starts_with("</")) {
+      if (depth > 0) --depth;
+      skipPast(">");
+    } else if (rest.size() > 1 && isNameStart(rest[1])) {
+      char quote = 0;
+      std::size_t end = at + 1;
+      for (; end < xml.size(); ++end) {
+        const char c = xml[end];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+      }
+      if (end == xml.size()) break;
+      if (xml[end - 1] != '/' && ++depth > deepest) {
+        deepest = depth;
+        if (deepest > limit) break;
+      }
+      at = end + 1;
+    } else {
+      const std::size_t end = xml.find('>', at);
+      if (rest.starts_with("<?")) {
+        const std::string_view markup = xml.substr(at, end == npos ? npos : end - at);
+        std::size_t doubles = 0;
+        std::size_t singles = 0;
+        for (const char c : markup) {
+          doubles += c == '"';
+          singles += c == '\'';
+        }
+        if (doubles % 2 != 0 || singles % 2 != 0) return limit + 1;
+      }
+      at = end == npos ? npos : end + 1;
+    }
+  }
+  return deepest;
+}
+
+// Whether the items of a list joined by ", " include item, compared whole.
+bool listHolds(std::string_view list, std::string_view item) {
+  const std::string_view separator = kServerSeparator;
+  while (true) {
+    const std::size_t end = list.find(separator);
+    if (list.substr(0, end) == item) return true;
+    if (end == std::string_view::npos) return false;
+    list.remove_prefix(end + separator.size());
+  }
+}
+
+// The key of a user for the duplicate test: its parts in lower case, each behind its length,
+// so that no two different triples share a key.
+std::string userKey(std::initializer_list<std::string_view> parts) {
+  std::string key;
+  for (std::string_view part : parts) {
+    key += std::to_string(part.size());
+    key += ':';
+    for (const char c : part) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return key;
+}
+
+std::string_view orEmpty(const char* text) { return text == nullptr ? std::string_view() : text; }
+
+// The text of a required attribute; SeatrakException code 3 naming it when it is absent.
+const char* required(const TiXmlElement* element, const char* name, int line) {
+  const char* value = element->Attribute(name);
+  if (value == nullptr) {
+    throw SeatrakException(SeatrakException::ST_BAD_OUTPUT,
+                           std::string(name) + " not found in element \"" +
+                               std::string(orEmpty(element->Value())) + "\".",
+                           __FILE__, line);
+  }
+  return value;
+}
+
+}  // namespace
+
+LMX::LMX() : ParserFrame("LM-X", __FILE__) {}
+
+LMX::LMX(const LMX& other)
+    : ParserFrame(other),
+      licenseServer_(other.licenseServer_),
+      port_(other.port_),
+      seenUsers_(other.seenUsers_),
+      seenShares_(other.seenShares_) {}
+
+LMX::~LMX() = default;
+
+void LMX::prepareStatusArguments() {
+  insertLicenseServer(licenseServer_);
+  readPortArgument();
+}
+
+void LMX::readPortArgument() {
+  // LM-X tools name their options with one dash and a word ("-port 6200").
+  OptionList::setLongSingleDash(true);
+  OptionList::List options;
+  OptionList::parse(statusArguments_, options);
+  OptionList::getValue(options, "port", port_);
+}
+
+void LMX::parseStatusOutput() {
+  logParsing();
+  const std::string xml(verifyOutput(statusOutput_));
+  runGuarded([this, &xml] {
+    ensureProduct();
+    if (!latestStatus_.isNull()) parseXml(xml);
+  });
+}
+
+std::string_view LMX::verifyOutput(const std::string& output) const {
+  const bool banner = output.compare(0, kBanner.size(), kBanner) == 0;
+  if (!banner && output.find(kRootStart) == std::string::npos) {
+    rejectReport("LM-X", firstLine(), quoteMarkers({kBannerPattern, kDocumentPattern}), __LINE__);
+  }
+  const std::size_t begin = output.find(kXmlStart);
+  if (begin == std::string::npos) {
+    rejectReport("LM-X", firstLine(), quoteMarkers({"*" + std::string(kXmlStart) + "*"}), __LINE__);
+  }
+  std::size_t end = output.find(kRootEnd, begin);
+  end = end == std::string::npos ? output.size() : end + kRootEnd.size();
+  return std::string_view(output).substr(begin, end - begin);
+}
+
+void LMX::parseXml(const std::string& xml) {
+  if (nestingDepth(xml, kMaxNesting) > kMaxNesting) {
+    throw SeatrakException(SeatrakException::ST_BAD_OUTPUT, "XML output nested too deeply.",
+                           __FILE__, __LINE__);
+  }
+  // The XML reader takes the text up to its first zero byte, but steps over a multi-byte
+  // character whole, also over a zero byte inside it, and reads on behind the end. It gets
+  // the text up to that first zero byte with zero bytes behind it, where every such step
+  // ends and the reading stops.
+  const std::size_t end = std::min(xml.find('\0'), xml.size());
+  std::string text;
+  text.reserve(end + kEndPadding);
+  text.append(xml, 0, end).append(kEndPadding, '\0');
+  TiXmlDocument document;
+  document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  if (document.Error()) {
+    throw SeatrakException(SeatrakException::ST_BAD_OUTPUT, document.ErrorDesc(), __FILE__,
+                           __LINE__);
+  }
+  const TiXmlElement* root = document.FirstChildElement();
+  if (root == nullptr) {
+    throw SeatrakException(SeatrakException::ST_BAD_OUTPUT, "No root element in XML output.",
+                           __FILE__, __LINE__);
+  }
+  const TiXmlElement* first = root->FirstChildElement();
+  if (first == nullptr) {
+    throw SeatrakException(SeatrakException::ST_BAD_OUTPUT, "No child elements in XML output.",
+                           __FILE__, __LINE__);
+  }
+  const char* version = root->Attribute("STAT_VERSION");
+  if (version == nullptr) {
+    throw SeatrakException(SeatrakException::ST_BAD_OUTPUT, "STAT_VERSION not found.", __FILE__,
+                           __LINE__);
+  }
+  logger().debug(1, "STAT_VERSIONS: Supported:2.2 and 3.2. Currrent: %s",
+                 LoggerUnit::params() << version);
+
+  ServerContext context;
+  if (first->Attribute("TYPE") != nullptr) {
+    for (const TiXmlElement* server = first; server != nullptr;
+         server = server->NextSiblingElement()) {
+      parseServerElement(context, server);
+    }
+    return;
+  }
+  if (const char* serverVersion = root->Attribute("SERVER_VERSION")) {
+    context.serverVersion = serverVersion;
+  }
+  if (const char* vendor = root->Attribute("VENDOR")) context.vendor = vendor;
+  context.serverHost = licenseServer_;
+  context.serverText = licenseServer_;
+  context.serverPort = port_;
+  addServerStatus(licenseServer_);
+  for (const TiXmlElement* feature = first; feature != nullptr;
+       feature = feature->NextSiblingElement()) {
+    parseFeature(context, feature);
+  }
+}
+
+void LMX::parseServerElement(ServerContext& context, const TiXmlElement* element) {
+  const char* type = element->Attribute("TYPE");
+  if (type != nullptr && std::string_view(type) != "NETWORK") return;
+  const std::string host = required(element, "HOST", __LINE__);
+  context.serverText = host;
+  const std::size_t at = host.find('@');
+  context.serverPort = host.substr(0, at);
+  context.serverHost = at == std::string::npos ? std::string() : host.substr(at + 1);
+  context.serverVersion.reset();
+  if (const char* version = element->Attribute("SERVER_VERSION")) {
+    context.serverVersion = version;
+  }
+  context.vendor.reset();
+  for (const TiXmlElement* feature = element->FirstChildElement(); feature != nullptr;
+       feature = feature->NextSiblingElement()) {
+    parseFeature(context, feature);
+    addServer(host);
+  }
+}
+
+void LMX::addServer(const std::string& server) {
+  if (listHolds(serverListText_, server)) return;
+  if (!serverListText_.empty()) serverListText_ += kServerSeparator;
+  serverListText_ += server;
+  addServerStatus(server);
+}
+
+void LMX::parseFeature(ServerContext& context, const TiXmlElement* element) {
+  const std::string name = required(element, "NAME", __LINE__);
+  if (!context.serverVersion) {
+    // The flat layout names it on the root, the other on the server element.
+    required(element->Parent()->ToElement(), "SERVER_VERSION", __LINE__);
+  }
+  const char* version = element->Attribute("VERSION");
+  const char* ownVendor = element->Attribute("VENDOR");
+  const std::optional<std::string> vendor =
+      ownVendor != nullptr ? std::optional<std::string>(ownVendor) : context.vendor;
+  const char* end = element->Attribute("END");
+  const char* total = element->Attribute("TOTAL_LICENSES");
+
+  SmartComparisonPointer<Feature> feature = createPlainFeature(&productNames_);
+  ProductNameGenerator& names = feature->getNameGenerator();
+  if (vendor) names.setAttribute("vendor", *vendor);
+  names.setAttribute("server", context.serverHost);
+  names.setAttribute("cluster", context.serverHost);
+  names.setAttribute("server-version", *context.serverVersion);
+  names.setAttribute("server-port", context.serverPort);
+  names.setAttribute("server+", context.serverText);
+  names.setAttribute("cluster+", context.serverText);
+  feature->setName(name);
+  if (version != nullptr) {
+    std::string text = version;
+    feature->setVersion(text);
+  }
+  if (vendor) feature->setVendor(*vendor);
+  feature->setDaemon(context.serverText);
+  if (end != nullptr) {
+    DateTime expiry(std::int64_t{0});
+    parseTime(end, expiry);
+    feature->setExpiry(expiry);
+  }
+  // Without a count the feature's count stays unknown.
+  if (total != nullptr) {
+    feature->setLicenses(std::string_view(total) == "UNLIMITED" ? Feature::kUncounted
+                                                                : toInt(total));
+  }
+
+  seenUsers_.clear();
+  seenShares_.clear();
+  const TiXmlElement* users = element->FirstChildElement("USED");
+  if (users == nullptr) users = element;
+  for (const TiXmlElement* user = users->FirstChildElement(); user != nullptr;
+       user = user->NextSiblingElement()) {
+    parseUser(feature, user);
+  }
+  // An equal feature read before keeps its place; this one's users join it.
+  feature = addOrJoin(*latestStatus_.get(), feature);
+  logger().debug(5, "   Added feature \"%s\" to product \"%s\"",
+                 LoggerUnit::params() << name << latestStatus_.get()->getName());
+}
+
+void LMX::parseUser(SmartComparisonPointer<Feature>& feature, const TiXmlElement* element) {
+  const char* name = element->Attribute("NAME");
+  const char* host = element->Attribute("HOST");
+  const char* share = element->Attribute("SHARE_CUSTOM");
+  const std::string nameAndHost = userKey({orEmpty(name), orEmpty(host)});
+  const std::string withShare = userKey({orEmpty(name), orEmpty(host), orEmpty(share)});
+  // Without a share text any user of that name and host was seen; with one only that share.
+  if (share == nullptr ? seenUsers_.contains(nameAndHost) : seenShares_.contains(withShare)) {
+    return;
+  }
+  seenUsers_.insert(nameAndHost);
+  seenShares_.insert(withShare);
+
+  SmartPointer<Entry> entry(new Entry());
+  Entry& e = *entry.get();
+  e.setLock(Feature::kNoLock, "");
+  e.setServerHost(feature->getDaemon());
+  if (name != nullptr) e.setUser(name);
+  if (host != nullptr) e.setHost(host);
+  if (const char* licenses = element->Attribute("USED_LICENSES")) e.setLicenses(toInt(licenses));
+  if (const char* checkout = element->Attribute("CHECKOUT_TIME")) {
+    DateTime start;
+    parseTime(checkout, start);
+    e.setStartTime(start);
+  }
+  feature->addEntry(entry);
+  logger().debug(5, "      Added entry \"%s\" to feature \"%s\"",
+                 LoggerUnit::params() << e.getUser() << feature->getName());
+}
+
+bool LMX::parseTime(const std::string& text, DateTime& out) {
+  const DateTime now;
+  DateTimeT fields = now.getDateTimeLocal();
+  std::string readable = text;
+  const std::size_t blank = readable.find(' ');
+  if (blank != std::string::npos) readable[blank] = 'T';
+  fields.fromString(readable);
+  // A date alone names the day, not the time of day of the poll that read it.
+  if (readable.find('T') == std::string::npos) {
+    fields.time.hour = 0;
+    fields.time.minute = 0;
+  }
+  fields.time.second = 0;
+  out.set(fields);
+  return true;
+}
+
+}  // namespace Zorvat

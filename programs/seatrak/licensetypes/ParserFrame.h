@@ -1,0 +1,187 @@
+#pragma once
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "common/Exception.h"
+#include "common/StringSearcher.h"
+#include "common/Tokenizer.h"
+#include "seatrak/licensetype/LicenseType.h"
+#include "seatrak/model/Feature.h"
+#include "seatrak/model/Product.h"
+
+namespace Zorvat {
+
+// The frame that every licence type reading a status report follows: construction and copy,
+// the data structure built by a preliminary poll, the marker test at the start of a parse,
+// and the guard that turns whatever a report parser throws into a SeatrakException.
+//
+// A report parser derives from ParserFrame, passes its type name and __FILE__ to the
+// constructor and implements parseStatusOutput. The standard parse reads the report's marker
+// in its own way and then calls parseAfterMarker:
+//
+//   void ClearCase::parseStatusOutput() {
+//     logParsing();
+//     const std::string marker = readMarker();
+//     parseAfterMarker(marker == kMarker, "ClearCase", marker, quoteMarkers({kMarker}),
+//                      [this](SmartPointer<Product>& product) { parseProduct(product); });
+//   }
+//
+// A parser that departs from the standard form takes the pieces one by one: ensureProduct,
+// rejectReport for output that is no report of its manager (the poll then fails with code 2
+// and the data structure keeps the previous poll's state), runGuarded around the reading.
+//
+// buildDataStructure is the standard build; a class changes it through two hooks:
+// prepareStatusArguments (put a configured licence server into the arguments) and
+// completeBuild (what follows a successful build, such as naming the server).
+//
+// Features in a product are ordered by their keys (see Feature): a parser sets a feature's
+// values before it adds it, and changes the keys of a stored feature only through rekey.
+// addOrJoin adds a feature so that a second report line of an equal feature loses no entry.
+//
+// Everything runs in the poller's one thread, like the base class.
+class ParserFrame : public LicenseType {
+ public:
+  ~ParserFrame() override;
+
+  // The standard build: a preliminary poll whose products and features, without their
+  // usage entries, become the data structure. False (catalogue message 25 logged) when the
+  // poll fails or gives no product; the run then drops the type.
+  bool buildDataStructure() override;
+
+ protected:
+  // The default construction of every report parser: typeName becomes the type's name,
+  // "LicenseType = <name>" is logged and the name attribute "type" is set. sourceFile
+  // (the class's __FILE__) names the locations added to the exceptions that pass the frame.
+  ParserFrame(const std::string& typeName, const char* sourceFile);
+  // The base copy (settings, name attributes, type name) and the log line again; the class's
+  // own members start afresh in the derived copy constructor.
+  ParserFrame(const ParserFrame& other);
+
+  // ---- Hooks of the standard build.
+  // Runs before the preliminary poll; the default leaves the arguments alone.
+  virtual void prepareStatusArguments() {}
+  // Runs after a successful build; its answer is the build's.
+  virtual bool completeBuild() { return true; }
+  // Puts server in place of every "$license-server" in the status arguments.
+  void insertLicenseServer(const std::string& server);
+
+  // ---- Steps of the build.
+  // poll(false) with its failures turned into catalogue message 25 (type name and the
+  // exception's detailed code, or "Unknown") and false.
+  bool preliminaryPoll();
+  // The data structure becomes a deep copy of the latest status (nothing when they are one).
+  void copyToDataStructure();
+  // Empties the entry lists of every feature of the data structure.
+  void clearPreliminaryEntries();
+  // Makes a product, named by the configured servers, unless the latest status holds one.
+  void ensureProduct();
+
+  // ---- Steps of the parse.
+  // "Parsing <type> status output..." at debug level 2.
+  void logParsing();
+  // "Parsing product <name>..." at debug level 1: the start of a product parser.
+  void logProductStart(const Product& product);
+  // The standard parse after the marker was read. A matched marker logs "<label> LM status
+  // output verified.", moves the tokenizer past the first line, makes the product and runs
+  // parser (callable with SmartPointer<Product>&) in the guard; otherwise rejectReport.
+  template <typename Parser>
+  void parseAfterMarker(bool matched, const std::string& label, const std::string& marker,
+                        const std::string& expected, Parser&& parser);
+  // The answer to output that is no report of this manager: "<label>: Got output "<got>",
+  // expected <expected>." at debug level 1, then SeatrakException code 2 (empty description).
+  [[noreturn]] void rejectReport(const std::string& label, const std::string& got,
+                                 const std::string& expected, int line) const;
+  // Runs body; a SeatrakException gets the class's location and goes on, any other
+  // exception becomes SeatrakException code 1 "Parsing".
+  template <typename Body>
+  void runGuarded(Body&& body) const;
+
+  // ---- Helpers of the report parsers.
+  // Each marker in double quotes, joined by " or ".
+  static std::string quoteMarkers(const std::vector<std::string>& markers);
+  // A number as reports print it: blanks skipped, an optional sign, the digits up to the
+  // first other byte; 0 without digits. Values beyond an int are held at its limits.
+  static int toInt(const std::string& text);
+  // Appends item to serverListText_ (after a "," when it is not empty) unless the list holds
+  // an equal item already. Items are compared whole: "srv1" is not part of "srv10". The items
+  // are indexed, so a report naming many servers costs no more than its length. The index is
+  // read again from serverListText_ when its length is not the one this call left (a parse
+  // that empties or sets the list itself); REQUIRES: no other change keeps the length.
+  void appendServerListItem(const std::string& item);
+  // The first line of the status output, trimmed: what a rejected report is shown as.
+  std::string firstLine() const;
+  // Adds feature to product; when product holds an equal feature already, the entries of
+  // feature move to that one. Returns the feature that is in product afterwards.
+  static SmartComparisonPointer<Feature> addOrJoin(Product& product,
+                                                   const SmartComparisonPointer<Feature>& feature);
+  // Changes the order keys (name, version, kind ...) of a feature product holds: takes it
+  // out, calls change(feature), puts it back through addOrJoin. Returns the stored feature.
+  template <typename Change>
+  static SmartComparisonPointer<Feature> rekey(Product& product,
+                                               const SmartComparisonPointer<Feature>& stored,
+                                               Change&& change);
+
+  // Lends a searcher to a tokenizer for one scope; the previous searcher comes back on every
+  // way out of the scope. REQUIRES: the tokenizer owns neither searcher (the base's
+  // tokenizer_ never does) and both outlive the loan.
+  class SearcherLoan {
+   public:
+    SearcherLoan(Tokenizer& tokenizer, StringSearcher* searcher)
+        : tokenizer_(tokenizer), previous_(tokenizer.getSearcher()) {
+      tokenizer_.setSearcher(searcher);
+    }
+    ~SearcherLoan() { tokenizer_.setSearcher(previous_); }
+    SearcherLoan(const SearcherLoan&) = delete;
+    SearcherLoan& operator=(const SearcherLoan&) = delete;
+
+   private:
+    Tokenizer& tokenizer_;
+    StringSearcher* previous_;
+  };
+
+  const char* sourceFile_;
+
+ private:
+  // Adds the class's location to a SeatrakException and throws it on; any other exception in
+  // flight becomes code 1 "Parsing". REQUIRES: called inside a catch block.
+  [[noreturn]] void rethrowGuarded() const;
+  static void takeOut(Product& product, const SmartComparisonPointer<Feature>& stored);
+
+  // The items of serverListText_ as appendServerListItem last left it.
+  std::unordered_set<std::string> serverItems_;
+  std::string::size_type indexedLength_ = 0;
+};
+
+template <typename Parser>
+void ParserFrame::parseAfterMarker(bool matched, const std::string& label,
+                                   const std::string& marker, const std::string& expected,
+                                   Parser&& parser) {
+  if (!matched) rejectReport(label, marker, expected, __LINE__);
+  logger().debug(2, label + " LM status output verified.");
+  tokenizer_.skipPast('\n');
+  ensureProduct();
+  runGuarded([this, &parser] { parser(latestStatus_); });
+}
+
+template <typename Body>
+void ParserFrame::runGuarded(Body&& body) const {
+  try {
+    body();
+  } catch (...) {
+    rethrowGuarded();
+  }
+}
+
+template <typename Change>
+SmartComparisonPointer<Feature> ParserFrame::rekey(Product& product,
+                                                   const SmartComparisonPointer<Feature>& stored,
+                                                   Change&& change) {
+  SmartComparisonPointer<Feature> feature = stored;
+  takeOut(product, feature);
+  change(*feature);
+  return addOrJoin(product, feature);
+}
+
+}  // namespace Zorvat

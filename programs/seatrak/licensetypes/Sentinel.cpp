@@ -1,0 +1,135 @@
+#include "seatrak/licensetypes/Sentinel.h"
+
+#include <ctime>
+
+#include "common/Clock.h"
+#include "common/Exception.h"
+#include "common/StringTools.h"
+#include "common/Timer.h"
+#include "logger/LoggerAgentFile.h"
+
+namespace Zorvat {
+
+namespace {
+
+// What the tool prints when it waits for its key.
+const std::string kPrompt = "Enter to continue";
+// Room reserved for a report before the first read.
+constexpr std::size_t kOutputReserve = 4096;
+// Pause between two reads that found nothing while the tool still runs.
+constexpr std::uint64_t kReadPauseMs = 100;
+
+std::time_t now() { return static_cast<std::time_t>(Clock::current().time()); }
+
+// Holds the log file agent's rotation off while the tool's output is read.
+class ReadingOutputScope {
+ public:
+  ReadingOutputScope() { LoggerAgentFile::readingProcessOutput = true; }
+  ~ReadingOutputScope() { LoggerAgentFile::readingProcessOutput = false; }
+  ReadingOutputScope(const ReadingOutputScope&) = delete;
+  ReadingOutputScope& operator=(const ReadingOutputScope&) = delete;
+};
+
+}  // namespace
+
+Sentinel::Sentinel() : ParserFrame("Sentinel", __FILE__) { client_.start = DateTime(); }
+
+Sentinel::Sentinel(const Sentinel& other) : ParserFrame(other) { client_.start = DateTime(); }
+
+Sentinel::~Sentinel() = default;
+
+bool Sentinel::runStatusCommand(std::string& output) {
+  return runInteractiveCommand(statusCommand_, statusArguments_, timeout_, output);
+}
+
+std::unique_ptr<SentinelProcess> Sentinel::createStatusProcess(const std::string& command,
+                                                               const std::string& arguments) {
+  return SentinelProcess::create(command, arguments);
+}
+
+bool Sentinel::runInteractiveCommand(const std::string& command, const std::string& arguments,
+                                     const TimeSpan& timeout, std::string& output) {
+  logger().debug(2, "Timeout \"%s\"", LoggerUnit::params() << timeout.toString());
+  output.clear();
+  const bool trace = debugging(5);
+  try {
+    std::unique_ptr<SentinelProcess> process = createStatusProcess(command, arguments);
+    logger().debug(3, "Attempting to run \"%s\"...",
+                   LoggerUnit::params() << process->getCommandLine());
+    if (!process->pipeOutput()) {
+      logger().debug(1, "Failed to pipe \"%s\" output from stdout.",
+                     LoggerUnit::params() << command);
+      return false;
+    }
+    if (!process->pipeInput()) {
+      logger().debug(1, "Failed to pipe \"%s\" input from stdin.", LoggerUnit::params() << command);
+      return false;
+    }
+    logger().debug(3, "Running \"%s %s\"...", LoggerUnit::params() << command << arguments);
+    process->start();
+    process->restoreOutput();
+    process->restoreInput();
+
+    {
+      ReadingOutputScope reading;
+      logger().debug(4, "Reading program output from pipe...");
+      const std::time_t deadline = now() + static_cast<std::time_t>(timeout.getSeconds());
+      output.reserve(kOutputReserve);
+      bool answered = false;
+      std::string chunk;
+      // Appends one piece; answers the prompt the first time the output holds it. Only the
+      // new bytes (and the prompt's length before them) are searched, so a long report is
+      // not read again for every piece.
+      auto take = [&]() {
+        if (trace) {
+          logger().debug(5, "   Got %i characters the characters are \"%s\" ",
+                         LoggerUnit::params() << chunk.size() << chunk);
+        }
+        const std::size_t from = output.size() >= kPrompt.size() ? output.size() - kPrompt.size()
+                                                                 : 0;
+        output += chunk;
+        if (answered || output.find(kPrompt, from) == std::string::npos) return;
+        logger().debug(5, "  Received the message Enter to Continue.. Writing \\n ");
+        int error = 0;
+        if (!process->writeInput("\n", error)) {
+          logger().debug(5, "Failed to Write \\n err no %i", LoggerUnit::params() << error);
+        }
+        answered = true;
+      };
+      while (now() <= deadline) {
+        if (!process->readOutput(chunk)) {
+          logger().debug(1, "   Failed to read.");
+          break;
+        }
+        take();
+        if (!chunk.empty()) continue;
+        if (!process->isRunning()) {
+          // The tool has ended; what it wrote before is still to be read, to the end.
+          while (now() <= deadline && process->readOutput(chunk) && !chunk.empty()) take();
+          break;
+        }
+        Timer::sleep(kReadPauseMs);
+      }
+      if (trace) {
+        logger().debug(5, "   Got %i bytes from pipe.\n", LoggerUnit::params() << output.size());
+      }
+    }
+
+    if (process->isRunning()) {
+      logger().debug(1, "%s has timed out. Killing it.", LoggerUnit::params() << command);
+      process->terminate();
+    }
+    StringTools::trimRight(output);
+    logOutputStart(output, 0);
+    return true;
+  } catch (JobException& caught) {
+    caught.addLocation(__FILE__, __LINE__);
+    logger().error(15, LoggerUnit::params() << command << caught.getDetailedCode());
+    logger().debug(1, caught.getDetailedMessage());
+  } catch (...) {
+    logger().error(15, LoggerUnit::params() << command << "Unknown");
+  }
+  return false;
+}
+
+}  // namespace Zorvat

@@ -1,0 +1,183 @@
+#include "seatrak/licensetypes/SimpleFlex.h"
+
+#include "common/Exception.h"
+#include "common/FileOps.h"
+#include "common/FileUtils.h"
+#include "common/StringTools.h"
+
+namespace Zorvat {
+
+const char* const SimpleFlex::kUnknownProduct = "<<unknown>>";
+
+namespace {
+
+// Word separators of lmstat reports and version runs: an at sign is part of a word
+// ("27000@lic01").
+const char* const kWordSeparators = ",\n=";
+// A byte that the reports never hold: the quote character of a line reader that must not
+// join lines at quotes.
+constexpr char kNoQuote = '\xFF';
+
+// The name of the directory that holds path ("site1" for "/opt/lic/site1/license.dat"); ""
+// when path names no directory.
+std::string directoryName(const std::string& path) {
+  std::string directory = FileUtils::getDirName(path);
+  if (directory.empty()) return directory;
+  directory.pop_back();
+  return FileUtils::getBaseName(directory);
+}
+
+}  // namespace
+
+SimpleFlex::SimpleFlex() {
+  typeName_ = "SimpleFlex";
+  logger().debug(3, "LicenseType = %s", LoggerUnit::params() << typeName_);
+  productNames_.setAttribute("type", typeName_);
+  reportSearcher_.setSeparators(kWordSeparators);
+  searcher_.setQuoteCharacter(reportSearcher_.getQuoteCharacter());
+  searcher_.setSeparators(reportSearcher_.getSeparators());
+  tokenizer_.setSearcher(&reportSearcher_);
+  plainLines_.setQuoteCharacter(kNoQuote);
+}
+
+// A copy polls another licence file of the same entry, so it must cut reports into the same
+// words and keep the server and host settings of the configured object.
+SimpleFlex::SimpleFlex(const SimpleFlex& other)
+    : LicenseType(other),
+      reportSearcher_(other.reportSearcher_.getSeparators()),
+      licenseServer_(other.licenseServer_),
+      versionArguments_(other.versionArguments_),
+      domainName_(other.domainName_),
+      hostName_(other.hostName_),
+      lastDaemon_(other.lastDaemon_),
+      useFqdnNames_(other.useFqdnNames_) {
+  reportSearcher_.setQuoteCharacter(other.reportSearcher_.getQuoteCharacter());
+  tokenizer_.setSearcher(&reportSearcher_);
+  plainLines_.setQuoteCharacter(kNoQuote);
+}
+
+SimpleFlex::~SimpleFlex() {
+  // The base destructor may still read through the tokenizer; give it a searcher that
+  // outlives this part.
+  tokenizer_.setSearcher(&searcher_);
+}
+
+bool SimpleFlex::buildDataStructure() {
+  logger().debug(1, "Building %s data structure...", LoggerUnit::params() << typeName_);
+
+  if (getDataLogVersion() > 22) {
+    if (versionArguments_.empty()) {
+      lmstatVersion_ = "N/A";
+    } else {
+      std::string output;
+      if (runCommand(statusCommand_, versionArguments_, timeout_, output)) {
+        logCompleteInput("LMutil Version: ", output);
+        Tokenizer versionWords(output, &reportSearcher_);
+        parseLmutilVersion(versionWords);
+      }
+    }
+  }
+
+  StringTools::trim(licenseServer_);
+  if (licenseServer_.empty()) {
+    // The first registered name is the configuration entry's; the licence files follow it.
+    if (servers_.size() < 2) {
+      logger().error(24, LoggerUnit::params() << typeName_);
+      logger().warning(25, LoggerUnit::params() << typeName_ << "License file");
+      return false;
+    }
+    for (std::size_t i = 1; i < servers_.size(); ++i) {
+      if (!FileOps::exists(servers_[i])) {
+        logger().error(1, LoggerUnit::params() << servers_[i]);
+        logger().warning(25, LoggerUnit::params() << typeName_ << "License File");
+      }
+    }
+    productNames_.setAttribute("dir", directoryName(servers_[1]));
+  }
+
+  products_.setNull();
+  logger().debug(3, "Performing preliminary polling to build datastructure...");
+  try {
+    poll(false);
+  } catch (SeatrakException& caught) {
+    hasPolled_ = false;
+    caught.addLocation(__FILE__, __LINE__);
+    logger().warning(25, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
+    logger().debug(1, caught.getDetailedMessage());
+    return false;
+  } catch (...) {
+    hasPolled_ = false;
+    logger().warning(25, LoggerUnit::params() << typeName_ << "Unknown");
+    return false;
+  }
+  if (latestStatus_.isNull()) {
+    // Clearing the polled mark keeps the destructor from finalising a data log for a type
+    // that takes no part in the run.
+    hasPolled_ = false;
+    logger().warning(25, LoggerUnit::params() << typeName_ << "Missing output");
+    return false;
+  }
+
+  products_ = Product::clone(*latestStatus_.get());
+  logger().debug(3, "Now removing all entries from preliminary polling...");
+  for (SmartPointer<Product> product = products_; !product.isNull();
+       product = product.get()->getNext()) {
+    product.get()->resetFeatures();
+    for (FeatureRef feature = product.get()->nextFeature(); feature.isLive();
+         feature = product.get()->nextFeature()) {
+      feature->clearEntries();
+    }
+  }
+  logger().debug(1, "%s datastructure built.%s", LoggerUnit::params() << typeName_ << kLineEnd);
+  return true;
+}
+
+// A version run prints lmutil's banner, e.g.
+//   lmutil v11.16.2.0 build 269460 x64_lsb
+// possibly cut over several lines, which are joined without a gap.
+void SimpleFlex::parseLmutilVersion(Tokenizer& tokenizer) {
+  Token token;
+  bool named = false;
+  while (tokenizer.next(token)) {
+    if (token.text == "lmutil") {
+      named = true;
+      break;
+    }
+  }
+  if (!named) {
+    lmstatVersion_ = "N/A";
+    return;
+  }
+  std::string collected = token.text;
+  while (tokenizer.next(token)) {
+    if (token.text != "\n") collected += token.text;
+  }
+  StringTools::trim(collected);
+  std::string version;
+  if (StringTools::patternMatch("lmutil v*", collected)) {
+    version = collected.substr(collected.find("lmutil ") + 7);
+    StringTools::trim(version);
+  }
+  lmstatVersion_ = version;
+}
+
+SmartPointer<ProcessInstance> SimpleFlex::createProcessInstance(const std::string& command,
+                                                                const std::string& arguments) {
+  logCompleteInput("License file", getServerList(false));
+  const std::string licenseList = getServerList(true);
+  std::string line = arguments;
+  if (StringTools::iCompare(line, "-v") != 0) {
+    if (!StringTools::patternIMatch("*-c $license*", line)) line += " -c $license";
+    if (line.find("-a") == std::string::npos) line += " -a";
+    const std::string value =
+        licenseServer_.empty() ? "\"" + licenseList + "\"" : std::string(licenseServer_);
+    if (StringTools::patternIMatch("*-c $license-server*", line)) {
+      StringTools::searchAndReplace(line, "$license-server", value);
+    } else {
+      StringTools::searchAndReplace(line, "$license", value);
+    }
+  }
+  return LicenseType::createProcessInstance(command, line);
+}
+
+}  // namespace Zorvat

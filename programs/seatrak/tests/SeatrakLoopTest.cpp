@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/DateTime.h"
+#include "seatrak/LicenseTypeRegistry.h"
+#include "seatrak/tests/SeatrakTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using SeatrakTest::configuration;
+using SeatrakTest::entry;
+using SeatrakTest::ProbeRecord;
+using SeatrakTest::SeatrakProbe;
+
+// Seconds of a local time on a day without a daylight-saving change.
+std::int64_t localTime(int hour, int minute, int second = 0) {
+  Zorvat::DateTime time;
+  time.set(2024, 1, 15, hour, minute, second, false);
+  return time.getInternalTime();
+}
+
+std::string text(std::int64_t seconds) {
+  return Zorvat::DateTime(seconds).toStringLocal(false, false);
+}
+
+int stopAsks = 0;
+bool stopAtOnce(int& code) {
+  ++stopAsks;
+  code = 1;
+  return true;
+}
+bool neverStop(int& code) {
+  ++stopAsks;
+  code = 0;
+  return false;
+}
+
+// The polling period and main loop of one application with a probe licence type, on a clock
+// that only moves when the loop sleeps.
+class SeatrakLoop : public testing::Test {
+ protected:
+  SeatrakLoop() : env_("ZORVAT_ENV", install_.settingsFile()) {
+    ProbeRecord::reset();
+    SeatrakTest::installProbe<"RLM">();
+    stopAsks = 0;
+  }
+  ~SeatrakLoop() override { Zorvat::LicenseTypeRegistry::reset(); }
+
+  // Starts at the clock's time with the entry's extra keys and the options.
+  void start(std::int64_t now, const std::string& entryKeys, std::vector<std::string> words) {
+    clock_.emplace(now);
+    install_.writeConfiguration(
+        configuration(entry("main", "RLM",
+                            "      active (Bool) = \"true\" { }\n"
+                            "      status-command (FileName) = \"@ROOT@bin/fake-lmutil\" { }\n" +
+                                entryKeys)));
+    SeatrakTest::CommandLine line(std::move(words));
+    app_ = std::make_unique<SeatrakProbe>(line.argc(), line.argv());
+    ASSERT_EQ("", app_->getStartupError());
+    app_->setStopQuery(neverStop);
+  }
+  std::vector<std::int64_t> pollTimes() const {
+    std::vector<std::int64_t> times;
+    for (const auto& poll : ProbeRecord::polls) times.push_back(poll.time);
+    return times;
+  }
+  // Every expected poll time was met within the wait period of 3 seconds.
+  void expectPollsAt(const std::vector<std::int64_t>& expected) const {
+    const std::vector<std::int64_t> actual = pollTimes();
+    ASSERT_EQ(expected.size(), actual.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(text(expected[i]));
+      EXPECT_GE(actual[i], expected[i]) << text(actual[i]);
+      EXPECT_LE(actual[i], expected[i] + 3) << text(actual[i]);
+    }
+  }
+  static std::vector<std::int64_t> every(std::int64_t first, std::int64_t step, std::int64_t last) {
+    std::vector<std::int64_t> times;
+    for (std::int64_t t = first; t <= last; t += step) times.push_back(t);
+    return times;
+  }
+
+  SeatrakTest::Installation install_;
+  ZorvatTest::ScopedEnv env_;
+  std::optional<SeatrakTest::FakeClock> clock_;
+  std::unique_ptr<SeatrakProbe> app_;
+};
+
+TEST_F(SeatrakLoop, PollsAtEachIntervalUntilAPollAtThePeriodEnd) {
+  start(localTime(10, 20), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P1H"});
+  app_->run();
+  EXPECT_EQ(localTime(10, 0), app_->periodStart_.getInternalTime());
+  EXPECT_EQ(localTime(11, 0), app_->periodEnd_.getInternalTime());
+  expectPollsAt(every(localTime(10, 20), 300, localTime(11, 0)));
+  // Released when the loop ends, not when the application goes.
+  EXPECT_EQ(1, ProbeRecord::destroyed);
+}
+
+TEST_F(SeatrakLoop, TooShortARestMovesThePeriodToTheNextOne) {
+  start(localTime(10, 57), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P1H"});
+  app_->run();
+  EXPECT_EQ(localTime(11, 0), app_->periodStart_.getInternalTime());
+  EXPECT_EQ(localTime(12, 0), app_->periodEnd_.getInternalTime());
+  expectPollsAt(every(localTime(11, 0), 300, localTime(12, 0)));
+}
+
+TEST_F(SeatrakLoop, LateInTheHourTheFirstPollWaitsForTheNextHour) {
+  start(localTime(10, 40), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P1H"});
+  app_->run();
+  EXPECT_EQ(localTime(11, 0), app_->periodEnd_.getInternalTime());
+  expectPollsAt({localTime(11, 0)});
+}
+
+TEST_F(SeatrakLoop, OffsetMovesOnlyThePeriodEnd) {
+  start(localTime(10, 20), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P1H", "-o", "P5M"});
+  app_->run();
+  EXPECT_EQ(localTime(10, 0), app_->periodStart_.getInternalTime());
+  EXPECT_EQ(localTime(11, 5), app_->periodEnd_.getInternalTime());
+  expectPollsAt(every(localTime(10, 20), 300, localTime(11, 5)));
+}
+
+TEST_F(SeatrakLoop, TypeThatIsNeverDueAgainEndsAtTheHardDeadline) {
+  ProbeRecord::neverDueAgain = true;
+  start(localTime(10, 20), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P1H"});
+  app_->run();
+  expectPollsAt({localTime(10, 20)});
+  // Period end, largest interval, largest offset and 15 minutes.
+  const std::int64_t now = Zorvat::DateTime().getInternalTime();
+  EXPECT_GE(now, localTime(11, 20)) << text(now);
+  EXPECT_LE(now, localTime(11, 20, 4)) << text(now);
+}
+
+TEST_F(SeatrakLoop, StopQueryEndsTheLoopAndFinishesTheDataLogs) {
+  start(localTime(10, 20), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P1H"});
+  app_->setStopQuery(stopAtOnce);
+  app_->run();
+  EXPECT_EQ(1, stopAsks);
+  expectPollsAt({localTime(10, 20)});
+  EXPECT_EQ(1, ProbeRecord::destroyed);
+  EXPECT_EQ(1u, install_.files("Data", ".data").size());
+  EXPECT_TRUE(install_.files("Data", ".make").empty());
+}
+
+TEST_F(SeatrakLoop, TypesThatCannotBuildAreRejected) {
+  ProbeRecord::buildFails = true;
+  start(localTime(10, 20), "", {"-p", "P1H", "-d", "1"});
+  app_->run();
+  EXPECT_TRUE(ProbeRecord::polls.empty());
+  EXPECT_EQ(1, ProbeRecord::destroyed);
+  // Nothing left to wait for: no wait step at all.
+  EXPECT_EQ(0, stopAsks);
+  app_.reset();
+  EXPECT_NE(std::string::npos, install_.logText().find("Failed to build RLM datastructure"))
+      << install_.logText();
+}
+
+TEST_F(SeatrakLoop, TestRunPollsAtTheTestIntervalWithoutAPeriod) {
+  start(localTime(10, 20, 7), "      interval (TimeSpan) = \"P5M\" { }\n", {"-#", "3", "-?", "2"});
+  app_->run();
+  const std::int64_t t0 = localTime(10, 20, 7);
+  EXPECT_EQ((std::vector<std::int64_t>{t0, t0 + 2, t0 + 4}), pollTimes());
+  EXPECT_EQ(1, ProbeRecord::destroyed);
+}
+
+TEST_F(SeatrakLoop, FastTestRunDoesNotWait) {
+  start(localTime(10, 20, 7), "", {"-#", "5", "-?", "0"});
+  app_->run();
+  EXPECT_EQ(std::vector<std::int64_t>(5, localTime(10, 20, 7)), pollTimes());
+  EXPECT_EQ(0, stopAsks);
+}
+
+TEST_F(SeatrakLoop, StopQueryEndsATestRun) {
+  start(localTime(10, 20, 7), "", {"-#", "3", "-?", "5"});
+  app_->setStopQuery(stopAtOnce);
+  app_->run();
+  EXPECT_EQ(1u, pollTimes().size());
+}
+
+TEST_F(SeatrakLoop, FailedPollIsLoggedAndTheRunGoesOn) {
+  ProbeRecord::parseFails = true;
+  start(localTime(10, 20, 7), "", {"-#", "2", "-?", "0"});
+  app_->run();
+  EXPECT_EQ(2u, pollTimes().size());
+  EXPECT_EQ(1u, install_.files("Data", ".data").size());
+  app_.reset();
+  const std::string log = install_.logText();
+  const std::size_t first = log.find("RLM: the status could not be read (12.2).");
+  ASSERT_NE(std::string::npos, first) << log;
+  EXPECT_NE(std::string::npos, log.find("RLM: the status could not be read (12.2).", first + 1));
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Exception.h"
+#include "logger/LogCommons.h"
+#include "seatrak/LicenseTypeRegistry.h"
+#include "seatrak/datalog/Crypto.h"
+#include "seatrak/tests/SeatrakTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using SeatrakTest::activeEntryKeys;
+using SeatrakTest::configuration;
+using SeatrakTest::endsWith;
+using SeatrakTest::entry;
+using SeatrakTest::SeatrakProbe;
+using SeatrakTest::startsWith;
+
+// A temporary installation named by ZORVAT_ENV, with probe licence types for Flex.
+class SeatrakStartup : public testing::Test {
+ protected:
+  SeatrakStartup() : env_("ZORVAT_ENV", install_.settingsFile()) {
+    SeatrakTest::ProbeRecord::reset();
+    SeatrakTest::installProbe<"Flex">();
+  }
+  ~SeatrakStartup() override { Zorvat::LicenseTypeRegistry::reset(); }
+
+  std::unique_ptr<SeatrakProbe> start(std::vector<std::string> words = {}) {
+    SeatrakTest::CommandLine line(std::move(words));
+    return std::make_unique<SeatrakProbe>(line.argc(), line.argv());
+  }
+  static std::string oneEntry() { return configuration(entry("main", "Flex", activeEntryKeys())); }
+
+  SeatrakTest::Installation install_;
+  ZorvatTest::ScopedEnv env_;
+};
+
+TEST_F(SeatrakStartup, GoodConfigurationStartsWithItsLicenseTypes) {
+  install_.writeConfiguration(oneEntry());
+  auto app = start();
+  EXPECT_EQ("", app->getStartupError());
+  ASSERT_EQ(1u, app->probes().size());
+  EXPECT_EQ(install_.path("bin/fake-lmutil"), app->probes()[0]->statusCommand_);
+}
+
+TEST_F(SeatrakStartup, SyntaxErrorStopsStartUpWithFileLineAndMessage) {
+  // The first entry is complete when the error comes: the run must still not start with it.
+  std::string text = oneEntry() + "trailing (String) \"no equals sign\" { }\n";
+  install_.writeConfiguration(text);
+  std::size_t lines = 0;
+  for (char c : text) lines += c == '\n' ? 1 : 0;
+  auto app = start();
+  EXPECT_EQ(install_.path("Configuration/seatrak.conf:") + std::to_string(lines) +
+                ": Missing '='.\nNo valid license types defined.\n",
+            app->getStartupError());
+  EXPECT_TRUE(app->getLicenseTypes().empty());
+}
+
+TEST_F(SeatrakStartup, UnreadableConfigurationFileStopsStartUp) {
+  auto app = start();
+  const std::string error = app->getStartupError();
+  EXPECT_EQ(0u, error.find(install_.path("Configuration/seatrak.conf: ")));
+  EXPECT_NE(std::string::npos, error.find("(Code: 60.2)"));
+  EXPECT_NE(std::string::npos, error.find("\nNo valid license types defined.\n"));
+}
+
+TEST_F(SeatrakStartup, MissingConfigurationFileOfTheCommandLineGivesTwoLines) {
+  install_.writeConfiguration(oneEntry());
+  auto app = start({"-c", install_.path("missing.conf")});
+  EXPECT_EQ(
+      "Configuration file given at command line could not be found.\n"
+      "No valid license types defined.\n",
+      app->getStartupError());
+}
+
+TEST_F(SeatrakStartup, ConfigurationFileOfTheCommandLineIsRead) {
+  install_.writeConfiguration("");
+  std::filesystem::create_directories(install_.path("other"));
+  const std::string other = install_.path("other/test.conf");
+  ASSERT_TRUE(ZorvatTest::writeFile(other, install_.resolve(oneEntry())));
+  auto app = start({"-c", other});
+  EXPECT_EQ("", app->getStartupError());
+  EXPECT_EQ(1u, app->getLicenseTypes().size());
+}
+
+TEST_F(SeatrakStartup, WithoutInstallAndConfigurationDirTheWorkingDirectoryIsUsed) {
+  install_.setSettings("StartupLogDir:string=" + install_.path("Log/") + "\n");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(install_.path("temp"));
+  auto app = start();
+  std::filesystem::current_path(before);
+  // The working directory has no trailing separator, and nothing is put between.
+  EXPECT_EQ(0u, app->getStartupError().find(install_.path("tempConfiguration/seatrak.conf: ")))
+      << app->getStartupError();
+}
+
+TEST_F(SeatrakStartup, MissingWorkingDirectoryStopsStartUp) {
+  install_.writeConfiguration("seatrak () = \"\" { license-types () = \"\" {\n" +
+                              entry("main", "Flex", activeEntryKeys()) + "} }\n");
+  auto app = start();
+  const std::string error = app->getStartupError();
+  EXPECT_TRUE(startsWith(error,
+                         "Seatrak: Working dir does not exist or cannot be accessed. (Code: 12.9)\n"
+                         "  >  (dir=UNDEF)\n"))
+      << error;
+  EXPECT_TRUE(endsWith(error, "\nNo valid license types defined.\n")) << error;
+  EXPECT_TRUE(app->getLicenseTypes().empty());
+}
+
+TEST_F(SeatrakStartup, WorkingDirectoryThatCannotBeMadeStopsStartUp) {
+  std::string text = oneEntry();
+  const std::string good = "@ROOT@Data";
+  text.replace(text.find(good), good.size(), "@ROOT@zorvat.conf/Data");
+  install_.writeConfiguration(text);
+  auto app = start();
+  const std::string error = app->getStartupError();
+  EXPECT_TRUE(startsWith(error,
+                         "Seatrak: Working dir does not exist or cannot be accessed. (Code: 12.9)\n"
+                         "  >  (" +
+                             install_.path("zorvat.conf/Data/") + ")\n"))
+      << error;
+}
+
+TEST_F(SeatrakStartup, InvalidOptionStillReadsTheConfiguration) {
+  install_.writeConfiguration(oneEntry());
+  auto app = start({"-q"});
+  EXPECT_EQ("Invalid command line option 'q'.\n", app->getStartupError());
+  EXPECT_EQ(1u, app->getLicenseTypes().size());
+}
+
+TEST_F(SeatrakStartup, NoActiveLicenseTypeIsAFailedStart) {
+  install_.writeConfiguration(configuration(
+      entry("main", "Flex", "      status-command (FileName) = \"@ROOT@bin/fake-lmutil\" { }\n")));
+  auto app = start();
+  EXPECT_EQ("No valid license types defined.\n", app->getStartupError());
+  app.reset();
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("(10.12.20)")) << log;
+  EXPECT_NE(std::string::npos,
+            log.find("Seatrak could not start: No valid license types defined."));
+  EXPECT_EQ(std::string::npos, log.find("Seatrak started."));
+}
+
+TEST_F(SeatrakStartup, GoodStartIsLoggedOnceWithTheCatalogueText) {
+  install_.writeConfiguration(oneEntry());
+  auto app = start();
+  ASSERT_EQ("", app->getStartupError());
+  app.reset();
+  const std::string log = install_.logText();
+  const std::size_t first = log.find("(10.12.21)");
+  ASSERT_NE(std::string::npos, first) << log;
+  EXPECT_EQ(std::string::npos, log.find("(10.12.21)", first + 1));
+  EXPECT_NE(std::string::npos, log.find("Seatrak started.", first));
+}
+
+TEST_F(SeatrakStartup, WithoutCatalogueFolderMessagesKeepTheirCodes) {
+  std::string text = oneEntry();
+  const std::string key = "    conf (DirName) = \"@ROOT@Configuration\" { }\n";
+  text.erase(text.find(key), key.size());
+  install_.writeConfiguration(text);
+  auto app = start();
+  ASSERT_EQ("", app->getStartupError());
+  app.reset();
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("(10.12.07)")) << log;
+  EXPECT_NE(std::string::npos,
+            log.find("(Message not found.) Parameters: Zorvat.directories.conf"));
+  EXPECT_EQ(std::string::npos, log.find("Seatrak started."));
+}
+
+// The installation's signing keys: a key file that cannot be used must stop the run before
+// any licence type exists, with the reason and no data log.
+struct KeyFault {
+  const char* name;
+  // Makes the fault at path.
+  void (*make)(const std::string& path);
+};
+
+void writeKeyFile(const std::string& path, const std::string& text, mode_t mode) {
+  ASSERT_TRUE(ZorvatTest::writeFile(path, text));
+  ASSERT_EQ(0, ::chmod(path.c_str(), mode));
+}
+
+const std::string kGoodKeys =
+    "aes = 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\n"
+    "des = 0123456789abcdef23456789abcdef01456789abcdef0123\n"
+    "des16 = 133457799bbcdff1\n"
+    "md5 = 67452301efcdab8998badcfe10325476\n";
+
+const KeyFault kKeyFaults[] = {
+    {"missing", [](const std::string&) {}},
+    {"malformed", [](const std::string& path) { writeKeyFile(path, "aes = 0011\n", 0600); }},
+    {"not a regular file",
+     [](const std::string& path) { std::filesystem::create_directories(path); }},
+    {"open to group and others",
+     [](const std::string& path) { writeKeyFile(path, kGoodKeys, 0644); }},
+};
+
+TEST_F(SeatrakStartup, UnusableInstallationKeyFileStopsStartUp) {
+  install_.writeConfiguration(oneEntry());
+  int index = 0;
+  for (const KeyFault& fault : kKeyFaults) {
+    SCOPED_TRACE(fault.name);
+    const std::string path = install_.path("keys" + std::to_string(index++));
+    fault.make(path);
+    install_.setSettings("InstallDir:string=" + install_.root() + "\nStartupLogDir:string=" +
+                         install_.path("Log/") + "\nSignatureKeyFile:string=" + path + "\n");
+    std::string description;
+    try {
+      Zorvat::Crypto::loadInstallationKeys();
+      ADD_FAILURE() << "the key file was accepted";
+    } catch (Zorvat::Exception& caught) {
+      description = caught.getDescription();
+    }
+    ASSERT_NE(std::string::npos, description.find(path)) << description;
+    auto app = start();
+    EXPECT_EQ(description + "\nNo valid license types defined.\n", app->getStartupError());
+    EXPECT_TRUE(app->getLicenseTypes().empty());
+    app.reset();
+    EXPECT_TRUE(install_.files("Data", "").empty());
+  }
+}
+
+// Every code the poller logs, by module; a code without a text leaves a log line that says
+// only "(Message not found.)".
+const int kPollerCodes[] = {1,  2,  3,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 17,
+                            18, 19, 20, 21, 22, 23, 24, 25, 27, 29, 30, 32, 33, 34,
+                            35, 36, 37, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48};
+const int kConfigurationCodes[] = {1, 2, 3, 14, 15, 16, 17};
+
+TEST(SeatrakCatalogue, ShippedFilesHoldATextForEveryCodeLogged) {
+  Zorvat::LogCommons catalogue;
+  const Zorvat::LogCommons::LoadReport report = catalogue.loadMessages(
+      SeatrakTest::sourceDir() + "/programs/seatrak/", "seatrak,configuration");
+  ASSERT_TRUE(report.success) << report.error;
+  EXPECT_EQ(2u, report.loadedModules.size());
+  EXPECT_TRUE(report.rejectedModules.empty());
+  const auto check = [&catalogue](int module, int code) {
+    SCOPED_TRACE(std::to_string(module) + "." + std::to_string(code));
+    std::string text;
+    ASSERT_TRUE(catalogue.getMessage(module, code, text));
+    EXPECT_FALSE(text.empty());
+    // Only placeholders the parameters of the poller can fill.
+    for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 2)) {
+      ASSERT_LT(at + 1, text.size()) << text;
+      EXPECT_NE(std::string::npos, std::string("si%").find(text[at + 1])) << text;
+    }
+  };
+  for (int code : kPollerCodes) check(Zorvat::LogCommons::kModuleSeatrak, code);
+  for (int code : kConfigurationCodes) check(Zorvat::LogCommons::kModuleConfiguration, code);
+}
+
+}  // namespace

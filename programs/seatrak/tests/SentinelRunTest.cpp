@@ -1,0 +1,263 @@
+// The interactive run of the Sentinel status tool: the prompt answered once, the output read
+// to its end, the tool stopped at its time-out. Scripted processes show the run's decisions
+// one read at a time; a fake tool shows the run against a real child process.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Clock.h"
+#include "common/Exception.h"
+#include "seatrak/licensetypes/Sentinel.h"
+#include "seatrak/tests/ParserTestSupport.h"
+
+namespace {
+
+using Zorvat::TimeSpan;
+
+// What a scripted tool does, and what the run did to it.
+struct Script {
+  // The pieces the reads give in turn; an empty piece is a read that finds nothing ready.
+  // When none are left, the output has ended.
+  std::deque<std::string> pieces;
+  // The tool runs until this many reads have been made; -1: until it is terminated.
+  int runsForReads = -1;
+  bool failPipeOutput = false;
+  bool failPipeInput = false;
+  bool throwOnStart = false;
+  int failReadAt = 0;  // the read (counted from 1) that fails; 0: none
+  int writeError = 0;  // a write fails with this error number; 0: writes succeed
+  bool throwOnTerminate = false;
+
+  std::vector<std::string> writes;
+  int reads = 0;
+  bool terminated = false;
+};
+
+class ScriptedProcess : public Zorvat::SentinelProcess {
+ public:
+  explicit ScriptedProcess(Script& script) : script_(script) {}
+
+  std::string getCommandLine() const override { return "scripted tool"; }
+  bool pipeOutput() override { return !script_.failPipeOutput; }
+  bool pipeInput() override { return !script_.failPipeInput; }
+  void start() override {
+    if (script_.throwOnStart) {
+      throw Zorvat::JobException(Zorvat::JB_UNABLE_TO_START, "no such tool", __FILE__, __LINE__);
+    }
+  }
+  bool restoreOutput() override { return true; }
+  bool restoreInput() override { return true; }
+  bool readOutput(std::string& data) override {
+    ++script_.reads;
+    if (script_.reads == script_.failReadAt) return false;
+    data.clear();
+    if (!script_.pieces.empty()) {
+      data = script_.pieces.front();
+      script_.pieces.pop_front();
+    }
+    return true;
+  }
+  bool outputEnded() const override { return script_.pieces.empty(); }
+  bool writeInput(const std::string& data, int& error) override {
+    script_.writes.push_back(data);
+    error = script_.writeError;
+    return script_.writeError == 0;
+  }
+  bool isRunning() override {
+    if (script_.terminated) return false;
+    return script_.runsForReads < 0 || script_.reads < script_.runsForReads;
+  }
+  void terminate() override {
+    if (script_.throwOnTerminate) {
+      throw Zorvat::JobException(Zorvat::JB_UNABLE_TO_TERMINATE, "stuck", __FILE__, __LINE__);
+    }
+    script_.terminated = true;
+  }
+
+ private:
+  Script& script_;
+};
+
+class ScriptedSentinel : public Zorvat::Sentinel {
+ public:
+  explicit ScriptedSentinel(Script& script) : script_(script) {}
+
+ protected:
+  std::unique_ptr<Zorvat::SentinelProcess> createStatusProcess(const std::string&,
+                                                               const std::string&) override {
+    return std::make_unique<ScriptedProcess>(script_);
+  }
+
+ private:
+  Script& script_;
+};
+
+// A calendar clock that moves only when the run sleeps, so that a time-out passes after a
+// known number of pauses and no test waits for it.
+class SleepClock : public Zorvat::Clock {
+ public:
+  SleepClock() { previous_ = Zorvat::Clock::install(this); }
+  ~SleepClock() override { Zorvat::Clock::install(previous_); }
+  SleepClock(const SleepClock&) = delete;
+  SleepClock& operator=(const SleepClock&) = delete;
+
+  std::int64_t time() override { return 1700000000 + milliseconds_ / 1000; }
+  void sleep(std::uint64_t milliseconds) override {
+    milliseconds_ += static_cast<std::int64_t>(milliseconds);
+  }
+
+ private:
+  std::int64_t milliseconds_ = 0;
+  Zorvat::Clock* previous_ = nullptr;
+};
+
+class SentinelRunTest : public SeatrakTest::ParserFixture {
+ protected:
+  bool run(std::string& output, std::int64_t timeoutSeconds = 2) {
+    ScriptedSentinel sentinel(script_);
+    return sentinel.runInteractiveCommand("lsmon", "lic9", TimeSpan(timeoutSeconds), output);
+  }
+
+  SleepClock clock_;
+  Script script_;
+};
+
+TEST_F(SentinelRunTest, AnswersThePromptOnceHoweverOftenItComes) {
+  script_.pieces = {"report\n", " Press Enter to continue . . .", "", "\nEnter to continue"};
+  std::string output;
+  EXPECT_TRUE(run(output));
+  EXPECT_EQ(std::vector<std::string>{"\n"}, script_.writes);
+  // The second prompt is never answered: the tool is stopped at the time-out, and what it
+  // printed is the report.
+  EXPECT_TRUE(script_.terminated);
+  EXPECT_EQ("report\n Press Enter to continue . . .\nEnter to continue", output);
+  EXPECT_TRUE(loggedAnywhere("lsmon has timed out. Killing it."));
+}
+
+TEST_F(SentinelRunTest, RecognisesAPromptSplitOverTwoReads) {
+  script_.pieces = {"report\n Press Enter to", " continue . . ."};
+  script_.runsForReads = 3;
+  std::string output;
+  EXPECT_TRUE(run(output));
+  EXPECT_EQ(std::vector<std::string>{"\n"}, script_.writes);
+  EXPECT_FALSE(script_.terminated);
+}
+
+TEST_F(SentinelRunTest, ToolThatAsksNothingGetsNoInput) {
+  script_.pieces = {"report line 1\n", "report line 2\n\n"};
+  script_.runsForReads = 3;
+  std::string output;
+  EXPECT_TRUE(run(output));
+  EXPECT_TRUE(script_.writes.empty());
+  EXPECT_FALSE(script_.terminated);
+  // Trailing line ends are cut.
+  EXPECT_EQ("report line 1\nreport line 2", output);
+}
+
+// The run used to end at the first empty read after the tool had ended, losing what the
+// tool had written just before it ended.
+TEST_F(SentinelRunTest, ReadsTheOutputToItsEndAfterTheToolEnded) {
+  script_.pieces = {"first ", "", "second ", "third"};
+  script_.runsForReads = 2;
+  std::string output;
+  EXPECT_TRUE(run(output));
+  EXPECT_EQ("first second third", output);
+  EXPECT_FALSE(script_.terminated);
+}
+
+TEST_F(SentinelRunTest, ToolThatClosesItsOutputButRunsOnIsStoppedAtTheTimeOut) {
+  script_.pieces = {"report"};
+  std::string output;
+  EXPECT_TRUE(run(output, 1));
+  EXPECT_TRUE(script_.terminated);
+  EXPECT_EQ("report", output);
+  // Read while the clock stood in the start second, paused 100 ms between reads.
+  EXPECT_GE(script_.reads, 10);
+}
+
+TEST_F(SentinelRunTest, FailedWriteOfTheAnswerIsNotRetried) {
+  script_.pieces = {"Enter to continue", "", "Enter to continue"};
+  script_.runsForReads = 4;
+  script_.writeError = 32;
+  std::string output;
+  EXPECT_TRUE(run(output));
+  EXPECT_EQ(1u, script_.writes.size());
+  EXPECT_TRUE(debugged("Failed to Write \\n err no 32"));
+}
+
+struct FailureCase {
+  const char* name;
+  void (*arrange)(Script&);
+  bool result;
+  const char* logged;  // a debug text, or the second parameter of catalogue message 15
+  bool message15;
+};
+
+TEST_F(SentinelRunTest, FailuresOfTheRun) {
+  const FailureCase cases[] = {
+      {"output pipe", [](Script& s) { s.failPipeOutput = true; }, false,
+       "Failed to pipe \"lsmon\" output from stdout.", false},
+      {"input pipe", [](Script& s) { s.failPipeInput = true; }, false,
+       "Failed to pipe \"lsmon\" input from stdin.", false},
+      {"start", [](Script& s) { s.throwOnStart = true; }, false, "61.2", true},
+      {"read", [](Script& s) { s.failReadAt = 2; s.pieces = {"part"}; }, true,
+       "   Failed to read.", false},
+      {"terminate", [](Script& s) { s.throwOnTerminate = true; s.pieces = {"", ""}; }, false,
+       "61.3", true},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    messenger_->records.clear();
+    script_ = Script();
+    c.arrange(script_);
+    std::string output;
+    EXPECT_EQ(c.result, run(output));
+    if (c.message15) {
+      const auto errors = messages(15);
+      ASSERT_EQ(1u, errors.size());
+      EXPECT_EQ((std::vector<std::string>{"lsmon", c.logged}), errors[0].params);
+    } else {
+      EXPECT_TRUE(debugged(c.logged));
+    }
+  }
+}
+
+class SentinelToolTest : public SeatrakTest::ParserFixture {};
+
+TEST_F(SentinelToolTest, ToolThatCannotBeStartedFailsTheRun) {
+  const char* const commands[] = {"", "/nonexistent/lsmon"};
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    messenger_->records.clear();
+    Zorvat::Sentinel sentinel;
+    std::string output = "left over";
+    EXPECT_FALSE(sentinel.runInteractiveCommand(command, "lic9", TimeSpan(5), output));
+    const auto errors = messages(15);
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(command, errors[0].params.front());
+  }
+}
+
+TEST_F(SentinelToolTest, RealToolGetsItsAnswerAndEnds) {
+  const std::string mark = dir_.file("mark");
+  Zorvat::Sentinel sentinel;
+  std::string output;
+  ASSERT_TRUE(sentinel.runInteractiveCommand(SeatrakTest::toolsDir() + "/sentinel_tool.sh",
+                                             "wait shared-tokens.txt " + mark, TimeSpan(20),
+                                             output));
+  EXPECT_EQ("got a line\n", ZorvatTest::readFile(mark));
+  EXPECT_NE(std::string::npos, output.find("[Contacting Sentinel LM server on host \"lic9\"]"));
+  const std::string prompt = "Press Enter to continue . . .";
+  EXPECT_EQ(prompt, output.substr(output.size() - std::min(output.size(), prompt.size())));
+  // The start of the output, line ends turned into blanks, at debug level 5.
+  EXPECT_TRUE(loggedAnywhere("bytes of output (newlines removed) are:"));
+  EXPECT_FALSE(loggedAnywhere("has timed out"));
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Stands in for the Sentinel status tool: prints a report and, like the real tool, asks for a
+# key before it ends.
+#   sentinel_tool.sh MODE REPORT [MARK]
+# REPORT is a path, or the name of a report of tests/data/reports/sentinel/.
+# MODE wait:   prints REPORT and " Press Enter to continue . . ." and waits for one input line.
+#      silent: prints REPORT and ends without asking anything.
+# With MARK, a line read is noted in that file ("got a line").
+mode=$1
+report=$2
+mark=$3
+case "$report" in
+  /*) ;;
+  "" | */* | .*) echo "$0: name a report of tests/data/reports/sentinel/" >&2; exit 2 ;;
+  *) report="$(dirname "$0")/../data/reports/sentinel/$report" ;;
+esac
+cat "$report"
+case "$mode" in
+  wait) printf ' Press Enter to continue . . .' ;;
+  silent) exit 0 ;;
+  *) echo "$0: unknown mode $mode" >&2; exit 2 ;;
+esac
+if IFS= read -r line; then
+  [ -n "$mark" ] && echo "got a line" >> "$mark"
+fi
+exit 0

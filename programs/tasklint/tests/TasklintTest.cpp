@@ -1,0 +1,312 @@
+// The built zorvat_tasklint, run as a user runs it: options, output forms, saved files,
+// duplicate names, failures and exit codes.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tasklint/Tasklint.h"
+#include "tasklint/tests/ProgramRun.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using TasklintTest::ProgramResult;
+using TasklintTest::runProgram;
+
+// A valid handle of the given name.
+std::string validHandle(const std::string& name) {
+  return "handle\n{\n  name = " + name +
+         "\n  executables\n  {\n    app = [type=include, exe=app.bin]\n  }\n}\n";
+}
+
+// A handle whose one error ("Invalid value of "maybe" for "multiple"") stands in line 7.
+std::string oneErrorHandle(const std::string& name) {
+  return "handle\n{\n  name = " + name +
+         "\n  executables\n  {\n    app = [type=include, exe=app.bin]\n    multiple = maybe\n  "
+         "}\n}\n";
+}
+
+const char kOneErrorJson[] =
+    "{\n"
+    "   \"Error\" : [\n"
+    "      {\n"
+    "         \"line\" : \"7\",\n"
+    "         \"message\" : \"Invalid value of \\\"maybe\\\" for \\\"multiple\\\"\"\n"
+    "      }\n"
+    "   ]\n"
+    "}\n";
+
+// Each test has its own folder, with the file registry inside it.
+class TasklintRun : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return dir_.file(name); }
+  void write(const std::string& name, const std::string& text) {
+    ASSERT_TRUE(ZorvatTest::writeFile(path(name), text)) << name;
+  }
+  void makeDir(const std::string& name) { ASSERT_EQ(0, ::mkdir(path(name).c_str(), 0755)) << name; }
+  ProgramResult run(const std::vector<std::string>& args) {
+    return runProgram(args, {{"ZORVAT_FREG_DIR", path("freg")}}, dir_.path());
+  }
+
+  ZorvatTest::TempDir dir_;
+};
+
+TEST_F(TasklintRun, InformationOptionsPrintTheirTextAndExitZero) {
+  const ProgramResult help = run({"--help"});
+  EXPECT_EQ(0, help.exitCode);
+  EXPECT_EQ(0u, help.output.find("Usage: Tasklint [options]\nOptions:\n  -?\n    --help "));
+  EXPECT_NE(std::string::npos,
+            help.output.find("  -h <arg>\n    --handle-dir <arg>           : Include duplicate "
+                             "name checking\n"));
+  EXPECT_NE(std::string::npos,
+            help.output.find("\n\n--file <args>\n  - Accepts single argument. Path of the handle "
+                             "file.\n"));
+  EXPECT_EQ('\n', help.output.back());
+  EXPECT_EQ(help.output, run({"-?"}).output);
+
+  const ProgramResult version = run({"--version"});
+  EXPECT_EQ(0, version.exitCode);
+  EXPECT_EQ("Version=" TASKLINT_REL_VERSION, version.output);
+  const ProgramResult both = run({"--revision", "--version", "--file", "nothing.conf"});
+  EXPECT_EQ(0, both.exitCode);
+  EXPECT_EQ("Version=" TASKLINT_REL_VERSION "\nRevision=" TASKLINT_REL_REVISION, both.output);
+}
+
+TEST_F(TasklintRun, CommandLineErrorsStopTheRunWithExitFour) {
+  write("bad.conf", oneErrorHandle("a"));
+  struct Case {
+    std::vector<std::string> args;
+    const char* output;
+  };
+  const Case kCases[] = {
+      {{"--bogus", "--file", "bad.conf"}, "ERROR: Unknown option 'bogus'\n"},
+      {{"-x"}, "ERROR: Unknown option 'x'\n"},
+      {{"--file"}, "ERROR: Missing argument to 'file' option\n"},
+      {{"--file", "bad.conf", "surplus"}, "ERROR: Too many arguments\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.output);
+    const ProgramResult r = run(c.args);
+    EXPECT_EQ(4, r.exitCode);
+    EXPECT_EQ(c.output, r.output);
+  }
+}
+
+TEST_F(TasklintRun, FileResultsArePrintedAsJson) {
+  write("good.conf", validHandle("good"));
+  write("bad.conf", oneErrorHandle("bad"));
+  const ProgramResult good = run({"--file", "good.conf"});
+  EXPECT_EQ(0, good.exitCode);
+  EXPECT_EQ("{}\n", good.output);
+  const ProgramResult bad = run({"-f", "bad.conf", "--debug", "trace"});
+  EXPECT_EQ(0, bad.exitCode);
+  EXPECT_EQ(kOneErrorJson, bad.output);
+}
+
+TEST_F(TasklintRun, FolderResultsCarryTheirPathUnlessSaved) {
+  makeDir("t");
+  write("t/a.conf", validHandle("a"));
+  write("t/b.conf", oneErrorHandle("b"));
+  write("t/notes.txt", "not a handle");
+  makeDir("t/sub.conf");  // a folder is no handle file
+  const ProgramResult r = run({"--dir", "t"});
+  EXPECT_EQ(0, r.exitCode);
+  EXPECT_EQ(
+      "{}\n"
+      "{\n"
+      "   \"Data\" : {\n"
+      "      \"Error\" : [\n"
+      "         {\n"
+      "            \"line\" : \"7\",\n"
+      "            \"message\" : \"Invalid value of \\\"maybe\\\" for \\\"multiple\\\"\"\n"
+      "         }\n"
+      "      ],\n"
+      "      \"Path\" : \"t/b.conf\"\n"
+      "   }\n"
+      "}\n",
+      r.output);
+}
+
+TEST_F(TasklintRun, SavedRunWritesJsonBesideTheFilesWithErrorsAndSummarises) {
+  makeDir("t");
+  write("t/a.conf", validHandle("a"));
+  write("t/b.conf", oneErrorHandle("b"));
+  write("t/c.conf", "handle\n{\n  name = c\n  colour = red\n}\n");  // two errors
+  write("t/a.json", "left alone");
+  const ProgramResult r = run({"--dir", "t", "--save-output"});
+  EXPECT_EQ(0, r.exitCode);
+  EXPECT_EQ(
+      "Valid Handles: \n\tt/a.conf\n\n"
+      "Invalid Handles: \n\tt/b.conf - 1 error found\n\tt/c.conf - 2 errors found\n\n"
+      "Files Created: \n\tt/b.json\n\tt/c.json\n",
+      r.output);
+  EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(path("t/b.json")));
+  EXPECT_EQ("left alone", ZorvatTest::readFile(path("t/a.json")));
+}
+
+TEST_F(TasklintRun, RunWithoutFileOrFolderPrintsNothingOrTheEmptySummary) {
+  const ProgramResult quiet = run({});
+  EXPECT_EQ(0, quiet.exitCode);
+  EXPECT_EQ("", quiet.output);
+  const ProgramResult saved = run({"-s"});
+  EXPECT_EQ(0, saved.exitCode);
+  EXPECT_EQ("Valid Handles: \n\nInvalid Handles: \n\nFiles Created: \n", saved.output);
+}
+
+TEST_F(TasklintRun, ResultIsSavedUnderTheFileNameNotAFolderName) {
+  makeDir("p.conf");
+  write("p.conf/h.conf", oneErrorHandle("h"));
+  write("plain", oneErrorHandle("plain"));
+  const ProgramResult folder = run({"--dir", "p.conf", "-s"});
+  EXPECT_EQ(0, folder.exitCode) << folder.output;
+  EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(path("p.conf/h.json")));
+  EXPECT_FALSE(ZorvatTest::pathExists(path("p.json")));
+  const ProgramResult file = run({"--file", "plain", "-s"});
+  EXPECT_EQ(0, file.exitCode) << file.output;
+  EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(path("plain.json")));
+}
+
+TEST_F(TasklintRun, JsonFileThatCannotBeWrittenFailsTheRun) {
+  write("h.conf", oneErrorHandle("h"));
+  makeDir("h.json");  // stands where the result would go
+  const ProgramResult r = run({"--file", "h.conf", "-s"});
+  EXPECT_EQ(4, r.exitCode);
+  EXPECT_EQ("Error: Failed to create file h.json\n", r.output);
+}
+
+TEST_F(TasklintRun, PathsThatCannotBeValidatedFailTheRun) {
+  makeDir("empty");
+  struct Case {
+    std::vector<std::string> args;
+    const char* output;
+  };
+  const Case kCases[] = {
+      {{"--file", "missing.conf"}, "Error: Invalid file path: \"missing.conf\"\n"},
+      {{"--dir", "empty"}, "Error: No configuration files found in source directory: \"empty\"\n"},
+      {{"--dir", "nowhere", "-s"},
+       "Error: No configuration files found in source directory: \"nowhere\"\n"},
+      {{"--file", "50%@{x};.conf"}, "Error: Invalid file path: \"50%@{x};.conf\"\n"},
+      // Arguments arrive unchanged: a network path keeps both leading backslashes.
+      {{"--file", "\\\\srv\\share.conf"}, "Error: Invalid file path: \"\\\\srv\\share.conf\"\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.output);
+    const ProgramResult r = run(c.args);
+    EXPECT_EQ(4, r.exitCode);
+    EXPECT_EQ(c.output, r.output);
+  }
+}
+
+TEST_F(TasklintRun, HandlesOfOneFolderSharingANameAreReportedOnBothSides) {
+  makeDir("t");
+  write("t/a.conf", validHandle("shared"));
+  write("t/b.conf", "# a comment first\n" + validHandle("shared"));
+  write("t/c.conf", "handle\n{\n  executables\n  {\n    app = [type=include, exe=a]\n  }\n}\n");
+  write("t/d.conf", "handle\n{\n  executables\n  {\n    app = [type=include, exe=a]\n  }\n}\n");
+  const ProgramResult r = run({"--dir", "t", "-s"});
+  EXPECT_EQ(0, r.exitCode) << r.output;
+  // Each gets the other's path at the line of its own name, after its other errors; handles
+  // without a name are never duplicates.
+  EXPECT_NE(std::string::npos, ZorvatTest::readFile(path("t/a.json"))
+                                   .find("\"line\" : \"3\",\n         \"message\" : \"Duplicate "
+                                         "name with t/b.conf\""));
+  EXPECT_NE(std::string::npos, ZorvatTest::readFile(path("t/b.json"))
+                                   .find("\"line\" : \"4\",\n         \"message\" : \"Duplicate "
+                                         "name with t/a.conf\""));
+  EXPECT_EQ(std::string::npos, ZorvatTest::readFile(path("t/c.json")).find("Duplicate"));
+  EXPECT_EQ(std::string::npos, ZorvatTest::readFile(path("t/d.json")).find("Duplicate"));
+}
+
+TEST_F(TasklintRun, FileIsNotItsOwnDuplicateHoweverItsPathIsWritten) {
+  makeDir("d");
+  write("d/x.conf", validHandle("x"));
+  ASSERT_EQ(0, ::symlink("d", path("link").c_str()));
+  for (const char* file : {"d/x.conf", "./d/x.conf", "link/x.conf", "d//x.conf"}) {
+    SCOPED_TRACE(file);
+    const ProgramResult r = run({"--file", file, "--handle-dir", "d"});
+    EXPECT_EQ(0, r.exitCode);
+    EXPECT_EQ("{}\n", r.output);
+  }
+  // A copy is another file.
+  write("y.conf", validHandle("x"));
+  const ProgramResult copy = run({"--file", "y.conf", "-h", "d"});
+  EXPECT_NE(std::string::npos, copy.output.find("Duplicate name with d/x.conf")) << copy.output;
+}
+
+TEST_F(TasklintRun, FileAndFolderTogetherValidateTheFileAgainstTheFolder) {
+  makeDir("d");
+  write("d/x.conf", oneErrorHandle("x"));
+  write("f.conf", validHandle("x"));
+  const ProgramResult r = run({"--file", "f.conf", "--dir", "d"});
+  EXPECT_EQ(0, r.exitCode);
+  EXPECT_EQ(
+      "{\n"
+      "   \"Error\" : [\n"
+      "      {\n"
+      "         \"line\" : \"3\",\n"
+      "         \"message\" : \"Duplicate name with d/x.conf\"\n"
+      "      }\n"
+      "   ]\n"
+      "}\n",
+      r.output);
+}
+
+TEST_F(TasklintRun, NamedFilesAreCheckedOnlyWithFileChecking) {
+  write("h.conf",
+        "handle\n{\n  name = h\n  executables\n  {\n    app = [type=include, exe=app.bin]\n  }\n"
+        "  licenses\n  {\n    license-type = flex\n    license-file = " +
+            path("missing.lic") + "\n  }\n}\n");
+  EXPECT_EQ("{}\n", run({"--file", "h.conf"}).output);
+  const ProgramResult checked = run({"--file", "h.conf", "--enable-file-checking"});
+  EXPECT_NE(std::string::npos,
+            checked.output.find("Non-existing or inaccessible license-file \\\"" +
+                                path("missing.lic") + "\\\""))
+      << checked.output;
+  EXPECT_EQ(checked.output, run({"--file", "h.conf", "-e"}).output);
+}
+
+TEST_F(TasklintRun, DefaultTasksFolderIsTheOneThatExists) {
+  // The configuration folder comes from the file registry named by ZORVAT_FREG.
+  makeDir("freg");
+  makeDir("freg/ConfigurationDir");
+  write("freg/ConfigurationDir/string", path("conf") + "\n");
+  for (const char* folder : {"conf", "conf/seatpruner", "conf/seatpruner/tasks"}) makeDir(folder);
+  write("conf/seatpruner/tasks/plain.conf", validHandle("x"));
+  write("f.conf", validHandle("x"));
+  const std::map<std::string, std::string> env{{"ZORVAT_FREG", path("freg")}};
+
+  ProgramResult r = runProgram({"--file", "f.conf"}, env, dir_.path());
+  EXPECT_NE(std::string::npos,
+            r.output.find("Duplicate name with " + path("conf/seatpruner/tasks/plain.conf")))
+      << r.output;
+
+  for (const char* folder : {"conf/dist", "conf/dist/seatpruner", "conf/dist/seatpruner/tasks"}) {
+    makeDir(folder);
+  }
+  write("conf/dist/seatpruner/tasks/dist.conf", validHandle("x"));
+  r = runProgram({"--file", "f.conf"}, env, dir_.path());
+  EXPECT_NE(std::string::npos,
+            r.output.find("Duplicate name with " + path("conf/dist/seatpruner/tasks/dist.conf")))
+      << r.output;
+  EXPECT_EQ(std::string::npos, r.output.find("plain.conf")) << r.output;
+}
+
+TEST_F(TasklintRun, ExamplesValidateAsTheReadmeShows) {
+  const std::string examples = TASKLINT_EXAMPLES;
+  if (!ZorvatTest::pathExists(examples)) GTEST_SKIP() << "no examples at " << examples;
+  EXPECT_EQ("{}\n", run({"--file", examples + "/nightly-cad.conf"}).output);
+  const ProgramResult folder = run({"--dir", examples});
+  EXPECT_EQ(0, folder.exitCode);
+  EXPECT_NE(std::string::npos, folder.output.find("\"Path\" : \"" + examples + "/broken.conf\""))
+      << folder.output;
+  EXPECT_NE(std::string::npos,
+            folder.output.find("Duplicate name with " + examples + "/nightly-cad.conf"))
+      << folder.output;
+}
+
+}  // namespace
