@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/LineScan.h"
+#include "LineScan.h"
 #include "common/Exception.h"
 #include "logger/LoggerUnit.h"
 #include "seatrak/licensetypes/Flex.h"
@@ -234,7 +234,9 @@ struct Case {
     }
     return text;
   }
-  std::string name(const char* kind) const { return std::string(kind) + "/" + manager + "/" + label; }
+  std::string name(const char* kind) const {
+    return std::string(kind) + "/" + manager + "/" + label;
+  }
 };
 
 inline std::vector<std::unique_ptr<Case>>& cases() {
@@ -245,8 +247,8 @@ inline std::vector<std::unique_ptr<Case>>& cases() {
 inline void setLineCounters(benchmark::State& state, const std::string& bytes) {
   const auto lines = static_cast<double>(scanLines(bytes).lines);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
-  state.counters["lines/s"] =
-      benchmark::Counter(lines * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["lines/s"] = benchmark::Counter(lines * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
 }
 
 inline void runParse(benchmark::State& state, Case* c) {
@@ -288,37 +290,41 @@ inline void runScan(benchmark::State& state, Case* c) {
   setLineCounters(state, bytes);
 }
 
-// Registers the parse and the scan of report (made when first needed) read times times over by
-// a new type of newType(). An empty report skips both with a message.
+// Registers the parse and the scan of the report report(times) (made when first needed), read
+// by a new type of newType(). An empty report skips both with a message.
 inline void addCase(const std::string& manager, const std::string& label, int times,
-                    std::function<std::string()> report,
+                    std::function<std::string(int)> report,
                     std::function<std::unique_ptr<ReportPoll>()> newType) {
   auto c = std::make_unique<Case>();
   c->manager = manager;
   c->label = label + " x" + std::to_string(times);
   c->times = times;
-  c->make = [report = std::move(report), times] {
-    const std::string one = report();
-    return one.empty() ? one : repeated(one, times);
-  };
+  c->make = [report = std::move(report), times] { return report(times); };
   c->newType = std::move(newType);
   Case* raw = c.get();
   cases().push_back(std::move(c));
-  benchmark::RegisterBenchmark(raw->name("Parse").c_str(),
-                               [raw](benchmark::State& state) { runParse(state, raw); })
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(raw->name("Scan").c_str(),
-                               [raw](benchmark::State& state) { runScan(state, raw); })
-      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(raw->name("Parse").c_str(), [raw](benchmark::State& state) {
+    runParse(state, raw);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(raw->name("Scan").c_str(), [raw](benchmark::State& state) {
+    runScan(state, raw);
+  })->Unit(benchmark::kMillisecond);
 }
 
-// The cases x1, x10 and x100 of one report.
+// A report made of copies of one text: the text times times over.
+inline std::function<std::string(int)> copiesOf(std::function<std::string()> text) {
+  return [text = std::move(text)](int times) {
+    const std::string one = text();
+    return one.empty() ? one : repeated(one, times);
+  };
+}
+
+// The cases x1, x10 and x100 of one report read by a plain T.
 template <typename T>
 void addScaledCases(const std::string& manager, const std::string& label,
-                    const std::function<std::string()>& report,
-                    std::initializer_list<int> scales = {1, 10, 100}) {
-  for (const int times : scales) {
-    addCase(manager, label, times, report, [] { return std::make_unique<FedType<T>>(); });
+                    const std::function<std::string()>& report) {
+  for (const int times : {1, 10, 100}) {
+    addCase(manager, label, times, copiesOf(report), [] { return std::make_unique<FedType<T>>(); });
   }
 }
 
@@ -334,6 +340,9 @@ inline std::function<std::string()> fileReport(std::string path, std::string wha
 // Prints as the console does and keeps each run's CPU time per iteration.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal.
+  TableReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) != 0 ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -368,9 +377,8 @@ inline std::string sizeText(double bytes) {
 // per case (ZORVAT_BENCH_NO_MEMORY set skips it).
 inline void printCaseTable(const TableReporter& reporter) {
   const bool memory = std::getenv("ZORVAT_BENCH_NO_MEMORY") == nullptr;
-  std::printf(
-      "\n%-10s %-34s %10s %9s %10s %9s %7s %7s %8s %9s\n", "manager", "case", "size", "MB/s",
-      "klines/s", "scan MB/s", "x scan", "x size", "features", "entries");
+  std::printf("\n%-10s %-34s %10s %9s %10s %9s %7s %7s %8s %9s\n", "manager", "case", "size",
+              "MB/s", "klines/s", "scan MB/s", "x scan", "x size", "features", "entries");
   std::map<std::string, double> perByteAtOne;
   for (const auto& c : cases()) {
     const double parse = reporter.seconds(c->name("Parse"));
@@ -392,8 +400,8 @@ inline void printCaseTable(const TableReporter& reporter) {
       }
     }
     std::printf("%-10s %-34s %10s %9.1f %10.1f %9.1f %7.1f %7s %8lld %9lld", c->manager.c_str(),
-                c->label.c_str(), sizeText(size).c_str(), size / parse / 1e6,
-                lines / parse / 1e3, size / scan / 1e6, parse / scan, peakText.c_str(),
+                c->label.c_str(), sizeText(size).c_str(), size / parse / 1e6, lines / parse / 1e3,
+                size / scan / 1e6, parse / scan, peakText.c_str(),
                 static_cast<long long>(c->counted.features),
                 static_cast<long long>(c->counted.entries));
     // Linearity: the time per byte beside that of the same report read once.
@@ -411,13 +419,23 @@ inline void printCaseTable(const TableReporter& reporter) {
 }
 
 // The main of every parser benchmark program: runs what the command line selects, then the
-// closing table.
-inline int runBenchmarks(int argc, char** argv) {
+// closing table. Each benchmark runs three times and the median counts, unless the command
+// line says otherwise: a machine shared with other work gives a noisy single run.
+// after, when given, prints more lines beneath the table.
+inline int runBenchmarks(int argc, char** argv,
+                         const std::function<void(const TableReporter&)>& after = nullptr) {
+  std::vector<char*> arguments(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=3";
+  char aggregates[] = "--benchmark_display_aggregates_only=true";
+  arguments.insert(arguments.begin() + 1, {repetitions, aggregates});
+  argc = static_cast<int>(arguments.size());
+  argv = arguments.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printCaseTable(reporter);
+  if (after) after(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,17 +1,17 @@
 // Generating, writing and signing usage data logs: one poll in which every one of 100,000
 // checkouts changed, so that each makes one entry record. The figure to read is
 // items_per_second of BM_DataLogPoll (records per second). Beside it stand two floors over
-// the same bytes: a bare scan for line ends, and a bare buffered write of them to a file.
+// the same bytes: the line scan of LineScan.h, and a bare buffered write of them to a file.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "LineScan.h"
 #include "common/DebugMessage.h"
 #include "logger/LoggerUnit.h"
 #include "seatrak/datalog/OutputWriter.h"
@@ -133,15 +133,9 @@ void BM_BareLineScan(benchmark::State& state) {
   const std::string& block = sampleBlock();
   std::int64_t lines = 0;
   for (auto _ : state) {
-    const char* at = block.data();
-    const char* end = at + block.size();
-    std::int64_t count = 0;
-    while ((at = static_cast<const char*>(std::memchr(at, '\n', end - at))) != nullptr) {
-      ++count;
-      ++at;
-    }
-    benchmark::DoNotOptimize(count);
-    lines += count;
+    const ZorvatBench::LineScan scan = ZorvatBench::scanLines(block);
+    benchmark::DoNotOptimize(scan);
+    lines += scan.lines;
   }
   state.SetItemsProcessed(lines);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(block.size()));

@@ -1,8 +1,9 @@
 // FlexNet lmstat reports: the largest real capture (1.4 MB of UTF-16 with CR LF, 7,794 idle
-// features) and a busy report (713 lines, 129 checkouts), each read 1, 10 and 100 times over,
-// by the Flex type and by the SimpleFlex type; and the full poll cycle of the largest capture
-// (parse, match against the data structure, the data-log block written to a file). Each parse
-// stands beside the line scan of the same bytes (see BenchSupport.h for the closing table).
+// features) and a busy report (713 lines, 129 checkouts), each read 1, 10 and 100 times over
+// by the Flex type, the busy one also by the SimpleFlex type (which reads no UTF-16); and the
+// full poll cycle of the largest capture (parse, match against the data structure, the
+// data-log block written to a file). Each parse stands beside the line scan of the same bytes
+// (see BenchSupport.h for the closing table).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -10,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/BenchSupport.h"
+#include "BenchSupport.h"
 #include "common/DebugMessage.h"
 #include "common/SmartPointer.h"
 #include "logger/LoggerUnit.h"
@@ -110,7 +111,11 @@ int main(int argc, char** argv) {
   const auto busy = ZorvatBench::fileReport(busyCapture(), "the busy lmstat capture");
   ZorvatBench::addScaledCases<Zorvat::Flex>("Flex", "synopsys UTF-16", largest);
   ZorvatBench::addScaledCases<Zorvat::Flex>("Flex", "app1 busy", busy);
-  ZorvatBench::addScaledCases<Zorvat::SimpleFlex>("SimpleFlex", "synopsys UTF-16", largest);
   ZorvatBench::addScaledCases<Zorvat::SimpleFlex>("SimpleFlex", "app1 busy", busy);
-  return ZorvatBench::runBenchmarks(argc, argv);
+  return ZorvatBench::runBenchmarks(argc, argv, [](const ZorvatBench::TableReporter& reporter) {
+    for (const char* name : {"BM_PollCycleEveryFeatureWritten", "BM_PollCycleNothingChanged"}) {
+      const double seconds = reporter.seconds(name);
+      if (seconds > 0) std::printf("%s: %.1f ms of CPU per poll\n", name, seconds * 1e3);
+    }
+  });
 }

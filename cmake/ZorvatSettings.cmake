@@ -29,12 +29,14 @@ endif()
 
 # zorvat_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # One test binary per library; each test is registered with CTest at test time, so that a
-# cross build can run its binaries through an emulator.
+# cross build can run its binaries through an emulator. A test that hangs fails after two
+# minutes instead of holding the whole run.
 function(zorvat_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zorvat_testsupport GTest::gtest_main GTest::gmock
                                         zorvat_settings zorvat_warnings)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "ZORVAT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+                       PROPERTIES ENVIRONMENT "ZORVAT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                                  TIMEOUT 120)
 endfunction()

@@ -158,8 +158,9 @@ class Seatrak {
   // ---- Polling period and main loop (SeatrakLoop.cpp)
   void testRun();
   // One poll, update and output of a type; the failures of the poll and of the output are
-  // logged and end nothing.
-  void pollOnce(LicenseType& type);
+  // logged and end nothing. True, with nothing updated or written, for a poll that failed
+  // because the run is stopping: the caller ends the run.
+  bool pollOnce(LicenseType& type);
   // Asks the stop query; false without one.
   bool stopRequested();
 

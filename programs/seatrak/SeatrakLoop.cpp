@@ -28,9 +28,20 @@ const char* const kLineEnd = "\n";
 
 std::string timeText(const DateTime& time) { return time.toStringLocal(false, false); }
 
+// Lets the licence types ask the run's stop query while their tools run, for as long as the
+// run lasts.
+class StopQueryScope {
+ public:
+  explicit StopQueryScope(LicenseType::StopQuery query) { LicenseType::setStopQuery(query); }
+  ~StopQueryScope() { LicenseType::setStopQuery(nullptr); }
+  StopQueryScope(const StopQueryScope&) = delete;
+  StopQueryScope& operator=(const StopQueryScope&) = delete;
+};
+
 }  // namespace
 
 void Seatrak::run() {
+  const StopQueryScope stopQuery(stopQuery_);
   logger().debug(1, "Building datastructures...");
   DateTime startHour;
   startHour += TimeSpan(kHalfHour);
@@ -113,7 +124,10 @@ void Seatrak::run() {
         continue;
       }
       if (type.getNextPollTime() > now) continue;
-      pollOnce(type);
+      if (pollOnce(type)) {
+        stopped = true;
+        break;
+      }
       if (now >= periodEnd_) {
         type.setFinished();
         ++finished;
@@ -125,6 +139,7 @@ void Seatrak::run() {
                            << type.getType() << timeText(type.getNextPollTime()) << kLineEnd);
       }
     }
+    if (stopped) break;
     if (finished != lastFinished) {
       logger().debug(5, "%i of %i license type(s) have finished.",
                      LoggerUnit::params() << finished << typeCount);
@@ -157,7 +172,13 @@ void Seatrak::testRun() {
   bool stopped = false;
   for (long poll = 0; poll < testPolls_ && !stopped; ++poll) {
     if (fastTest_) LicenseType::setFixedPollTime(nextTest);
-    for (SmartPointer<LicenseType>& type : licenseTypes_) pollOnce(*type.get());
+    for (SmartPointer<LicenseType>& type : licenseTypes_) {
+      if (pollOnce(*type.get())) {
+        stopped = true;
+        break;
+      }
+    }
+    if (stopped) break;
     if (!fastTest_) {
       Timer::sleep(kTestPauseMs);
       for (DateTime now; nextTest > now; now = DateTime()) {
@@ -174,7 +195,7 @@ void Seatrak::testRun() {
   for (SmartPointer<LicenseType>& type : licenseTypes_) type.setNull();
 }
 
-void Seatrak::pollOnce(LicenseType& type) {
+bool Seatrak::pollOnce(LicenseType& type) {
   try {
     type.poll(true);
   } catch (SeatrakException& caught) {
@@ -185,6 +206,13 @@ void Seatrak::pollOnce(LicenseType& type) {
   } catch (...) {
     logger().warning(kMsgPollFailed, LoggerUnit::params() << type.getType() << "Unknown");
   }
+  // A stop ends the tool of a poll in progress; such a poll says nothing about the licence
+  // server and is not recorded.
+  if (type.hasStatusFailed() && stopRequested()) {
+    logger().debug(1, "%s poll ended by the stop of the run.",
+                   LoggerUnit::params() << type.getType());
+    return true;
+  }
   type.update();
   try {
     type.generateOutput();
@@ -192,6 +220,7 @@ void Seatrak::pollOnce(LicenseType& type) {
     caught.addLocation(__FILE__, __LINE__);
     logger().error(kMsgOutputFailed, LoggerUnit::params() << caught.getDetailedMessage());
   }
+  return false;
 }
 
 bool Seatrak::stopRequested() {

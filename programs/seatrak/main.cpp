@@ -50,5 +50,8 @@ int main(int argc, char** argv) {
   }
   // A status command that closes its pipe early must not end the run.
   if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) reportUntrapped("SIGPIPE");
+  // A write past a file-size limit fails as on a full disk and is undone, instead of ending
+  // the run half-way through a data-log block.
+  if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) reportUntrapped("SIGXFSZ");
   return Zorvat::runSeatrak(argc, argv, stopRequested, std::cerr);
 }

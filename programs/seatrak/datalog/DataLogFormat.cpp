@@ -11,19 +11,21 @@ namespace Zorvat {
 namespace {
 
 constexpr char kSeparator = ':';
-constexpr std::string_view kLineBreaks = "\r\n";
-constexpr std::string_view kFieldBreaks = ":\r\n";
 
-// Appends value with every byte of breaks written as '_'.
-void appendReplacing(std::string& out, std::string_view value, std::string_view breaks) {
-  std::size_t start = 0;
-  for (std::size_t at = value.find_first_of(breaks); at != std::string_view::npos;
-       at = value.find_first_of(breaks, start)) {
-    out.append(value, start, at - start);
-    out += '_';
-    start = at + 1;
+// Appends value with every line end, and with fields also every separator, written as '_'.
+// One pass over the bytes: a data-log block holds thousands of records of a dozen fields.
+void appendReplacing(std::string& out, std::string_view value, bool fields) {
+  const char* run = value.data();
+  const char* const end = run + value.size();
+  for (const char* at = run; at != end; ++at) {
+    const char c = *at;
+    if (c == '\n' || c == '\r' || (fields && c == kSeparator)) {
+      out.append(run, at);
+      out += '_';
+      run = at + 1;
+    }
   }
-  out.append(value, start, std::string_view::npos);
+  out.append(run, end);
 }
 
 void appendAnonymized(std::string& out, const std::string& value, int field) {
@@ -73,7 +75,7 @@ void DataLogFormat::appendText(std::string& out, std::string_view value) {
   if (value.empty()) {
     out += ' ';
   } else {
-    appendReplacing(out, value, kFieldBreaks);
+    appendReplacing(out, value, true);
   }
 }
 
@@ -101,7 +103,7 @@ void DataLogFormat::appendHeaderLine(std::string& out, std::string_view key,
   out += '@';
   out += key;
   out += '=';
-  appendReplacing(out, value, kLineBreaks);
+  appendReplacing(out, value, false);
   out += '\n';
 }
 

@@ -7,6 +7,7 @@
 #include "seatrak/datalog/Anonymizer.h"
 #include "seatrak/datalog/DataLogFormat.h"
 #include "seatrak/licensetype/LicenseType.h"
+#include "seatrak/model/EntryIndex.h"
 #include "seatrak/model/Package.h"
 
 namespace Zorvat {
@@ -195,6 +196,7 @@ bool LicenseType::getEntryChanges(std::string& text, SmartPointer<Product>& /*pr
   const long version = dataLogVersion_;
   EntryList& entries = target.getEntries();
   EntryList& previous = target.getPreviousEntries();
+  const EntryIndex previousEntries(previous);
 
   auto writeFeature = [&] {
     target.setReported();
@@ -217,8 +219,8 @@ bool LicenseType::getEntryChanges(std::string& text, SmartPointer<Product>& /*pr
                      LoggerUnit::params() << anonymizeUser(entry.getUser()) << entry.getLicenses()
                                           << entry.getHandle());
     }
-    SmartPointer<Entry> before = Feature::findEntry(previous, entry.getUser(), entry.getDisplay(),
-                                                    entry.getHost(), entry.getHandle());
+    SmartPointer<Entry> before = previousEntries.find(entry.getUser(), entry.getDisplay(),
+                                                      entry.getHost(), entry.getHandle());
     if (before.isNull()) {
       target.setReported();
       if (logging) {

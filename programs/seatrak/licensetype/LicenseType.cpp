@@ -159,6 +159,22 @@ LicenseType::LicenseType(const LicenseType& other) : tokenizer_(&searcher_) {
 }
 
 LicenseType::~LicenseType() {
+  if (hasPolled_ && !writer_.isNull() && !outputText_.empty()) {
+    // Text that a failed write left pending gets a last chance before the check line; if it
+    // fails again, the log is still closed with what it holds.
+    try {
+      writer_.get()->write(outputText_);
+      outputText_.clear();
+    } catch (SeatrakException& caught) {
+      caught.addLocation(__FILE__, __LINE__);
+      logger().warning(17, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
+      logger().debug(1, caught.getDetailedMessage());
+    } catch (FileException& caught) {
+      caught.addLocation(__FILE__, __LINE__);
+      logger().warning(17, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
+      logger().debug(1, caught.getDetailedMessage());
+    }
+  }
   if (hasPolled_ && !writer_.isNull()) {
     try {
       writer_.get()->finalize(keepDataLog_);

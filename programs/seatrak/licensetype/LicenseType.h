@@ -19,6 +19,7 @@
 #include "common/Tokenizer.h"
 #include "logger/LoggerUnit.h"
 #include "seatrak/licensetype/FeatureSelection.h"
+#include "seatrak/model/CaseFold.h"
 #include "seatrak/model/Entry.h"
 #include "seatrak/model/Feature.h"
 #include "seatrak/model/Product.h"
@@ -28,6 +29,7 @@
 namespace Zorvat {
 
 class BasicFile;
+class EntryIndex;
 class OutputWriter;
 
 // The values last written to the header of a usage data log. The data-log header generator
@@ -79,6 +81,12 @@ class LicenseType {
   static constexpr int kInputLogAlways = 2;
   // The data-log version written unless the command line sets another.
   static constexpr long kDefaultDataLogVersion = 25;
+  // The most a tool run may print: far above any real report (the largest known is under
+  // 2 MB), low enough for a small server. Reading stops there and the run fails.
+  static constexpr std::size_t kMaxToolOutput = std::size_t{64} << 20;
+  // Answers whether the run is to stop (code: the cause); called while a tool's output is
+  // awaited. Plain function, so that a signal's flag can answer it.
+  using StopQuery = bool (*)(int& code);
 
   LicenseType();
   // The settings of other (command, arguments, time-out, servers, type name, interval,
@@ -195,6 +203,9 @@ class LicenseType {
   // Stamps every later poll with this time instead of the clock's.
   static void setFixedPollTime(const DateTime& time);
   static void setDataLogVersion(long version) { dataLogVersion_ = version; }
+  // A stop makes every tool run in progress end at once, killed, and fail; null: never.
+  static void setStopQuery(StopQuery query) { stopQuery_ = query; }
+  static bool stopRequested();
   static long getDataLogVersion() { return dataLogVersion_; }
   // Registers that a data-log field is anonymised by a method (the data-log writer's).
   static void setAnonymization(const std::string& field, const std::string& method);
@@ -242,18 +253,23 @@ class LicenseType {
   bool runCommand(const std::string& command, const std::string& arguments, const TimeSpan& timeout,
                   std::string& output);
   // A started process with its standard output (and with withInput its standard input)
-  // piped; null after a logged failure.
+  // piped; null after a logged failure. Begins a tool run (beginToolRun).
   SmartPointer<ProcessInstance> startProcess(const std::string& command,
                                              const std::string& arguments, bool withInput);
   // Appends the process's output until the deadline (seconds since 1970) passes, a read
   // fails, or the process has ended and its output is read to the end; without untilEnd
-  // one piece only. startLength is set to output's length before the first read.
+  // one piece only. startLength is set to output's length before the first read. When the
+  // run is to stop, or the tool run's output passes kMaxToolOutput, the process is killed
+  // and toolRunAbandoned() answers true until the next startProcess.
   void readProcessOutput(SmartPointer<ProcessInstance>& process, std::string& output,
                          std::time_t deadline, std::size_t& startLength, bool untilEnd);
   // Writes input and a line feed to the process; false for an empty input or when the write
   // fails. A secret input (a password) is logged as "<password>".
   bool writeProcessInput(SmartPointer<ProcessInstance>& process, const std::string& input,
                          bool secret = false);
+  // Whether the current tool run was given up (see readProcessOutput); its output must not
+  // be parsed.
+  bool toolRunAbandoned() const { return toolRunAbandoned_; }
   // Terminates a process that still runs; false only when terminating failed.
   bool killIfRunning(SmartPointer<ProcessInstance>& process, const std::string& name);
   void logOutputStart(const std::string& output, std::size_t startLength);
@@ -279,9 +295,18 @@ class LicenseType {
   static bool debugging(int level) { return LoggerUnit::getDebugLevel() >= level; }
   static long processId();
 
-  // Takes one matching status feature over into target.
+  // Starts counting the output of a new tool run; startProcess calls it, a type that starts
+  // its tool otherwise calls it before the first takeOutput.
+  void beginToolRun();
+  // Appends one piece of a tool's output; false ends the reading. Every byte a tool prints
+  // enters output here: past kMaxToolOutput bytes in one tool run nothing more is taken, the
+  // run is marked abandoned and warning 11 is logged.
+  bool takeOutput(std::string& output, const std::string& chunk);
+
+  // Takes one matching status feature over into target; targetEntries indexes target's
+  // entries for all the matches of one update of target.
   void applyMatch(SmartComparisonPointer<Feature>& target, SmartComparisonPointer<Feature>& match,
-                  SmartPointer<Product>& statusProduct, int& entries);
+                  SmartPointer<Product>& statusProduct, int& entries, EntryIndex& targetEntries);
   // The data-log pass of one output: appends the records of the changes to outputText_.
   void getChanges();
   // Appends the header lines of this poll's data-log block to outputText_ (nothing without
@@ -376,24 +401,27 @@ class LicenseType {
     SmartPointer<Product> product;
     SmartComparisonPointer<Feature> feature;
   };
-  // The features of latestStatus_ by lowered name, in chain and set order, so that matching
-  // one feature looks only at the status features of its name. Built per update.
+  // The features of latestStatus_ by name (letter case ignored), in chain and set order, so
+  // that matching one feature looks only at the status features of its name. Built per
+  // update.
   struct StatusIndex {
     bool built = false;
     std::uint64_t update = 0;
     const Product* first = nullptr;
-    std::unordered_map<std::string, std::vector<StatusHit>> byName;
+    std::unordered_map<std::string, std::vector<StatusHit>, CaseFold::Hash, CaseFold::Equal> byName;
   };
 
   void buildStatusIndex();
   void ensureStatusIndex();
   // The product-name generator's name of a feature for this type.
   std::string productNameOf(const Feature& feature) const;
-  // Appends one piece of program output; false ends the reading. Every byte a tool prints
-  // enters output here.
-  bool takeOutput(std::string& output, const std::string& chunk);
+  // Kills a tool whose output is not wanted any more and marks the run abandoned.
+  void abandonToolRun(SmartPointer<ProcessInstance>& process, bool stopping);
 
   StatusIndex statusIndex_;
+  std::size_t toolOutputTaken_ = 0;
+  bool toolRunAbandoned_ = false;
+  static StopQuery stopQuery_;
 };
 
 }  // namespace Zorvat

@@ -19,6 +19,8 @@ constexpr std::uint64_t kReadPauseMs = 100;
 constexpr std::size_t kLongPiece = 4093;
 // logOutputStart shows at most this much of an output.
 constexpr std::size_t kOutputStartShown = 1000;
+// How long a stopping run waits for a killed tool to be reaped.
+constexpr unsigned kStopKillWaitMs = 300;
 
 // Holds the log file agent's rotation off while a tool's output is read.
 class ReadingOutputScope {
@@ -32,6 +34,14 @@ class ReadingOutputScope {
 std::time_t now() { return static_cast<std::time_t>(Clock::current().time()); }
 
 }  // namespace
+
+LicenseType::StopQuery LicenseType::stopQuery_ = nullptr;
+
+bool LicenseType::stopRequested() {
+  if (stopQuery_ == nullptr) return false;
+  int code = 0;
+  return stopQuery_(code);
+}
 
 bool LicenseType::runStatusCommand(std::string& output) {
   return runCommand(statusCommand_, statusArguments_, timeout_, output);
@@ -63,6 +73,7 @@ SmartPointer<ProcessInstance> LicenseType::startProcess(const std::string& comma
       return SmartPointer<ProcessInstance>();
     }
     logger().debug(3, "Running \"%s\"...", LoggerUnit::params() << process.get()->getCommandLine());
+    beginToolRun();
     process.get()->start();
     process.get()->restoreOutput();
     if (withInput) process.get()->restoreInput();
@@ -89,6 +100,11 @@ bool LicenseType::runCommand(const std::string& command, const std::string& argu
   const std::time_t deadline = now() + static_cast<std::time_t>(timeout.getSeconds());
   std::size_t startLength = 0;
   readProcessOutput(process, output, deadline, startLength, true);
+  if (toolRunAbandoned_) {
+    // What was read of an abandoned run is no report; it is dropped with the memory it holds.
+    std::string().swap(output);
+    return false;
+  }
   // Reading stops early only at the deadline or on a failed read; a command still running
   // then has not printed its whole report, and a part of a report must not pass for all of it.
   bool complete = true;
@@ -109,26 +125,69 @@ bool LicenseType::runCommand(const std::string& command, const std::string& argu
   return result;
 }
 
+void LicenseType::beginToolRun() {
+  toolOutputTaken_ = 0;
+  toolRunAbandoned_ = false;
+}
+
 bool LicenseType::takeOutput(std::string& output, const std::string& chunk) {
+  if (toolRunAbandoned_) return false;
+  // A tool that prints without end must not take the server's memory with it.
+  if (chunk.size() > kMaxToolOutput - toolOutputTaken_) {
+    toolRunAbandoned_ = true;
+    logger().warning(11, LoggerUnit::params() << typeName_
+                                              << "the status tool printed more than " +
+                                                     std::to_string(kMaxToolOutput) + " bytes");
+    return false;
+  }
+  toolOutputTaken_ += chunk.size();
   output += chunk;
   return true;
+}
+
+void LicenseType::abandonToolRun(SmartPointer<ProcessInstance>& process, bool stopping) {
+  toolRunAbandoned_ = true;
+  if (stopping) logger().debug(1, "   The run is stopping: the status tool is ended.");
+  try {
+    // A stopping run waits for no tool: it is killed at once.
+    if (process.get()->getStatus() == ProcessInstance::kRunning) {
+      if (stopping) {
+        process.get()->kill(true, -1, kStopKillWaitMs);
+      } else {
+        process.get()->terminate();
+      }
+    }
+  } catch (JobException& caught) {
+    caught.addLocation(__FILE__, __LINE__);
+    logger().error(15, LoggerUnit::params()
+                           << process.get()->getCommandLine() << caught.getDetailedCode());
+  } catch (...) {
+    logger().error(15, LoggerUnit::params() << process.get()->getCommandLine() << "Unknown");
+  }
 }
 
 void LicenseType::readProcessOutput(SmartPointer<ProcessInstance>& process, std::string& output,
                                     std::time_t deadline, std::size_t& startLength, bool untilEnd) {
   startLength = output.size();
-  if (process.isNull()) return;
+  if (process.isNull() || toolRunAbandoned_) return;
   ReadingOutputScope reading;
   logger().debug(4, "Reading program output from pipe...");
   if (output.empty()) output.reserve(kOutputReserve);
   startLength = output.size();
   std::string chunk;
   while (now() <= deadline) {
+    if (stopRequested()) {
+      abandonToolRun(process, true);
+      break;
+    }
     if (!process.get()->readOutput(chunk)) {
       logger().debug(1, "   Failed to read.");
       break;
     }
-    if (!takeOutput(output, chunk)) break;
+    if (!takeOutput(output, chunk)) {
+      abandonToolRun(process, false);
+      break;
+    }
     if (debugging(5)) {
       logger().debug(5, "   Got %i characters.", LoggerUnit::params() << chunk.size());
     }
@@ -201,6 +260,8 @@ void LicenseType::readStatus() {
     statusFailed_ = false;
     logCompleteInput("Status output", statusOutput_);
   } else {
+    // What an abandoned run read is no report, and may be large: it goes at once.
+    if (toolRunAbandoned_) std::string().swap(statusOutput_);
     tokenizer_.setText(statusOutput_);
     statusFailed_ = true;
     logger().debug(1, "Failed to run status command.");

@@ -5,6 +5,7 @@
 #include "seatrak/datalog/OutputWriter.h"
 #include "seatrak/licensetype/LicenseType.h"
 #include "seatrak/model/CaseFold.h"
+#include "seatrak/model/EntryIndex.h"
 #include "seatrak/model/Package.h"
 
 namespace Zorvat {
@@ -128,7 +129,12 @@ void LicenseType::buildStatusIndex() {
     product.get()->resetFeatures();
     for (SmartComparisonPointer<Feature> feature = product.get()->nextFeature(); feature.isLive();
          feature = product.get()->nextFeature()) {
-      statusIndex_.byName[CaseFold::lowered(feature->getName())].push_back({product, feature});
+      const std::string& name = feature->getName();
+      auto bucket = statusIndex_.byName.find(name);
+      if (bucket == statusIndex_.byName.end()) {
+        bucket = statusIndex_.byName.emplace(name, std::vector<StatusHit>()).first;
+      }
+      bucket->second.push_back({product, feature});
     }
   }
 }
@@ -195,12 +201,17 @@ void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
   const char* format = kind == Feature::kKindPackage     ? "   Package %s, version %s"
                        : kind == Feature::kKindComponent ? "   Component %s, version %s"
                                                          : "   Feature %s, version %s";
-  logger().debug(4, format, LoggerUnit::params() << target->getName() << target->getVersion());
+  const bool trace = debugging(4);
+  if (trace) {
+    logger().debug(4, format, LoggerUnit::params() << target->getName() << target->getVersion());
+  }
   ensureStatusIndex();
+  // A target can match thousands of status features (one per user line in some reports).
+  EntryIndex targetEntries(target->getEntries());
   int entries = 0;
   int matches = 0;
   const bool simpleFlex = typeName_ == "SimpleFlex";
-  const auto found = statusIndex_.byName.find(CaseFold::lowered(target->getName()));
+  const auto found = statusIndex_.byName.find(target->getName());
   if (found != statusIndex_.byName.end()) {
     std::vector<StatusHit>& hits = found->second;
     // Hits come grouped by status product, in chain order and then in set order.
@@ -231,36 +242,37 @@ void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
               status->getName() == target->getName()) {
             candidates.push_back(status);
           }
-          // The kind takes no part: try the status feature as package, component, feature.
-          const int statusKind = status->getKind();
+          // The kind takes no part: the status feature matches when it is equal as a
+          // package, a component or a feature. The order reads the kinds only where two
+          // kinds of 0-2 differ, and stops at a package before the locks: so only the
+          // target's own kind can match, and a target of any kind matches as a package
+          // whenever it matches at all.
           match = false;
-          for (int tried :
-               {Feature::kKindPackage, Feature::kKindComponent, Feature::kKindFeature}) {
-            status->setKind(tried);
-            if (target->isEqual(*status)) {
-              match = true;
-              break;
-            }
+          if (kind == Feature::kKindAny || kind == Feature::kKindPackage ||
+              kind == Feature::kKindComponent || kind == Feature::kKindFeature) {
+            const int statusKind = status->getKind();
+            status->setKind(kind == Feature::kKindAny ? Feature::kKindPackage : kind);
+            match = target->isEqual(*status);
+            status->setKind(statusKind);
           }
-          status->setKind(statusKind);
         }
         if (match) {
           candidates.clear();
           ++matches;
-          applyMatch(target, status, statusProduct, entries);
+          applyMatch(target, status, statusProduct, entries, targetEntries);
           collecting = false;
         }
       }
       if (candidates.size() == 1) {
         ++matches;
-        applyMatch(target, candidates.front(), statusProduct, entries);
+        applyMatch(target, candidates.front(), statusProduct, entries, targetEntries);
       }
       if (debugging(5)) {
         logger().debug(5, "      %i feature(s) matched.", LoggerUnit::params() << matches);
       }
     }
   }
-  logger().debug(4, "   Done with %s", LoggerUnit::params() << target->getName());
+  if (trace) logger().debug(4, "   Done with %s", LoggerUnit::params() << target->getName());
   if (matches == 0) {
     if (typeName_ == "TerminalServer" || simpleFlex) {
       logger().debug(5, "      There were no entries for this feature.");
@@ -288,7 +300,8 @@ void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
 
 void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
                              SmartComparisonPointer<Feature>& match,
-                             SmartPointer<Product>& statusProduct, int& entries) {
+                             SmartPointer<Product>& statusProduct, int& entries,
+                             EntryIndex& targetEntries) {
   if (debugging(5)) {
     logger().debug(5, "         Feature match with %s v%s.",
                    LoggerUnit::params() << match->getName() << match->getVersion());
@@ -333,9 +346,8 @@ void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
       problemDetected_ = true;
     }
     handleOwners_[handle] = owner;
-    SmartPointer<Entry> existing =
-        Feature::findEntry(target->getEntries(), entry.get()->getUser(), entry.get()->getDisplay(),
-                           entry.get()->getHost(), handle);
+    SmartPointer<Entry> existing = targetEntries.find(
+        entry.get()->getUser(), entry.get()->getDisplay(), entry.get()->getHost(), handle);
     if (!existing.isNull()) {
       existing.get()->setLicenses(existing.get()->getLicenses() + entry.get()->getLicenses());
       if (debugging(5)) {
@@ -345,6 +357,7 @@ void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
       }
     } else if (entry.get()->getLicenses() > 0 || entry.get()->getQueued() > 0) {
       target->addEntryCopy(entry);
+      targetEntries.added();
       if (debugging(5)) {
         logger().debug(5, "      New entry, user %s, %i license(s) in use.",
                        LoggerUnit::params()

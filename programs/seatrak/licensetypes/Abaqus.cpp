@@ -296,13 +296,17 @@ void Abaqus::readEntry(Entry& entry) {
     gap = false;
   }
   entry.setUser(user);
-  logger().debug(5, "        Got user: %s", LoggerUnit::params() << user);
+  if (debugging(5)) {
+    logger().debug(5, "        Got user: %s", LoggerUnit::params() << user);
+  }
 
   if (!tokenizer_.next(word)) throw badOutput(user + dot, __LINE__);
   if (!word.isWord) throw badOutput(dot + user, __LINE__);
   if (word.text == "\n") throw badOutput(user + dot, __LINE__);
   entry.setHost(word.text);
-  logger().debug(5, "        Got host: %s", LoggerUnit::params() << word.text);
+  if (debugging(5)) {
+    logger().debug(5, "        Got host: %s", LoggerUnit::params() << word.text);
+  }
 
   Token after;
   if (tokenizer_.peek(after) && after.isWord) {
@@ -312,7 +316,9 @@ void Abaqus::readEntry(Entry& entry) {
       throw badOutput("TTY", __LINE__);
     }
     entry.setDisplay(word.text);
-    logger().debug(5, "        Got TTY: %s", LoggerUnit::params() << word.text);
+    if (debugging(5)) {
+      logger().debug(5, "        Got TTY: %s", LoggerUnit::params() << word.text);
+    }
   }
 
   requireWord();
@@ -331,8 +337,10 @@ void Abaqus::readEntry(Entry& entry) {
   const int minute = colon == std::string::npos ? 0 : toInt(clock.substr(colon + 1));
   const DateTime start = makeStartTime(monthNumber, day, hour, minute);
   entry.setStartTime(start);
-  logger().debug(5, "        Got start: %s",
-                 LoggerUnit::params() << start.toStringLocal(true, false));
+  if (debugging(5)) {
+    logger().debug(5, "        Got start: %s",
+                   LoggerUnit::params() << start.toStringLocal(true, false));
+  }
   toLineEnd();
 
   // A next line such as "   3 tokens" gives the licences the user holds.
@@ -342,7 +350,9 @@ void Abaqus::readEntry(Entry& entry) {
       unit.text.compare(0, 5, "token") == 0) {
     const int held = toInt(count.text);
     entry.setLicenses(held);
-    logger().debug(5, "        Got licenses held: %i", LoggerUnit::params() << held);
+    if (debugging(5)) {
+      logger().debug(5, "        Got licenses held: %i", LoggerUnit::params() << held);
+    }
     tokenizer_.setPosition(tokenizer_.getPosition() + 1);
     toLineEnd();
   } else {
@@ -398,7 +408,9 @@ void Abaqus::parseFeatureLine(Product& product, const std::string& first, std::s
 
   const SmartComparisonPointer<Feature> existing = product.findFeature(feature);
   if (existing.isLive()) {
-    logger().debug(5, "Feature %s existed.", LoggerUnit::params() << name);
+    if (debugging(5)) {
+      logger().debug(5, "Feature %s existed.", LoggerUnit::params() << name);
+    }
     feature = existing;
     toLineEnd();
     Token next;
@@ -407,7 +419,9 @@ void Abaqus::parseFeatureLine(Product& product, const std::string& first, std::s
       toLineEnd();
     }
   } else {
-    logger().debug(5, "Feature %s was created.", LoggerUnit::params() << name);
+    if (debugging(5)) {
+      logger().debug(5, "Feature %s was created.", LoggerUnit::params() << name);
+    }
     feature->setDaemon(vendor_);
     feature->setKind(Feature::kKindFeature);
     readFeature(*feature);
@@ -422,8 +436,10 @@ void Abaqus::parseFeatureLine(Product& product, const std::string& first, std::s
     const Entry& e = *entry.get();
     if (!featureHasPack_ || e.getFeatureName() + " pack " + e.getPack() == base) {
       feature->addEntry(copy);
-      logger().debug(5, "        Added entry by user %s, host %s, to feature.",
-                     LoggerUnit::params() << e.getUser() << e.getHost());
+      if (debugging(5)) {
+        logger().debug(5, "        Added entry by user %s, host %s, to feature.",
+                       LoggerUnit::params() << e.getUser() << e.getHost());
+      }
     } else {
       pending->addEntry(copy);
     }
@@ -444,8 +460,10 @@ void Abaqus::readFeature(Feature& feature) {
   if (allDigits(name)) {
     const std::string mapped = mapFeatureNumber(toInt(name));
     if (mapped != name) {
-      logger().debug(5, "   Mapped feature number %s to \"%s\".",
-                     LoggerUnit::params() << name << mapped);
+      if (debugging(5)) {
+        logger().debug(5, "   Mapped feature number %s to \"%s\".",
+                       LoggerUnit::params() << name << mapped);
+      }
       feature.setName(mapped);
     }
   }
@@ -453,7 +471,9 @@ void Abaqus::readFeature(Feature& feature) {
   Token token;
   const int licenses = nextWordOnLine(token) ? toInt(token.text) : 0;
   feature.setLicenses(licenses);
-  logger().debug(5, "    Got available licenses: %i", LoggerUnit::params() << licenses);
+  if (debugging(5)) {
+    logger().debug(5, "    Got available licenses: %i", LoggerUnit::params() << licenses);
+  }
   toLineEnd();
 
   bool expires = false;
@@ -470,8 +490,10 @@ void Abaqus::readFeature(Feature& feature) {
       expiry.set(fullYear(toInt(text)), getMonthNumber(month), toInt(day), 0, 0, 0, false);
       feature.setExpiry(expiry);
       expires = true;
-      logger().debug(5, "    Got expiration date: %s",
-                     LoggerUnit::params() << expiry.toStringLocal(true, false));
+      if (debugging(5)) {
+        logger().debug(5, "    Got expiration date: %s",
+                       LoggerUnit::params() << expiry.toStringLocal(true, false));
+      }
     }
     tokenizer_.setPosition(tokenizer_.getPosition() + 1);
     toLineEnd();

@@ -41,26 +41,30 @@ bool containsIgnoringCase(const std::string& text, std::string_view part) {
 }
 
 // Each line kind by its pattern in lower case, matched against the lower-cased line, in the
-// order they are tried.
+// order they are tried. A line can only match a pattern that holds the pattern's first
+// literal piece (the text between its first two stars), so the matcher runs only for the
+// patterns whose piece the line holds.
 enum class LineKind { kServer, kFeature, kDates, kKey, kCount, kUser, kTime, kShare, kOther };
 struct LinePattern {
   const char* pattern;
+  std::string_view piece;
   LineKind kind;
 };
 constexpr LinePattern kLinePatterns[] = {
-    {"*lm-x license server on *:*", LineKind::kServer},
-    {"*feature:*version:*vendor:*", LineKind::kFeature},
-    {"*start date:*expire date:*", LineKind::kDates},
-    {"*key type:*license sharing:*", LineKind::kKey},
-    {"*of*license(s) used*", LineKind::kCount},
-    {"* license(s) used by * [*]*", LineKind::kUser},
-    {"*login time:*checkout time:*", LineKind::kTime},
-    {"*shared on custom string:*", LineKind::kShare},
+    {"*lm-x license server on *:*", "lm-x license server on ", LineKind::kServer},
+    {"*feature:*version:*vendor:*", "feature:", LineKind::kFeature},
+    {"*start date:*expire date:*", "start date:", LineKind::kDates},
+    {"*key type:*license sharing:*", "key type:", LineKind::kKey},
+    {"*of*license(s) used*", "of", LineKind::kCount},
+    {"* license(s) used by * [*]*", " license(s) used by ", LineKind::kUser},
+    {"*login time:*checkout time:*", "login time:", LineKind::kTime},
+    {"*shared on custom string:*", "shared on custom string:", LineKind::kShare},
 };
 
 LineKind kindOf(const std::string& line) {
   const std::string lower = StringTools::getLower(line);
   for (const LinePattern& known : kLinePatterns) {
+    if (lower.find(known.piece) == std::string::npos) continue;
     if (StringTools::patternMatch(known.pattern, lower)) return known.kind;
   }
   return LineKind::kOther;

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/DateTimeT.h"
 #include "common/StringTools.h"
 #include "common/Token.h"
 #include "seatrak/model/Entry.h"
+#include "seatrak/model/EntryIndex.h"
 #include "seatrak/model/Package.h"
 
 namespace Zorvat {
@@ -136,6 +139,8 @@ void Beta::parseReport() {
 
 void Beta::parseUsers(const std::string& host, const std::string& port) {
   Product& product = *latestStatus_.get();
+  // The entries of each feature by user and host: a busy report has thousands of rows.
+  std::unordered_map<const Feature*, std::unique_ptr<EntryIndex>> usersOf;
   Token token;
   std::vector<std::string> columns;
   for (;;) {
@@ -175,8 +180,9 @@ void Beta::parseUsers(const std::string& host, const std::string& port) {
     }
 
     // One entry per user and host; each further row of theirs is one more licence.
-    const SmartPointer<Entry> same =
-        Feature::findEntry(feature->getEntries(), user, "", userHost, "0");
+    std::unique_ptr<EntryIndex>& users = usersOf[feature.get()];
+    if (!users) users = std::make_unique<EntryIndex>(feature->getEntries());
+    const SmartPointer<Entry> same = users->find(user, "", userHost, "0");
     if (!same.isNull()) {
       same.get()->setLicenses(clampToInt(std::int64_t{same.get()->getLicenses()} + 1));
       continue;
@@ -193,6 +199,7 @@ void Beta::parseUsers(const std::string& host, const std::string& port) {
     e.setServerPort(toInt(port));
     e.setVersion("0");
     feature->addEntry(entry);
+    users->added();
   }
 }
 

@@ -119,7 +119,7 @@ bool DSLS::runStatusCommand(std::string& output) {
   getProcOutput(session, "status");
   if (!setProcInput(session.process, "exit", false)) return false;
   getProcOutput(session, "exit");
-  if (!killIfRunning(session.process, statusCommand_)) return false;
+  if (!killIfRunning(session.process, statusCommand_) || toolRunAbandoned()) return false;
   return connectServer(session, output);
 }
 
@@ -141,7 +141,8 @@ void DSLS::getProcOutput(Session& session, const std::string& command) {
   session.buffer.clear();
   session.promptSeen = false;
   if (exiting) Timer::sleep(kIdlePauseMs);
-  while (!session.promptSeen) {
+  // An abandoned session (too much output, or the run stopping) has its tool killed already.
+  while (!session.promptSeen && !toolRunAbandoned()) {
     if (session.process.get()->isEof()) {
       logger().debug(2, "Pipe EOF detected.");
       break;

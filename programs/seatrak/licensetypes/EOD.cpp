@@ -11,6 +11,7 @@
 #include "common/StringTools.h"
 #include "common/Token.h"
 #include "seatrak/model/Entry.h"
+#include "seatrak/model/EntryIndex.h"
 
 namespace Zorvat {
 
@@ -96,6 +97,8 @@ void EOD::parseStatusOutput() {
 void EOD::parseUsage(Feature& feature) {
   const DateTime now;
   const DateTimeT today = now.getDateTimeLocal();
+  // The sessions taken so far by user and host: a busy report lists thousands.
+  EntryIndex sessions(feature.getEntries());
   Token token;
   std::string lastLine;
   std::string licenseText;
@@ -147,7 +150,7 @@ void EOD::parseUsage(Feature& feature) {
     }
 
     // Several sessions of one user on one host hold one licence.
-    if (!Feature::findEntry(feature.getEntries(), user, "", host, "0").isNull()) continue;
+    if (!sessions.find(user, "", host, "0").isNull()) continue;
     SmartPointer<Entry> entry(new Entry());
     Entry& e = *entry.get();
     e.setLock(Feature::kNoLock, "");
@@ -158,6 +161,7 @@ void EOD::parseUsage(Feature& feature) {
     e.setStartTime(DateTime(startTime.getInternalTime()));
     e.setHandle("0");
     feature.addEntry(entry);
+    sessions.added();
   }
   if (!licenseLine) {
     // The totals may stand in the last line read, after blanks that hid them.

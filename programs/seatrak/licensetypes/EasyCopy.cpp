@@ -239,6 +239,8 @@ bool EasyCopy::runStatusCommand(std::string& output) {
       break;
     }
     readProcessOutput(process, output, deadline, startLength, false);
+    // Too much output, or the run stopping: the tool is killed and the poll fails.
+    if (toolRunAbandoned()) return false;
     if (output.size() == startLength) {
       if (deadline < now()) {
         logger().debug(5, "Loop Detected: Unable to read output from pipe.");

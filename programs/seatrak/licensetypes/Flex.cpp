@@ -1,5 +1,8 @@
 #include "seatrak/licensetypes/Flex.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/StringTools.h"
@@ -215,21 +218,48 @@ void Flex::decodeUnicodeOutput(std::string& text) {
   const bool littleEndian = text[0] == '\xFF' && text[1] == '\xFE';
   const bool bigEndian = text[0] == '\xFE' && text[1] == '\xFF';
   if (!littleEndian && !bigEndian) return;
-  std::string units = text.substr(2);
-  if (units.size() % 2 != 0) units.push_back('\0');
+  // The units are read in place, past the mark; a lost last byte is put back first.
+  if (text.size() % 2 != 0) text.push_back('\0');
+  const std::size_t unitBytes = text.size() - 2;
   std::string decoded;
-  decoded.reserve(units.size() / 2 + units.size() / 8);
-  const char* cursor = units.data();
-  const char* const end = units.data() + units.size();
+  decoded.reserve(unitBytes / 2 + unitBytes / 8);
+  const char* cursor = text.data() + 2;
+  const char* const end = text.data() + text.size();
   const int high = bigEndian ? 0 : 1;
+  // ASCII, most of any report, goes through a small buffer and needs no decoder; four units
+  // at a time while all four are ASCII (their high bytes 0, their low bytes below 0x80).
+  char ascii[256];
+  std::size_t pending = 0;
+  unsigned char maskBytes[8];
+  for (int i = 0; i < 8; ++i) maskBytes[i] = i % 2 == high ? 0xFF : 0x80;
+  std::uint64_t asciiMask;
+  std::memcpy(&asciiMask, maskBytes, sizeof asciiMask);
   while (cursor < end) {
+    if (end - cursor >= 8) {
+      std::uint64_t four;
+      std::memcpy(&four, cursor, sizeof four);
+      if ((four & asciiMask) == 0) {
+        if (pending + 4 > sizeof ascii) {
+          decoded.append(ascii, pending);
+          pending = 0;
+        }
+        for (int i = 0; i < 4; ++i) ascii[pending++] = cursor[2 * i + 1 - high];
+        cursor += 8;
+        continue;
+      }
+    }
     const char* const unit = cursor;
-    // ASCII, most of any report, needs no decoder.
     if (unit[high] == '\0' && static_cast<unsigned char>(unit[1 - high]) < 0x80) {
-      decoded.push_back(unit[1 - high]);
+      ascii[pending++] = unit[1 - high];
+      if (pending == sizeof ascii) {
+        decoded.append(ascii, pending);
+        pending = 0;
+      }
       cursor += 2;
       continue;
     }
+    decoded.append(ascii, pending);
+    pending = 0;
     try {
       const auto available = static_cast<std::uint64_t>(end - cursor);
       appendCodePoint(decoded, bigEndian ? ZorvatCorelib::Unicode::fromUTF16BE(&cursor, available)
@@ -240,6 +270,7 @@ void Flex::decodeUnicodeOutput(std::string& text) {
       cursor = unit + 2;
     }
   }
+  decoded.append(ascii, pending);
   text.swap(decoded);
 }
 

@@ -551,7 +551,9 @@ void Flex::readFeature() {
     feature->setName(name);
     feature->setLicenses(issued);
     addFeature(feature, "");
-    logger().debug(4, "Registered feature \"%s\" with no entries.", LoggerUnit::params() << name);
+    if (debugging(4)) {
+      logger().debug(4, "Registered feature \"%s\" with no entries.", LoggerUnit::params() << name);
+    }
   }
 }
 

@@ -158,6 +158,13 @@ bool LUM::buildDataStructure() {
   std::string listing;
   if (!runCommand(statusCommand_, licenseArguments_, timeout_, listing)) return false;
   logCompleteInput("License list: ", listing);
+  // Output without the listing's title (nothing, an error text) lists no licence: a structure
+  // without features would drop the users of every later poll without a word.
+  if (listing.find(kListTitle) == std::string::npos) {
+    logger().warning(25, LoggerUnit::params()
+                             << typeName_ << (listing.empty() ? "Missing output" : "No listing"));
+    return false;
+  }
   readLicenseList(listing);
   logger().debug(1, "%s datastructure built.%s", LoggerUnit::params() << typeName_ << kLineEnd);
   return true;

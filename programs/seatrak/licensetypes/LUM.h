@@ -63,7 +63,8 @@ class LUM : public ParserFrame {
   // call it: it runs the status arguments as configured.
   std::string getStatusArguments(const std::string& arguments) const;
 
-  // Runs the licence listing and reads it into the data structure; false when the run fails.
+  // Runs the licence listing and reads it into the data structure; false when the run fails,
+  // and after warning 25 when the output has no listing title.
   // Puts the trimmed licence server in place of "$license-server" in both argument texts
   // first; without a licence server the option "-n" (a whole argument) is dropped from them.
   bool buildDataStructure() override;

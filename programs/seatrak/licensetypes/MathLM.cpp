@@ -118,8 +118,10 @@ void MathLM::parseProduct(Product& product) {
   for (auto& [name, summary] : summaryFeatures_) {
     if (summary.inUse) continue;
     addOrJoin(product, summary.feature);
-    logger().debug(5, "   Added feature \"%s\" with no usage to product \"%s\"",
-                   LoggerUnit::params() << summary.feature->getName() << product.getName());
+    if (debugging(5)) {
+      logger().debug(5, "   Added feature \"%s\" with no usage to product \"%s\"",
+                     LoggerUnit::params() << summary.feature->getName() << product.getName());
+    }
   }
   usedFeatures_.clear();
   if (serverListText_.empty()) serverListText_ = "{no server list}";
@@ -313,16 +315,24 @@ void MathLM::parseUsageRow(const std::string& line, const Table& table, Product&
   // version of a feature that is already in the product.
   SmartComparisonPointer<Feature>& feature = usedFeatures_[{name, version}];
   if (feature.isLive()) {
-    logger().debug(5, "Found existing feature \"%s\"", LoggerUnit::params() << name);
+    if (debugging(5)) {
+      logger().debug(5, "Found existing feature \"%s\"", LoggerUnit::params() << name);
+    }
   } else {
     SmartComparisonPointer<Feature> created(new Feature(*summary->second.feature));
-    logger().debug(5, "Created feature \"%s\"", LoggerUnit::params() << name);
+    if (debugging(5)) {
+      logger().debug(5, "Created feature \"%s\"", LoggerUnit::params() << name);
+    }
     std::string featureVersion = version;
     created->setVersion(featureVersion);
-    logger().debug(5, "   Set version %s", LoggerUnit::params() << created->getVersion());
+    if (debugging(5)) {
+      logger().debug(5, "   Set version %s", LoggerUnit::params() << created->getVersion());
+    }
     feature = addOrJoin(product, created);
-    logger().debug(5, "   Added feature \"%s\" to product \"%s\"",
-                   LoggerUnit::params() << name << product.getName());
+    if (debugging(5)) {
+      logger().debug(5, "   Added feature \"%s\" to product \"%s\"",
+                     LoggerUnit::params() << name << product.getName());
+    }
   }
   knownVersions_[feature->getName()].insert(feature->getVersion());
 
@@ -331,17 +341,25 @@ void MathLM::parseUsageRow(const std::string& line, const Table& table, Product&
   logger().debug(5, "   Created entry");
   e.setLock(0, "");
   e.setUser(getColumn("Username", row));
-  logger().debug(5, "      User\"%s\"", LoggerUnit::params() << e.getUser());
+  if (debugging(5)) {
+    logger().debug(5, "      User\"%s\"", LoggerUnit::params() << e.getUser());
+  }
   e.setLicenses(1);
   e.setHost(getColumn("Hostname", row));
-  logger().debug(5, "      Host=\"%s\"", LoggerUnit::params() << e.getHost());
+  if (debugging(5)) {
+    logger().debug(5, "      Host=\"%s\"", LoggerUnit::params() << e.getHost());
+  }
   const std::int64_t serverTime = serverTimeKnown_ ? serverTime_ : pollTime_.getInternalTime();
   std::string duration = getColumn("Duration", row);
   const DateTime start(serverTime - parseDuration(duration));
   e.setStartTime(start);
-  logger().debug(5, "      Start=%s", LoggerUnit::params() << start.toStringLocal(true));
+  if (debugging(5)) {
+    logger().debug(5, "      Start=%s", LoggerUnit::params() << start.toStringLocal(true));
+  }
   feature->addEntry(entry);
-  logger().debug(5, "      Added entry to feature \"%s\"", LoggerUnit::params() << name);
+  if (debugging(5)) {
+    logger().debug(5, "      Added entry to feature \"%s\"", LoggerUnit::params() << name);
+  }
 }
 
 long MathLM::parseDuration(const std::string& text) {

@@ -143,7 +143,9 @@ bool STI::parseFeatureLine(StiState& state) {
   line = blank == std::string::npos ? std::string() : line.substr(blank + 1);
   StringTools::trimLeft(line);
   feature.setName(state.featureName);
-  logger().debug(4, "   Feature name: %s", LoggerUnit::params() << state.featureName);
+  if (debugging(4)) {
+    logger().debug(4, "   Feature name: %s", LoggerUnit::params() << state.featureName);
+  }
 
   const std::string port = std::to_string(state.port);
   ProductNameGenerator& names = feature.getNameGenerator();
@@ -159,11 +161,15 @@ bool STI::parseFeatureLine(StiState& state) {
     if (key == "qty:") {
       state.licenses = toInt64(counts[i + 1]);
       feature.setLicenses(toInt(counts[i + 1]));
-      logger().debug(4, "      Licenes: %i", LoggerUnit::params() << feature.getLicenses());
+      if (debugging(4)) {
+        logger().debug(4, "      Licenes: %i", LoggerUnit::params() << feature.getLicenses());
+      }
     } else if (key == "inuse:") {
       state.inUse = toInt64(counts[i + 1]);
-      logger().debug(4, "      Used   : %i",
-                     LoggerUnit::params() << static_cast<long>(state.inUse));
+      if (debugging(4)) {
+        logger().debug(4, "      Used   : %i",
+                       LoggerUnit::params() << static_cast<long>(state.inUse));
+      }
     }
   }
 
@@ -229,10 +235,12 @@ bool STI::parseEntryLine(StiState& state) {
       added.setStartTime(DateTime(std::max<std::int64_t>(start, 0)));
     }
   }
-  logger().debug(4, "         User \"%s\" at host \"%s\" using %i licenses from %s, handle=%s",
-                 LoggerUnit::params()
-                     << added.getUser() << added.getHost() << added.getLicenses()
-                     << added.getStartTime().toStringLocal(true, false) << added.getHandle());
+  if (debugging(4)) {
+    logger().debug(4, "         User \"%s\" at host \"%s\" using %i licenses from %s, handle=%s",
+                   LoggerUnit::params()
+                       << added.getUser() << added.getHost() << added.getLicenses()
+                       << added.getStartTime().toStringLocal(true, false) << added.getHandle());
+  }
   state.feature->addEntry(entry);
   return true;
 }

@@ -85,8 +85,8 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
           logger().debug(5, "   Got %i characters the characters are \"%s\" ",
                          LoggerUnit::params() << chunk.size() << chunk);
         }
-        const std::size_t from = output.size() >= kPrompt.size() ? output.size() - kPrompt.size()
-                                                                 : 0;
+        const std::size_t from =
+            output.size() >= kPrompt.size() ? output.size() - kPrompt.size() : 0;
         output += chunk;
         if (answered || output.find(kPrompt, from) == std::string::npos) return;
         logger().debug(5, "  Received the message Enter to Continue.. Writing \\n ");

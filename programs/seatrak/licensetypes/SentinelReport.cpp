@@ -213,9 +213,9 @@ void Sentinel::parseFeatureBlock() {
     splitLabel(line, key, value);
     StringTools::trimLeft(key);
 
-    if (beginsWithAny(key, {"License type", "Trial period", "License Version",
-                            "Commuter License Allowed", "Maximum commuter checkout period",
-                            "Maximum commuter checkout days"})) {
+    if (beginsWithAny(
+            key, {"License type", "Trial period", "License Version", "Commuter License Allowed",
+                  "Maximum commuter checkout period", "Maximum commuter checkout days"})) {
     } else if (beginsWith(key, "License status")) {
       block.active = beginsWith(value, "Active");
     } else if (beginsWith(key, "Feature name")) {
@@ -240,22 +240,21 @@ void Sentinel::parseFeatureBlock() {
     } else if (beginsWithAny(key, {"Unreserved keys in use", "Unreserved tokens in use"})) {
     } else if (beginsWith(key, "Available unreserved")) {
       if (beginsWith(value, "Unlimited")) block.userCount = kUnlimitedUsers;
-    } else if (beginsWithAny(key, {"Commuter Keys In Use", "Commuter tokens in use",
-                                   "Commuter Keys Left", "Commuter tokens left",
-                                   "Reserved keys in use", "Reserved tokens in use",
-                                   "Available reserved", "Soft limit on users",
-                                   "License start date"})) {
+    } else if (beginsWithAny(
+                   key, {"Commuter Keys In Use", "Commuter tokens in use", "Commuter Keys Left",
+                         "Commuter tokens left", "Reserved keys in use", "Reserved tokens in use",
+                         "Available reserved", "Soft limit on users", "License start date"})) {
     } else if (beginsWith(key, "Expiration date")) {
       if (!block.licenceSection) feature->setExpiry(parseDate(value));
     } else if (beginsWithAny(key, {"Check time tamper", "Log Encryption Level",
                                    "Able to issue Commuter Licenses"})) {
     } else if (beginsWithAny(key, {"App-server locking", "Application-server locking"})) {
       if (value == "Floating license.") feature->addLock(Feature::kNoLock, "");
-    } else if (beginsWithAny(key, {"Server #1 locking code", "Client #1 locking code",
-                                   "Additive/exclusive", "Sharing criterion", "Sharing limit",
-                                   "Held licenses", "Key lifetime (heartbeat)",
-                                   "Token lifetime (heartbeat)", "Trial current status",
-                                   "Trial days", "Trial calendar period left"})) {
+    } else if (beginsWithAny(
+                   key, {"Server #1 locking code", "Client #1 locking code", "Additive/exclusive",
+                         "Sharing criterion", "Sharing limit", "Held licenses",
+                         "Key lifetime (heartbeat)", "Token lifetime (heartbeat)",
+                         "Trial current status", "Trial days", "Trial calendar period left"})) {
     } else {
       logger().debug(4, "Sentinel Didn't parse key %s for feature", LoggerUnit::params() << key);
     }
@@ -327,8 +326,8 @@ void Sentinel::parseUserBlock(SmartComparisonPointer<Feature>& feature, int lock
         StringTools::trimLeft(date);
         client_.start = parseDate(date);
       }
-    } else if (beginsWithAny(key, {"Is Commuter Key", "Is commuter token",
-                                   "Commuter checkout days"})) {
+    } else if (beginsWithAny(key,
+                             {"Is Commuter Key", "Is commuter token", "Commuter checkout days"})) {
     } else if (beginsWith(key, "Number of tokens used")) {
       client_.tokens = leadingNumber(value);
     } else if (beginsWith(key, "Token shared by")) {

@@ -140,9 +140,7 @@ class LineWords {
     ended_ = true;
     return false;
   }
-  bool peek(Token& word) const {
-    return !ended_ && tokenizer_.peekWord(word) && word.text != "\n";
-  }
+  bool peek(Token& word) const { return !ended_ && tokenizer_.peekWord(word) && word.text != "\n"; }
   void pass(int count) {
     Token word;
     for (int i = 0; i < count && next(word); ++i) {
@@ -476,7 +474,7 @@ void SimpleFlex::readFeature() {
     // Every round of this loop reads at least one line; a round that would start where the
     // last one did would read the same line for ever, so the block ends before it.
     const std::size_t roundStart = words.getPosition();
-    if (false && roundStart == previousStart) {
+    if (roundStart == previousStart) {
       logger().debug(4, "   No progress in feature block; ending it.");
       return;
     }
@@ -528,8 +526,8 @@ void SimpleFlex::readFeature() {
       std::string quoted = withoutQuotes(ahead.text);
       StringTools::searchAndReplace(quoted, ':', '_');
       described = StringTools::iCompare(quoted, name) == 0;
-      if (!described && StringTools::patternMatch(kDescriptionPattern,
-                                                  trimmed(words.peekUntil('\n')))) {
+      if (!described &&
+          StringTools::patternMatch(kDescriptionPattern, trimmed(words.peekUntil('\n')))) {
         // A description that names another feature than its block (an edited report, a
         // name printed otherwise) still describes this block: its users are this feature's.
         logger().debug(4, "   Description of \"%s\" read for feature \"%s\".",
@@ -725,8 +723,7 @@ void SimpleFlex::readNodeLock(FeatureRef& feature) {
       // stands as a word of its own between the kind and the address.
       while (line.next(word)) {
         const std::string item = lowered(withoutQuotes(word.text));
-        if (item == "address" || item == "," || item == "or" || item == "internet" ||
-            item == "=") {
+        if (item == "address" || item == "," || item == "or" || item == "internet" || item == "=") {
           continue;
         }
         const std::string address = startsWith(item, "internet=") ? item.substr(9) : item;
@@ -900,8 +897,8 @@ void SimpleFlex::readEntry(FeatureRef& current, FeatureSet& features, int lockTy
   // licence count.
   const std::string& anchor = w[i < w.size() ? i : w.size() - 1];
   const std::size_t anchorAt = words.getText()->find(anchor, lineStart);
-  words.setPosition(anchorAt == std::string::npos || anchorAt >= lineEnd ? lineEnd
-                                                                         : anchorAt + anchor.size());
+  words.setPosition(
+      anchorAt == std::string::npos || anchorAt >= lineEnd ? lineEnd : anchorAt + anchor.size());
   LineWords rest(words);
   Token word;
   if (hasServer && rest.next(word)) {
@@ -948,7 +945,8 @@ void SimpleFlex::readEntry(FeatureRef& current, FeatureSet& features, int lockTy
       if (rest.next(count) && rest.peek(unit) && unit.text.compare(0, 7, "license") == 0) {
         entry.get()->setLicenses(toInt(count.text));
         if (trace) {
-          logger().debug(5, "      Licenses: %i", LoggerUnit::params() << entry.get()->getLicenses());
+          logger().debug(5, "      Licenses: %i",
+                         LoggerUnit::params() << entry.get()->getLicenses());
         }
       }
     }
@@ -1042,8 +1040,8 @@ void SimpleFlex::addFeature(FeatureRef& feature, const std::string& productName)
   }
   if (trace) {
     logger().debug(5, "   Added feature \"%s\", version \"%s\", to product \"%s\".",
-                   LoggerUnit::params() << feature->getName() << feature->getVersion()
-                                        << product.get()->getName());
+                   LoggerUnit::params()
+                       << feature->getName() << feature->getVersion() << product.get()->getName());
   }
   logger().debug(4, "Feature added.");
 }

@@ -54,6 +54,8 @@ class Entry {
   std::string getHandle() const;
   // Whether getHandle() equals handle, without building the copy.
   bool hasHandle(const std::string& handle) const;
+  // The handle as stored: "" when the licence manager reported none.
+  const std::string& getStoredHandle() const { return handle_; }
   // "<lock type>" or "<lock type>=<lock value>", e.g. "99" (no lock) or "6=alpha".
   std::string getLockString() const;
 

@@ -20,7 +20,7 @@ const std::string kEmpty;
 int sign(int value) { return (value > 0) - (value < 0); }
 
 const std::string& cmpAttribute(const Feature& feature) {
-  const std::string* value = feature.getNameGenerator().findAttribute("cmp");
+  const std::string* value = feature.getNameGenerator().findOrderAttribute();
   return value != nullptr ? *value : kEmpty;
 }
 

@@ -9,12 +9,14 @@
 
 namespace Zorvat {
 
-Product::Product() : cursor_(features_.end()), found_(features_.end()) {}
+Product::Product()
+    : cursor_(features_.end()), found_(features_.end()), lastAdded_(features_.end()) {}
 
 Product::Product(const Product& other)
     : name_(other.name_),
       cursor_(features_.end()),
       found_(features_.end()),
+      lastAdded_(features_.end()),
       missing_(other.missing_),
       missingSuppressed_(other.missingSuppressed_) {}
 
@@ -33,9 +35,18 @@ void Product::append(const SmartPointer<Product>& product) {
 
 bool Product::addFeature(const SmartComparisonPointer<Feature>& feature) {
   if (!feature.isLive()) return false;
-  const auto [position, inserted] = features_.insert(feature);
-  if (!inserted) return false;
-  featuresByName_[CaseFold::lowered(feature->getName())].push_back(position);
+  // The hint costs a comparison or two when it is right; otherwise the set searches from its
+  // root as without one. Where the feature goes, and whether it goes in, is the same.
+  const std::size_t before = features_.size();
+  const auto hint = lastAdded_ == features_.end() ? lastAdded_ : std::next(lastAdded_);
+  const auto position = features_.insert(hint, feature);
+  if (features_.size() == before) return false;
+  lastAdded_ = position;
+  const std::string& name = feature->getName();
+  auto bucket = featuresByName_.find(name);
+  if (bucket == featuresByName_.end())
+    bucket = featuresByName_.emplace(name, NameIndex::mapped_type()).first;
+  bucket->second.push_back(position);
   return true;
 }
 
@@ -48,7 +59,7 @@ SmartComparisonPointer<Feature> Product::findFeature(const SmartComparisonPointe
 
 template <typename Test>
 Product::FeatureSet::iterator Product::findFirstNamed(const std::string& name, Test test) {
-  const auto bucket = featuresByName_.find(CaseFold::lowered(name));
+  const auto bucket = featuresByName_.find(name);
   if (bucket == featuresByName_.end()) return features_.end();
   // While no order key changes in the set, any two of its features order one before the
   // other and the set keeps them so: the first in set order is the least.
@@ -102,7 +113,7 @@ void Product::erase(FeatureSet::iterator position) {
   };
   bool unindexed = false;
   if (position->isLive()) {
-    const auto bucket = featuresByName_.find(CaseFold::lowered((*position)->getName()));
+    const auto bucket = featuresByName_.find((*position)->getName());
     if (bucket != featuresByName_.end()) {
       unindexed = dropFrom(bucket->second);
       if (bucket->second.empty()) featuresByName_.erase(bucket);
@@ -118,6 +129,7 @@ void Product::erase(FeatureSet::iterator position) {
     }
   }
   if (found_ == position) found_ = features_.end();
+  if (lastAdded_ == position) lastAdded_ = features_.end();
   // A running walk goes on with the next feature.
   if (cursor_ == position) ++cursor_;
   features_.erase(position);
@@ -126,13 +138,18 @@ void Product::erase(FeatureSet::iterator position) {
 void Product::addComponent(const SmartComparisonPointer<Feature>& component) {
   components_.push_back(component);
   if (component.isLive()) {
-    componentsByName_[CaseFold::lowered(component->getName())].push_back(components_.size() - 1);
+    const std::string& name = component->getName();
+    auto bucket = componentsByName_.find(name);
+    if (bucket == componentsByName_.end()) {
+      bucket = componentsByName_.emplace(name, std::vector<std::size_t>()).first;
+    }
+    bucket->second.push_back(components_.size() - 1);
   }
 }
 
 SmartComparisonPointer<Feature> Product::findComponent(const std::string& name,
                                                        const std::string& version) const {
-  const auto bucket = componentsByName_.find(CaseFold::lowered(name));
+  const auto bucket = componentsByName_.find(name);
   if (bucket == componentsByName_.end()) return SmartComparisonPointer<Feature>();
   for (const std::size_t index : bucket->second) {
     const SmartComparisonPointer<Feature>& component = components_[index];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/SmartPointer.h"
+#include "seatrak/model/CaseFold.h"
 #include "seatrak/model/Feature.h"
 
 namespace Zorvat {
@@ -90,8 +91,10 @@ class Product {
   static SmartPointer<Product> clone(const Product& source);
 
  private:
-  // The set positions of the features of one lowered name.
-  using NameIndex = std::unordered_map<std::string, std::vector<FeatureSet::iterator>>;
+  // The set positions of the features of one name, letter case ignored; looked up with the
+  // name as it stands.
+  using NameIndex = std::unordered_map<std::string, std::vector<FeatureSet::iterator>,
+                                       CaseFold::Hash, CaseFold::Equal>;
 
   // The position, among those of the features named name (ignoring case) that pass test,
   // that comes first in the set; end() when there is none.
@@ -106,11 +109,15 @@ class Product {
   // Mutable for clone, which walks its const source with the source's own cursor.
   mutable FeatureSet::iterator cursor_;
   FeatureSet::iterator found_;
+  // The feature addFeature inserted last (end() when gone): reports and clones list features
+  // mostly in set order, so the next one usually belongs right behind it.
+  FeatureSet::iterator lastAdded_;
   bool missing_ = false;
   bool missingSuppressed_ = false;
   NameIndex featuresByName_;
-  // Positions in components_ by lowered name, ascending.
-  std::unordered_map<std::string, std::vector<std::size_t>> componentsByName_;
+  // Positions in components_ by name (letter case ignored), ascending.
+  std::unordered_map<std::string, std::vector<std::size_t>, CaseFold::Hash, CaseFold::Equal>
+      componentsByName_;
 };
 
 }  // namespace Zorvat

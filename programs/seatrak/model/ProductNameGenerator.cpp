@@ -4,10 +4,35 @@
 
 namespace Zorvat {
 
+namespace {
+
+// The attribute that orders features before their vendor and name.
+constexpr std::string_view kOrderAttribute = "cmp";
+
+}  // namespace
+
+ProductNameGenerator::ProductNameGenerator(const ProductNameGenerator& other)
+    : name_(other.name_),
+      attributes_(other.attributes_),
+      patterns_(other.patterns_),
+      parent_(other.parent_),
+      order_(findAttribute(kOrderAttribute)) {}
+
+ProductNameGenerator& ProductNameGenerator::operator=(const ProductNameGenerator& other) {
+  if (&other == this) return *this;
+  name_ = other.name_;
+  attributes_ = other.attributes_;
+  patterns_ = other.patterns_;
+  parent_ = other.parent_;
+  order_ = findAttribute(kOrderAttribute);
+  return *this;
+}
+
 ProductNameGenerator::~ProductNameGenerator() = default;
 
 void ProductNameGenerator::setAttribute(const std::string& name, const std::string& value) {
-  attributes_.insert_or_assign(name, value);
+  const auto stored = attributes_.insert_or_assign(name, value).first;
+  if (name == kOrderAttribute) order_ = &stored->second;
 }
 
 std::string ProductNameGenerator::getAttribute(const std::string& name) const {

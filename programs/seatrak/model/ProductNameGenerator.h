@@ -34,8 +34,8 @@ class ProductNameGenerator {
   static constexpr const char* kUnknownProduct = "UnknownProduct";
 
   ProductNameGenerator() = default;
-  ProductNameGenerator(const ProductNameGenerator& other) = default;
-  ProductNameGenerator& operator=(const ProductNameGenerator& other) = default;
+  ProductNameGenerator(const ProductNameGenerator& other);
+  ProductNameGenerator& operator=(const ProductNameGenerator& other);
   virtual ~ProductNameGenerator();
 
   // The owner's name (a feature's or a licence type's); generation does not use it.
@@ -52,6 +52,9 @@ class ProductNameGenerator {
   // The attribute's value in this generator only, or null when it is not set here; for hot
   // paths (the feature order reads "cmp" at every comparison) that must not copy.
   const std::string* findAttribute(std::string_view name) const;
+  // findAttribute("cmp"), without the search: the feature order reads it first at every
+  // comparison of two features.
+  const std::string* findOrderAttribute() const { return order_; }
 
   // Registers the alternatives of text under key, replacing those registered before. A text
   // that holds no alternative (such as "" or ":::") leaves the generator unchanged.
@@ -81,6 +84,8 @@ class ProductNameGenerator {
   std::map<std::string, std::string, std::less<>> attributes_;
   std::map<std::string, std::vector<Alternative>, std::less<>> patterns_;
   ProductNameGenerator* parent_ = nullptr;
+  // The value of the "cmp" attribute in attributes_, or null.
+  const std::string* order_ = nullptr;
 };
 
 }  // namespace Zorvat

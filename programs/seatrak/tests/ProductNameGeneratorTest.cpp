@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "seatrak/model/ProductNameGenerator.h"
@@ -155,6 +156,30 @@ TEST(ProductNameGenerator, CopyTakesPatternsAttributesAndTheSameParent) {
   EXPECT_EQ("acme", copy.generate("RLM"));
   copy.setAttribute("vendor", "other");
   EXPECT_EQ("acme@lic1", source.generate("Flex"));
+}
+
+// The feature order reads "cmp" through a pointer kept beside the attributes: every way a
+// generator gets its attributes must leave it pointing into its own, current ones.
+TEST(ProductNameGenerator, OrderAttributeFollowsCopiesAndChanges) {
+  auto source = std::make_unique<ProductNameGenerator>();
+  EXPECT_EQ(nullptr, source->findOrderAttribute());
+  source->setAttribute("cmp", "grp1");
+  ProductNameGenerator constructed(*source);
+  ProductNameGenerator assigned;
+  assigned.setAttribute("cmp", "mine");
+  assigned = *source;
+  ProductNameGenerator selfAssigned(*source);
+  selfAssigned = *&selfAssigned;
+  source->setAttribute("cmp", "grp2");
+  EXPECT_EQ("grp2", *source->findOrderAttribute());
+  source.reset();
+  for (ProductNameGenerator* generator : {&constructed, &assigned, &selfAssigned}) {
+    ASSERT_NE(nullptr, generator->findOrderAttribute());
+    EXPECT_EQ(generator->findAttribute("cmp"), generator->findOrderAttribute());
+    EXPECT_EQ("grp1", *generator->findOrderAttribute());
+  }
+  assigned = ProductNameGenerator();
+  EXPECT_EQ(nullptr, assigned.findOrderAttribute());
 }
 
 }  // namespace

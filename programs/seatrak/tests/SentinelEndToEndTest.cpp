@@ -77,8 +77,7 @@ std::string toolPath(const std::string& name) {
 std::string statusCommand(const std::string& tool, const std::string& arguments) {
   return "      active (Bool) = \"true\" { }\n"
          "      status-command (FileName) = \"" +
-         toolPath(tool) + "\" {\n        arguments (String) = \"" + arguments +
-         "\" { }\n      }\n";
+         toolPath(tool) + "\" {\n        arguments (String) = \"" + arguments + "\" { }\n      }\n";
 }
 
 class SentinelProgram : public testing::Test {
@@ -98,13 +97,14 @@ class SentinelProgram : public testing::Test {
 
 TEST_F(SentinelProgram, TestRunsOfBothTypesWriteSignedDataLogs) {
   const std::string entries =
-      SeatrakTest::entry("rms", "Sentinel", statusCommand("sentinel_tool.sh", "wait shared-tokens.txt")) +
-      SeatrakTest::entry("simple", "SimpleFlex",
-                         statusCommand("fake_lmutil",
-                                       "lmstat --report=" + SeatrakTest::sourceDir() +
+      SeatrakTest::entry("rms", "Sentinel",
+                         statusCommand("sentinel_tool.sh", "wait shared-tokens.txt")) +
+      SeatrakTest::entry(
+          "simple", "SimpleFlex",
+          statusCommand("fake_lmutil", "lmstat --report=" + SeatrakTest::sourceDir() +
                                            "/programs/seatrak/tests/data/reports/simpleflex/"
                                            "two-vendors.txt") +
-                             "      license-server (String) = \"27000@lic2\" { }\n");
+              "      license-server (String) = \"27000@lic2\" { }\n");
   install_.writeConfiguration(SeatrakTest::configuration(entries));
 
   ASSERT_EQ(0, runSeatrak(install_, {"-#", "2", "-?", "1"}, 60))

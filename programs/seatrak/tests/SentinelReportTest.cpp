@@ -165,31 +165,32 @@ TEST_F(SentinelReportTest, SharedTokenCountsOnceForTheUserWhoCompletesIt) {
 }
 
 TEST_F(SentinelReportTest, ShareThatNobodyCompletesCountsAsItsFirstUser) {
-  const std::string share = "     |- Token shared by              : 2 other user(s)\n"
-                            "     |- ID for token sharing         : p1\n";
+  const std::string share =
+      "     |- Token shared by              : 2 other user(s)\n"
+      "     |- ID for token sharing         : p1\n";
   const std::string second = "     |- ID for token sharing         : p1\n";
-  ASSERT_EQ(0, type_.pollCode(oneFeature("", client("ann", "Thu Jan  2 08:05:09 2025", share) +
-                                                  client("bob", "Thu Jan  2 09:00:00 2025",
-                                                         second))));
+  ASSERT_EQ(0,
+            type_.pollCode(oneFeature("", client("ann", "Thu Jan  2 08:05:09 2025", share) +
+                                              client("bob", "Thu Jan  2 09:00:00 2025", second))));
   EXPECT_EQ(Strings{user("ann", local(2025, 1, 2, 8, 5, 9))}, usersOf(*type_.feature("cad")));
 }
 
 // Held-back shares used to stay in the object after their client section and became users
 // of the next feature, or of the next poll.
 TEST_F(SentinelReportTest, HeldBackSharesStayWithTheirFeatureAndPoll) {
-  const std::string share = "     |- Token shared by              : 3 other user(s)\n"
-                            "     |- ID for token sharing         : p1\n";
+  const std::string share =
+      "     |- Token shared by              : 3 other user(s)\n"
+      "     |- ID for token sharing         : p1\n";
   // The share's client section ends at a heading that is no user block.
-  const std::string first =
-      std::string(kContact) +
-      " |- Feature Information\n"
-      "   |- Feature name                   : \"cad\"\n"
-      "   |- Client Information\n" +
-      client("ann", "Thu Jan  2 08:05:09 2025", share) +
-      " |- Feature Information\n"
-      "   |- Feature name                   : \"cam\"\n"
-      "   |- Client Information\n" +
-      client("bob", "Thu Jan  2 09:00:00 2025");
+  const std::string first = std::string(kContact) +
+                            " |- Feature Information\n"
+                            "   |- Feature name                   : \"cad\"\n"
+                            "   |- Client Information\n" +
+                            client("ann", "Thu Jan  2 08:05:09 2025", share) +
+                            " |- Feature Information\n"
+                            "   |- Feature name                   : \"cam\"\n"
+                            "   |- Client Information\n" +
+                            client("bob", "Thu Jan  2 09:00:00 2025");
   ASSERT_EQ(0, type_.pollCode(first));
   EXPECT_EQ(Strings{user("ann", local(2025, 1, 2, 8, 5, 9))}, usersOf(*type_.feature("cad")));
   EXPECT_EQ(Strings{user("bob", local(2025, 1, 2, 9, 0, 0))}, usersOf(*type_.feature("cam")));
@@ -203,18 +204,19 @@ TEST_F(SentinelReportTest, SameUserTwiceIsOneEntry) {
                             client("ann", "Thu Jan  2 08:05:09 2025") +
                             client("ann", "Thu Jan  2 08:06:00 2025");
   ASSERT_EQ(0, type_.pollCode(oneFeature("", twice)));
-  EXPECT_EQ((Strings{user("ann", local(2025, 1, 2, 8, 5, 9)),
-                     user("ann", local(2025, 1, 2, 8, 6, 0))}),
-            usersOf(*type_.feature("cad")));
+  EXPECT_EQ(
+      (Strings{user("ann", local(2025, 1, 2, 8, 5, 9)), user("ann", local(2025, 1, 2, 8, 6, 0))}),
+      usersOf(*type_.feature("cad")));
 }
 
 TEST_F(SentinelReportTest, UserValuesOfTheBlock) {
-  const std::string tokens = "     |- X display name               : :0\n"
-                             "     |- Number of tokens used        : 3\n";
+  const std::string tokens =
+      "     |- X display name               : :0\n"
+      "     |- Number of tokens used        : 3\n";
   ASSERT_EQ(0, type_.pollCode(oneFeature("", client("ann", "Thu Jan  2 08:05:09 2025", tokens) +
-                                                  "     |- User name : bob\n"
-                                                  "     |- Status : running since Thu Jan  2 "
-                                                  "09:00:00 2025\n")));
+                                                 "     |- User name : bob\n"
+                                                 "     |- Status : running since Thu Jan  2 "
+                                                 "09:00:00 2025\n")));
   auto cad = type_.feature("cad");
   ASSERT_EQ(2u, cad->getEntries().size());
   const Zorvat::Entry& ann = *cad->getEntries()[0].get();

@@ -206,10 +206,18 @@ TEST_F(SentinelRunTest, FailuresOfTheRun) {
       {"input pipe", [](Script& s) { s.failPipeInput = true; }, false,
        "Failed to pipe \"lsmon\" input from stdin.", false},
       {"start", [](Script& s) { s.throwOnStart = true; }, false, "61.2", true},
-      {"read", [](Script& s) { s.failReadAt = 2; s.pieces = {"part"}; }, true,
-       "   Failed to read.", false},
-      {"terminate", [](Script& s) { s.throwOnTerminate = true; s.pieces = {"", ""}; }, false,
-       "61.3", true},
+      {"read",
+       [](Script& s) {
+         s.failReadAt = 2;
+         s.pieces = {"part"};
+       },
+       true, "   Failed to read.", false},
+      {"terminate",
+       [](Script& s) {
+         s.throwOnTerminate = true;
+         s.pieces = {"", ""};
+       },
+       false, "61.3", true},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);

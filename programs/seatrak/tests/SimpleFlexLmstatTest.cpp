@@ -227,11 +227,11 @@ TEST_F(SimpleFlexLmstatTest, LicenceKindAfterAVendorStringLineIsRead) {
   for (const KindCase& c : cases) {
     SCOPED_TRACE(c.name);
     SimpleFlexProbe type;
-    type.pollText(lmstatReport(
-        "Users of f1:  (Total of 4 licenses issued;  Total of 1 license in use)\n\n"
-        "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n" +
-        std::string(c.kindLines) +
-        "    ann ws1 /dev/pts/1 (v1.0) (lic2/27000 11), start Mon 3/3 9:15\n"));
+    type.pollText(
+        lmstatReport("Users of f1:  (Total of 4 licenses issued;  Total of 1 license in use)\n\n"
+                     "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n" +
+                     std::string(c.kindLines) +
+                     "    ann ws1 /dev/pts/1 (v1.0) (lic2/27000 11), start Mon 3/3 9:15\n"));
     auto feature = type.feature("f1");
     ASSERT_TRUE(feature.isLive());
     EXPECT_EQ(c.featureLocks, locksOf(*feature));
@@ -241,7 +241,8 @@ TEST_F(SimpleFlexLmstatTest, LicenceKindAfterAVendorStringLineIsRead) {
 
 TEST_F(SimpleFlexLmstatTest, CapturedReportsGiveTheLicenceKindOfEachFeature) {
   const std::string comsol = capture("mjtrangoni__flexlm_exporter__lmstat_app4.txt");
-  const std::string autodesk = capture("AmberDante__flexlm-stat-json__main_test-getLicenseServersInfo-test1.txt");
+  const std::string autodesk =
+      capture("AmberDante__flexlm-stat-json__main_test-getLicenseServersInfo-test1.txt");
   if (comsol.empty() || autodesk.empty()) GTEST_SKIP() << "no shared report captures";
 
   SimpleFlexProbe type;
@@ -292,11 +293,11 @@ TEST_F(SimpleFlexLmstatTest, ReadsEveryNodeLockKind) {
   for (const LockCase& c : cases) {
     SCOPED_TRACE(c.line);
     SimpleFlexProbe type;
-    type.pollText(lmstatReport(
-        "Users of f1:  (Total of 4 licenses issued;  Total of 1 license in use)\n\n"
-        "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n  " +
-        std::string(c.line) +
-        "\n\n    ann ws1 /dev/pts/1 (v1.0) (lic2/27000 11), start Mon 3/3 9:15\n"));
+    type.pollText(
+        lmstatReport("Users of f1:  (Total of 4 licenses issued;  Total of 1 license in use)\n\n"
+                     "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n  " +
+                     std::string(c.line) +
+                     "\n\n    ann ws1 /dev/pts/1 (v1.0) (lic2/27000 11), start Mon 3/3 9:15\n"));
     auto feature = type.feature("f1");
     ASSERT_TRUE(feature.isLive());
     EXPECT_EQ(c.locks, locksOf(*feature));
@@ -313,7 +314,8 @@ struct LoopCase {
 // Feature blocks whose look-ahead and line readers could come back to the same line: each of
 // these reports used to be read without end.
 TEST_F(SimpleFlexLmstatTest, EveryFeatureBlockEndsAtItsText) {
-  const std::string users = "Users of f1:  (Total of 4 licenses issued;  Total of 1 license in use)\n\n";
+  const std::string users =
+      "Users of f1:  (Total of 4 licenses issued;  Total of 1 license in use)\n\n";
   const LoopCase cases[] = {
       {"description naming another feature",
        users + "  \"f0\" v1.0, vendor: alpha\n  floating license\n\n"
@@ -353,14 +355,14 @@ TEST_F(SimpleFlexLmstatTest, EveryFeatureBlockEndsAtItsText) {
 }
 
 TEST_F(SimpleFlexLmstatTest, TwoDescriptionsOfOneBlock) {
-  type_.pollText(lmstatReport(
-      "Users of f1:  (Total of 6 licenses issued;  Total of 3 licenses in use)\n\n"
-      "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n  floating license\n\n"
-      "    ann ws1 /dev/pts/1 (v1.0) (lic2/27000 11), start Mon 3/3 9:15\n\n"
-      "  \"f1\" v2.0, vendor: alpha, expiry: permanent\n  floating license\n\n"
-      "    bob ws2 /dev/pts/2 (v2.0) (lic2/27000 12), start Mon 3/3 9:16\n\n"
-      "  \"f1\" v1.0, vendor: beta, expiry: permanent\n  floating license\n\n"
-      "    cid ws3 /dev/pts/3 (v1.0) (lic2/27000 13), start Mon 3/3 9:17\n"));
+  type_.pollText(
+      lmstatReport("Users of f1:  (Total of 6 licenses issued;  Total of 3 licenses in use)\n\n"
+                   "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n  floating license\n\n"
+                   "    ann ws1 /dev/pts/1 (v1.0) (lic2/27000 11), start Mon 3/3 9:15\n\n"
+                   "  \"f1\" v2.0, vendor: alpha, expiry: permanent\n  floating license\n\n"
+                   "    bob ws2 /dev/pts/2 (v2.0) (lic2/27000 12), start Mon 3/3 9:16\n\n"
+                   "  \"f1\" v1.0, vendor: beta, expiry: permanent\n  floating license\n\n"
+                   "    cid ws3 /dev/pts/3 (v1.0) (lic2/27000 13), start Mon 3/3 9:17\n"));
   // The versions are not read, so the two descriptions of vendor alpha are one feature.
   const auto features = type_.features();
   ASSERT_EQ(2u, features.size());
@@ -371,13 +373,13 @@ TEST_F(SimpleFlexLmstatTest, TwoDescriptionsOfOneBlock) {
 }
 
 TEST_F(SimpleFlexLmstatTest, FeatureOfTwoBlocksKeepsTheUsersOfBoth) {
-  type_.pollText(lmstatReport(
-      "Users of f1:  (Total of 6 licenses issued;  Total of 2 licenses in use)\n\n"
-      "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n  floating license\n\n"
-      "    ann ws1 /dev/pts/1 (v1.0) (lic2/27000 11), start Mon 3/3 9:15\n\n"
-      "Users of f1:  (Total of 6 licenses issued;  Total of 2 licenses in use)\n\n"
-      "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n  floating license\n\n"
-      "    bob ws2 /dev/pts/2 (v1.0) (lic2/27000 12), start Mon 3/3 9:16\n"));
+  type_.pollText(
+      lmstatReport("Users of f1:  (Total of 6 licenses issued;  Total of 2 licenses in use)\n\n"
+                   "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n  floating license\n\n"
+                   "    ann ws1 /dev/pts/1 (v1.0) (lic2/27000 11), start Mon 3/3 9:15\n\n"
+                   "Users of f1:  (Total of 6 licenses issued;  Total of 2 licenses in use)\n\n"
+                   "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n  floating license\n\n"
+                   "    bob ws2 /dev/pts/2 (v1.0) (lic2/27000 12), start Mon 3/3 9:16\n"));
   const auto features = type_.features();
   ASSERT_EQ(1u, features.size());
   EXPECT_EQ((Strings{"ann:1:99", "bob:1:99"}), usersOf(*features[0]));
@@ -386,9 +388,9 @@ TEST_F(SimpleFlexLmstatTest, FeatureOfTwoBlocksKeepsTheUsersOfBoth) {
 TEST_F(SimpleFlexLmstatTest, BlockWithoutDescriptionJoinsTheProductOfTheDataStructure) {
   ASSERT_TRUE(type_.build(SeatrakTest::report("simpleflex", "two-vendors.txt")));
   // mesher now comes without a description: the data structure knows its product.
-  type_.pollText(lmstatReport(
-      "Users of mesher:  (Total of 2 licenses issued;  Total of 0 licenses in use)\n\n"
-      "Users of other:  (Total of 1 license issued;  Total of 0 licenses in use)\n"));
+  type_.pollText(
+      lmstatReport("Users of mesher:  (Total of 2 licenses issued;  Total of 0 licenses in use)\n\n"
+                   "Users of other:  (Total of 1 license issued;  Total of 0 licenses in use)\n"));
   EXPECT_EQ("beta", type_.productOf("mesher"));
   EXPECT_EQ("<<unknown>>", type_.productOf("other"));
 }
@@ -420,10 +422,10 @@ TEST_F(SimpleFlexLmstatTest, ReadsTheShapesOfUserLines) {
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(c.line);
     SimpleFlexProbe type;
-    type.pollText(lmstatReport(
-        "Users of f1:  (Total of 4 licenses issued;  Total of 1 license in use)\n\n"
-        "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n  floating license\n\n    " +
-        std::string(c.line) + "\n"));
+    type.pollText(
+        lmstatReport("Users of f1:  (Total of 4 licenses issued;  Total of 1 license in use)\n\n"
+                     "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n  floating license\n\n    " +
+                     std::string(c.line) + "\n"));
     auto feature = type.feature("f1");
     ASSERT_TRUE(feature.isLive());
     ASSERT_EQ(1u, feature->getEntries().size());
@@ -438,22 +440,22 @@ TEST_F(SimpleFlexLmstatTest, ReadsTheShapesOfUserLines) {
 }
 
 TEST_F(SimpleFlexLmstatTest, LinesThatAreNoUserLinesAreDropped) {
-  type_.pollText(lmstatReport(
-      "Users of f1:  (Total of 4 licenses issued;  Total of 1 license in use)\n\n"
-      "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n  floating license\n\n"
-      "    ann ws1 (v1.0) (lic2/27000), start 9:15\n"
-      "    1 RESERVATION for HOST ws7 (lic2/27000)\n"
-      "    something else entirely\n"
-      "    bob ws2 /dev/pts/2 (v1.0) (lic2/27000 12), start Mon 3/3 9:16\n"));
+  type_.pollText(
+      lmstatReport("Users of f1:  (Total of 4 licenses issued;  Total of 1 license in use)\n\n"
+                   "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n  floating license\n\n"
+                   "    ann ws1 (v1.0) (lic2/27000), start 9:15\n"
+                   "    1 RESERVATION for HOST ws7 (lic2/27000)\n"
+                   "    something else entirely\n"
+                   "    bob ws2 /dev/pts/2 (v1.0) (lic2/27000 12), start Mon 3/3 9:16\n"));
   EXPECT_EQ(Strings{"bob:1:99"}, usersOf(*type_.feature("f1")));
 }
 
 TEST_F(SimpleFlexLmstatTest, TokenWordMovesTheEntryToTheTokenFeature) {
   type_.tokenBased_ = true;
-  type_.pollText(lmstatReport(
-      "Users of f1:  (Total of 4 licenses issued;  Total of 1 license in use)\n\n"
-      "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n  floating license\n\n"
-      "    ann ws1 f1:TOK (v3.0) (lic2/27000 11), start Mon 3/3 9:15\n"));
+  type_.pollText(
+      lmstatReport("Users of f1:  (Total of 4 licenses issued;  Total of 1 license in use)\n\n"
+                   "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n  floating license\n\n"
+                   "    ann ws1 f1:TOK (v3.0) (lic2/27000 11), start Mon 3/3 9:15\n"));
   auto base = type_.feature("f1");
   auto token = type_.feature("TOK");
   ASSERT_TRUE(base.isLive());
@@ -466,9 +468,9 @@ TEST_F(SimpleFlexLmstatTest, TokenWordMovesTheEntryToTheTokenFeature) {
 }
 
 TEST_F(SimpleFlexLmstatTest, ErrorLineFailsThePoll) {
-  type_.pollText(lmstatReport(
-      "Error getting status: Cannot connect to license server system.\n"
-      "Users of f2:  (Total of 4 licenses issued;  Total of 0 licenses in use)\n"));
+  type_.pollText(
+      lmstatReport("Error getting status: Cannot connect to license server system.\n"
+                   "Users of f2:  (Total of 4 licenses issued;  Total of 0 licenses in use)\n"));
   EXPECT_TRUE(type_.statusFailed_);
   EXPECT_TRUE(type_.featureNames().empty());
 }

@@ -39,9 +39,7 @@ class SimpleFlexProbe : public Fed<Zorvat::SimpleFlex> {
     }
     return names;
   }
-  std::string attribute(const std::string& name) const {
-    return productNames_.getAttribute(name);
-  }
+  std::string attribute(const std::string& name) const { return productNames_.getAttribute(name); }
 
   using Zorvat::LicenseType::daemons_;
   using Zorvat::LicenseType::dataLogVersion_;

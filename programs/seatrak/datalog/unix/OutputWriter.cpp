@@ -1,6 +1,8 @@
 // The POSIX half of the usage data-log writer: one descriptor opened for appending and written
 // without any buffer in between, so that a block is in the file when its write call returns.
 
+#include "seatrak/datalog/OutputWriter.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -8,7 +10,6 @@
 #include <unistd.h>
 
 #include "common/Exception.h"
-#include "seatrak/datalog/OutputWriter.h"
 
 namespace Zorvat {
 

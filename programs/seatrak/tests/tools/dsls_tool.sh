@@ -8,7 +8,8 @@
 #   --ready=LINE       the connect answer's ready line (default "Ready: yes")
 #   --build-date=LINE  the connect answer's build date line ("" for none)
 #   --banner=LINE      the first line printed
-#   --gli=FILE --glu=FILE   the reports (default licenses.txt and usage.txt)
+#   --gli=FILE --glu=FILE   the reports (default licenses.txt and usage.txt): paths, or names
+#                      of files there
 #   --hang=STEP        stop answering: banner, connect or report
 #   --echo             repeat every input line, as a terminal would
 #   --log=FILE         append every input line to FILE
@@ -65,7 +66,11 @@ while take; do
       printf '%s\n\nAdmin >' "$ready" ;;
     gli | glu)
       [ "$hang" = report ] && exec sleep 30
-      if [ "$line" = gli ]; then cat "$dir/$gli"; else cat "$dir/$glu"; fi
+      if [ "$line" = gli ]; then report=$gli; else report=$glu; fi
+      case "$report" in
+        /*) cat "$report" ;;
+        *) cat "$dir/$report" ;;
+      esac
       printf '\nAdmin >' ;;
     exit) exit 0 ;;
     *) printf 'Unknown command "%s".\n\nAdmin >' "$line" ;;

@@ -2,7 +2,8 @@
 # Stands in for the EasyCopy status tool: prints a document of tests/data/reports/easycopy/ and
 # waits for a line on its standard input, as the real tool does.
 #   easycopy_tool.sh MODE REPORT [MARK]
-# REPORT ends with a line "</SERVER>".
+# REPORT is a path, or the name of a document of tests/data/reports/easycopy/; it ends with a
+# line "</SERVER>".
 # MODE wait:  prints REPORT, waits for one input line, exits.
 #      split: prints REPORT with its closing tag cut in two by a pause, then waits.
 #      hang:  prints REPORT without its closing tag and never ends.
@@ -12,9 +13,10 @@ mode=$1
 name=$2
 mark=$3
 case "$name" in
+  /*) report=$name ;;
   "" | */* | .*) echo "$0: name a report of tests/data/reports/easycopy/" >&2; exit 2 ;;
+  *) report="$(dirname "$0")/../data/reports/easycopy/$name" ;;
 esac
-report="$(dirname "$0")/../data/reports/easycopy/$name"
 case "$mode" in
   wait) cat "$report" ;;
   split)

@@ -1,0 +1,391 @@
+// The usage data logs when the poller dies, is stopped or cannot write: a killed run leaves
+// only closed logs whose check line verifies and open ".make" logs that end where a poll's
+// block ends; a stop signal ends a run within moments, with its logs closed; a write that
+// fails leaves nothing behind and is made good by the next one.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/FileUtils.h"
+#include "seatrak/datalog/OutputWriter.h"
+#include "seatrak/licensetype/LicenseType.h"
+#include "seatrak/tests/DataLogTestSupport.h"
+#include "seatrak/tests/FileSizeLimit.h"
+#include "seatrak/tests/LicenseTypeTestSupport.h"
+#include "seatrak/tests/SeatrakRun.h"
+#include "seatrak/tests/SeatrakTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using SeatrakTest::activeEntryKeys;
+using SeatrakTest::configuration;
+using SeatrakTest::entry;
+using SeatrakTest::Installation;
+using SeatrakTest::SeatrakRun;
+
+bool startsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+// The log with the digits of its time lines blotted out: two runs of the same polls then
+// write the same text.
+std::string withoutTimes(const std::string& log) {
+  std::string result;
+  result.reserve(log.size());
+  std::size_t lineStart = 0;
+  while (lineStart < log.size()) {
+    std::size_t lineEnd = log.find('\n', lineStart);
+    lineEnd = lineEnd == std::string::npos ? log.size() : lineEnd + 1;
+    std::string line = log.substr(lineStart, lineEnd - lineStart);
+    if (startsWith(line, "@seatrak.log.time=") || startsWith(line, "@polling.start=")) {
+      for (char& c : line) {
+        if (c >= '0' && c <= '9') c = '#';
+      }
+    }
+    result += line;
+    lineStart = lineEnd;
+  }
+  return result;
+}
+
+// Every text an open log may hold: the first n blocks of the complete log's body, for every
+// n. A block starts with its header lines or, after the first, with the empty line before
+// "@polling.start=".
+std::set<std::string> blockPrefixes(const std::string& body) {
+  std::set<std::string> prefixes = {""};
+  const std::string start = "\n\n@polling.start=";
+  std::size_t at = body.find(start);
+  while (at != std::string::npos) {
+    at = body.find(start, at + 1);
+    if (at != std::string::npos) prefixes.insert(body.substr(0, at + 1));
+  }
+  prefixes.insert(body);
+  return prefixes;
+}
+
+bool verifies(const std::string& text, SeatrakTest::SignedLog& log) {
+  return SeatrakTest::splitSignedLog(text, log) &&
+         SeatrakTest::signatureLike(log.body, log.checkLine) == log.checkLine;
+}
+
+// "Seatrak.<time>.<type>.<pid>.<counter>.make" gives its counter: the licence type's place
+// in the configuration.
+std::string counterOf(const std::string& path) {
+  std::string name = std::filesystem::path(path).stem().string();
+  return name.substr(name.rfind('.') + 1);
+}
+
+// Runs of the built program on two licence types of the example's fake Flex server.
+class ProgramRun : public testing::Test {
+ protected:
+  ProgramRun() {
+    std::string entries;
+    for (const char* folder : {"first", "second"}) {
+      entries += entry(folder, "Flex",
+                       activeEntryKeys() + "      license-file (FileName) = \"" +
+                           install_.addLicenseFile(folder) + "\" { }\n");
+    }
+    install_.writeConfiguration(configuration(entries));
+  }
+
+  // The fake server counts its runs beside each licence file: every run starts it afresh,
+  // so that every run sees the same usage.
+  void resetServers() const {
+    for (const char* folder : {"first", "second"}) {
+      std::filesystem::remove(
+          install_.path(std::string("licenses/") + folder + "/fake-lmutil.runs"));
+    }
+  }
+
+  // An undisturbed run: how long it took, and the body of each of its closed logs (by the
+  // log's counter), times blotted out.
+  void runUndisturbed(const std::vector<std::string>& arguments,
+                      std::chrono::steady_clock::duration& runTime,
+                      std::map<std::string, std::string>& bodies) {
+    resetServers();
+    SeatrakRun reference(install_, arguments);
+    ASSERT_EQ(0, reference.wait(60)) << reference.err();
+    runTime = reference.lifetime();
+    for (const std::string& path : install_.files("Data", ".data")) {
+      if (!startsWith(std::filesystem::path(path).filename().string(), "Seatrak.")) continue;
+      SeatrakTest::SignedLog log;
+      ASSERT_TRUE(verifies(ZorvatTest::readFile(path), log)) << path;
+      bodies[counterOf(path)] = withoutTimes(log.body);
+    }
+    ASSERT_EQ(2u, bodies.size());
+  }
+
+  // Checks every file of the data folder; gives how many open logs held at least one block.
+  int expectOnlySafeFiles(const std::map<std::string, std::string>& completeBodies) {
+    int openWithBlocks = 0;
+    for (const auto& item : std::filesystem::directory_iterator(install_.path("Data"))) {
+      const std::string path = item.path().string();
+      const std::string name = item.path().filename().string();
+      SCOPED_TRACE(name);
+      if (startsWith(name, "LicFile.")) continue;  // the licence-file snapshots
+      const std::string text = ZorvatTest::readFile(path);
+      SeatrakTest::SignedLog log;
+      if (SeatrakTest::endsWith(name, ".data")) {
+        EXPECT_TRUE(verifies(text, log)) << "closed log without a valid check line";
+        continue;
+      }
+      if (!SeatrakTest::endsWith(name, ".make")) {
+        ADD_FAILURE() << "a file the poller should not leave";
+        continue;
+      }
+      // Killed between the check line and the rename: complete, only not yet renamed.
+      if (verifies(text, log) && !log.body.empty()) continue;
+      const auto body = completeBodies.find(counterOf(path));
+      if (body == completeBodies.end()) {
+        ADD_FAILURE() << "a log of no licence type of the run";
+        continue;
+      }
+      const std::set<std::string> allowed = blockPrefixes(body->second);
+      EXPECT_EQ(1u, allowed.count(withoutTimes(text))) << "open log cut inside a block:\n" << text;
+      if (!text.empty()) ++openWithBlocks;
+    }
+    return openWithBlocks;
+  }
+
+  Installation install_;
+};
+
+TEST_F(ProgramRun, KilledAtAnyMomentLeavesOnlyVerifiableLogsAndLogsThatEndWithABlock) {
+  // Short: a status tool run takes a tenth of a second, and the run is repeated 30 times.
+  const std::vector<std::string> arguments = {"-#", "2", "-?", "0"};
+  std::chrono::steady_clock::duration runTime;
+  std::map<std::string, std::string> bodies;
+  ASSERT_NO_FATAL_FAILURE(runUndisturbed(arguments, runTime, bodies));
+  for (const auto& [counter, body] : bodies) {
+    ASSERT_EQ(3u, blockPrefixes(body).size()) << "no log, one block, two blocks:\n" << body;
+  }
+
+  // Kills at moments spread from the start to a little past the end of a run: before the
+  // first write, while the polls write, between polls, while the logs are closed. Each run
+  // starts beside what the earlier ones left.
+  constexpr int kKills = 30;
+  int cutWithBlocks = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    resetServers();
+    const auto delay = runTime * (kill * 11) / (kKills * 10);
+    SeatrakRun run(install_, arguments);
+    ASSERT_TRUE(run.started());
+    std::this_thread::sleep_for(delay);
+    run.kill();
+    cutWithBlocks += expectOnlySafeFiles(bodies);
+    if (HasFatalFailure()) return;
+  }
+  // A test of nothing if every kill came before the first block or after the end.
+  EXPECT_GT(cutWithBlocks, 0);
+
+  // The next run starts cleanly beside all that and closes its own logs.
+  resetServers();
+  const std::vector<std::string> before = install_.files("Data", "");
+  SeatrakRun next(install_, arguments);
+  ASSERT_EQ(0, next.wait(60)) << next.err();
+  EXPECT_EQ("", next.err());
+  int closedByNext = 0;
+  for (const std::string& path : install_.files("Data", ".data")) {
+    if (std::find(before.begin(), before.end(), path) != before.end()) continue;
+    if (!startsWith(std::filesystem::path(path).filename().string(), "Seatrak.")) continue;
+    SeatrakTest::SignedLog log;
+    ASSERT_TRUE(verifies(ZorvatTest::readFile(path), log)) << path;
+    EXPECT_EQ(bodies[counterOf(path)], withoutTimes(log.body));
+    ++closedByNext;
+  }
+  EXPECT_EQ(2, closedByNext);
+}
+
+// Under a file-size limit ("ulimit -f") a write that reaches the limit fails as on a full
+// disk: the poller must not die of the signal that the system sends then, half-way through a
+// block, but undo the write, go on, and end its run by itself.
+TEST_F(ProgramRun, AtTheFileSizeLimitEndsByItselfWithLogsThatEndWithABlock) {
+  const std::vector<std::string> arguments = {"-#", "6", "-?", "0"};
+  std::chrono::steady_clock::duration runTime;
+  std::map<std::string, std::string> bodies;
+  ASSERT_NO_FATAL_FAILURE(runUndisturbed(arguments, runTime, bodies));
+  const std::size_t limit = bodies["1"].size() / 2;
+
+  resetServers();
+  SeatrakRun run(install_, arguments, {}, limit);
+  EXPECT_EQ(0, run.wait(60)) << run.err();
+  EXPECT_GT(expectOnlySafeFiles(bodies), 0) << "no log met the limit with a block in it";
+  EXPECT_FALSE(install_.files("Data", ".make").empty());
+}
+
+// ---- Stop signals
+
+// A fake Flex server that answers at once twice (the build's poll and the first test poll)
+// and from then on prints its report and stays, as a hanging server does; it leaves
+// "slow.started" beside itself when it starts to stay.
+const char* const kSlowServer =
+    "#!/bin/sh\n"
+    "here=$(dirname \"$0\")\n"
+    "runs=$(cat \"$here/slow.runs\" 2>/dev/null || echo 0)\n"
+    "echo $((runs + 1)) > \"$here/slow.runs\"\n"
+    "\"$here/fake-lmutil\" \"$@\"\n"
+    "[ \"$runs\" -lt 2 ] && exit 0\n"
+    "touch \"$here/slow.started\"\n"
+    "exec sleep 30\n";
+
+struct StopCase {
+  const char* name;
+  int signal;
+  bool whileToolRuns;  // else while the run waits for its next poll
+};
+const StopCase kStops[] = {
+    {"SIGTERM while the status tool runs", SIGTERM, true},
+    {"SIGINT while the status tool runs", SIGINT, true},
+    {"SIGINT while the run waits", SIGINT, false},
+};
+
+TEST(StopSignal, EndsTheRunSoonWithItsLogClosedAndNothingWrittenLost) {
+  for (const StopCase& c : kStops) {
+    SCOPED_TRACE(c.name);
+    Installation install;
+    const std::string server = install.path("bin/slow-lmutil");
+    ASSERT_TRUE(ZorvatTest::writeFile(server, kSlowServer));
+    ASSERT_EQ(0, ::chmod(server.c_str(), 0755));
+    install.writeConfiguration(
+        configuration(entry("main", "Flex",
+                            "      active (Bool) = \"true\" { }\n"
+                            "      status-command (FileName) = \"@ROOT@bin/slow-lmutil\" {\n"
+                            "        arguments (String) = \"lmstat -a\" { }\n      }\n"
+                            "      license-file (FileName) = \"" +
+                                install.addLicenseFile("main") + "\" { }\n")));
+
+    // The status tool may take a minute; the wait between test polls is half a minute.
+    SeatrakRun run(install, {"-t", "60", "-#", "5", "-?", c.whileToolRuns ? "0" : "30"});
+    ASSERT_TRUE(run.started());
+    const auto ready = [&] {
+      return c.whileToolRuns ? ZorvatTest::pathExists(install.path("bin/slow.started"))
+                             : !install.files("Data", ".make").empty();
+    };
+    for (int i = 0; i < 3000 && !ready(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(ready()) << install.logText();
+    run.signal(c.signal);
+    const auto signalled = std::chrono::steady_clock::now();
+    // Well past the two seconds a stop may take, well before the tool would end by itself.
+    EXPECT_EQ(0, run.wait(12)) << run.err() << install.logText();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(12));
+
+    EXPECT_TRUE(install.files("Data", ".make").empty());
+    std::vector<std::string> logs;
+    for (const std::string& path : install.files("Data", ".data")) {
+      if (startsWith(std::filesystem::path(path).filename().string(), "Seatrak.")) {
+        logs.push_back(path);
+      }
+    }
+    ASSERT_EQ(1u, logs.size());
+    SeatrakTest::SignedLog log;
+    ASSERT_TRUE(verifies(ZorvatTest::readFile(logs[0]), log)) << ZorvatTest::readFile(logs[0]);
+    // The first test poll's block, and no failure record for the poll the stop cut short.
+    EXPECT_NE(std::string::npos, log.body.find(":alice:")) << log.body;
+    EXPECT_EQ(std::string::npos, log.body.find("\n9\n")) << log.body;
+  }
+}
+
+// ---- Writes that fail
+
+// A licence type whose status is a script of usage, one list of users per poll.
+class ScriptedType : public SeatrakTest::TestType {
+ public:
+  ScriptedType() {
+    parser = [](TestType& self) {
+      auto& scripted = static_cast<ScriptedType&>(self);
+      self.latestStatus_ = SeatrakTest::makeProduct("cad");
+      auto feature = SeatrakTest::makeFeature(&self.productNames_, {"solver", "2.0", 20});
+      const auto& users = kUsage[std::min(scripted.polls_, kUsage.size() - 1)];
+      for (const std::string& user : users) {
+        feature->addEntry(SeatrakTest::makeEntry(user, 1, "h-" + user));
+      }
+      self.latestStatus_.get()->addFeature(feature);
+      ++scripted.polls_;
+    };
+  }
+  bool runStatusCommand(std::string& output) override {
+    output = "report";
+    return true;
+  }
+
+ private:
+  static inline const std::vector<std::vector<std::string>> kUsage = {
+      {"alice"}, {"alice", "bob"}, {"bob"}, {"bob", "carol", "dave"}, {"erin"}, {}};
+  std::size_t polls_ = 0;
+};
+
+class FailedWrite : public SeatrakTest::LicenseTypeFixture {
+ protected:
+  // The closed log of a build and five polls; the write of the poll failAt (1 to 5) meets a
+  // full disk, which is gone by the next poll.
+  std::string runPolls(std::optional<int> failAt) {
+    const std::string folder = dir_.file("run" + std::to_string(failAt.value_or(0)));
+    std::filesystem::create_directories(folder);
+    Zorvat::LicenseType::setWorkingDir(folder);
+    SeatrakTest::FixedClock clock(kStart);
+    {
+      ScriptedType type;
+      type.setTestRun(true);
+      EXPECT_TRUE(type.createOutputWriter("Seatrak"));
+      EXPECT_TRUE(type.buildDataStructure());
+      for (int poll = 1; poll <= 5; ++poll) {
+        clock.set(kStart + 300 * poll);
+        type.poll(true);
+        type.update();
+        if (failAt != poll) {
+          type.generateOutput();
+          continue;
+        }
+        const std::string make = type.writer_.get()->getFileName();
+        const auto size = ZorvatTest::pathExists(make) ? std::filesystem::file_size(make) : 0;
+        SeatrakTest::ScopedFileSizeLimit full(size + 7);
+        type.generateOutput();
+        EXPECT_FALSE(type.outputText_.empty()) << "the text of the failed write is kept";
+      }
+    }
+    Zorvat::LicenseType::setWorkingDir("");
+    std::vector<std::string> logs;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+      logs.push_back(item.path().string());
+    }
+    EXPECT_EQ(1u, logs.size());
+    return logs.empty() ? "" : ZorvatTest::readFile(logs[0]);
+  }
+
+  static constexpr std::int64_t kStart = 1700000000;
+};
+
+// The poll after a failed write sends that poll's text again with its own, and the close of
+// the log sends text that is still pending: either way the log ends up as if no write had
+// failed, each block once and the check line over all of them.
+TEST_F(FailedWrite, LogEndsUpAsIfTheWriteHadNotFailed) {
+  const std::string undisturbed = runPolls(std::nullopt);
+  SeatrakTest::SignedLog expected;
+  ASSERT_TRUE(verifies(undisturbed, expected)) << undisturbed;
+  ASSERT_NE(std::string::npos, expected.body.find(":erin:")) << expected.body;
+  for (const int failAt : {1, 3, 5}) {
+    SCOPED_TRACE("write of poll " + std::to_string(failAt) + " fails");
+    const std::string text = runPolls(failAt);
+    SeatrakTest::SignedLog log;
+    EXPECT_TRUE(verifies(text, log)) << text;
+    EXPECT_EQ(expected.body, log.body);
+    EXPECT_FALSE(messages(17).empty()) << "the failed write is reported";
+  }
+}
+
+}  // namespace

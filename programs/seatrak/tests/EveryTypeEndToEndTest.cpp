@@ -1,0 +1,614 @@
+// Every licence type polled by the built seatrak program, all in one installation: each entry
+// runs tests/tools/report_sequence.sh, which prints the next report of the entry's list at
+// every run (or hands it to the interactive fake tool of the type). The polls see a busy
+// report, a report of another manager, the busy report without one user, and that again; the
+// signed data log of every type must show the users, a failed poll, the user leaving (and
+// nobody else leaving and coming back), and then no change. A run in which every tool prints
+// nothing must reject every type at its build.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "seatrak/tests/DataLogTestSupport.h"
+#include "seatrak/tests/FlexTestSupport.h"
+#include "seatrak/tests/SeatrakRun.h"
+#include "seatrak/tests/SeatrakTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using SeatrakTest::Installation;
+using SeatrakTest::SeatrakRun;
+
+// The poller runs in its installation: every path it is given is absolute.
+std::string testsDir() {
+  return std::filesystem::absolute(SeatrakTest::sourceDir() + "/programs/seatrak/tests")
+      .lexically_normal()
+      .string();
+}
+std::string reportPath(const std::string& folder, const std::string& name) {
+  return testsDir() + "/data/reports/" + folder + "/" + name;
+}
+std::string toolPath(const std::string& name) { return testsDir() + "/tools/" + name; }
+
+// A usage of a report: the user on the feature; null stands for any.
+struct Usage {
+  const char* user = nullptr;
+  const char* feature = nullptr;
+};
+
+// One licence type and the reports its fake tool prints, from tests/data/reports/<folder>/.
+struct TypeCase {
+  const char* type;
+  const char* folder;
+  const char* busy;
+  // The busy report without the usage `gone`.
+  const char* later;
+  // A report of another manager, "<folder>/<name>".
+  const char* foreign;
+  Usage gone;
+  // A usage that both reports hold.
+  Usage stays;
+  // The reports the build asks the tool for, in order and blank-separated; "" for a build that
+  // reads licence files only, null for a build that polls once.
+  const char* build = nullptr;
+  // "" prints the reports; else the interactive fake tool and its arguments, the report of
+  // the run standing as "@".
+  const char* tool = "";
+  // Further arguments of the status command, which the tool ignores.
+  const char* options = "";
+  // Further keys of the entry.
+  const char* keys = "";
+  // The names of further argument keys of the status command. They get the status
+  // arguments, so that all commands of the type count their runs in one file.
+  const char* commandKeys = "";
+  // The licence file the build reads, in the folder; "" for none.
+  const char* licenseFile = "";
+  // The reports the tool still prints, first, in the run where it prints nothing else.
+  const char* buildWhenEmpty = "";
+};
+
+const TypeCase kTypes[] = {
+    {.type = "ClearCase",
+     .folder = "clearcase",
+     .busy = "two-sections.txt",
+     .later = "two-sections-later.txt",
+     .foreign = "beta/users-and-packages.txt",
+     .gone = {"asmith"},
+     .stays = {"jdoe"}},
+    {.type = "Abaqus",
+     .folder = "abaqus",
+     .busy = "users-and-features.txt",
+     .later = "users-and-features-later.txt",
+     .foreign = "clearcase/two-sections.txt",
+     .gone = {"asmith"},
+     .stays = {"jdoe"}},
+    {.type = "Altair",
+     .folder = "altair",
+     .busy = "two-users.txt",
+     .later = "two-users-later.txt",
+     .foreign = "lmx/servers.txt",
+     .gone = {"asmith"},
+     .stays = {"jdoe", "solver"}},
+    {.type = "EOD",
+     .folder = "eod",
+     .busy = "sessions.txt",
+     .later = "sessions-later.txt",
+     .foreign = "altair/two-users.txt",
+     .gone = {"asmith"},
+     .stays = {"jdoe"}},
+    {.type = "Beta",
+     .folder = "beta",
+     .busy = "users-and-packages.txt",
+     .later = "users-and-packages-later.txt",
+     .foreign = "eod/sessions.txt",
+     .gone = {"asmith"},
+     .stays = {"jdoe"}},
+    // The build asks for the licence table, the polls for the usage.
+    {.type = "DSLS",
+     .folder = "dsls",
+     .busy = "usage.txt",
+     .later = "usage-later.txt",
+     .foreign = "sentinel/shared-tokens.txt",
+     .gone = {"asmith"},
+     .stays = {"jdoe", "SOLVER"},
+     .build = "licenses.txt",
+     .tool = "dsls_tool.sh --password-file=@ROOT@dsls.password --gli=@ --glu=@",
+     .keys = "      license-server (String) = \"lic1 4085\" { }\n"
+             "      password (String) = \"tiger7\" { }\n"},
+    // The fake tool ends after its document: a report without the document's closing tag
+    // would keep the type waiting for it until the time-out.
+    {.type = "EasyCopy",
+     .folder = "easycopy",
+     .busy = "two-features.xml",
+     .later = "two-features-later.xml",
+     .foreign = "greenhill/features.txt",
+     .gone = {"asmith"},
+     .stays = {"jdoe"},
+     .tool = "easycopy_tool.sh end @"},
+    {.type = "GenericLicense",
+     .folder = "genericlicense",
+     .busy = "example.txt",
+     .later = "example-later.txt",
+     .foreign = "gns/two-users.txt",
+     .gone = {"user2"},
+     .stays = {"user1"}},
+    {.type = "GNS",
+     .folder = "gns",
+     .busy = "two-users.txt",
+     .later = "two-users-later.txt",
+     .foreign = "genericlicense/example.txt",
+     .gone = {"user2"},
+     .stays = {"user1"},
+     .keys = "      license-server (String) = \"lic1\" { }\n"},
+    {.type = "GreenHill",
+     .folder = "greenhill",
+     .busy = "features.txt",
+     .later = "features-later.txt",
+     .foreign = "abaqus/users-and-features.txt",
+     .gone = {"ann"},
+     .stays = {"joe"}},
+    {.type = "LM-X",
+     .folder = "lmx",
+     .busy = "servers.txt",
+     .later = "servers-later.txt",
+     .foreign = "altair/two-users.txt",
+     .gone = {"ann"},
+     .stays = {"kim"},
+     .keys = "      license-server (String) = \"lic1\" { }\n"},
+    // The build reads the licence listing, the polls the product status.
+    {.type = "LUM",
+     .folder = "lum",
+     .busy = "status.txt",
+     .later = "status-later.txt",
+     .foreign = "mathlm/report.txt",
+     .gone = {"asmith"},
+     .stays = {"jdoe"},
+     .build = "listing.txt",
+     .keys = "      license-server (String) = \"srv1\" { }\n",
+     .commandKeys = "license_arguments"},
+    {.type = "MathLM",
+     .folder = "mathlm",
+     .busy = "report.txt",
+     .later = "report-later.txt",
+     .foreign = "lum/status.txt",
+     .gone = {"asmith"},
+     .stays = {"jdoe", "Notebook_class-Site"},
+     .keys = "      license-server (String) = \"mlm1\" { }\n"},
+    // The build reads the server and the licence information, then polls once. A server
+    // report without its title is refused with a message of its own (46), so the run that
+    // empties the reports gives the build its first two.
+    {.type = "LS-DYNA",
+     .folder = "lsdyna",
+     .busy = "usage.txt",
+     .later = "usage-later.txt",
+     .foreign = "splm/seats.txt",
+     .gone = {"user2"},
+     .stays = {"user1"},
+     .build = "server.txt licenses.txt usage.txt",
+     .commandKeys = "server_arguments product_arguments",
+     .buildWhenEmpty = "server.txt licenses.txt"},
+    {.type = "RLM",
+     .folder = "rlm",
+     .busy = "pools.txt",
+     .later = "pools-later.txt",
+     .foreign = "sti/status.txt",
+     .gone = {"bob"},
+     .stays = {"alice"}},
+    {.type = "SPLM",
+     .folder = "splm",
+     .busy = "seats.txt",
+     .later = "seats-later.txt",
+     .foreign = "slickedit/status.txt",
+     .gone = {"bob"},
+     .stays = {"alice"}},
+    {.type = "STI",
+     .folder = "sti",
+     .busy = "status.txt",
+     .later = "status-later.txt",
+     .foreign = "rlm/pools.txt",
+     .gone = {"bob"},
+     .stays = {"alice"}},
+    {.type = "SlickEdit",
+     .folder = "slickedit",
+     .busy = "status.txt",
+     .later = "status-later.txt",
+     .foreign = "vector/status.txt",
+     .gone = {"bob"},
+     .stays = {"alice"},
+     .keys = "      license-server (String) = \"27100@slick01\" { }\n"},
+    // Every licence counts for the user who runs the poller.
+    {.type = "Vector",
+     .folder = "vector",
+     .busy = "status.txt",
+     .later = "status-later.txt",
+     .foreign = "splm/seats.txt",
+     .gone = {nullptr, "vFlash"},
+     .stays = {nullptr, "CANalyzer"}},
+    {.type = "Flex",
+     .folder = "flex",
+     .busy = "busy.txt",
+     .later = "busy-later.txt",
+     .foreign = "rlm/pools.txt",
+     .gone = {"asmith"},
+     .stays = {"jdoe"},
+     .build = "",
+     .licenseFile = "site.lic"},
+    {.type = "SelectiveFlex",
+     .folder = "flex",
+     .busy = "busy.txt",
+     .later = "busy-later.txt",
+     .foreign = "rlm/pools.txt",
+     .gone = {"asmith"},
+     .stays = {"jdoe"},
+     .build = "",
+     .options = "-c $license -f $featureSELECTED",
+     .licenseFile = "site.lic"},
+    {.type = "SimpleFlex",
+     .folder = "simpleflex",
+     .busy = "two-vendors.txt",
+     .later = "two-vendors-later.txt",
+     .foreign = "dsls/usage.txt",
+     .gone = {"asmith"},
+     .stays = {"jdoe"},
+     .keys = "      license-server (String) = \"27000@lic2\" { }\n"},
+    // The users of a shared token count once, for the one who completes it.
+    {.type = "Sentinel",
+     .folder = "sentinel",
+     .busy = "shared-tokens.txt",
+     .later = "shared-tokens-later.txt",
+     .foreign = "easycopy/two-features.xml",
+     .gone = {"dee"},
+     .stays = {"cid"},
+     .tool = "sentinel_tool.sh wait @"},
+};
+
+// The entry name of a type: its letters and digits, lower case.
+std::string entryName(const std::string& type) {
+  std::string name;
+  for (const char c : type) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  return name;
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) result.push_back(word);
+  return result;
+}
+
+// The configuration entry of a type whose tool prints the reports in turn; the run count is
+// kept in counts/<entry>.
+std::string typeEntry(const TypeCase& c, const std::vector<std::string>& reports,
+                      const std::string& licenseFile) {
+  const std::string name = entryName(c.type);
+  std::string arguments = "@ROOT@counts/" + name;
+  for (const std::string& report : reports) arguments += " " + report;
+  if (*c.options != '\0') arguments += std::string(" ") + c.options;
+  if (*c.tool != '\0') arguments += " -- " + toolPath(c.tool);
+  std::string commandKeys;
+  for (const std::string& argumentKey : words("arguments " + std::string(c.commandKeys))) {
+    commandKeys += "        " + argumentKey + " (String) = \"" + arguments + "\" { }\n";
+  }
+  std::string body =
+      "      active (Bool) = \"true\" { }\n"
+      "      status-command (FileName) = \"" +
+      toolPath("report_sequence.sh") + "\" {\n" + commandKeys + "      }\n" + c.keys;
+  if (!licenseFile.empty()) {
+    body += "      license-file (FileName) = \"" + licenseFile + "\" { }\n";
+  }
+  return SeatrakTest::entry(name, c.type, body);
+}
+
+// One record of a data log, cut at its separators.
+using Record = std::vector<std::string>;
+
+// The records of every poll block of a data log, in order.
+std::vector<std::vector<Record>> pollBlocks(const std::string& body) {
+  std::vector<std::vector<Record>> blocks;
+  std::istringstream in(body);
+  for (std::string line; std::getline(in, line);) {
+    if (SeatrakTest::startsWith(line, "@polling.start=")) {
+      blocks.emplace_back();
+      continue;
+    }
+    if (line.empty() || line[0] == '@' || blocks.empty()) continue;
+    Record fields;
+    std::size_t start = 0;
+    for (std::size_t colon = line.find(':'); colon != std::string::npos;
+         colon = line.find(':', start)) {
+      fields.push_back(line.substr(start, colon - start));
+      start = colon + 1;
+    }
+    fields.push_back(line.substr(start));
+    blocks.back().push_back(fields);
+  }
+  return blocks;
+}
+
+// Fields of an entry record (data-log version 2.5): code, kind, product, feature, version,
+// token pool, token cost, PPU, feature licences, licences, queued, user, ... start (18) ...
+constexpr std::size_t kEntryFields = 22;
+constexpr std::size_t kFeatureField = 3;
+constexpr std::size_t kLicensesField = 9;
+constexpr std::size_t kQueuedField = 10;
+constexpr std::size_t kUserField = 11;
+constexpr std::size_t kStartField = 18;
+
+bool isEntry(const Record& record) { return record.size() == kEntryFields && record[0] == "1"; }
+// An ended usage is written with no licences and nothing queued.
+bool isEnd(const Record& record) {
+  return isEntry(record) && record[kLicensesField] == "0" && record[kQueuedField] == "0";
+}
+bool matches(const Record& record, const Usage& usage) {
+  return isEntry(record) && (usage.user == nullptr || record[kUserField] == usage.user) &&
+         (usage.feature == nullptr || record[kFeatureField] == usage.feature);
+}
+// The record without its start time, which a report that gives durations moves with the poll.
+std::string withoutStart(Record record) {
+  record[kStartField].clear();
+  std::string text;
+  for (const std::string& field : record) text += field + ":";
+  return text;
+}
+std::string joined(const std::vector<Record>& records) {
+  std::string text;
+  for (const Record& record : records) {
+    for (std::size_t i = 0; i < record.size(); ++i) text += (i == 0 ? "" : ":") + record[i];
+    text += "\n";
+  }
+  return text;
+}
+
+bool isCode(const std::vector<Record>& block, const char* code) {
+  return block.size() == 1 && block[0].size() == 1 && block[0][0] == code;
+}
+
+// The one closed data log of a type in the data folder; "" when there is none.
+std::string dataLogOf(const Installation& install, const std::string& type) {
+  std::string found;
+  for (const std::string& file : install.files("Data", ".data")) {
+    if (std::filesystem::path(file).filename().string().find("." + type + ".") ==
+        std::string::npos) {
+      continue;
+    }
+    EXPECT_TRUE(found.empty()) << "two data logs of " << type;
+    found = ZorvatTest::readFile(file);
+  }
+  return found;
+}
+
+// Checks the data log of a type polled with the busy report, a foreign one, the later one
+// and the later one again.
+void expectPollHistory(const std::string& log, const TypeCase& c) {
+  SeatrakTest::SignedLog signedLog;
+  ASSERT_TRUE(SeatrakTest::splitSignedLog(log, signedLog)) << "no data log";
+  EXPECT_EQ(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
+  const std::vector<std::vector<Record>> blocks = pollBlocks(signedLog.body);
+  ASSERT_EQ(4u, blocks.size()) << log;
+  const std::vector<Record>& busy = blocks[0];
+  const std::vector<Record>& later = blocks[2];
+
+  int goneEntries = 0;
+  bool staysSeen = false;
+  for (const Record& record : busy) {
+    EXPECT_FALSE(isEnd(record)) << "a usage ended in the first poll\n" << log;
+    if (matches(record, c.gone)) ++goneEntries;
+    staysSeen = staysSeen || matches(record, c.stays);
+  }
+  EXPECT_LT(0, goneEntries) << "the first poll lacks the usage that goes later\n" << log;
+  EXPECT_TRUE(staysSeen) << "the first poll lacks the usage that stays\n" << log;
+
+  EXPECT_TRUE(isCode(blocks[1], "9")) << "the foreign report is no failed poll\n" << log;
+
+  // After the failed poll every usage still there is written again as it was, and only the
+  // usage that went is ended.
+  std::vector<std::string> before;
+  for (const Record& record : busy) {
+    if (isEntry(record)) before.push_back(withoutStart(record));
+  }
+  int ended = 0;
+  std::vector<std::string> after;
+  for (const Record& record : later) {
+    if (!isEntry(record)) continue;
+    if (isEnd(record)) {
+      EXPECT_TRUE(matches(record, c.gone)) << "ended a usage that is still there\n" << log;
+      ++ended;
+      continue;
+    }
+    after.push_back(withoutStart(record));
+    EXPECT_FALSE(matches(record, c.gone)) << "the usage that went is still written\n" << log;
+    EXPECT_NE(before.end(), std::find(before.begin(), before.end(), after.back()))
+        << "a usage that was not there, or was there otherwise\n"
+        << log;
+  }
+  EXPECT_EQ(goneEntries, ended) << "not every entry of the usage that went has an end record\n"
+                                << log;
+  for (const Record& record : busy) {
+    if (!isEntry(record) || matches(record, c.gone)) continue;
+    EXPECT_NE(after.end(), std::find(after.begin(), after.end(), withoutStart(record)))
+        << "a usage still there is not written again after the failed poll\n"
+        << joined(later);
+  }
+
+  EXPECT_TRUE(isCode(blocks[3], "0")) << "the same report again wrote changes\n" << log;
+}
+
+// A licence file that licenses every feature of an lmstat report: its servers, and a FEATURE
+// line per "Users of" block with the block's issued count and the vendor and version of its
+// description line (for a block without one, those of the report's first description).
+std::string licenseFileFor(const std::string& report) {
+  struct Licensed {
+    std::string name;
+    std::string count;
+    std::string vendor;
+    std::string version;
+  };
+  std::vector<Licensed> features;
+  std::string servers;
+  std::string firstVendor;
+  std::string firstVersion;
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> fields = words(line);
+    if (SeatrakTest::startsWith(line, "License server status: ")) {
+      std::istringstream list(line.substr(line.find(": ") + 2));
+      for (std::string server; std::getline(list, server, ',');) {
+        const std::size_t at = server.find('@');
+        servers += "SERVER " + server.substr(at + 1) + " ANY " + server.substr(0, at) + "\n";
+      }
+    } else if (SeatrakTest::startsWith(line, "Users of ") && fields.size() > 5 &&
+               fields[3] == "(Total") {
+      // Users of feature2:  (Total of 144 licenses issued;  Total of 22 licenses in use)
+      features.push_back({fields[2].substr(0, fields[2].size() - 1), fields[5], "", ""});
+    } else if (!features.empty() && fields.size() == 4 && fields[2] == "vendor:") {
+      // "feature2" v31.0, vendor: vendor1
+      features.back().version = fields[1].substr(1, fields[1].size() - 2);
+      features.back().vendor = fields[3];
+      if (firstVendor.empty()) {
+        firstVendor = fields[3];
+        firstVersion = features.back().version;
+      }
+    }
+  }
+  std::string text = servers + "VENDOR " + firstVendor + "\n";
+  for (const Licensed& f : features) {
+    text += "FEATURE " + f.name + " " + (f.vendor.empty() ? firstVendor : f.vendor) + " " +
+            (f.version.empty() ? firstVersion : f.version) + " 31-dec-2030 " + f.count +
+            " SIGN=0\n";
+  }
+  return text;
+}
+
+// The report without the lines that name the user.
+std::string withoutUser(const std::string& report, const std::string& user) {
+  std::string result;
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> fields = words(line);
+    if (!fields.empty() && fields[0] == user) continue;
+    result += line + "\n";
+  }
+  return result;
+}
+
+class EveryTypeEndToEnd : public testing::Test {
+ protected:
+  EveryTypeEndToEnd() {
+    std::filesystem::create_directories(install_.path("counts"));
+    // The fake DSLS tool accepts only this password; the entry's key gives it.
+    EXPECT_TRUE(ZorvatTest::writeFile(install_.path("dsls.password"), "tiger7\n"));
+    // The SelectiveFlex entry polls the one feature of its list.
+    EXPECT_TRUE(ZorvatTest::writeFile(install_.path("selected.list"), "solver\n"));
+    EXPECT_TRUE(ZorvatTest::writeFile(install_.path("empty.txt"), ""));
+  }
+
+  // Writes the configuration of the types, each polled through its list of reports.
+  void configure(const std::vector<std::string>& entries) {
+    std::string text;
+    for (const std::string& entry : entries) text += entry;
+    install_.writeConfiguration(
+        SeatrakTest::configuration(text,
+                                   "  timeout (TimeSpan) = \"P30S\" { }\n"
+                                   "  selected-features () = \"\" {\n"
+                                   "    SELECTED (FileName) = \"@ROOT@selected.list\" { }\n  }\n"));
+  }
+
+  // Runs seatrak for a number of test polls; false (with the output) when it fails.
+  testing::AssertionResult run(int polls) {
+    SeatrakRun seatrak(install_, {"-#", std::to_string(polls), "-?", "0"});
+    const int status = seatrak.wait(120);
+    if (status == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "exit " << status << "\n"
+                                       << seatrak.err() << install_.logText();
+  }
+
+  Installation install_;
+};
+
+TEST_F(EveryTypeEndToEnd, DataLogHoldsUsersThenNineThenOnlyTheUserWhoLeft) {
+  std::vector<std::string> entries;
+  for (const TypeCase& c : kTypes) {
+    std::vector<std::string> reports;
+    for (const std::string& name : words(c.build == nullptr ? c.busy : c.build)) {
+      reports.push_back(reportPath(c.folder, name));
+    }
+    reports.push_back(reportPath(c.folder, c.busy));
+    const std::string foreign = c.foreign;
+    reports.push_back(
+        reportPath(foreign.substr(0, foreign.find('/')), foreign.substr(foreign.find('/') + 1)));
+    reports.push_back(reportPath(c.folder, c.later));
+    const std::string license = *c.licenseFile == '\0' ? "" : reportPath(c.folder, c.licenseFile);
+    entries.push_back(typeEntry(c, reports, license));
+  }
+  configure(entries);
+  ASSERT_TRUE(run(4));
+  EXPECT_TRUE(install_.files("Data", ".make").empty());
+  for (const TypeCase& c : kTypes) {
+    SCOPED_TRACE(c.type);
+    expectPollHistory(dataLogOf(install_, c.type), c);
+  }
+}
+
+// A fake lmutil printing a capture of a real licence server, then the capture without one of
+// its users.
+TEST_F(EveryTypeEndToEnd, FlexCaptureThenCaptureWithoutAUserLogsTheUserLeaving) {
+  const std::string capture =
+      SeatrakTest::sharedCapture("flexlm", "mjtrangoni__flexlm_exporter__lmstat_app2.txt");
+  if (capture.empty()) GTEST_SKIP() << "shared reports absent";
+  const TypeCase flex = {.type = "Flex",
+                         .folder = "",
+                         .busy = "",
+                         .later = "",
+                         .foreign = "",
+                         .gone = {"user13"},
+                         .stays = {"user1", "feature2"},
+                         .build = ""};
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("capture.lic"), licenseFileFor(capture)));
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("capture.txt"), capture));
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("later.txt"), withoutUser(capture, "user13")));
+  configure({typeEntry(
+      flex,
+      {install_.path("capture.txt"), reportPath("rlm", "pools.txt"), install_.path("later.txt")},
+      install_.path("capture.lic"))});
+  ASSERT_TRUE(run(4));
+  expectPollHistory(dataLogOf(install_, "Flex"), flex);
+}
+
+TEST_F(EveryTypeEndToEnd, EmptyReportRejectsTheTypeAtItsBuild) {
+  const std::string empty = install_.path("empty.txt");
+  std::vector<std::string> entries;
+  for (const TypeCase& c : kTypes) {
+    std::vector<std::string> reports;
+    for (const std::string& name : words(c.buildWhenEmpty)) {
+      reports.push_back(reportPath(c.folder, name));
+    }
+    reports.push_back(empty);
+    // A type built from licence files gets an empty one.
+    entries.push_back(typeEntry(c, reports, *c.licenseFile == '\0' ? "" : empty));
+  }
+  configure(entries);
+  ASSERT_TRUE(run(1));
+  const std::string logText = install_.logText();
+  for (const TypeCase& c : kTypes) {
+    SCOPED_TRACE(c.type);
+    EXPECT_NE(std::string::npos,
+              logText.find(std::string(": ") + c.type + ": the data structure could not be built"))
+        << logText;
+    EXPECT_EQ("", dataLogOf(install_, c.type));
+  }
+  EXPECT_TRUE(install_.files("Data", ".make").empty());
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// What every licence type does with output that is no report of its manager: an empty
+// output, the error text of a tool that could not reach its server, and the report of every
+// other manager each fail the poll; a genuine report without users is a good poll without
+// entries. Each type is built first, as the run builds it, from the fixtures of its folder.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/TimeSpan.h"
+#include "seatrak/licensetypes/Abaqus.h"
+#include "seatrak/licensetypes/Altair.h"
+#include "seatrak/licensetypes/Beta.h"
+#include "seatrak/licensetypes/ClearCase.h"
+#include "seatrak/licensetypes/DSLS.h"
+#include "seatrak/licensetypes/EOD.h"
+#include "seatrak/licensetypes/EasyCopy.h"
+#include "seatrak/licensetypes/Flex.h"
+#include "seatrak/licensetypes/GNS.h"
+#include "seatrak/licensetypes/GenericLicense.h"
+#include "seatrak/licensetypes/GreenHill.h"
+#include "seatrak/licensetypes/LMX.h"
+#include "seatrak/licensetypes/LUM.h"
+#include "seatrak/licensetypes/LsDyna.h"
+#include "seatrak/licensetypes/MathLM.h"
+#include "seatrak/licensetypes/RLM.h"
+#include "seatrak/licensetypes/SPLM.h"
+#include "seatrak/licensetypes/STI.h"
+#include "seatrak/licensetypes/SelectiveFlex.h"
+#include "seatrak/licensetypes/Sentinel.h"
+#include "seatrak/licensetypes/SimpleFlex.h"
+#include "seatrak/licensetypes/SlickEdit.h"
+#include "seatrak/licensetypes/Vector.h"
+#include "seatrak/tests/ParserTestSupport.h"
+
+namespace {
+
+using SeatrakTest::Fed;
+using SeatrakTest::report;
+using SeatrakTest::reportsDir;
+
+// One licence type behind one interface: built, then polled with texts of the test.
+class Polled {
+ public:
+  virtual ~Polled() = default;
+  // The build as the run calls it; report is what the status command prints for it.
+  virtual bool build(const std::string& report) = 0;
+  // One poll of text; the code of the SeatrakException it ends with, 0 for none.
+  virtual int poll(const std::string& text) = 0;
+  virtual bool failed() = 0;
+  // The usage entries of the latest status.
+  virtual std::size_t entries() = 0;
+};
+
+template <typename T>
+class PolledType : public Polled {
+ public:
+  using Prepare = void (*)(Fed<T>&);
+  explicit PolledType(Prepare prepare) {
+    if (prepare != nullptr) prepare(type_);
+  }
+
+  bool build(const std::string& text) override {
+    const bool built = type_.build(text);
+    // A build that asks other commands leaves the text unread.
+    type_.outputs.clear();
+    return built;
+  }
+  int poll(const std::string& text) override { return type_.pollCode(text); }
+  bool failed() override { return type_.statusFailed_; }
+  std::size_t entries() override {
+    std::size_t count = 0;
+    for (auto& feature : type_.features()) count += feature->getEntries().size();
+    return count;
+  }
+
+ private:
+  Fed<T> type_;
+};
+
+template <typename T, void (*kPrepare)(Fed<T>&) = nullptr>
+std::unique_ptr<Polled> make() {
+  return std::make_unique<PolledType<T>>(kPrepare);
+}
+
+// The builds that ask more than the status report: the fake tools of tests/tools/ run through
+// the shell.
+std::string tool(const std::string& script, const std::string& arguments) {
+  return SeatrakTest::toolArguments(script, arguments);
+}
+void prepareLum(Fed<Zorvat::LUM>& type) {
+  type.setStatusCommand("/bin/sh");
+  type.setTimeout(Zorvat::TimeSpan(std::int64_t{30}));
+  type.setLicenseArguments(tool("lum_status.sh", "listing.txt"));
+}
+void prepareLsDyna(Fed<Zorvat::LsDyna>& type) {
+  type.setStatusCommand("/bin/sh");
+  type.setTimeout(Zorvat::TimeSpan(std::int64_t{30}));
+  type.setServerArguments(tool("lsdyna_status.sh", "server.txt"));
+  type.setProductArguments(tool("lsdyna_status.sh", "licenses.txt"));
+}
+void prepareDsls(Fed<Zorvat::DSLS>& type) { type.setLicenseServer("lic1 4085"); }
+void prepareSimpleFlex(Fed<Zorvat::SimpleFlex>& type) { type.setLicenseServer("27000@lic2"); }
+template <typename T>
+void prepareFlex(Fed<T>& type) {
+  type.setLicenseFiles(reportsDir("flex") + "/site.lic");
+}
+
+struct ReportCase {
+  const char* type;
+  std::unique_ptr<Polled> (*make)();
+  const char* folder;
+  // What the status command prints for the build ("" for a build that does not ask it).
+  const char* build;
+  // A report with users, which is also the report of another manager for every other type.
+  const char* busy;
+  // A report without users.
+  const char* idle;
+  // Types that read one manager's report share a family; null for a family of one.
+  const char* family = nullptr;
+};
+
+const ReportCase kTypes[] = {
+    {"ClearCase", make<Zorvat::ClearCase>, "clearcase", "two-sections.txt", "two-sections.txt",
+     "idle.txt"},
+    {"Abaqus", make<Zorvat::Abaqus>, "abaqus", "users-and-features.txt", "users-and-features.txt",
+     "idle.txt"},
+    {"Altair", make<Zorvat::Altair>, "altair", "two-users.txt", "two-users.txt", "idle.txt"},
+    {"EOD", make<Zorvat::EOD>, "eod", "sessions.txt", "sessions.txt", "idle.txt"},
+    {"Beta", make<Zorvat::Beta>, "beta", "users-and-packages.txt", "users-and-packages.txt",
+     "idle.txt"},
+    {"DSLS", make<Zorvat::DSLS, prepareDsls>, "dsls", "licenses.txt", "usage.txt",
+     "usage-idle.txt"},
+    {"EasyCopy", make<Zorvat::EasyCopy>, "easycopy", "two-features.xml", "two-features.xml",
+     "idle.xml"},
+    {"GenericLicense", make<Zorvat::GenericLicense>, "genericlicense", "example.txt", "example.txt",
+     "idle.txt"},
+    {"GNS", make<Zorvat::GNS>, "gns", "two-users.txt", "two-users.txt", "idle.txt"},
+    {"GreenHill", make<Zorvat::GreenHill>, "greenhill", "features.txt", "features.txt", "idle.txt"},
+    {"LM-X", make<Zorvat::LMX>, "lmx", "servers.txt", "servers.txt", "idle.txt"},
+    {"LUM", make<Zorvat::LUM, prepareLum>, "lum", "", "status.txt", "status-idle.txt"},
+    {"MathLM", make<Zorvat::MathLM>, "mathlm", "report.txt", "report.txt", "idle.txt"},
+    {"LS-DYNA", make<Zorvat::LsDyna, prepareLsDyna>, "lsdyna", "usage.txt", "usage.txt",
+     "idle.txt"},
+    {"RLM", make<Zorvat::RLM>, "rlm", "pools.txt", "pools.txt", "idle.txt"},
+    {"SPLM", make<Zorvat::SPLM>, "splm", "seats.txt", "seats.txt", "idle.txt"},
+    {"STI", make<Zorvat::STI>, "sti", "status.txt", "status.txt", "idle.txt"},
+    {"SlickEdit", make<Zorvat::SlickEdit>, "slickedit", "status.txt", "status.txt", "idle.txt"},
+    {"Vector", make<Zorvat::Vector>, "vector", "status.txt", "status.txt", "idle.txt"},
+    {"Flex", make<Zorvat::Flex, prepareFlex<Zorvat::Flex>>, "flex", "", "busy.txt", "idle.txt",
+     "lmstat"},
+    {"SelectiveFlex", make<Zorvat::SelectiveFlex, prepareFlex<Zorvat::SelectiveFlex>>, "flex", "",
+     "busy.txt", "idle.txt", "lmstat"},
+    {"SimpleFlex", make<Zorvat::SimpleFlex, prepareSimpleFlex>, "simpleflex", "two-vendors.txt",
+     "two-vendors.txt", "idle.txt", "lmstat"},
+    {"Sentinel", make<Zorvat::Sentinel>, "sentinel", "shared-tokens.txt", "shared-tokens.txt",
+     "idle.txt"},
+};
+
+bool sameFamily(const ReportCase& a, const ReportCase& b) {
+  return &a == &b || (a.family != nullptr && b.family != nullptr &&
+                      std::string(a.family) == std::string(b.family));
+}
+
+using EveryTypeReport = SeatrakTest::ParserFixture;
+
+TEST_F(EveryTypeReport, OutputThatIsNoReportOfTheManagerFailsThePoll) {
+  for (const ReportCase& c : kTypes) {
+    SCOPED_TRACE(c.type);
+    std::unique_ptr<Polled> type = c.make();
+    ASSERT_TRUE(type->build(*c.build == '\0' ? "" : report(c.folder, c.build)));
+    struct Text {
+      std::string name;
+      std::string text;
+    };
+    std::vector<Text> texts = {{"empty output", ""},
+                               {"connection error", "Cannot connect to license server\n"},
+                               {"tool error", "rlmstat: error\n"}};
+    for (const ReportCase& other : kTypes) {
+      if (!sameFamily(c, other)) {
+        texts.push_back({std::string("report of ") + other.type, report(other.folder, other.busy)});
+      }
+    }
+    for (const Text& text : texts) {
+      SCOPED_TRACE(text.name);
+      const int code = type->poll(text.text);
+      EXPECT_TRUE(type->failed());
+      EXPECT_EQ(2, code);
+    }
+    // The type still reads its own reports after all that.
+    EXPECT_EQ(0, type->poll(report(c.folder, c.busy)));
+    EXPECT_FALSE(type->failed());
+    EXPECT_LT(0u, type->entries());
+  }
+}
+
+TEST_F(EveryTypeReport, ReportWithoutUsersIsAGoodPollWithoutEntries) {
+  for (const ReportCase& c : kTypes) {
+    SCOPED_TRACE(c.type);
+    std::unique_ptr<Polled> type = c.make();
+    ASSERT_TRUE(type->build(*c.build == '\0' ? "" : report(c.folder, c.build)));
+    ASSERT_EQ(0, type->poll(report(c.folder, c.busy)));
+    EXPECT_EQ(0, type->poll(report(c.folder, c.idle)));
+    EXPECT_FALSE(type->failed());
+    EXPECT_EQ(0u, type->entries());
+  }
+}
+
+// The LUM build reads a licence listing instead of a first report: output that is no listing
+// rejects the type as a first report that is no report rejects every other type.
+TEST_F(EveryTypeReport, LumOutputThatIsNoListingRejectsTheBuild) {
+  const std::string listing = dir_.file("listing.txt");
+  const std::string texts[] = {"", "Cannot connect to license server\n",
+                               report("mathlm", "report.txt")};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    ASSERT_TRUE(ZorvatTest::writeFile(listing, text));
+    Fed<Zorvat::LUM> type;
+    type.setStatusCommand("/bin/cat");
+    type.setTimeout(Zorvat::TimeSpan(std::int64_t{30}));
+    type.setLicenseArguments(listing);
+    const std::size_t before = messages(25).size();
+    EXPECT_FALSE(type.buildDataStructure());
+    EXPECT_EQ(before + 1, messages(25).size());
+  }
+  ASSERT_TRUE(ZorvatTest::writeFile(listing, report("lum", "listing.txt")));
+  Fed<Zorvat::LUM> type;
+  type.setStatusCommand("/bin/cat");
+  type.setTimeout(Zorvat::TimeSpan(std::int64_t{30}));
+  type.setLicenseArguments(listing);
+  EXPECT_TRUE(type.buildDataStructure());
+  EXPECT_FALSE(type.featureNames(true).empty());
+}
+
+}  // namespace
