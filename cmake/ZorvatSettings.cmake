@@ -27,16 +27,21 @@ if(ZORVAT_WERROR)
   target_compile_options(zorvat_warnings INTERFACE -Werror)
 endif()
 
-# zorvat_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# zorvat_add_test(<name> SOURCES <files...> LIBS <targets...> [LOCK <resource>])
 # One test binary per library; each test is registered with CTest at test time, so that a
 # cross build can run its binaries through an emulator. A test that hangs fails after two
-# minutes instead of holding the whole run.
+# minutes instead of holding the whole run. LOCK names a resource outside the test's own
+# folder (a lock file under /tmp): tests that share it never run at the same time.
 function(zorvat_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zorvat_testsupport GTest::gtest_main GTest::gmock
                                         zorvat_settings zorvat_warnings)
+  set(lock)
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "ZORVAT_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-                                  TIMEOUT 120)
+                                  TIMEOUT 120 ${lock})
 endfunction()

@@ -5,23 +5,19 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "common/ConfReader.h"
 #include "common/ConfSearcher.h"
 #include "common/DOMNode.h"
-#include "common/DebugMessage.h"
 #include "common/Exception.h"
 #include "common/SmartPointer.h"
 #include "common/Tokenizer.h"
 #include "logger/LoggerCentre.h"
 
-namespace Zorvat {
-void debugMessage(const std::string&) {}
-}  // namespace Zorvat
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Without a centre the reader logs nothing, which keeps the runs fast.
   static Zorvat::ConfReader reader{Zorvat::SmartPointer<Zorvat::LoggerCentre>()};
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  const std::string text = ZorvatFuzz::textOf(data, size);
   Zorvat::ConfSearcher searcher;
   Zorvat::Tokenizer tokens(text, &searcher);
   Zorvat::DOMNode root("Root");

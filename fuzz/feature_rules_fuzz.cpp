@@ -3,47 +3,18 @@
 // from a fixed few. Every file must load (its lines read into rules or skipped) and every
 // question must be answered; the names asked about come back lower-cased.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "common/DebugMessage.h"
+#include "FuzzSupport.h"
 #include "common/StringTools.h"
 #include "seatrak/licensetype/FeatureSelection.h"
 #include "seatrak/licensetype/LicenseType.h"
 
-namespace Zorvat {
-void debugMessage(const std::string&) {}
-}  // namespace Zorvat
-
 namespace {
-
-// The rules file: one in-memory file, reached by its path, rewritten for every input.
-class RulesFile {
- public:
-  RulesFile() : descriptor_(::memfd_create("rules", 0)) {
-    if (descriptor_ < 0) std::abort();
-    path_ = "/proc/self/fd/" + std::to_string(descriptor_);
-  }
-  const std::string& write(const std::uint8_t* data, std::size_t size) {
-    if (::ftruncate(descriptor_, 0) != 0) std::abort();
-    for (std::size_t done = 0; done < size;) {
-      const ssize_t written = ::pwrite(descriptor_, data + done, size - done, done);
-      if (written <= 0) std::abort();
-      done += static_cast<std::size_t>(written);
-    }
-    return path_;
-  }
-
- private:
-  int descriptor_;
-  std::string path_;
-};
 
 struct Question {
   std::string product;
@@ -74,8 +45,8 @@ void ask(Question question) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static RulesFile file;
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  static ZorvatFuzz::MemoryFile file("rules");
+  const std::string text = ZorvatFuzz::textOf(data, size);
   Zorvat::LicenseType::setIncludeExcludeFile(file.write(data, size));
 
   // The pieces of the first line between ':', ';' and blanks name a feature that the rules

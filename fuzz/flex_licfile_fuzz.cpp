@@ -8,14 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "common/DebugMessage.h"
-#include "common/Exception.h"
+#include "FuzzSupport.h"
 #include "common/Tokenizer.h"
 #include "seatrak/licensetypes/Flex.h"
-
-namespace Zorvat {
-void debugMessage(const std::string&) {}
-}  // namespace Zorvat
 
 namespace {
 
@@ -36,16 +31,13 @@ class Reader : public Zorvat::Flex {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::string raw(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string raw = ZorvatFuzz::textOf(data + 1, size - 1);
   Reader reader;
   if ((data[0] & 1) != 0) reader.setTokenBased();
   reader.setDomainName("example.com");
   reader.setUseFqdnNames((data[0] & 2) != 0);
   if ((data[0] & 4) != 0) reader.setFeaturesAsIncrements("vend");
-  try {
-    reader.read(raw, (data[0] & 8) != 0);
-  } catch (const Zorvat::SeatrakException&) {
-    // A FEATURE line before any VENDOR line: the build is refused, a valid outcome.
-  }
+  // A FEATURE line before any VENDOR line refuses the build.
+  ZorvatFuzz::allowingRefusal([&] { reader.read(raw, (data[0] & 8) != 0); });
   return 0;
 }

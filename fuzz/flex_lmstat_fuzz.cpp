@@ -9,15 +9,10 @@
 #include <cstdint>
 #include <string>
 
-#include "common/DebugMessage.h"
-#include "common/Exception.h"
+#include "FuzzSupport.h"
 #include "common/Tokenizer.h"
 #include "seatrak/licensetypes/Flex.h"
 #include "seatrak/licensetypes/SelectiveFlex.h"
-
-namespace Zorvat {
-void debugMessage(const std::string&) {}
-}  // namespace Zorvat
 
 namespace {
 
@@ -34,9 +29,9 @@ const char* const kLicenceText =
 
 // A licence type built from the licence text whose status command answers with the input.
 template <typename T>
-class Fed : public T {
+class Fed : public ZorvatFuzz::FedReport<T> {
  public:
-  Fed(const std::string& report, bool tokenBased) : report_(report) {
+  Fed(const std::string& report, bool tokenBased) : ZorvatFuzz::FedReport<T>(report) {
     if (tokenBased) this->setTokenBased();
   }
   bool buildDataStructure() override {
@@ -48,32 +43,24 @@ class Fed : public T {
     return true;
   }
   bool runStatusCommand(std::string& output) override {
-    output = report_;
+    ZorvatFuzz::FedReport<T>::runStatusCommand(output);
     Zorvat::Flex::decodeUnicodeOutput(output);
     return true;
   }
-
- private:
-  const std::string& report_;
 };
 
 template <typename T>
 void run(const std::string& report, bool tokenBased) {
   Fed<T> type(report, tokenBased);
-  try {
-    type.buildDataStructure();
-    type.poll(false);
-    type.update();
-  } catch (const Zorvat::SeatrakException&) {
-    // A report refused as no lmstat report fails the poll: a valid outcome.
-  }
+  // A report refused as no lmstat report fails the poll.
+  ZorvatFuzz::buildPollAndUpdate(type);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::string report(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string report = ZorvatFuzz::textOf(data + 1, size - 1);
   const bool tokenBased = (data[0] & 1) != 0;
   if ((data[0] & 2) != 0) {
     run<Zorvat::SelectiveFlex>(report, tokenBased);

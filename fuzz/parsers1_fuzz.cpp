@@ -8,67 +8,29 @@
 #include <cstdint>
 #include <string>
 
-#include "common/DebugMessage.h"
-#include "common/Exception.h"
+#include "FuzzSupport.h"
 #include "seatrak/licensetypes/Abaqus.h"
 #include "seatrak/licensetypes/Altair.h"
 #include "seatrak/licensetypes/Beta.h"
 #include "seatrak/licensetypes/ClearCase.h"
 #include "seatrak/licensetypes/EOD.h"
 
-namespace Zorvat {
-void debugMessage(const std::string&) {}
-}  // namespace Zorvat
-
 namespace {
-
-// A licence type whose status command answers with the fuzzer's report.
-template <typename T>
-class Fed : public T {
- public:
-  explicit Fed(const std::string& report) : report_(report) {}
-  bool runStatusCommand(std::string& output) override {
-    output = report_;
-    return true;
-  }
-
- private:
-  const std::string& report_;
-};
 
 template <typename T>
 void run(const std::string& report) {
-  Fed<T> type(report);
-  try {
-    if (!type.buildDataStructure()) return;
-    type.poll(false);
-    type.update();
-  } catch (const Zorvat::SeatrakException&) {
-    // A refused or unreadable report fails the poll: a valid outcome.
-  }
+  ZorvatFuzz::FedReport<T> type(report);
+  ZorvatFuzz::buildPollAndUpdate(type);
 }
+
+// By the selector byte.
+constexpr ZorvatFuzz::Reader kReaders[] = {run<Zorvat::ClearCase>, run<Zorvat::Abaqus>,
+                                           run<Zorvat::Altair>, run<Zorvat::EOD>,
+                                           run<Zorvat::Beta>};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::string report(reinterpret_cast<const char*>(data + 1), size - 1);
-  switch (data[0] % 5) {
-    case 0:
-      run<Zorvat::ClearCase>(report);
-      break;
-    case 1:
-      run<Zorvat::Abaqus>(report);
-      break;
-    case 2:
-      run<Zorvat::Altair>(report);
-      break;
-    case 3:
-      run<Zorvat::EOD>(report);
-      break;
-    default:
-      run<Zorvat::Beta>(report);
-      break;
-  }
+  ZorvatFuzz::toSelectedReader(data, size, kReaders);
   return 0;
 }

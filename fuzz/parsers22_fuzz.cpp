@@ -7,18 +7,13 @@
 #include <deque>
 #include <string>
 
-#include "common/DebugMessage.h"
-#include "common/Exception.h"
+#include "FuzzSupport.h"
 #include "common/SeatrakSearcher.h"
 #include "common/Tokenizer.h"
 #include "logger/LoggerUnit.h"
 #include "seatrak/licensetypes/LUM.h"
 #include "seatrak/licensetypes/LsDyna.h"
 #include "seatrak/licensetypes/MathLM.h"
-
-namespace Zorvat {
-void debugMessage(const std::string&) {}
-}  // namespace Zorvat
 
 namespace {
 
@@ -35,10 +30,7 @@ class Fed : public T {
   // One poll of text; a rejected report is a valid outcome.
   void pollText(const std::string& text) {
     outputs.push_back(text);
-    try {
-      this->poll(false);
-    } catch (const Zorvat::SeatrakException&) {
-    }
+    ZorvatFuzz::allowingRefusal([this] { this->poll(false); });
   }
 
   std::deque<std::string> outputs;
@@ -60,46 +52,41 @@ class FuzzLsDyna : public Fed<Zorvat::LsDyna> {
   }
 };
 
+void lumStatus(const std::string& text) { FuzzLUM().pollText(text); }
+
+// The listing as data structure, then the same text as status report against it.
+void lumListingThenStatus(const std::string& text) {
+  FuzzLUM type;
+  type.readLicenseList(text);
+  type.pollText(text);
+}
+
+// A build and a second poll: the versions seen complete the data structure.
+void mathLm(const std::string& text) {
+  Fed<Zorvat::MathLM> type;
+  type.outputs.push_back(text);
+  type.buildDataStructure();
+  type.pollText(text);
+  type.update();
+}
+
+void lsDynaBuild(const std::string& text) { FuzzLsDyna().readBuildReports(text); }
+
+// The groups of the licence information, then the usage lines of the same text.
+void lsDynaBuildThenUsage(const std::string& text) {
+  FuzzLsDyna type;
+  type.readBuildReports(text);
+  type.pollText(text);
+  type.update();
+}
+
+// By the selector byte.
+constexpr ZorvatFuzz::Reader kReaders[] = {lumStatus, lumListingThenStatus, mathLm, lsDynaBuild,
+                                           lsDynaBuildThenUsage};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 5) {
-    case 0: {
-      FuzzLUM type;
-      type.pollText(text);
-      break;
-    }
-    case 1: {
-      // The listing as data structure, then the same text as status report against it.
-      FuzzLUM type;
-      type.readLicenseList(text);
-      type.pollText(text);
-      break;
-    }
-    case 2: {
-      // A build and a second poll: the versions seen complete the data structure.
-      Fed<Zorvat::MathLM> type;
-      type.outputs.push_back(text);
-      type.buildDataStructure();
-      type.pollText(text);
-      type.update();
-      break;
-    }
-    case 3: {
-      FuzzLsDyna type;
-      type.readBuildReports(text);
-      break;
-    }
-    default: {
-      // The groups of the licence information, then the usage lines of the same text.
-      FuzzLsDyna type;
-      type.readBuildReports(text);
-      type.pollText(text);
-      type.update();
-      break;
-    }
-  }
+  ZorvatFuzz::toSelectedReader(data, size, kReaders);
   return 0;
 }

@@ -11,8 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/DebugMessage.h"
-#include "common/Exception.h"
+#include "FuzzSupport.h"
 #include "common/StringTools.h"
 #include "common/Tokenizer.h"
 #include "seatrak/licensetypes/RLM.h"
@@ -20,10 +19,6 @@
 #include "seatrak/licensetypes/STI.h"
 #include "seatrak/licensetypes/SlickEdit.h"
 #include "seatrak/licensetypes/Vector.h"
-
-namespace Zorvat {
-void debugMessage(const std::string&) {}
-}  // namespace Zorvat
 
 namespace {
 
@@ -36,11 +31,7 @@ class Feed : public Parser {
     Zorvat::StringTools::removeChar(this->statusOutput_, '\r');
     this->tokenizer_.setText(this->statusOutput_);
     this->latestStatus_.setNull();
-    try {
-      this->parseStatusOutput();
-    } catch (const Zorvat::SeatrakException&) {
-      // A report the parser rejects is a valid outcome.
-    }
+    ZorvatFuzz::allowingRefusal([this] { this->parseStatusOutput(); });
   }
 };
 
@@ -64,30 +55,21 @@ class LicenseFeed : public Zorvat::RLM {
   }
 };
 
+template <typename Parser>
+void parse(const std::string& text) {
+  Feed<Parser>().parse(text);
+}
+
+void readLicenseText(const std::string& text) { LicenseFeed().read(text); }
+
+// By the selector byte.
+constexpr ZorvatFuzz::Reader kReaders[] = {parse<Zorvat::RLM>,       readLicenseText,
+                                           parse<Zorvat::SPLM>,      parse<Zorvat::STI>,
+                                           parse<Zorvat::SlickEdit>, parse<Zorvat::Vector>};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 6) {
-    case 0:
-      Feed<Zorvat::RLM>().parse(text);
-      break;
-    case 1:
-      LicenseFeed().read(text);
-      break;
-    case 2:
-      Feed<Zorvat::SPLM>().parse(text);
-      break;
-    case 3:
-      Feed<Zorvat::STI>().parse(text);
-      break;
-    case 4:
-      Feed<Zorvat::SlickEdit>().parse(text);
-      break;
-    default:
-      Feed<Zorvat::Vector>().parse(text);
-      break;
-  }
+  ZorvatFuzz::toSelectedReader(data, size, kReaders);
   return 0;
 }

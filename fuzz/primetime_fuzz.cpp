@@ -3,45 +3,16 @@
 // load and answer 0, 1 or 2; asking again, or with every rule read twice, must not change an
 // answer, since the last matching rule decides.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "common/DateTime.h"
-#include "common/DebugMessage.h"
 #include "common/PrimeTime.h"
 
-namespace Zorvat {
-void debugMessage(const std::string&) {}
-}  // namespace Zorvat
-
 namespace {
-
-// The schedule's file: one in-memory file, reached by its path, rewritten for every input.
-class ScheduleFile {
- public:
-  ScheduleFile() : descriptor_(::memfd_create("primetime", 0)) {
-    if (descriptor_ < 0) std::abort();
-    path_ = "/proc/self/fd/" + std::to_string(descriptor_);
-  }
-  const std::string& write(const std::uint8_t* data, std::size_t size) {
-    if (::ftruncate(descriptor_, 0) != 0) std::abort();
-    for (std::size_t done = 0; done < size;) {
-      const ssize_t written = ::pwrite(descriptor_, data + done, size - done, done);
-      if (written <= 0) std::abort();
-      done += static_cast<std::size_t>(written);
-    }
-    return path_;
-  }
-
- private:
-  int descriptor_;
-  std::string path_;
-};
 
 // A Sunday night in 1970, office hours in 2024, a weekday in December 2024, the small hours
 // of a leap day, and a Saturday noon in 2099.
@@ -50,7 +21,7 @@ constexpr std::int64_t kMoments[] = {86399, 1711962000, 1735045200, 1709171100, 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static ScheduleFile file;
+  static ZorvatFuzz::MemoryFile file("primetime");
   const std::string& path = file.write(data, size);
   Zorvat::PrimeTime once;
   Zorvat::PrimeTime twice;

@@ -11,44 +11,20 @@
 #include <cstdint>
 #include <string>
 
-#include "common/DebugMessage.h"
-#include "common/Exception.h"
+#include "FuzzSupport.h"
 #include "seatrak/licensetypes/Sentinel.h"
 
-namespace Zorvat {
-void debugMessage(const std::string&) {}
-}  // namespace Zorvat
-
-namespace {
-
-// A Sentinel whose status tool answers with the input.
-class Fed : public Zorvat::Sentinel {
- public:
-  explicit Fed(const std::string& report) : report_(report) {}
-  bool runStatusCommand(std::string& output) override {
-    output = report_;
-    return true;
-  }
-
- private:
-  const std::string& report_;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string report(reinterpret_cast<const char*>(data), size);
+  const std::string report = ZorvatFuzz::textOf(data, size);
   Zorvat::Sentinel::parseDate(report.substr(0, report.find('\n')));
-  Fed type(report);
-  try {
-    if (type.buildDataStructure()) {
-      for (int poll = 0; poll < 2; ++poll) {
-        type.poll(false);
-        type.update();
-      }
+  ZorvatFuzz::FedReport<Zorvat::Sentinel> type(report);
+  // A text refused as no report of the tool fails the poll.
+  ZorvatFuzz::allowingRefusal([&] {
+    if (!type.buildDataStructure()) return;
+    for (int poll = 0; poll < 2; ++poll) {
+      type.poll(false);
+      type.update();
     }
-  } catch (const Zorvat::SeatrakException&) {
-    // A text refused as no report of the tool fails the poll: a valid outcome.
-  }
+  });
   return 0;
 }

@@ -9,43 +9,29 @@
 #include <cstdint>
 #include <string>
 
-#include "common/DebugMessage.h"
-#include "common/Exception.h"
+#include "FuzzSupport.h"
 #include "seatrak/licensetypes/SimpleFlex.h"
-
-namespace Zorvat {
-void debugMessage(const std::string&) {}
-}  // namespace Zorvat
 
 namespace {
 
 // A SimpleFlex whose status command answers with the input.
-class Fed : public Zorvat::SimpleFlex {
+class Fed : public ZorvatFuzz::FedReport<Zorvat::SimpleFlex> {
  public:
-  explicit Fed(const std::string& report) : report_(report) { setLicenseServer("27000@lic"); }
-  bool runStatusCommand(std::string& output) override {
-    output = report_;
-    return true;
-  }
+  explicit Fed(const std::string& report) : FedReport(report) { setLicenseServer("27000@lic"); }
   void flipTokenBased() { tokenBased_ = !tokenBased_; }
-
- private:
-  const std::string& report_;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string report(reinterpret_cast<const char*>(data), size);
+  const std::string report = ZorvatFuzz::textOf(data, size);
   Fed type(report);
-  try {
-    if (type.buildDataStructure()) {
-      type.flipTokenBased();
-      type.poll(false);
-      type.update();
-    }
-  } catch (const Zorvat::SeatrakException&) {
-    // A text refused as no lmstat report fails the poll: a valid outcome.
-  }
+  // A text refused as no lmstat report fails the poll.
+  ZorvatFuzz::allowingRefusal([&] {
+    if (!type.buildDataStructure()) return;
+    type.flipTokenBased();
+    type.poll(false);
+    type.update();
+  });
   return 0;
 }

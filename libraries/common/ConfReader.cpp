@@ -389,8 +389,13 @@ int ConfReader::expand(const std::string& path, std::string& value, int depth, i
 // ---- Typed getters
 
 int ConfReader::getString(const std::string& path, std::string& value, bool trim, bool lower) {
+  return getText(path, "String", value, trim, lower);
+}
+
+int ConfReader::getText(const std::string& path, const char* type, std::string& value, bool trim,
+                        bool lower) {
   std::string text;
-  const int result = getValue(path, "String", text);
+  const int result = getValue(path, type, text);
   if (result != kFound) return result;
   if (trim) StringTools::trim(text);
   if (lower) StringTools::makeLower(text);
@@ -414,8 +419,12 @@ int ConfReader::getBool(const std::string& path, bool& value) {
 }
 
 int ConfReader::getInteger(const std::string& path, std::int64_t& value) {
+  return getLeadingNumber(path, "Integer", value);
+}
+
+int ConfReader::getLeadingNumber(const std::string& path, const char* type, std::int64_t& value) {
   std::string text;
-  const int result = getValue(path, "Integer", text);
+  const int result = getValue(path, type, text);
   if (result == kFound) value = std::strtoll(text.c_str(), nullptr, 10);
   return result;
 }
@@ -428,12 +437,7 @@ int ConfReader::getReal(const std::string& path, double& value) {
 }
 
 int ConfReader::getDirName(const std::string& path, std::string& value) {
-  std::string text;
-  const int result = getValue(path, "DirName", text);
-  if (result != kFound) return result;
-  StringTools::trim(text);
-  value = std::move(text);
-  return kFound;
+  return getText(path, "DirName", value, true, false);
 }
 
 int ConfReader::getFileName(const std::string& path, std::string& value, bool verify) {
@@ -458,77 +462,52 @@ int ConfReader::getFileName(const std::string& path, std::string& value, bool ve
 }
 
 int ConfReader::getNetworkAddress(const std::string& path, std::string& value) {
-  std::string text;
-  const int result = getValue(path, "NetworkAddress", text);
-  if (result != kFound) return result;
-  StringTools::trim(text);
-  value = std::move(text);
-  return kFound;
+  return getText(path, "NetworkAddress", value, true, false);
 }
 
 int ConfReader::getNetworkIP(const std::string& path, std::int64_t& value) {
-  std::string text;
-  const int result = getValue(path, "NetworkIP", text);
-  if (result == kFound) value = std::strtoll(text.c_str(), nullptr, 10);
-  return result;
+  return getLeadingNumber(path, "NetworkIP", value);
 }
 
 int ConfReader::getNetworkPort(const std::string& path, std::uint16_t& value) {
-  std::string text;
-  const int result = getValue(path, "NetworkPort", text);
+  std::int64_t number = 0;
+  const int result = getLeadingNumber(path, "NetworkPort", number);
   if (result == kFound) {
-    const long long number = std::strtoll(text.c_str(), nullptr, 10);
-    value = static_cast<std::uint16_t>(static_cast<unsigned long long>(number) & 0xFFFFu);
+    value = static_cast<std::uint16_t>(static_cast<std::uint64_t>(number) & 0xFFFFu);
   }
   return result;
 }
 
-int ConfReader::getDateTime(const std::string& path, DateTimeT& value) {
+// The time classes throw on text they reject; to a caller that is a value of the wrong form.
+template <typename Convert>
+int ConfReader::getTimeValue(const std::string& path, const char* type, Convert convert) {
   std::string text;
-  const int result = getValue(path, "DateTime", text);
+  const int result = getValue(path, type, text);
   if (result != kFound) return result;
   try {
-    value.fromString(text);
+    convert(text);
   } catch (const TimeException&) {
     return kIllegal;
   }
   return kFound;
+}
+
+int ConfReader::getDateTime(const std::string& path, DateTimeT& value) {
+  return getTimeValue(path, "DateTime",
+                      [&value](const std::string& text) { value.fromString(text); });
 }
 
 int ConfReader::getDate(const std::string& path, DateT& value) {
-  std::string text;
-  const int result = getValue(path, "Date", text);
-  if (result != kFound) return result;
-  try {
-    value.fromString(text);
-  } catch (const TimeException&) {
-    return kIllegal;
-  }
-  return kFound;
+  return getTimeValue(path, "Date", [&value](const std::string& text) { value.fromString(text); });
 }
 
 int ConfReader::getTime(const std::string& path, TimeT& value) {
-  std::string text;
-  const int result = getValue(path, "Time", text);
-  if (result != kFound) return result;
-  try {
-    value.fromString(text);
-  } catch (const TimeException&) {
-    return kIllegal;
-  }
-  return kFound;
+  return getTimeValue(path, "Time", [&value](const std::string& text) { value.fromString(text); });
 }
 
 int ConfReader::getTimeSpan(const std::string& path, SpanT& value) {
-  std::string text;
-  const int result = getValue(path, "TimeSpan", text);
-  if (result != kFound) return result;
-  try {
-    value = TimeSpan::toTimeSpan(text);
-  } catch (const TimeException&) {
-    return kIllegal;
-  }
-  return kFound;
+  return getTimeValue(path, "TimeSpan",
+                      [&value](const std::string& text) { value = TimeSpan::toTimeSpan(text); });
 }
 
 // ---- Vault and compression

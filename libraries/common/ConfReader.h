@@ -127,6 +127,14 @@ class ConfReader {
   int getCompression(const std::string& name, std::string& value);
 
  private:
+  // getValue of type, trimmed and lowered on request.
+  int getText(const std::string& path, const char* type, std::string& value, bool trim, bool lower);
+  // getValue of type, its leading decimal number in value; trailing text is ignored and no
+  // digits give 0.
+  int getLeadingNumber(const std::string& path, const char* type, std::int64_t& value);
+  // getValue of type handed to convert(text); a TimeException from it gives kIllegal.
+  template <typename Convert>
+  int getTimeValue(const std::string& path, const char* type, Convert convert);
   // Reads the whole file; false (logged, buildError_ filled) when it cannot.
   bool readFile(const std::string& file, std::string& text);
   // Parses text into parent's children; false (logged, buildError_ filled) on a syntax

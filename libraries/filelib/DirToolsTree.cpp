@@ -161,40 +161,9 @@ void DirTools::move(const std::string& source, const std::string& target, CopyPa
   params.reportOperationStart(operation, 1);
   std::string error;
   const std::string resolved = params.getTargetDir(operation, target, error);
-  if (resolved.empty()) {
-    if (!error.empty()) {
-      params.reportOperationEnd(operation, OperationFailed, error);
-      throw targetExists(target, "copy");
-    }
-    // Skipped: nothing was written for the source, so it stays where it is.
-    params.reportOperationEnd(operation, OperationCompleted, std::string());
-    return;
-  }
-  bool renamed = false;
-  try {
-    if (PathTools::getSuffix(resolved) == "cpytmp") {
-      rename(source, PathTools::getSuffixRemoved(resolved), kReplace);
-    } else {
-      rename(source, resolved, 0);
-    }
-    renamed = true;
-  } catch (const ZorvatCorelib::Exception&) {
-    // A rename across file systems, for one: the tree is copied instead.
-  }
-  if (!renamed) {
-    CopyParams fallback = params;
-    fallback.flags |= CopyParams::kRemoveSource;
-    fallback.targetResolved = true;
-    try {
-      copy(source, resolved, fallback);
-    } catch (const ZorvatCorelib::Exception& cause) {
-      params.reportOperationEnd(operation, OperationFailed, "move failed");
-      Copy_Failed failure = copyFailed(source, target, "when moving", __LINE__);
-      failure.addContained(cause);
-      throw failure;
-    }
-  }
-  params.reportOperationEnd(operation, OperationCompleted, std::string());
+  FileTools::finishMove<DirTools>(
+      operation, source, target, resolved, error, params, "move failed",
+      [&] { return copyFailed(source, target, "when moving", __LINE__); });
 }
 
 }  // namespace ZorvatFilelib

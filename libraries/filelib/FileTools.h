@@ -10,6 +10,7 @@
 #include "corelib/base/Exception.h"
 #include "filelib/CopyParams.h"
 #include "filelib/Errors.h"
+#include "filelib/PathTools.h"
 
 namespace ZorvatFilelib {
 
@@ -162,6 +163,16 @@ class FileTools {
   static void copy(const std::string& source, const std::string& target, CopyParams params);
   // A rename, or a copy that removes the source when the rename fails.
   static void move(const std::string& source, const std::string& target, CopyParams params);
+  // The end of a move of a file or a directory (Tools is FileTools or DirTools) once its
+  // target is resolved: an empty resolved target was refused (error set: TargetExists) or
+  // skipped (the source stays). Otherwise source is renamed where the file system allows it
+  // ("<x>.cpytmp" straight over "<x>") and else copied with kRemoveSource; a failed copy ends
+  // the operation with copyFailedNote and throws makeFailure() holding the cause.
+  template <class Tools, class MakeFailure>
+  static void finishMove(const std::string& operation, const std::string& source,
+                         const std::string& target, const std::string& resolved,
+                         const std::string& error, CopyParams& params, const char* copyFailedNote,
+                         MakeFailure makeFailure);
 
   // ---------------------------------------------------------------------------- search
   static void addSearchDir(std::list<std::string>& dirs, std::set<std::string>& seen,
@@ -249,5 +260,46 @@ class FileTools {
   // Copies input to output block by block, bytes unchanged (a byte-order mark included).
   static void copyContent(const std::string& input, const std::string& output);
 };
+
+template <class Tools, class MakeFailure>
+void FileTools::finishMove(const std::string& operation, const std::string& source,
+                           const std::string& target, const std::string& resolved,
+                           const std::string& error, CopyParams& params, const char* copyFailedNote,
+                           MakeFailure makeFailure) {
+  if (resolved.empty()) {
+    if (!error.empty()) {
+      params.reportOperationEnd(operation, OperationFailed, error);
+      throw targetExists(target, "copy");
+    }
+    // Skipped: nothing was written for the source, so it stays where it is.
+    params.reportOperationEnd(operation, OperationCompleted, std::string());
+    return;
+  }
+  bool renamed = false;
+  try {
+    if (PathTools::getSuffix(resolved) == "cpytmp") {
+      Tools::rename(source, PathTools::getSuffixRemoved(resolved), Tools::kReplace);
+    } else {
+      Tools::rename(source, resolved, 0);
+    }
+    renamed = true;
+  } catch (const ZorvatCorelib::Exception&) {
+    // A rename across file systems, for one: the data is copied instead.
+  }
+  if (!renamed) {
+    CopyParams fallback = params;
+    fallback.targetResolved = true;
+    fallback.flags |= CopyParams::kRemoveSource;
+    try {
+      Tools::copy(source, resolved, fallback);
+    } catch (const ZorvatCorelib::Exception& cause) {
+      params.reportOperationEnd(operation, OperationFailed, copyFailedNote);
+      auto failure = makeFailure();
+      failure.addContained(cause);
+      throw failure;
+    }
+  }
+  params.reportOperationEnd(operation, OperationCompleted, std::string());
+}
 
 }  // namespace ZorvatFilelib

@@ -153,40 +153,8 @@ void FileTools::move(const std::string& source, const std::string& target, CopyP
 
   std::string error;
   const std::string resolved = params.getTarget(FileTarget, operation, target, error);
-  if (resolved.empty()) {
-    if (!error.empty()) {
-      params.reportOperationEnd(operation, OperationFailed, error);
-      throw targetExists(target, "copy");
-    }
-    // Skipped: the source stays where it is, since nothing was written for it.
-    params.reportOperationEnd(operation, OperationCompleted, std::string());
-    return;
-  }
-  bool renamed = false;
-  try {
-    if (PathTools::getSuffix(resolved) == "cpytmp") {
-      rename(source, PathTools::getSuffixRemoved(resolved), kReplace);
-    } else {
-      rename(source, resolved, 0);
-    }
-    renamed = true;
-  } catch (const ZorvatCorelib::Exception&) {
-    // A rename across file systems, for one: the data is copied instead.
-  }
-  if (!renamed) {
-    CopyParams fallback = params;
-    fallback.targetResolved = true;
-    fallback.flags |= CopyParams::kRemoveSource;
-    try {
-      copy(source, resolved, fallback);
-    } catch (const ZorvatCorelib::Exception& cause) {
-      params.reportOperationEnd(operation, OperationFailed, "copy failed");
-      Copy_Failed failed = copyFailed(source, target, "when moving", __LINE__);
-      failed.addContained(cause);
-      throw failed;
-    }
-  }
-  params.reportOperationEnd(operation, OperationCompleted, std::string());
+  finishMove<FileTools>(operation, source, target, resolved, error, params, "copy failed",
+                        [&] { return copyFailed(source, target, "when moving", __LINE__); });
 }
 
 }  // namespace ZorvatFilelib

@@ -228,6 +228,9 @@ class HandleValidator {
   // Sets the current key to the text before the first '=' and returns the text after it,
   // both trimmed.
   std::string keyLineDivider(const std::string& line);
+  // keyLineDivider for a section's "key = value" line, the value into value; a line without
+  // '=' is reported as an invalid element and gives false.
+  bool splitSettingLine(const std::string& line, std::string& value);
   // "[key=value, key=\"quoted, value\"]" into params.
   bool parseValue(const std::string& value, Params& params);
   bool getValueElement(const Params& params, const std::string& key, std::string& out,

@@ -40,6 +40,15 @@ bool readWholeFile(const std::string& path, std::string& content) {
 
 }  // namespace
 
+bool HandleValidator::splitSettingLine(const std::string& line, std::string& value) {
+  if (line.find('=') == std::string::npos) {
+    fail("Invalid element " + inQuotes(line));
+    return false;
+  }
+  value = keyLineDivider(line);
+  return true;
+}
+
 bool HandleValidator::checkRule(const std::string& label, const std::string& name,
                                 const std::string& value, Params& params,
                                 const std::string& allowed, bool filterRepeats,
@@ -57,11 +66,8 @@ bool HandleValidator::checkRule(const std::string& label, const std::string& nam
 // ------------------------------------------------------------------------------ executables
 
 bool HandleValidator::parseExecutables(const std::string& line) {
-  if (line.find('=') == std::string::npos) {
-    fail("Invalid element " + inQuotes(line));
-    return false;
-  }
-  const std::string value = keyLineDivider(line);
+  std::string value;
+  if (!splitSettingLine(line, value)) return false;
   const std::string key = currentKey_;
   Settings& s = settings_;
   if (key == "multiple" || key == "use-display" || key == "case-sensitive") {
@@ -122,11 +128,8 @@ bool HandleValidator::parseExecutableRule(const std::string& name, const std::st
 // --------------------------------------------------------------------------------- licenses
 
 bool HandleValidator::parseLicenses(const std::string& line) {
-  if (line.find('=') == std::string::npos) {
-    fail("Invalid element " + inQuotes(line));
-    return false;
-  }
-  std::string value = keyLineDivider(line);
+  std::string value;
+  if (!splitSettingLine(line, value)) return false;
   const std::string key = currentKey_;
   Settings& s = settings_;
   const bool typeNone = s.licenseType == 1;

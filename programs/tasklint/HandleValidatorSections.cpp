@@ -70,11 +70,8 @@ bool HandleValidator::parseCounter(const std::string& key, const std::string& va
 // ----------------------------------------------------------------------------- optimization
 
 bool HandleValidator::parseOptimization(const std::string& line) {
-  if (line.find('=') == std::string::npos) {
-    fail("Invalid element " + inQuotes(line));
-    return false;
-  }
-  std::string value = keyLineDivider(line);
+  std::string value;
+  if (!splitSettingLine(line, value)) return false;
   const std::string key = currentKey_;
   Settings& s = settings_;
   std::int64_t* duration = key == "idle-timeout"      ? &s.idleTimeout
@@ -126,11 +123,8 @@ bool HandleValidator::parseOptimization(const std::string& line) {
 // ------------------------------------------------------------------------------ cpu-overuse
 
 bool HandleValidator::parseCPUOveruse(const std::string& line) {
-  if (line.find('=') == std::string::npos) {
-    fail("Invalid element " + inQuotes(line));
-    return false;
-  }
-  const std::string value = keyLineDivider(line);
+  std::string value;
+  if (!splitSettingLine(line, value)) return false;
   const std::string key = currentKey_;
   Settings& s = settings_;
   if (key == "threshold") {
@@ -167,11 +161,8 @@ bool HandleValidator::parseCPUOveruse(const std::string& line) {
 // ----------------------------------------------------------------------------------- filter
 
 bool HandleValidator::parseFilter(const std::string& line) {
-  if (line.find('=') == std::string::npos) {
-    fail("Invalid element " + inQuotes(line));
-    return false;
-  }
-  const std::string value = keyLineDivider(line);
+  std::string value;
+  if (!splitSettingLine(line, value)) return false;
   const std::string name = currentKey_;
   Params params;
   if (!checkRule("Filter", name, value, params,
@@ -240,11 +231,8 @@ bool HandleValidator::parseFilter(const std::string& line) {
 // ------------------------------------------------------------------------------- priorities
 
 bool HandleValidator::parsePriorities(const std::string& line) {
-  if (line.find('=') == std::string::npos) {
-    fail("Invalid element " + inQuotes(line));
-    return false;
-  }
-  const std::string value = keyLineDivider(line);
+  std::string value;
+  if (!splitSettingLine(line, value)) return false;
   const std::string name = currentKey_;
   Params params;
   if (!checkRule("Priorities", name, value, params, "host,user,group,priority", false,

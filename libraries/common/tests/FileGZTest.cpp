@@ -1,42 +1,28 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <ctime>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "common/Clock.h"
 #include "common/Exception.h"
 #include "common/FileGZ.h"
+#include "common/tests/FileTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
 
 using Zorvat::FileException;
 using Zorvat::FileGZ;
+using ZorvatTest::InstantClock;
+using ZorvatTest::kDataLogMode;
 using ZorvatTest::pathExists;
 using ZorvatTest::readFile;
+using ZorvatTest::thrownCode;
 using ZorvatTest::writeFile;
-
-constexpr std::int16_t kDataLogMode = Zorvat::FM_WRITE | Zorvat::FM_CREATE | Zorvat::FM_APPEND |
-                                      Zorvat::FM_DIRECT | Zorvat::FM_NO_LOCK;  // 0x76
-
-template <typename Call>
-int thrownCode(Call call, std::string* description = nullptr) {
-  try {
-    call();
-  } catch (const FileException& e) {
-    if (description != nullptr) *description = e.getDescription();
-    return e.getCode();
-  }
-  return -1;
-}
 
 // Writes path as one gzip member per text, made by zlib itself.
 void writeMembers(const std::string& path, const std::vector<std::string>& members) {
@@ -72,30 +58,6 @@ std::string numberedLines(const std::string& prefix, int count) {
   for (int i = 0; i < count; ++i) text += prefix + std::to_string(i) + "\n";
   return text;
 }
-
-// A clock whose sleeps pass at once; a test may run its own code in the first sleep, that
-// is, in the middle of the operation that waits.
-class InstantClock : public Zorvat::Clock {
- public:
-  InstantClock() : base_(::time(nullptr)) { previous_ = Zorvat::Clock::install(this); }
-  ~InstantClock() override { Zorvat::Clock::install(previous_); }
-  std::int64_t time() override { return base_ + static_cast<std::int64_t>(sleptMs_ / 1000); }
-  void sleep(std::uint64_t milliseconds) override {
-    sleptMs_ += milliseconds;
-    if (onFirstSleep) {
-      auto hook = std::move(onFirstSleep);
-      onFirstSleep = nullptr;
-      hook();
-    }
-  }
-
-  std::function<void()> onFirstSleep;
-
- private:
-  std::int64_t base_;
-  std::uint64_t sleptMs_ = 0;
-  Zorvat::Clock* previous_ = nullptr;
-};
 
 class FileGZTest : public testing::Test {
  protected:
@@ -396,26 +358,9 @@ TEST_F(FileGZTest, WorkFileReplacesTheTargetWhileTheLockIsStillHeld) {
   FileGZ first(name_);
   first.open(Zorvat::FM_WRITE);
   first.writeLine("new");
-  // The first move fails (a directory stands at the name); the retry waits, and in that wait
-  // a second writer comes.
-  ASSERT_EQ(0, ::unlink(name_.c_str()));
-  ASSERT_EQ(0, ::mkdir(name_.c_str(), 0755));
-  writeFile(name_ + "/occupant", "");
-  bool lockedDuringRetry = false;
-  int secondWriter = -1;
   FileGZ second(name_);
-  clock.onFirstSleep = [&] {
-    lockedDuringRetry = hasLock();
-    secondWriter = thrownCode([&] { second.open(Zorvat::FM_WRITE); });
-    ::unlink((name_ + "/occupant").c_str());
-    ::rmdir(name_.c_str());
-  };
-  first.close();
-  EXPECT_TRUE(lockedDuringRetry);
-  EXPECT_EQ(FileException::FL_IS_LOCKED, secondWriter);
+  ASSERT_NO_FATAL_FAILURE(ZorvatTest::expectMoveRetriedUnderTheLock(first, second, name_, clock));
   EXPECT_EQ("new\n", readMembers(name_));
-  EXPECT_FALSE(hasLock());
-  EXPECT_FALSE(hasTemp());
 }
 
 TEST_F(FileGZTest, AppendersInTwoProcessesLoseNoLine) {

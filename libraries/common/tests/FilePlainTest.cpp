@@ -4,16 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "common/Clock.h"
 #include "common/DateTime.h"
 #include "common/Exception.h"
 #include "common/FilePlain.h"
 #include "common/SmartPointer.h"
 #include "common/TimeSpan.h"
+#include "common/tests/FileTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -21,51 +20,16 @@ namespace {
 using Zorvat::FileBase;
 using Zorvat::FileException;
 using Zorvat::FilePlain;
+using ZorvatTest::InstantClock;
+using ZorvatTest::kDataLogMode;
 using ZorvatTest::pathExists;
 using ZorvatTest::readFile;
+using ZorvatTest::thrownCode;
 using ZorvatTest::writeFile;
 
-constexpr std::int16_t kDataLogMode = Zorvat::FM_WRITE | Zorvat::FM_CREATE | Zorvat::FM_APPEND |
-                                      Zorvat::FM_DIRECT | Zorvat::FM_NO_LOCK;  // 0x76
 constexpr std::int16_t kDirectNoLockMode = Zorvat::FM_WRITE | Zorvat::FM_CREATE |
                                            Zorvat::FM_TRUNCATE | Zorvat::FM_DIRECT |
                                            Zorvat::FM_NO_LOCK;  // 0x6e
-
-// Runs the call and returns the code of the FileException it throws, or -1 for none.
-template <typename Call>
-int thrownCode(Call call, std::string* description = nullptr) {
-  try {
-    call();
-  } catch (const FileException& e) {
-    if (description != nullptr) *description = e.getDescription();
-    return e.getCode();
-  }
-  return -1;
-}
-
-// A clock whose sleeps pass at once, so retry waits cost no real time; a test may run its own
-// code in the first sleep, that is, in the middle of the operation that waits.
-class InstantClock : public Zorvat::Clock {
- public:
-  InstantClock() : base_(::time(nullptr)) { previous_ = Zorvat::Clock::install(this); }
-  ~InstantClock() override { Zorvat::Clock::install(previous_); }
-  std::int64_t time() override { return base_ + static_cast<std::int64_t>(sleptMs_ / 1000); }
-  void sleep(std::uint64_t milliseconds) override {
-    sleptMs_ += milliseconds;
-    if (onFirstSleep) {
-      auto hook = std::move(onFirstSleep);
-      onFirstSleep = nullptr;
-      hook();
-    }
-  }
-
-  std::function<void()> onFirstSleep;
-
- private:
-  std::int64_t base_;
-  std::uint64_t sleptMs_ = 0;
-  Zorvat::Clock* previous_ = nullptr;
-};
 
 class FilePlainTest : public testing::Test {
  protected:
@@ -325,17 +289,14 @@ TEST_F(FilePlainTest, FailedMoveKeepsTheWorkFileAndDestructorDoesNotThrow) {
     file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
     file.writeLine("new");
     // The name turns into a directory that neither rename nor copy can replace.
-    ASSERT_EQ(0, ::unlink(name_.c_str()));
-    ASSERT_EQ(0, ::mkdir(name_.c_str(), 0755));
-    writeFile(name_ + "/occupant", "");
+    ASSERT_NO_FATAL_FAILURE(ZorvatTest::blockWithDirectory(name_));
     std::string description;
     EXPECT_EQ(FileException::FL_RENAME, thrownCode([&] { file.close(); }, &description));
     EXPECT_EQ("Failed to update the file \"" + name_ + "\"", description);
     EXPECT_EQ("new\n", readFile(name_ + ".tmp"));
     EXPECT_FALSE(hasLock());
   }
-  ::unlink((name_ + "/occupant").c_str());
-  ::rmdir(name_.c_str());
+  ZorvatTest::removeBlockingDirectory(name_);
   ::unlink((name_ + ".tmp").c_str());
 
   writeFile(name_, "old\n");
@@ -343,9 +304,7 @@ TEST_F(FilePlainTest, FailedMoveKeepsTheWorkFileAndDestructorDoesNotThrow) {
     FilePlain file(name_);
     file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
     file.writeLine("new");
-    ASSERT_EQ(0, ::unlink(name_.c_str()));
-    ASSERT_EQ(0, ::mkdir(name_.c_str(), 0755));
-    writeFile(name_ + "/occupant", "");
+    ASSERT_NO_FATAL_FAILURE(ZorvatTest::blockWithDirectory(name_));
   }  // the destructor's close fails and must not end the program
   EXPECT_EQ("new\n", readFile(name_ + ".tmp"));
   EXPECT_FALSE(hasLock());
@@ -359,25 +318,9 @@ TEST_F(FilePlainTest, WorkFileIsMovedWhileTheLockIsStillHeld) {
   FilePlain first(name_);
   first.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
   first.writeLine("new");
-  // The first move fails; the retry waits, and in that wait a second writer comes.
-  ASSERT_EQ(0, ::unlink(name_.c_str()));
-  ASSERT_EQ(0, ::mkdir(name_.c_str(), 0755));
-  writeFile(name_ + "/occupant", "");
-  bool lockedDuringRetry = false;
-  int secondWriter = -1;
   FilePlain second(name_);
-  clock.onFirstSleep = [&] {
-    lockedDuringRetry = hasLock();
-    secondWriter = thrownCode([&] { second.open(Zorvat::FM_WRITE); });
-    ::unlink((name_ + "/occupant").c_str());
-    ::rmdir(name_.c_str());
-  };
-  first.close();
-  EXPECT_TRUE(lockedDuringRetry);
-  EXPECT_EQ(FileException::FL_IS_LOCKED, secondWriter);
+  ASSERT_NO_FATAL_FAILURE(ZorvatTest::expectMoveRetriedUnderTheLock(first, second, name_, clock));
   EXPECT_EQ("new\n", readFile(name_));
-  EXPECT_FALSE(hasLock());
-  EXPECT_FALSE(hasTemp());
 }
 
 TEST_F(FilePlainTest, DestroyingAnOpenFileCommitsIt) {

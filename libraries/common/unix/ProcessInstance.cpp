@@ -72,6 +72,20 @@ bool setNonBlocking(int fd) {
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
+// Makes one of a child's pipes before the start; the parent keeps fds[parentEnd], which never
+// blocks, not even before the start. piped is set once the pipe is ready.
+bool openChildPipe(bool startable, bool& piped, int (&fds)[2], int parentEnd) {
+  if (!startable) return false;
+  if (piped) return true;
+  if (!makePipe(fds)) return false;
+  if (!setNonBlocking(fds[parentEnd])) {
+    closePipe(fds);
+    return false;
+  }
+  piped = true;
+  return true;
+}
+
 pid_t waitNoHang(pid_t pid, int& status) {
   pid_t result;
   do {
@@ -224,28 +238,11 @@ ProcessInstance::~ProcessInstance() {
 }
 
 bool ProcessInstance::pipeOutput() {
-  if (state_ != kNotStarted || pid_ != 0) return false;
-  if (outputPiped_) return true;
-  if (!makePipe(impl_->output)) return false;
-  // The parent's end never blocks, not even before the start.
-  if (!setNonBlocking(impl_->output[0])) {
-    closePipe(impl_->output);
-    return false;
-  }
-  outputPiped_ = true;
-  return true;
+  return openChildPipe(state_ == kNotStarted && pid_ == 0, outputPiped_, impl_->output, 0);
 }
 
 bool ProcessInstance::pipeInput() {
-  if (state_ != kNotStarted || pid_ != 0) return false;
-  if (inputPiped_) return true;
-  if (!makePipe(impl_->input)) return false;
-  if (!setNonBlocking(impl_->input[1])) {
-    closePipe(impl_->input);
-    return false;
-  }
-  inputPiped_ = true;
-  return true;
+  return openChildPipe(state_ == kNotStarted && pid_ == 0, inputPiped_, impl_->input, 1);
 }
 
 bool ProcessInstance::restoreOutput() { return true; }
@@ -348,8 +345,9 @@ int ProcessInstance::kill(bool force, int /*exitCode*/, unsigned timeoutMs) {
     return 0;
   }
   const unsigned rounds = timeoutMs / kWaitStepMs;
-  int status = 0;
-  if (!force && ::kill(pid_, SIGTERM) == 0) {
+  // Waits up to timeoutMs for the child to end; true when it ended (it is then reaped).
+  const auto awaitEnd = [this, rounds] {
+    int status = 0;
     for (unsigned round = 0; round < rounds; ++round) {
       const pid_t result = waitNoHang(pid_, status);
       if (result == 0) {
@@ -361,28 +359,20 @@ int ProcessInstance::kill(bool force, int /*exitCode*/, unsigned timeoutMs) {
       } else {
         impl_->reaped = true;
       }
-      state_ = kTerminated;
-      return 1;
+      return true;
     }
+    return false;
+  };
+  if (!force && ::kill(pid_, SIGTERM) == 0 && awaitEnd()) {
+    state_ = kTerminated;
+    return 1;
   }
   if (::kill(pid_, SIGKILL) != 0) {
     const int error = errno;
     throw JobException(error == ESRCH ? JB_NEVER_STARTED : JB_UNABLE_TO_TERMINATE,
                        "Failed to kill -KILL: " + errorText(error), __FILE__, __LINE__);
   }
-  for (unsigned round = 0; round < rounds; ++round) {
-    const pid_t result = waitNoHang(pid_, status);
-    if (result == 0) {
-      pause(kWaitStepMs);
-      continue;
-    }
-    if (result == pid_) {
-      noteEnd(status);
-    } else {
-      impl_->reaped = true;
-    }
-    break;
-  }
+  awaitEnd();
   // Not yet reaped, the child is collected when this object goes.
   state_ = kKilled;
   return 1;

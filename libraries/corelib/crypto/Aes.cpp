@@ -102,6 +102,37 @@ void storeState(const std::uint32_t* s, unsigned char* out) {
   }
 }
 
+// The rounds of both directions. Row r of column c comes from column c + r * kShift: 1 is
+// ShiftRows for the cipher, 3 (that is, -1) InvShiftRows for the inverse cipher, whose round
+// tables and last S-box are passed with its round keys.
+template <int kShift>
+void runRounds(const std::uint32_t* k, int rounds, const Table (&roundTables)[4],
+               const std::array<std::uint8_t, 256>& sbox, const unsigned char* in,
+               unsigned char* out) {
+  std::uint32_t s[4];
+  loadState(in, s);
+  for (int c = 0; c < 4; ++c) s[c] ^= k[c];
+  for (int round = 1; round < rounds; ++round) {
+    k += 4;
+    std::uint32_t next[4];
+    for (int c = 0; c < 4; ++c) {
+      next[c] = roundTables[0][byteOf(s[c], 0)] ^ roundTables[1][byteOf(s[(c + kShift) & 3], 1)] ^
+                roundTables[2][byteOf(s[(c + 2 * kShift) & 3], 2)] ^
+                roundTables[3][byteOf(s[(c + 3 * kShift) & 3], 3)] ^ k[c];
+    }
+    std::memcpy(s, next, sizeof s);
+  }
+  k += 4;
+  std::uint32_t last[4];
+  for (int c = 0; c < 4; ++c) {
+    last[c] =
+        column(sbox[byteOf(s[c], 0)], sbox[byteOf(s[(c + kShift) & 3], 1)],
+               sbox[byteOf(s[(c + 2 * kShift) & 3], 2)], sbox[byteOf(s[(c + 3 * kShift) & 3], 3)]) ^
+        k[c];
+  }
+  storeState(last, out);
+}
+
 }  // namespace
 
 void aesMakeTables() { tables(); }
@@ -142,57 +173,12 @@ void aesExpandKey(AesContext& context, const unsigned char* key, int bits) {
 
 void aesEncryptBlock(const AesContext& context, const unsigned char* in, unsigned char* out) {
   const Tables& t = tables();
-  const std::uint32_t* k = context.encipherKeys;
-  std::uint32_t s[4];
-  loadState(in, s);
-  for (int c = 0; c < 4; ++c) s[c] ^= k[c];
-  for (int round = 1; round < context.rounds; ++round) {
-    k += 4;
-    std::uint32_t next[4];
-    // ShiftRows: row r of column c comes from column c + r.
-    for (int c = 0; c < 4; ++c) {
-      next[c] = t.forward[0][byteOf(s[c], 0)] ^ t.forward[1][byteOf(s[(c + 1) & 3], 1)] ^
-                t.forward[2][byteOf(s[(c + 2) & 3], 2)] ^ t.forward[3][byteOf(s[(c + 3) & 3], 3)] ^
-                k[c];
-    }
-    std::memcpy(s, next, sizeof s);
-  }
-  k += 4;
-  std::uint32_t last[4];
-  for (int c = 0; c < 4; ++c) {
-    last[c] = column(t.sbox[byteOf(s[c], 0)], t.sbox[byteOf(s[(c + 1) & 3], 1)],
-                     t.sbox[byteOf(s[(c + 2) & 3], 2)], t.sbox[byteOf(s[(c + 3) & 3], 3)]) ^
-              k[c];
-  }
-  storeState(last, out);
+  runRounds<1>(context.encipherKeys, context.rounds, t.forward, t.sbox, in, out);
 }
 
 void aesDecryptBlock(const AesContext& context, const unsigned char* in, unsigned char* out) {
   const Tables& t = tables();
-  const std::uint32_t* k = context.decipherKeys;
-  std::uint32_t s[4];
-  loadState(in, s);
-  for (int c = 0; c < 4; ++c) s[c] ^= k[c];
-  for (int round = 1; round < context.rounds; ++round) {
-    k += 4;
-    std::uint32_t next[4];
-    // InvShiftRows: row r of column c comes from column c - r.
-    for (int c = 0; c < 4; ++c) {
-      next[c] = t.reverse[0][byteOf(s[c], 0)] ^ t.reverse[1][byteOf(s[(c + 3) & 3], 1)] ^
-                t.reverse[2][byteOf(s[(c + 2) & 3], 2)] ^ t.reverse[3][byteOf(s[(c + 1) & 3], 3)] ^
-                k[c];
-    }
-    std::memcpy(s, next, sizeof s);
-  }
-  k += 4;
-  std::uint32_t last[4];
-  for (int c = 0; c < 4; ++c) {
-    last[c] =
-        column(t.inverseSbox[byteOf(s[c], 0)], t.inverseSbox[byteOf(s[(c + 3) & 3], 1)],
-               t.inverseSbox[byteOf(s[(c + 2) & 3], 2)], t.inverseSbox[byteOf(s[(c + 1) & 3], 3)]) ^
-        k[c];
-  }
-  storeState(last, out);
+  runRounds<3>(context.decipherKeys, context.rounds, t.reverse, t.inverseSbox, in, out);
 }
 
 void aesCbcEncrypt(const AesContext& context, unsigned char* chain, const unsigned char* in,

@@ -92,37 +92,56 @@ bool skipToDelimiter(UnitReader<Unit>& in, FILE* out, const std::vector<Unit>& d
   return found;
 }
 
-template <class Unit, class Path>
-bool splitImpl(const Path& source, const Path& first, const Path& second,
-               unsigned long long count) {
+// source into first up to where `cut` stops, and the units left, if any, into second. cut(reader,
+// out, more) copies the first part, sets `more` when units remain and is false when a write
+// failed.
+template <class Unit, class Path, class Cut>
+bool splitWith(const Path& source, const Path& first, const Path& second, Cut cut) {
   if (!allGiven({&source, &first, &second})) return false;
   Stream in(FileOps::openFIn(source));
   if (!in) return false;
   Stream out(FileOps::openFOut(first));
   if (!out) return false;
   UnitReader<Unit> reader(in.get(), false);
-  bool ended;
-  const bool copied = copyUnits(reader, out.get(), &count, ended);
+  bool more = false;
+  const bool copied = cut(reader, out.get(), more);
   if (!out.close() || !copied) return false;
-  if (ended) return true;
+  if (!more) return true;
   Stream rest(FileOps::openFOut(second));
   return rest && copyRest(reader, rest.get()) && rest.close();
 }
 
+template <class Unit, class Path>
+bool splitImpl(const Path& source, const Path& first, const Path& second,
+               unsigned long long count) {
+  return splitWith<Unit>(source, first, second,
+                         [count](UnitReader<Unit>& reader, FILE* out, bool& more) {
+                           bool ended;
+                           const bool copied = copyUnits(reader, out, &count, ended);
+                           more = !ended;
+                           return copied;
+                         });
+}
+
 template <class Unit, class Path, class S>
 bool splitDelimImpl(const Path& source, const Path& first, const Path& second, const S& delimiter) {
-  if (!allGiven({&source, &first, &second})) return false;
-  Stream in(FileOps::openFIn(source));
-  if (!in) return false;
-  Stream out(FileOps::openFOut(first));
-  if (!out) return false;
+  return splitWith<Unit>(source, first, second,
+                         [&delimiter](UnitReader<Unit>& reader, FILE* out, bool& more) {
+                           bool written;
+                           more = skipToDelimiter(reader, out, unitsOf<Unit>(delimiter), written);
+                           return written;
+                         });
+}
+
+// The delimiter when one is given, then all of in, into out; out is closed after.
+template <class Unit, class S>
+bool copyAfterDelimiter(Stream& in, Stream& out, const S* delimiter) {
+  if (delimiter != nullptr) {
+    UnitWriter<Unit> writer(out.get());
+    if (!writer.putAll(*delimiter) || !writer.flush()) return false;
+  }
   UnitReader<Unit> reader(in.get(), false);
-  bool written;
-  const bool found = skipToDelimiter(reader, out.get(), unitsOf<Unit>(delimiter), written);
-  if (!out.close() || !written) return false;
-  if (!found) return true;
-  Stream rest(FileOps::openFOut(second));
-  return rest && copyRest(reader, rest.get()) && rest.close();
+  return copyRest(reader, out.get()) && out.close();
 }
 
 // first, then the delimiter when one is given, then second.
@@ -138,12 +157,7 @@ bool joinImpl(const Path& first, const Path& second, const Path& target, const S
   inFirst.close();
   Stream inSecond(FileOps::openFIn(second));
   if (!inSecond) return false;
-  if (delimiter != nullptr) {
-    UnitWriter<Unit> writer(out.get());
-    if (!writer.putAll(*delimiter) || !writer.flush()) return false;
-  }
-  UnitReader<Unit> readerSecond(inSecond.get(), false);
-  return copyRest(readerSecond, out.get()) && out.close();
+  return copyAfterDelimiter<Unit>(inSecond, out, delimiter);
 }
 
 template <class Unit, class Path, class S>
@@ -153,12 +167,7 @@ bool appendImpl(const Path& source, const Path& target, const S* delimiter) {
   if (!in) return false;
   Stream out(FileOps::openFAppend(target));
   if (!out) return false;
-  if (delimiter != nullptr) {
-    UnitWriter<Unit> writer(out.get());
-    if (!writer.putAll(*delimiter) || !writer.flush()) return false;
-  }
-  UnitReader<Unit> reader(in.get(), false);
-  return copyRest(reader, out.get()) && out.close();
+  return copyAfterDelimiter<Unit>(in, out, delimiter);
 }
 
 template <class Unit, class Path, class S>

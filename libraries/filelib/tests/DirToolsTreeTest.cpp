@@ -11,7 +11,6 @@
 
 namespace {
 
-using FileLibTest::groupOrWorldWritable;
 using FileLibTest::RecordingReporter;
 using FileLibTest::thrown;
 using ZorvatFilelib::CopyParams;
@@ -22,7 +21,7 @@ using ZorvatTest::readFile;
 using ZorvatTest::writeFile;
 
 // a/x holds the files f1 and f2 and the directory sub with the file g; b is empty.
-class DirToolsTreeTest : public ::testing::Test {
+class DirToolsTreeTest : public FileLibTest::PrivateFolderTest {
  protected:
   void SetUp() override {
     for (const char* name : {"a", "a/x", "a/x/sub", "b"}) {
@@ -33,18 +32,12 @@ class DirToolsTreeTest : public ::testing::Test {
     ASSERT_TRUE(writeFile(dir_.file("a/x/sub/g"), "gee"));
   }
 
-  void TearDown() override {
-    EXPECT_EQ(std::vector<std::string>(), groupOrWorldWritable(dir_.path()));
-  }
-
   void expectCopied(const std::string& target) {
     EXPECT_EQ("one", readFile(target + "/f1"));
     EXPECT_EQ("two", readFile(target + "/f2"));
     EXPECT_EQ("gee", readFile(target + "/sub/g"));
   }
 
-  FileLibTest::ScopedUmask umask_{022};
-  ZorvatTest::TempDir dir_;
   const std::string source_ = dir_.file("a/x");
   const std::string target_ = dir_.file("b/x");
 };

@@ -15,18 +15,8 @@ using ZorvatCorelib::Unicode;
 using ZorvatFilelib::BasicFile;
 using ZorvatFilelib::FileBase;
 using ZorvatTest::readFile;
-using ZorvatTest::writeFile;
 
-class FileBaseTest : public ::testing::Test {
- protected:
-  std::string make(const std::string& name, const std::string& content) {
-    const std::string path = dir_.file(name);
-    EXPECT_TRUE(writeFile(path, content));
-    return path;
-  }
-
-  ZorvatTest::TempDir dir_;
-};
+class FileBaseTest : public FileLibTest::FolderTest {};
 
 TEST_F(FileBaseTest, OpeningForReadingNeedsAFileThatIsNotADirectory) {
   ASSERT_EQ(0, ::mkdir(dir_.file("d").c_str(), 0755));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "corelib/base/Exception.h"
 #include "filelib/CopyParams.h"
+#include "testsupport/TestSupport.h"
 
 namespace FileLibTest {
 
@@ -96,6 +98,31 @@ class RecordingReporter : public ZorvatFilelib::ProgressReporter {
  private:
   std::vector<std::int32_t> answers_;
   std::size_t next_ = 0;
+};
+
+// A test with a folder of its own.
+class FolderTest : public ::testing::Test {
+ protected:
+  // Writes a file of the folder; returns its path.
+  std::string make(const std::string& name, const std::string& content) {
+    const std::string path = dir_.file(name);
+    EXPECT_TRUE(ZorvatTest::writeFile(path, content));
+    return path;
+  }
+
+  ZorvatTest::TempDir dir_;
+};
+
+// A folder test under the file-creation mask 022 whose files must never end up writable by the
+// group or others (the file tools set modes of their own). The folder itself is made 0700
+// whatever the mask.
+class PrivateFolderTest : public FolderTest {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(std::vector<std::string>(), groupOrWorldWritable(dir_.path()));
+  }
+
+  ScopedUmask umask_{022};
 };
 
 }  // namespace FileLibTest

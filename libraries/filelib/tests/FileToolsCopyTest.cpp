@@ -12,7 +12,6 @@
 
 namespace {
 
-using FileLibTest::groupOrWorldWritable;
 using FileLibTest::modeOf;
 using FileLibTest::RecordingReporter;
 using FileLibTest::thrown;
@@ -22,22 +21,7 @@ using ZorvatTest::pathExists;
 using ZorvatTest::readFile;
 using ZorvatTest::writeFile;
 
-class FileToolsCopyTest : public ::testing::Test {
- protected:
-  std::string make(const std::string& name, const std::string& content) {
-    const std::string path = dir_.file(name);
-    EXPECT_TRUE(writeFile(path, content));
-    return path;
-  }
-
-  // Files of this test must never become writable by the group or others.
-  void TearDown() override {
-    EXPECT_EQ(std::vector<std::string>(), groupOrWorldWritable(dir_.path()));
-  }
-
-  FileLibTest::ScopedUmask umask_{022};
-  ZorvatTest::TempDir dir_;
-};
+class FileToolsCopyTest : public FileLibTest::PrivateFolderTest {};
 
 // A directory on another file system than the test folders, or "" when there is none.
 std::string otherDevice(const std::string& than) {

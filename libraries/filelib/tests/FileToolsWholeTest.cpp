@@ -15,7 +15,6 @@
 namespace {
 
 using FileLibTest::bytes;
-using FileLibTest::groupOrWorldWritable;
 using FileLibTest::readGzip;
 using FileLibTest::thrown;
 using FileLibTest::writeGzip;
@@ -24,21 +23,7 @@ using ZorvatTest::pathExists;
 using ZorvatTest::readFile;
 using ZorvatTest::writeFile;
 
-class FileToolsWholeTest : public ::testing::Test {
- protected:
-  std::string make(const std::string& name, const std::string& content) {
-    const std::string path = dir_.file(name);
-    EXPECT_TRUE(writeFile(path, content));
-    return path;
-  }
-
-  void TearDown() override {
-    EXPECT_EQ(std::vector<std::string>(), groupOrWorldWritable(dir_.path()));
-  }
-
-  FileLibTest::ScopedUmask umask_{022};
-  ZorvatTest::TempDir dir_;
-};
+class FileToolsWholeTest : public FileLibTest::PrivateFolderTest {};
 
 // ------------------------------------------------------------------------ whole strings
 

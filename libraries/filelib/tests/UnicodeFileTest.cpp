@@ -14,7 +14,6 @@ using FileLibTest::thrown;
 using ZorvatCorelib::Unicode;
 using ZorvatFilelib::File;
 using ZorvatTest::readFile;
-using ZorvatTest::writeFile;
 
 Unicode text(std::initializer_list<std::uint32_t> codePoints) {
   Unicode result;
@@ -22,16 +21,7 @@ Unicode text(std::initializer_list<std::uint32_t> codePoints) {
   return result;
 }
 
-class UnicodeFileTest : public ::testing::Test {
- protected:
-  std::string make(const std::string& name, const std::string& content) {
-    const std::string path = dir_.file(name);
-    EXPECT_TRUE(writeFile(path, content));
-    return path;
-  }
-
-  ZorvatTest::TempDir dir_;
-};
+class UnicodeFileTest : public FileLibTest::FolderTest {};
 
 struct ReadCase {
   const char* name;

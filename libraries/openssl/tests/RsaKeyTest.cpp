@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "openssl/Binary.h"
 #include "openssl/DigestSign.h"
@@ -55,6 +57,27 @@ bool signAndVerify(const RsaPriKey& priKey, const RsaPubKey& pubKey) {
   return verifier.final(signature);
 }
 
+// Reading a key of kind Key from each file of dir named in others (each holding something else
+// than such a key) fails naming the file, as it does for a file of text and one not there.
+template <typename Key>
+void expectReadRefused(const ZorvatTest::TempDir& dir, const std::string& refused,
+                       std::initializer_list<const char*> others) {
+  ASSERT_TRUE(ZorvatTest::writeFile(dir.file("text.pem"), "no key here\n"));
+  struct Case {
+    std::string name;
+    std::string prefix;
+  };
+  std::vector<Case> cases;
+  for (const char* name : others) cases.push_back({name, refused});
+  cases.push_back({"text.pem", refused});
+  cases.push_back({"missing.pem", "Failed to read file "});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    EXPECT_EQ(c.prefix + path, failureOf([&] { Key key(path); }));
+  }
+}
+
 class RsaKeyFiles : public testing::Test {
  protected:
   RsaKeyFiles() : ecKey_(EVP_EC_gen("P-256"), &EVP_PKEY_free) {}
@@ -100,23 +123,8 @@ TEST_F(RsaKeyFiles, PublicKeyReaderRefusesOtherFormsNamingTheFile) {
   ASSERT_EQ(0u, ZorvatTest::readFile(dir_.file("pkcs1.pem")).find("-----BEGIN RSA PUBLIC KEY"));
   ZorvatOpenSSLTest::writePrivatePem(rsaKey(0), dir_.file("private.pem"));
   ZorvatOpenSSLTest::writePublicPem(ecKey_.get(), dir_.file("ec.pem"));
-  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("text.pem"), "no key here\n"));
-  const char* refused = "Cannot read RSA Public Key on file ";
-  const struct {
-    const char* name;
-    std::string prefix;
-  } cases[] = {
-      {"pkcs1.pem", refused},
-      {"private.pem", refused},
-      {"ec.pem", refused},
-      {"text.pem", refused},
-      {"missing.pem", "Failed to read file "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = dir_.file(c.name);
-    EXPECT_EQ(c.prefix + path, failureOf([&] { RsaPubKey key(path); }));
-  }
+  expectReadRefused<RsaPubKey>(dir_, "Cannot read RSA Public Key on file ",
+                               {"pkcs1.pem", "private.pem", "ec.pem"});
 }
 
 TEST_F(RsaKeyFiles, PrivateKeyReaderRefusesOtherFormsWithoutAskingForAPassPhrase) {
@@ -127,23 +135,8 @@ TEST_F(RsaKeyFiles, PrivateKeyReaderRefusesOtherFormsWithoutAskingForAPassPhrase
   ASSERT_EQ(0u, ZorvatTest::readFile(dir_.file("encrypted.pem")).find("-----BEGIN ENCRYPTED"));
   ZorvatOpenSSLTest::writePublicPem(rsaKey(0), dir_.file("public.pem"));
   ZorvatOpenSSLTest::writePrivatePem(ecKey_.get(), dir_.file("ec.pem"));
-  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("text.pem"), "no key here\n"));
-  const char* refused = "Cannot read RSA Private Key on file ";
-  const struct {
-    const char* name;
-    std::string prefix;
-  } cases[] = {
-      {"encrypted.pem", refused},
-      {"public.pem", refused},
-      {"ec.pem", refused},
-      {"text.pem", refused},
-      {"missing.pem", "Failed to read file "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = dir_.file(c.name);
-    EXPECT_EQ(c.prefix + path, failureOf([&] { RsaPriKey key(path); }));
-  }
+  expectReadRefused<RsaPriKey>(dir_, "Cannot read RSA Private Key on file ",
+                               {"encrypted.pem", "public.pem", "ec.pem"});
 }
 
 TEST_F(RsaKeyFiles, HolderWithoutAnRsaKeyGivesNoViewAndWritesNothing) {

@@ -180,8 +180,15 @@ LicenseType::~LicenseType() {
       writer_.get()->finalize(keepDataLog_);
     } catch (SeatrakException& caught) {
       caught.addLocation(__FILE__, __LINE__);
-      logger().error(18, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
-      logger().debug(1, caught.getDetailedMessage());
+      if (caught.getCode() == ST_PREMATURE_FINALIZE) {
+        // No log was begun (nothing to write, or no data folder); the failure of a log that
+        // was begun has been reported where it happened.
+        logger().debug(1, "%s has no open usage data log to close.",
+                       LoggerUnit::params() << typeName_);
+      } else {
+        logger().error(18, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
+        logger().debug(1, caught.getDetailedMessage());
+      }
     } catch (FileException& caught) {
       caught.addLocation(__FILE__, __LINE__);
       logger().error(18, LoggerUnit::params() << typeName_ << caught.getDetailedCode());

@@ -294,6 +294,20 @@ class LicenseType {
   static LoggerUnit& logger();
   static bool debugging(int level) { return LoggerUnit::getDebugLevel() >= level; }
   static long processId();
+  // Called from inside a catch (...): logs that running name failed (message 15), a
+  // JobException with its code, its detail and the catch's file and line, anything else as
+  // "Unknown".
+  static void logJobFailure(const std::string& name, const char* file, int line);
+  // Holds the log file agent's rotation off while a tool's output is read.
+  class ReadingOutputScope {
+   public:
+    ReadingOutputScope();
+    ~ReadingOutputScope();
+    ReadingOutputScope(const ReadingOutputScope&) = delete;
+    ReadingOutputScope& operator=(const ReadingOutputScope&) = delete;
+  };
+  // Trims every field of a split report line and drops those left empty, keeping the order.
+  static void trimFields(std::vector<std::string>& fields);
 
   // Starts counting the output of a new tool run; startProcess calls it, a type that starts
   // its tool otherwise calls it before the first takeOutput.

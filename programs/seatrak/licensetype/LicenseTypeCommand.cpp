@@ -22,18 +22,17 @@ constexpr std::size_t kOutputStartShown = 1000;
 // How long a stopping run waits for a killed tool to be reaped.
 constexpr unsigned kStopKillWaitMs = 300;
 
-// Holds the log file agent's rotation off while a tool's output is read.
-class ReadingOutputScope {
- public:
-  ReadingOutputScope() { LoggerAgentFile::readingProcessOutput = true; }
-  ~ReadingOutputScope() { LoggerAgentFile::readingProcessOutput = false; }
-  ReadingOutputScope(const ReadingOutputScope&) = delete;
-  ReadingOutputScope& operator=(const ReadingOutputScope&) = delete;
-};
-
 std::time_t now() { return static_cast<std::time_t>(Clock::current().time()); }
 
 }  // namespace
+
+LicenseType::ReadingOutputScope::ReadingOutputScope() {
+  LoggerAgentFile::readingProcessOutput = true;
+}
+
+LicenseType::ReadingOutputScope::~ReadingOutputScope() {
+  LoggerAgentFile::readingProcessOutput = false;
+}
 
 LicenseType::StopQuery LicenseType::stopQuery_ = nullptr;
 
@@ -41,6 +40,18 @@ bool LicenseType::stopRequested() {
   if (stopQuery_ == nullptr) return false;
   int code = 0;
   return stopQuery_(code);
+}
+
+void LicenseType::logJobFailure(const std::string& name, const char* file, int line) {
+  try {
+    throw;
+  } catch (JobException& caught) {
+    caught.addLocation(file, line);
+    logger().error(15, LoggerUnit::params() << name << caught.getDetailedCode());
+    logger().debug(1, caught.getDetailedMessage());
+  } catch (...) {
+    logger().error(15, LoggerUnit::params() << name << "Unknown");
+  }
 }
 
 bool LicenseType::runStatusCommand(std::string& output) {
@@ -78,12 +89,8 @@ SmartPointer<ProcessInstance> LicenseType::startProcess(const std::string& comma
     process.get()->restoreOutput();
     if (withInput) process.get()->restoreInput();
     return process;
-  } catch (JobException& caught) {
-    caught.addLocation(__FILE__, __LINE__);
-    logger().error(15, LoggerUnit::params() << command << caught.getDetailedCode());
-    logger().debug(1, caught.getDetailedMessage());
   } catch (...) {
-    logger().error(15, LoggerUnit::params() << command << "Unknown");
+    logJobFailure(command, __FILE__, __LINE__);
   }
   return SmartPointer<ProcessInstance>();
 }
@@ -230,14 +237,21 @@ bool LicenseType::killIfRunning(SmartPointer<ProcessInstance>& process, const st
     logger().debug(1, "%s has timed out. Killing it.", LoggerUnit::params() << name);
     process.get()->terminate();
     return true;
-  } catch (JobException& caught) {
-    caught.addLocation(__FILE__, __LINE__);
-    logger().error(15, LoggerUnit::params() << name << caught.getDetailedCode());
-    logger().debug(1, caught.getDetailedMessage());
   } catch (...) {
-    logger().error(15, LoggerUnit::params() << name << "Unknown");
+    logJobFailure(name, __FILE__, __LINE__);
   }
   return false;
+}
+
+void LicenseType::trimFields(std::vector<std::string>& fields) {
+  std::size_t kept = 0;
+  for (std::string& field : fields) {
+    StringTools::trim(field);
+    if (field.empty()) continue;
+    if (&fields[kept] != &field) fields[kept] = std::move(field);
+    ++kept;
+  }
+  fields.resize(kept);
 }
 
 void LicenseType::logOutputStart(const std::string& output, std::size_t startLength) {

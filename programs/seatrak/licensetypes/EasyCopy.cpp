@@ -13,6 +13,7 @@
 #include "common/ProcessInstance.h"
 #include "common/StringTools.h"
 #include "common/Timer.h"
+#include "seatrak/model/CaseFold.h"
 #include "seatrak/model/Entry.h"
 
 namespace Zorvat {
@@ -29,12 +30,6 @@ constexpr std::size_t kSecondDigits = 10;
 // Leading digits beyond this value cannot change the result (it is above DateTime::Max even
 // as milliseconds), so reading stops growing there.
 constexpr std::uint64_t kTimeCeiling = 1000000000000000000ULL;
-// The document's own nesting is three elements deep. The XML reader descends recursively,
-// so a document nested far deeper than any report could exhaust the stack; it is refused.
-constexpr std::size_t kMaxNesting = 256;
-// NUL bytes after the text: the XML reader can step a few bytes past the end of an
-// unterminated comment, character or value, and must find the end there again.
-constexpr std::size_t kEndPadding = 8;
 
 std::time_t now() { return static_cast<std::time_t>(Clock::current().time()); }
 
@@ -53,151 +48,6 @@ void awaitEnd(SmartPointer<ProcessInstance>& process) {
     Timer::sleep(kIdlePauseMs);
   }
 }
-
-bool isXmlSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isNameStart(unsigned char c) {
-  return c >= 127 || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isNameByte(unsigned char c) {
-  return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
-}
-bool startsWithLower(std::string_view text, std::size_t at, std::string_view lower) {
-  if (text.size() - at < lower.size()) return false;
-  for (std::size_t i = 0; i < lower.size(); ++i) {
-    char c = text[at + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
-// Whether the byte at k may belong to a multi-byte character that starts before it: the XML
-// reader steps over whole UTF-8 sequences by their first byte, so a '<' or a quote there may
-// be no markup to it.
-bool mayBeInsideCharacter(std::string_view text, std::size_t k) {
-  const auto at = [&](std::size_t back) { return static_cast<unsigned char>(text[k - back]); };
-  return (k >= 1 && at(1) >= 0xC0) || (k >= 2 && at(2) >= 0xE0) || (k >= 3 && at(3) >= 0xF0);
-}
-
-// An upper bound of the element nesting the XML reader reaches on text. The scan follows the
-// reader's grammar: comments, character data, declarations and other markup are passed as
-// it passes them, start tags (quoted values included) up to their '>', and each end tag ends
-// one level. Where it cannot be sure how the reader sees a byte, it assumes the worst: an
-// unclear '<' opens a level, and an unclear tag or declaration lets every later '<' open one.
-class NestingScan {
- public:
-  explicit NestingScan(std::string_view text) : text_(text) {}
-
-  std::size_t deepest() {
-    std::size_t i = 0;
-    while ((i = text_.find('<', i)) != std::string_view::npos) {
-      if (mayBeInsideCharacter(text_, i)) {
-        open();
-        ++i;
-        continue;
-      }
-      std::size_t next = std::string_view::npos;
-      bool unclear = false;
-      if (text_.compare(i, 4, "<!--") == 0) {
-        next = passTo(i + 4, "-->");
-      } else if (text_.compare(i, 9, "<![CDATA[") == 0) {
-        next = passTo(i + 9, "]]>");
-      } else if (startsWithLower(text_, i, "<?xml")) {
-        next = passDeclaration(i + 5, unclear);
-      } else if (i + 1 < text_.size() && text_[i + 1] == '/') {
-        if (depth_ > 0) --depth_;
-        next = i + 2;
-      } else if (i + 1 < text_.size() && isNameStart(text_[i + 1])) {
-        next = passStartTag(i + 1, unclear);
-      } else {
-        next = passTo(i + 1, ">");
-      }
-      if (unclear) return std::max(deepest_, depth_ + laterOpenings(i));
-      // The reader stops where the text ends inside a construct.
-      if (next == std::string_view::npos) return deepest_;
-      i = next;
-    }
-    return deepest_;
-  }
-
- private:
-  void open() { deepest_ = std::max(deepest_, ++depth_); }
-  std::size_t laterOpenings(std::size_t from) const {
-    return static_cast<std::size_t>(std::count(text_.begin() + from, text_.end(), '<'));
-  }
-  std::size_t passTo(std::size_t from, std::string_view end) const {
-    const std::size_t at = text_.find(end, from);
-    return at == std::string_view::npos ? at : at + end.size();
-  }
-  // From the name of a start tag to after its '>'; a tag not ending in "/>" opens a level.
-  std::size_t passStartTag(std::size_t from, bool& unclear) {
-    char quote = 0;
-    for (std::size_t j = from; j < text_.size(); ++j) {
-      const char c = text_[j];
-      if (quote != 0) {
-        if (c != quote) continue;
-        if (mayBeInsideCharacter(text_, j)) {
-          unclear = true;
-          return j;
-        }
-        quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        if (text_[j - 1] != '/') open();
-        return j + 1;
-      }
-    }
-    return std::string_view::npos;
-  }
-  // An XML declaration from behind "<?xml" to after its end, as the reader reads it: the
-  // values of "version", "encoding" and "standalone" may be quoted, anything else runs to
-  // the next blank or '>'. Bytes from 0x80 up make it unclear.
-  std::size_t passDeclaration(std::size_t p, bool& unclear) {
-    const std::size_t size = text_.size();
-    const auto skipSpace = [&] {
-      while (p < size && isXmlSpace(text_[p])) ++p;
-    };
-    while (p < size) {
-      if (static_cast<unsigned char>(text_[p]) >= 0x80) break;
-      if (text_[p] == '>') return p + 1;
-      skipSpace();
-      if (p >= size) return std::string_view::npos;
-      if (startsWithLower(text_, p, "version") || startsWithLower(text_, p, "encoding") ||
-          startsWithLower(text_, p, "standalone")) {
-        while (p < size && isNameByte(text_[p])) ++p;
-        skipSpace();
-        if (p >= size || text_[p] != '=') return std::string_view::npos;
-        ++p;
-        skipSpace();
-        if (p >= size) return std::string_view::npos;
-        const char quote = text_[p];
-        if (quote == '"' || quote == '\'') {
-          const std::size_t end = text_.find(quote, p + 1);
-          if (end == std::string_view::npos) return end;
-          for (std::size_t k = p; k < end; ++k) {
-            if (static_cast<unsigned char>(text_[k]) >= 0x80) unclear = true;
-          }
-          if (unclear) return end;
-          p = end + 1;
-        } else {
-          while (p < size && !isXmlSpace(text_[p]) && text_[p] != '/' && text_[p] != '>') {
-            if (text_[p] == '"' || text_[p] == '\'') return std::string_view::npos;
-            ++p;
-          }
-        }
-      } else {
-        while (p < size && text_[p] != '>' && !isXmlSpace(text_[p])) ++p;
-      }
-    }
-    unclear = p < size;
-    return p < size ? p : std::string_view::npos;
-  }
-
-  std::string_view text_;
-  std::size_t depth_ = 0;
-  std::size_t deepest_ = 0;
-};
 
 [[noreturn]] void throwBadOutput(const std::string& description, int line) {
   throw SeatrakException(SeatrakException::ST_BAD_OUTPUT, description, __FILE__, line);
@@ -279,25 +129,21 @@ void EasyCopy::parseStatusOutput() {
 }
 
 bool EasyCopy::holdsServerElement(const std::string& text) {
-  for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
-    if (!startsWithLower(text, at + 1, "server")) continue;
-    const std::size_t after = at + 7;
-    if (after < text.size() &&
-        (isXmlSpace(text[after]) || text[after] == '>' || text[after] == '/')) {
-      return true;
+  constexpr std::string_view kName = "server";
+  const std::string_view view(text);
+  for (std::size_t at = view.find('<'); at != std::string_view::npos; at = view.find('<', at + 1)) {
+    const std::size_t after = at + 1 + kName.size();
+    if (after >= view.size() || !CaseFold::equal(view.substr(at + 1, kName.size()), kName)) {
+      continue;
     }
+    const char next = view[after];
+    if (next == ' ' || (next >= '\t' && next <= '\r') || next == '>' || next == '/') return true;
   }
   return false;
 }
 
 void EasyCopy::parseXml(const std::string& text) {
-  std::string padded;
-  padded.reserve(text.size() + kEndPadding);
-  padded.append(text).append(kEndPadding, '\0');
-  const std::string_view read(padded.c_str());
-  if (NestingScan(read).deepest() > kMaxNesting) {
-    throwBadOutput("XML output nested too deeply.", __LINE__);
-  }
+  const std::string padded = xmlReaderText(text);
   TiXmlDocument document;
   document.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (document.Error()) throwBadOutput(document.ErrorDesc(), __LINE__);

@@ -17,9 +17,6 @@ namespace {
 
 // Word separators of licence files and lmstat reports: an at sign is part of a word.
 const char* const kWordSeparators = ",\n=";
-// A byte that UTF-8 text never holds: the quote character of a line reader that must not
-// join lines at quotes.
-constexpr char kNoQuote = '\xFF';
 
 // Appends one decoded code point as UTF-8; ASCII without a detour.
 void appendCodePoint(std::string& out, std::uint32_t codePoint) {
@@ -32,7 +29,8 @@ void appendCodePoint(std::string& out, std::uint32_t codePoint) {
 
 }  // namespace
 
-Flex::Flex() {
+// The master server's line of a report names the cluster too, not only the server list.
+Flex::Flex() : FlexReportBase(true) {
   licenseSearcher_.setSeparators(kWordSeparators);
   typeName_ = "Flex";
   logger().debug(3, "LicenseType = %s", LoggerUnit::params() << typeName_);
@@ -40,24 +38,17 @@ Flex::Flex() {
   searcher_.setQuoteCharacter(licenseSearcher_.getQuoteCharacter());
   searcher_.setSeparators(licenseSearcher_.getSeparators());
   tokenizer_.setSearcher(&licenseSearcher_);
-  entryLines_.setQuoteCharacter(kNoQuote);
 }
 
 // A copy is made for each licence file of a licence directory; it has to read its licence
 // file and its reports exactly as the configured object would, so the word separators and
 // the host settings travel with it.
 Flex::Flex(const Flex& other)
-    : LicenseType(other),
-      licenseSearcher_(other.licenseSearcher_.getSeparators()),
-      domainName_(other.domainName_),
-      hostName_(other.hostName_),
-      useFqdnNames_(other.useFqdnNames_),
-      versionArguments_(other.versionArguments_) {
+    : FlexReportBase(other), licenseSearcher_(other.licenseSearcher_.getSeparators()) {
   licenseSearcher_.setQuoteCharacter(other.licenseSearcher_.getQuoteCharacter());
   typeName_ = "Flex";
   logger().debug(3, "LicenseType = %s", LoggerUnit::params() << typeName_);
   tokenizer_.setSearcher(&licenseSearcher_);
-  entryLines_.setQuoteCharacter(kNoQuote);
 }
 
 Flex::~Flex() {
@@ -83,18 +74,7 @@ std::string Flex::getServerList(bool semicolon) {
 bool Flex::buildDataStructure() {
   logger().debug(1, "Building %s data structure...", LoggerUnit::params() << typeName_);
 
-  if (getDataLogVersion() > 22) {
-    if (versionArguments_.empty()) {
-      lmstatVersion_ = "N/A";
-    } else {
-      std::string output;
-      if (runCommand(statusCommand_, versionArguments_, timeout_, output)) {
-        logCompleteInput("LMutil Version: ", output);
-        Tokenizer versionWords(output, &licenseSearcher_);
-        parseLmutilVersion(versionWords);
-      }
-    }
-  }
+  readLmutilVersion(&licenseSearcher_);
 
   // Licence files that share a directory would share a snapshot name.
   filesPerDirectory_.clear();
@@ -159,42 +139,11 @@ bool Flex::buildDataStructure() {
   return true;
 }
 
-// An lmutil version run prints its banner, e.g.
-//   lmutil v11.16.2.0 build 269460 x64_lsb
-// possibly cut over several lines, which are joined without a gap.
-void Flex::parseLmutilVersion(Tokenizer& tokenizer) {
-  Token token;
-  bool named = false;
-  while (tokenizer.next(token)) {
-    if (token.text == "lmutil") {
-      named = true;
-      break;
-    }
-  }
-  if (!named) {
-    lmstatVersion_ = "N/A";
-    return;
-  }
-  std::string collected = token.text;
-  while (tokenizer.next(token)) {
-    if (token.text != "\n") collected += token.text;
-  }
-  StringTools::trim(collected);
-  std::string version;
-  if (StringTools::patternMatch("lmutil v*", collected)) {
-    version = collected.substr(collected.find("lmutil ") + 7);
-    StringTools::trim(version);
-  }
-  lmstatVersion_ = version;
-}
-
 SmartPointer<ProcessInstance> Flex::createProcessInstance(const std::string& command,
                                                           const std::string& arguments) {
   logCompleteInput("License file", LicenseType::getServerList(false));
   std::string line = arguments;
-  if (StringTools::iCompare(line, "-v") != 0) {
-    if (!StringTools::patternIMatch("*-c $license*", line)) line += " -c $license";
-    if (line.find("-a") == std::string::npos) line += " -a";
+  if (addLmstatArguments(line)) {
     StringTools::searchAndReplace(line, "$license", "\"" + getServerList(true) + "\"");
   }
   return LicenseType::createProcessInstance(command, line);

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "common/CharSearcher.h"
 #include "common/DateTime.h"
 #include "common/SeatrakSearcher.h"
 #include "common/Tokenizer.h"
-#include "seatrak/licensetype/LicenseType.h"
+#include "seatrak/licensetypes/FlexReportBase.h"
 #include "seatrak/model/Feature.h"
 #include "seatrak/model/Product.h"
 
@@ -26,6 +24,8 @@ class LineCursor;
 // and reads the report into the parsed status, which the base matches against that structure.
 //
 // The code is spread over a few files, one concern each:
+//   FlexReportBase.cpp   what SimpleFlex reads alike: the server block of a report, the
+//                        version run, the common parts of "Users of" blocks and user lines
 //   Flex.cpp             construction, settings, the build, the status command line
 //   FlexLicenseFile.cpp  gathering licence files into one text, SERVER, VENDOR, PACKAGE lines,
 //                        the server list and the licence-file snapshots
@@ -39,20 +39,8 @@ class LineCursor;
 // long as the object and are read at every poll. Like every licence type, an object belongs
 // to the one polling thread; its parsers keep their position in the object and are not
 // re-entrant.
-class Flex : public LicenseType {
+class Flex : public FlexReportBase {
  public:
-  // One licence server, from a SERVER line of a licence file or the server block of a report.
-  struct ServerRecord {
-    std::int64_t port = 0;  // 0: not known
-    bool up = false;
-    bool master = false;
-    std::string version;
-    std::string domain;
-    std::string host;
-  };
-  // Host name -> server, in host-name order.
-  using ServerMap = std::map<std::string, ServerRecord>;
-
   // A licence line bound to an asset ID (asset_info) that the usage of a report is counted
   // against. matched and used belong to the report being read.
   struct IdRecord {
@@ -68,8 +56,6 @@ class Flex : public LicenseType {
   // Feature name -> asset ID -> record, IDs in text order.
   using IdTable = std::map<std::string, std::map<std::string, IdRecord>>;
 
-  using FeatureRef = SmartComparisonPointer<Feature>;
-  using FeatureSet = std::set<FeatureRef>;
   // Issue date -> version text -> the lines of that date and version in reading order.
   using DateMap = std::map<DateTime, std::map<std::string, FeatureList>>;
 
@@ -81,12 +67,9 @@ class Flex : public LicenseType {
   Flex& operator=(const Flex&) = delete;
   ~Flex() override;
 
-  // ---- Settings made by the licence-type factory.
-  // Arguments of the one version run at build time; "" runs none.
-  void setVersionArguments(const std::string& arguments) { versionArguments_ = arguments; }
+  // ---- Settings made by the licence-type factory (and setVersionArguments, setUseFqdnNames).
   void setDomainName(const std::string& domain);
   void setHostName(const std::string& host);
-  void setUseFqdnNames(bool use) { useFqdnNames_ = use; }
   // Whether every build keeps a snapshot of each licence file it reads in the working
   // directory; one setting for all Flex objects.
   static void setCollectLicenseFiles(bool collect) { collectLicenseFiles_ = collect; }
@@ -135,9 +118,6 @@ class Flex : public LicenseType {
   void parseDaemon(Tokenizer& tokenizer);
   void parsePackage(Tokenizer& tokenizer);
   void parseComponents(const FeatureRef& package, Tokenizer& tokenizer);
-  // Name attributes "cluster" and "cluster+", and the entries "<port>@<host>" appended to
-  // serverListText_ (an entry already there as a whole item is not added twice).
-  void buildServerList(const ServerMap& servers);
   // Keeps a byte copy of the licence file in the working directory, and a ".data" twin with
   // header lines; false when a file cannot be written.
   bool saveLicenseSnapshot(const std::string& path);
@@ -164,27 +144,18 @@ class Flex : public LicenseType {
   // text after its digits decides when the numbers agree. Negative, 0 or positive.
   static int compareVersions(const std::string& a, const std::string& b);
 
-  // ---- The lmstat report (FlexLmstat.cpp, FlexEntry.cpp).
+  // ---- The lmstat report (FlexLmstat.cpp, FlexEntry.cpp; its server block in FlexReportBase).
   void parseReport();
-  void parseServerStatus();
-  ServerMap parseServerStatusLine(std::string line);
-  void parseServerLine(ServerMap& servers, std::string line);
-  void parseLicenseFileLine(std::string line);
-  void parseVendorDaemonLine(std::string line);
   void readFeature();
   void readNodeLock(int& lockType, std::string& lockValue);
   bool registerUnusedIds(const std::string& name);
-  static bool isStatusOutput(Tokenizer& tokenizer);
   void readEntry(FeatureRef& current, FeatureSet& features, int lockType,
                  const std::string& lockValue);
-  void addFeature(FeatureRef& feature, const std::string& productName);
+  void addFeature(FeatureRef& feature, const std::string& productName) override;
 
  protected:
   // Reads one licence file into content; throws what the file classes throw.
   void gatherLicenseFile(const std::string& path, std::string& content);
-  // The version text of an lmutil version run: "vX.Y build Z", "" when the text does not
-  // start like lmutil's banner, "N/A" when it never names lmutil.
-  void parseLmutilVersion(Tokenizer& tokenizer);
 
   // The process-wide client customer id that vendor strings set.
   static std::string& clientCustomerId() { return customerId_; }
@@ -193,9 +164,6 @@ class Flex : public LicenseType {
   bool ppuCustomerSeen_ = false;
   std::string ppuCustomer_;
   std::vector<std::pair<std::string, std::string>> ppuCustomers_;
-  std::string domainName_;
-  std::string hostName_;
-  bool useFqdnNames_ = false;
   bool newLicenseFile_ = false;
   std::map<std::string, DateMap> featureLines_;
   FeatureList upgradeLines_;
@@ -205,8 +173,6 @@ class Flex : public LicenseType {
   std::map<std::string, FeatureRef> tokenBases_;
   IdTable floatingIds_;
   IdTable lockedIds_;
-  std::string lastDaemon_;
-  std::string versionArguments_;
 
   static bool collectLicenseFiles_;
 
@@ -240,12 +206,6 @@ class Flex : public LicenseType {
   // product's order intact.
   static void mergeInto(Product& product, const FeatureRef& stored, const Feature& other);
 
-  // The user lines of a report: one line reader for the block's entries (quotes do not
-  // join lines) and one for user lines and description-less lines (quotes do).
-  CharSearcher entryLines_{'\n'};
-  CharSearcher quotedLines_{'\n'};
-  // The prime-time status of the report being read, taken once per report.
-  int reportPrimeTime_ = 0;
   // packagesOf's answers; emptied at the start of every report.
   std::map<const Product*, FeatureList> packageCache_;
   // The snapshot names of this build: licence files that share a directory are told apart

@@ -24,44 +24,7 @@ const char* const kUnknownProduct = "<<unknown>>";
 const std::string kStartPattern = "* * start *";
 const std::string kQueuedPattern = "* * queued for * license*";
 
-// "(v2.0)" or "(lmhost/27000": the words that end a user line's display.
-bool isVersionOrServerWord(std::string_view word) {
-  return word.size() >= 2 && word[0] == '(' &&
-         (word[1] == 'v' || word.find('/', 1) != std::string_view::npos);
-}
-
-bool endsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-// The linger time of a line holding "(linger: <seconds>)" in any letter case: the text up to
-// the next ')'; "" when the line holds none.
-std::string lingerText(const std::string& line) {
-  static const std::string kLinger = " (linger: ";
-  for (std::size_t at = line.find(" ("); at != std::string::npos; at = line.find(" (", at + 1)) {
-    if (!FlexText::equalsIgnoreCase(std::string_view(line).substr(at, kLinger.size()), kLinger)) {
-      continue;
-    }
-    const std::size_t from = at + kLinger.size();
-    const std::size_t end = line.find(')', from);
-    if (end == std::string::npos) return std::string();
-    return line.substr(from, end - from);
-  }
-  return std::string();
-}
-
-// Splits at blank bytes, dropping empty pieces.
-std::vector<std::string> splitAtBlanks(const std::string& text) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
-    const std::size_t start = i;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) > ' ') ++i;
-    if (i > start) words.emplace_back(text, start, i - start);
-  }
-  return words;
-}
+using FlexText::isVersionOrServerWord;
 
 // A trailing comment of a user line ("# note") is not part of its fields; a comment closed
 // by a second '#' after " (" is cut out, the rest of the line stays.
@@ -135,45 +98,9 @@ void Flex::readEntry(FeatureRef& current, FeatureSet& features, int lockType,
     return;
   }
   cutComment(line);
-  std::vector<std::string> w = splitAtBlanks(line);
-  if (w.size() < 2) {
-    logger().debug(1, "      Entry line is too short.");
-    return;
-  }
-  if (w[0] == "RESERVATION" || w[1] == "RESERVATIONs") {
-    if (trace) logger().debug(5, "      Got \"%s\". Ignoring it.", LoggerUnit::params() << line);
-    return;
-  }
-  if (w.size() < 8) {
-    logger().debug(1, "      Entry line is too short.");
-    return;
-  }
-  for (std::string& word : w) {
-    if (endsWith(word, "),")) word.pop_back();
-  }
-
-  std::size_t i = 2;
-  if (activated) {
-    entry.get()->setUser(w[0] + " " + w[1]);
-    entry.get()->setHost(w[2]);
-    i = 3;
-  } else {
-    entry.get()->setUser(w[0]);
-    entry.get()->setHost(w[1]);
-  }
-  if (trace) {
-    logger().debug(5, "      User: %s", LoggerUnit::params() << entry.get()->getUser());
-    logger().debug(5, "      Host: %s", LoggerUnit::params() << entry.get()->getHost());
-  }
-
-  // A display of up to five digits right before the version or server word is a process
-  // number, not a display.
-  for (std::size_t k = 0; k + 1 < w.size(); ++k) {
-    if (w[k].size() <= 5 && FlexText::isDigits(w[k]) && isVersionOrServerWord(w[k + 1])) {
-      w.erase(w.begin() + static_cast<std::ptrdiff_t>(k));
-      break;
-    }
-  }
+  std::vector<std::string> w;
+  if (!userLineWords(line, 8, w)) return;
+  std::size_t i = readUserAndHost(*entry.get(), w, activated);
 
   // Display words, and the token word of a token-based licence.
   const std::string& featureName = current->getName();
@@ -208,34 +135,7 @@ void Flex::readEntry(FeatureRef& current, FeatureSet& features, int lockType,
   entry.get()->setDisplay(display);
   if (trace) logger().debug(5, "      TTY: %s", LoggerUnit::params() << entry.get()->getDisplay());
 
-  if (i < w.size() && StringTools::patternIMatch("(v*)", w[i])) {
-    std::string version = w[i].substr(1, w[i].find(')') - 1);
-    if (!version.empty() && version[0] == 'v') version.erase(0, 1);
-    StringTools::trimNumber(version);
-    entry.get()->setVersion(version);
-    if (trace) logger().debug(5, "      Version: %s", LoggerUnit::params() << version);
-    ++i;
-  }
-  bool hasServer = false;
-  if (i < w.size() && w[i].size() >= 2 && w[i][0] == '(' &&
-      w[i].find('/', 1) != std::string::npos) {
-    const std::size_t slash = w[i].find('/');
-    entry.get()->setServerHost(w[i].substr(1, slash - 1));
-    entry.get()->setServerPort(FlexText::clampToInt(FlexText::toLong(w[i].substr(slash + 1))));
-    if (trace) {
-      logger().debug(5, "      License server host: %s",
-                     LoggerUnit::params() << entry.get()->getServerHost());
-      logger().debug(5, "      License server port: %i",
-                     LoggerUnit::params() << entry.get()->getServerPort());
-    }
-    hasServer = true;
-  } else {
-    --i;
-  }
-  const std::string linger = lingerText(line);
-  if (!linger.empty()) {
-    entry.get()->setLinger(static_cast<std::int64_t>(StringTools::getULong(linger)));
-  }
+  const bool hasServer = readVersionAndServer(*entry.get(), w, i, line);
 
   // The usage of a token-based licence belongs to a feature of the token.
   FeatureRef target = current;
@@ -297,30 +197,11 @@ void Flex::readEntry(FeatureRef& current, FeatureSet& features, int lockType,
     if (trace) logger().debug(5, "      Queued for %i license(s).", LoggerUnit::params() << queued);
   } else {
     rest.pass(3);
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    if (rest.next(word)) {
-      const std::size_t slash = word.text.find('/');
-      month = FlexText::clampToInt(FlexText::toLong(word.text.substr(0, slash)));
-      if (slash != std::string::npos) {
-        day = FlexText::clampToInt(FlexText::toLong(word.text.substr(slash + 1)));
-      }
-    }
-    if (rest.next(word)) {
-      const std::size_t colon = word.text.find(':');
-      hour = FlexText::clampToInt(FlexText::toLong(word.text.substr(0, colon)));
-      if (colon != std::string::npos) {
-        minute = FlexText::clampToInt(FlexText::toLong(word.text.substr(colon + 1)));
-      }
-    }
-    entry.get()->setStartTime(makeStartTime(month, day, hour, minute));
-    if (trace) {
-      logger().debug(5, "      Start time: %s",
-                     LoggerUnit::params()
-                         << entry.get()->getStartTime().toStringLocal(false, false));
-    }
+    Token date;
+    Token time;
+    if (!rest.next(date)) date.text.clear();
+    if (!rest.next(time)) time.text.clear();
+    readStartTime(*entry.get(), date.text, time.text);
     if (FlexText::peekLineWord(words, word) && word.text == ",") {
       rest.pass(1);
       Token count;

@@ -1,7 +1,6 @@
 // The licence-file reader of Flex: gathering the registered licence files into one text, the
 // SERVER, VENDOR/DAEMON and PACKAGE lines, the server list and the licence-file snapshots.
 
-#include <algorithm>
 #include <cctype>
 #include <unordered_set>
 
@@ -50,17 +49,6 @@ std::vector<std::string> nonEmptyLines(const std::string& text) {
     start = end + 1;
   }
   return lines;
-}
-
-bool containsItem(const std::string& list, const std::string& item, char separator) {
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t end = list.find(separator, start);
-    if (end == std::string::npos) end = list.size();
-    if (list.compare(start, end - start, item) == 0) return true;
-    start = end + 1;
-  }
-  return false;
 }
 
 // Whether name is prefix followed by "????????T??????.last".
@@ -497,39 +485,6 @@ void Flex::parseComponents(const FeatureRef& package, Tokenizer& tokenizer) {
     component->setVendor(vendor);
     addComponentToPackage(package, component);
   }
-}
-
-void Flex::buildServerList(const ServerMap& servers) {
-  std::set<std::string> entries;
-  std::string cluster;
-  for (const auto& [host, record] : servers) {
-    entries.insert((record.port == 0 ? std::string("?") : std::to_string(record.port)) + "@" +
-                   host);
-    if (!cluster.empty()) cluster += ';';
-    cluster += host;
-  }
-  if (useFqdnNames_ && std::count(cluster.begin(), cluster.end(), '.') <= 1) {
-    if (cluster.find(';') != std::string::npos) {
-      std::string qualified;
-      for (const auto& [host, record] : servers) {
-        if (!qualified.empty()) qualified += ';';
-        qualified += host + "." + domainName_;
-      }
-      cluster = qualified;
-    } else {
-      cluster += "." + domainName_;
-    }
-  }
-  productNames_.setAttribute("cluster", cluster);
-  std::string joined;
-  for (const std::string& entry : entries) {
-    if (!joined.empty()) joined += ';';
-    joined += entry;
-    if (containsItem(serverListText_, entry, ',')) continue;
-    if (!serverListText_.empty()) serverListText_ += ',';
-    serverListText_ += entry;
-  }
-  productNames_.setAttribute("cluster+", joined);
 }
 
 // The snapshot of /opt/lic/site1/license.dat taken on 2024-01-15 13:34:56 is

@@ -1,4 +1,5 @@
-// The lmstat report of a FlexNet licence server, e.g.
+// The lmstat report of a FlexNet licence server (the server block is read in the shared
+// FlexReportBase.cpp), e.g.
 //
 //   lmutil - Copyright (c) 1989-2016 Example Software. All Rights Reserved.
 //   Flexible License Manager status on Thu 11/23/2017 15:08
@@ -21,8 +22,6 @@
 //
 //       jdoe host1 /dev/pts/1 (v31.0) (host2/28000 1234), start Mon 3/4 9:15
 
-#include <algorithm>
-
 #include "common/Exception.h"
 #include "common/StringTools.h"
 #include "seatrak/licensetypes/Flex.h"
@@ -32,8 +31,6 @@ namespace Zorvat {
 
 namespace {
 
-// The four words of the report's second line that make it an lmstat report.
-const char* const kMarker = "FlexibleLicenseManagerstatus";
 // The lines that end the users of a description, made once: every user line meets them.
 const std::string kDescriptionPattern = "\"?*\" v?*, vendor: ?*";
 const std::string kVersionedLinePattern = "?*: *v?*";
@@ -43,47 +40,11 @@ bool isDescriptionLine(const std::string& line) {
   return !line.empty() && line[0] == '"' && StringTools::patternMatch(kDescriptionPattern, line);
 }
 
-// Puts a searcher in the tokenizer's place for a while and gives the previous one back.
-class SearcherSwap {
- public:
-  SearcherSwap(Tokenizer& tokenizer, StringSearcher* searcher)
-      : tokenizer_(tokenizer), previous_(tokenizer.getSearcher()) {
-    tokenizer_.setSearcher(searcher);
-  }
-  ~SearcherSwap() { tokenizer_.setSearcher(previous_); }
-  SearcherSwap(const SearcherSwap&) = delete;
-  SearcherSwap& operator=(const SearcherSwap&) = delete;
-
- private:
-  Tokenizer& tokenizer_;
-  StringSearcher* previous_;
-};
+using FlexText::lowered;
+using FlexText::SearcherSwap;
+using FlexText::withoutQuotes;
 
 std::string trimmed(const std::string& text) { return StringTools::getTrimmed(text); }
-
-void dropLeadingBlanks(std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
-  text.erase(0, i);
-}
-
-// text without its first count bytes ("" when it is shorter).
-std::string after(const std::string& text, std::size_t count) {
-  return count >= text.size() ? std::string() : text.substr(count);
-}
-
-std::string lowered(std::string text) {
-  StringTools::makeLower(text);
-  return text;
-}
-
-// One pair of enclosing double quotes removed.
-std::string withoutQuotes(const std::string& text) {
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-    return text.substr(1, text.size() - 2);
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -94,28 +55,9 @@ void Flex::parseStatusOutput() {
   std::string collected;
   Token token;
   for (int count = 0; count < 4 && words.nextWord(token); ++count) collected += token.text;
-  if (collected != kMarker) {
-    logger().debug(1, "Flex: Got output \"%s\", expected \"%s\".",
-                   LoggerUnit::params() << collected << kMarker);
-    throw SeatrakException(ST_WRONG_LM, "", __FILE__, __LINE__);
-  }
-  logger().debug(2, "Flex LM status output verified.");
+  verifyStatusMarker(collected);
   words.skipPast('\n');
   parseReport();
-}
-
-bool Flex::isStatusOutput(Tokenizer& tokenizer) {
-  const std::string* text = tokenizer.getText();
-  if (text == nullptr) return false;
-  std::size_t start = 0;
-  while (start < text->size()) {
-    std::size_t end = text->find('\n', start);
-    if (end == std::string::npos) end = text->size();
-    const std::string line = trimmed(text->substr(start, end - start));
-    if (!line.empty()) return line.find("Flexible License Manager status") != std::string::npos;
-    start = end + 1;
-  }
-  return false;
 }
 
 void Flex::parseReport() {
@@ -152,190 +94,15 @@ void Flex::parseReport() {
   }
 }
 
-void Flex::parseServerStatus() {
-  SearcherSwap lines(tokenizer_, &quotedLines_);
-  serverRunning_ = true;
-  ServerMap servers;
-  bool vendorSection = false;
-  Token token;
-  while (tokenizer_.nextWord(token)) {
-    const std::string line = trimmed(token.text);
-    if (line.empty()) continue;
-    if (line == "Feature usage info:") break;
-    if (vendorSection) {
-      if (StringTools::patternMatch("?*: ?*", line)) parseVendorDaemonLine(line);
-      continue;
-    }
-    if (StringTools::subIMatch(line, "server status", 0)) {
-      servers = parseServerStatusLine(line);
-    } else if (StringTools::patternIMatch("license file* on ?*: *:", line)) {
-      parseLicenseFileLine(line);
-    } else if (StringTools::patternIMatch("?*is not running:*", line)) {
-      serverRunning_ = false;
-      break;
-    } else if (StringTools::patternIMatch("?*: license server *", line)) {
-      parseServerLine(servers, line);
-    } else if (StringTools::subIMatch(line, "vendor daemon status ", 0)) {
-      vendorSection = true;
-    }
-  }
-  if (!servers.empty()) buildServerList(servers);
-}
-
-// "server status: 27000@host1,27000@host2" or "server status: (License file: /a/b.dat)"
-Flex::ServerMap Flex::parseServerStatusLine(std::string line) {
-  ServerMap servers;
-  line = after(line, 13);
-  dropLeadingBlanks(line);
-  if (line.empty()) return servers;
-  if (line[0] == '(' && StringTools::subIMatch(line, "(License file:", 0)) {
-    std::string file = after(line, 14);
-    file.erase(file.size() >= 2 ? file.size() - 2 : 0);
-    StringTools::trim(file);
-    productNames_.setAttribute("license-file", file);
-    licenseFileText_ = file;
-    return servers;
-  }
-  if (line[0] != ':') return servers;
-  line.erase(0, 1);
-  dropLeadingBlanks(line);
-  std::size_t start = 0;
-  while (start < line.size()) {
-    std::size_t end = line.find(',', start);
-    if (end == std::string::npos) end = line.size();
-    if (end > start) {
-      const std::string piece = line.substr(start, end - start);
-      const std::size_t at = piece.find('@');
-      ServerRecord record;
-      record.port = FlexText::toLong(piece.substr(0, at));
-      servers[at == std::string::npos ? std::string() : piece.substr(at + 1)] = record;
-    }
-    start = end + 1;
-  }
-  return servers;
-}
-
-// "host1: license server UP (MASTER) v11.13.0" or "host3: license server not running"
-void Flex::parseServerLine(ServerMap& servers, std::string line) {
-  const std::size_t colon = line.find(':');
-  const std::string host = line.substr(0, colon);
-  std::string rest = colon == std::string::npos ? std::string() : line.substr(colon + 1);
-  ServerRecord& record = servers[host];
-  rest = after(rest, 16);
-  bool up = true;
-  if (StringTools::subIMatch(rest, "not running", 0)) {
-    up = false;
-    rest = after(rest, 11);
-  } else {
-    rest = after(rest, 2);
-  }
-  dropLeadingBlanks(rest);
-  auto takeWord = [&rest]() {
-    const std::size_t blank = rest.find(' ');
-    std::string word = rest.substr(0, blank);
-    rest = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
-    return word;
-  };
-  std::string word = takeWord();
-  const bool master = word == "(MASTER)";
-  if (master) word = takeWord();
-  std::string version;
-  if (!word.empty()) {
-    if (word[0] == 'v') word.erase(0, 1);
-    StringTools::trim(word);
-    if (!word.empty()) {
-      StringTools::trimNumber(word);
-      version = word;
-      record.version = version;
-    }
-  }
-  record.up = up;
-  record.master = master;
-  if (master) {
-    productNames_.setAttribute("server", host);
-    productNames_.setAttribute("cluster", host);
-    productNames_.setAttribute("server-version", version);
-    if (record.port > 0) {
-      const std::string port = std::to_string(record.port);
-      productNames_.setAttribute("server+", port + "@" + host);
-      productNames_.setAttribute("cluster+", port + "@" + host);
-      productNames_.setAttribute("server-port", port);
-    }
-  }
-  addServerStatus(host + (up ? ";UP" : ";DOWN") + ";" + version + (master ? ";MASTER" : ""));
-}
-
-// "License file(s) on host1: /opt/flex/license.dat:"
-void Flex::parseLicenseFileLine(std::string line) {
-  const std::size_t on = line.find(" on ");
-  if (on != std::string::npos) line.erase(0, on + 4);
-  const std::size_t colon = line.find(':');
-  const std::string host = line.substr(0, colon);
-  std::string rest = colon == std::string::npos ? std::string() : line.substr(colon + 1);
-  if (!rest.empty()) rest.pop_back();
-  StringTools::trim(rest);
-  productNames_.setAttribute("license-file", rest);
-  licenseFileText_ = host + ": " + rest;
-}
-
-// "vendor1: UP v11.10" or "vendor2: The daemon is down"
-void Flex::parseVendorDaemonLine(std::string line) {
-  const std::size_t colon = line.find(':');
-  const std::string vendor = line.substr(0, colon);
-  std::string rest = colon == std::string::npos ? std::string() : line.substr(colon + 1);
-  dropLeadingBlanks(rest);
-  const bool down = StringTools::patternIMatch("*not running*", rest) ||
-                    StringTools::patternIMatch("*daemon is down*", rest);
-  rest = after(rest, down ? 11 : 2);
-  dropLeadingBlanks(rest);
-  std::string version = rest.substr(0, rest.find(' '));
-  if (!version.empty() && version[0] == 'v') version.erase(0, 1);
-  StringTools::trimNumber(version);
-  lastDaemon_ = vendor;
-  if (down) {
-    daemons_.push_back(vendor + ": not running");
-  } else {
-    daemons_.push_back(vendor + ": UP" + (version.empty() ? std::string() : " v" + version));
-  }
-}
-
 void Flex::readFeature() {
   logger().debug(4, "Reading feature...");
   const bool trace = debugging(5);
   Tokenizer& words = tokenizer_;
   StringSearcher* const wordSearcher = words.getSearcher();
-  FlexText::LineCursor header(words);
-  Token word;
-  header.pass(1);
-  if (!header.next(word)) {
-    logger().debug(4, "Found no feature name.");
-    return;
-  }
-  std::string name = word.text;
-  if (!name.empty() && name.back() == ':') name.pop_back();
-  if (trace) logger().debug(5, "   Got feature %s.", LoggerUnit::params() << name);
-
+  std::string name;
   int issued = 0;
-  if (!header.next(word)) {
-    logger().debug(4, "Found no available licenses.");
-    return;
-  }
-  if (word.text == "(Total") {
-    header.pass(1);
-    if (!header.next(word)) {
-      logger().debug(4, "Found no available licenses.");
-      return;
-    }
-    issued = FlexText::clampToInt(FlexText::toLong(word.text));
-  } else if (word.text == "(Uncounted") {
-    issued = 1;
-  } else if (FlexText::startsWith(word.text, "Cannot")) {
-    logger().warning(36, LoggerUnit::params() << name);
-    return;
-  }
-  if (trace) logger().debug(5, "   Got %i available licenses", LoggerUnit::params() << issued);
-  if (!header.ended()) words.skipPast('\n');
-  words.skipPast('\n');
+  if (!readUsageHead(true, name, issued)) return;
+  Token word;
 
   FeatureSet features;
   for (;;) {
@@ -383,29 +150,8 @@ void Flex::readFeature() {
       // No description of this feature: until the next block, a line "vendor: status" still
       // tells of a daemon.
       words.returnToMark();
-      SearcherSwap lines(words, &quotedLines_);
       bool consumed = false;
-      bool blockEnds = false;
-      while (words.peekWord(ahead)) {
-        const std::string line = trimmed(ahead.text);
-        if (line == "Feature usage info:") {
-          words.skipWord();
-          blockEnds = true;
-          break;
-        }
-        if (line.compare(0, 8, "Users of") == 0 || StringTools::patternMatch("\"*\" *", line)) {
-          break;
-        }
-        if (StringTools::patternMatch("?*: ?*", line)) {
-          addFeature(feature, feature->getVendor());
-          logger().debug(4, "Registered feature \"%s\" with no entries.",
-                         LoggerUnit::params() << feature->getName());
-          parseVendorDaemonLine(line);
-        }
-        words.skipWord();
-        consumed = true;
-      }
-      if (blockEnds) return;
+      if (passUndescribedLines(feature, consumed)) return;
       // A quoted line right at the start would stand here for ever: the block ends before
       // it, and the report reads it as an unknown line.
       if (!consumed) break;
@@ -513,7 +259,7 @@ void Flex::readFeature() {
     bool blockDone = false;
     bool nextDescription = false;
     {
-      SearcherSwap lines(words, &entryLines_);
+      SearcherSwap lines(words, &plainLines_);
       while (!blockDone && !nextDescription) {
         Token raw;
         if (!words.peekWord(raw)) {
@@ -539,7 +285,7 @@ void Flex::readFeature() {
         } else {
           words.setSearcher(wordSearcher);
           readEntry(feature, features, lockType, lockValue);
-          words.setSearcher(&entryLines_);
+          words.setSearcher(&plainLines_);
         }
       }
     }
@@ -562,63 +308,20 @@ void Flex::readFeature() {
 void Flex::readNodeLock(int& lockType, std::string& lockValue) {
   Tokenizer& words = tokenizer_;
   FlexText::LineCursor line(words);
-  Token word;
-  lockType = 0;
   lockValue.clear();
-  while (line.next(word) && word.text != "to") {
-  }
-  if (line.next(word)) {
-    const std::string kind = lowered(withoutQuotes(word.text));
-    const bool trace = debugging(5);
-    if (kind == "username") {
-      lockType = 10;
-      if (trace) logger().debug(5, "   License locked to user.");
-    } else if (kind == "hostid") {
-      lockType = 7;
-      if (trace) logger().debug(5, "   License locked to host id.");
-    } else if (FlexText::startsWith(kind, "id=")) {
-      lockType = 16;
-      lockValue = trimmed(kind.substr(3));
-      if (trace) {
-        logger().debug(5, "   License locked to id = %s.", LoggerUnit::params() << lockValue);
-      }
-    } else if (kind == "ethernet") {
-      lockType = 13;
-      if (trace) logger().debug(5, "   License locked to ethernet.");
-    } else if (kind == "internet") {
-      lockType = 9;
-      if (trace) logger().debug(5, "   License locked to internet.");
-    } else if (kind == "disk") {
-      std::vector<Token> ahead;
-      if (words.peekWords(ahead, 2) && lowered(ahead[0].text) == "serial" &&
-          lowered(ahead[1].text) == "number") {
-        lockType = 3;
-        line.pass(2);
-      }
-    } else if (kind == "nothing") {
-      lockType = 12;
-      if (trace) logger().debug(5, "   License locked to NOTHING.");
-    } else if (trace) {
-      logger().debug(5, "   License locked to %s. (Unknown type.)", LoggerUnit::params() << kind);
+  lockType = readLockKind(line, true, lockValue);
+  if (lockType == 9 || lockType == 13) {
+    Token word;
+    while (line.next(word)) {
+      const std::string item = lowered(withoutQuotes(word.text));
+      if (item == "address" || item == "," || item == "or" || item == "internet") continue;
+      const std::string value = FlexText::startsWith(item, "internet=") ? item.substr(9) : item;
+      lockValue += lockValue.empty() ? value : " or " + value;
+      Token ahead;
+      if (!words.peekWord(ahead) || ahead.text != ",") break;
     }
-
-    if (lockType == 9 || lockType == 13) {
-      while (line.next(word)) {
-        const std::string item = lowered(withoutQuotes(word.text));
-        if (item == "address" || item == "," || item == "or" || item == "internet") continue;
-        const std::string value = FlexText::startsWith(item, "internet=") ? item.substr(9) : item;
-        lockValue += lockValue.empty() ? value : " or " + value;
-        Token ahead;
-        if (!words.peekWord(ahead) || ahead.text != ",") break;
-      }
-    } else if (lockType == 3 || lockType == 7 || lockType == 10 || lockType == 12) {
-      while (line.next(word)) {
-        if (word.text[0] == '(' || word.text == "=") continue;
-        lockValue = word.text.back() == ')' ? word.text.substr(0, word.text.size() - 1)
-                                            : withoutQuotes(word.text);
-        break;
-      }
-    }
+  } else if (lockType == 3 || lockType == 7 || lockType == 10 || lockType == 12) {
+    lockValue = lockValueWord(line);
   }
   if (lockValue == "ANY") {
     lockType = 1;

@@ -27,6 +27,10 @@ bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+bool endsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
 bool isDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -74,6 +78,59 @@ std::string between(const std::string& text, std::string_view open, char close) 
   return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
+void dropLeadingBlanks(std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+  text.erase(0, i);
+}
+
+std::string after(const std::string& text, std::size_t count) {
+  return count >= text.size() ? std::string() : text.substr(count);
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = lower(c);
+  return text;
+}
+
+std::string withoutQuotes(const std::string& text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+    return text.substr(1, text.size() - 2);
+  }
+  return text;
+}
+
+std::vector<std::string> splitAtBlanks(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    const std::size_t start = i;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) > ' ') ++i;
+    if (i > start) words.emplace_back(text, start, i - start);
+  }
+  return words;
+}
+
+// Every user line is searched, so the line is not lowered as a whole: only the places that
+// open a parenthesis are compared.
+std::string lingerText(const std::string& line) {
+  static constexpr std::string_view kLinger = " (linger: ";
+  for (std::size_t at = line.find(" ("); at != std::string::npos; at = line.find(" (", at + 1)) {
+    if (!equalsIgnoreCase(std::string_view(line).substr(at, kLinger.size()), kLinger)) continue;
+    const std::size_t from = at + kLinger.size();
+    const std::size_t end = line.find(')', from);
+    if (end == std::string::npos) return std::string();
+    return line.substr(from, end - from);
+  }
+  return std::string();
+}
+
+bool isVersionOrServerWord(std::string_view word) {
+  return word.size() >= 2 && word[0] == '(' &&
+         (word[1] == 'v' || word.find('/', 1) != std::string_view::npos);
+}
+
 bool nextLineWord(Tokenizer& tokenizer, Token& word) {
   while (tokenizer.nextWord(word)) {
     if (word.text == "\\") {
@@ -91,7 +148,10 @@ bool peekLineWord(Tokenizer& tokenizer, Token& word) {
 
 bool LineCursor::next(Token& word) {
   if (ended_) return false;
-  if (nextLineWord(tokenizer_, word)) return true;
+  if (continuations_ ? nextLineWord(tokenizer_, word)
+                     : tokenizer_.nextWord(word) && word.text != "\n") {
+    return true;
+  }
   ended_ = true;
   return false;
 }
@@ -106,6 +166,11 @@ void LineCursor::passToken() {
   if (ended_) return;
   Token token;
   if (!tokenizer_.next(token) || token.text == "\n") ended_ = true;
+}
+
+void LineCursor::finish() {
+  if (!ended_) tokenizer_.skipPast('\n');
+  ended_ = true;
 }
 
 }  // namespace Zorvat::FlexText

@@ -45,19 +45,6 @@ std::vector<std::string> pieces(std::string_view text, char separator) {
   return found;
 }
 
-// Every user line becomes a feature of its own, also when an earlier line named the same
-// feature: two of them that agree in every order key are ordered by their creation, so the
-// product's set keeps both. Against any other feature the plain order holds, so the data
-// structure's copy of such a feature matches all of them.
-class RecordFeature : public Feature {
- public:
-  using Feature::Feature;
-  int lockDiffers(const Feature& other) const override {
-    if (dynamic_cast<const RecordFeature*>(&other) == nullptr) return Feature::lockDiffers(other);
-    return getId() < other.getId() ? -1 : (getId() > other.getId() ? 1 : 0);
-  }
-};
-
 }  // namespace
 
 GNS::GNS() : ParserFrame("GNS", __FILE__) { setUpSearchers(); }

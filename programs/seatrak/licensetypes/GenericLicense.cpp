@@ -33,19 +33,6 @@ bool holds(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }
 
-// Every record becomes a feature of its own, also when an earlier record named the same
-// feature: two of them that agree in every order key are ordered by their creation, so the
-// product's set keeps both. Against any other feature the plain order holds, so the data
-// structure's copy of such a feature matches all of them.
-class RecordFeature : public Feature {
- public:
-  using Feature::Feature;
-  int lockDiffers(const Feature& other) const override {
-    if (dynamic_cast<const RecordFeature*>(&other) == nullptr) return Feature::lockDiffers(other);
-    return getId() < other.getId() ? -1 : (getId() > other.getId() ? 1 : 0);
-  }
-};
-
 // The value of key, or null when the record lacks it.
 const std::string* find(const GenericLicense::Attributes& values, const char* key) {
   const auto found = values.find(key);

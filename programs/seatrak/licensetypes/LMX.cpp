@@ -26,78 +26,6 @@ constexpr std::string_view kRootStart = "<LM-X STAT_VERSION=";
 constexpr std::string_view kXmlStart = "<?xml";
 constexpr std::string_view kRootEnd = "</LM-X>";
 constexpr const char* kServerSeparator = ", ";
-// The report nests five levels; the XML reader descends one call per level, and a few ten
-// thousand levels exhaust its stack.
-constexpr std::size_t kMaxNesting = 256;
-// Zero bytes behind the text handed to the XML reader; a character is at most 4 bytes long.
-constexpr std::size_t kEndPadding = 8;
-
-bool isNameStart(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u >= 0x80;
-}
-
-// How deeply the elements of xml nest at most, as the XML reader descends into them; counting
-// stops past limit. Comments, CDATA sections and other markup are passed over as the reader
-// passes them, and quoted attribute values inside a start tag are skipped. A declaration
-// whose first '>' stands inside quotes could end elsewhere for the reader: it counts as
-// nested too deeply, since nothing in a real report looks like that.
-std::size_t nestingDepth(std::string_view xml, std::size_t limit) {
-  const auto npos = std::string_view::npos;
-  std::size_t depth = 0;
-  std::size_t deepest = 0;
-  std::size_t at = 0;
-  const auto skipPast = [&xml, &at](std::string_view end) {
-    const std::size_t found = xml.find(end, at);
-    at = found == std::string_view::npos ? found : found + end.size();
-  };
-  while (at < xml.size() && (at = xml.find('<', at)) != npos) {
-    const std::string_view rest = xml.substr(at);
-    if (rest.starts_with("<!--")) {
-      at += 4;
-      skipPast("-->");
-    } else if (rest.starts_with("<![CDATA[")) {
-      at += 9;
-      skipPast("]]>");
-    } else if (rest.starts_with("</")) {
-      if (depth > 0) --depth;
-      skipPast(">");
-    } else if (rest.size() > 1 && isNameStart(rest[1])) {
-      char quote = 0;
-      std::size_t end = at + 1;
-      for (; end < xml.size(); ++end) {
-        const char c = xml[end];
-        if (quote != 0) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
-          break;
-        }
-      }
-      if (end == xml.size()) break;
-      if (xml[end - 1] != '/' && ++depth > deepest) {
-        deepest = depth;
-        if (deepest > limit) break;
-      }
-      at = end + 1;
-    } else {
-      const std::size_t end = xml.find('>', at);
-      if (rest.starts_with("<?")) {
-        const std::string_view markup = xml.substr(at, end == npos ? npos : end - at);
-        std::size_t doubles = 0;
-        std::size_t singles = 0;
-        for (const char c : markup) {
-          doubles += c == '"';
-          singles += c == '\'';
-        }
-        if (doubles % 2 != 0 || singles % 2 != 0) return limit + 1;
-      }
-      at = end == npos ? npos : end + 1;
-    }
-  }
-  return deepest;
-}
 
 // Whether the items of a list joined by ", " include item, compared whole.
 bool listHolds(std::string_view list, std::string_view item) {
@@ -186,18 +114,7 @@ std::string_view LMX::verifyOutput(const std::string& output) const {
 }
 
 void LMX::parseXml(const std::string& xml) {
-  if (nestingDepth(xml, kMaxNesting) > kMaxNesting) {
-    throw SeatrakException(SeatrakException::ST_BAD_OUTPUT, "XML output nested too deeply.",
-                           __FILE__, __LINE__);
-  }
-  // The XML reader takes the text up to its first zero byte, but steps over a multi-byte
-  // character whole, also over a zero byte inside it, and reads on behind the end. It gets
-  // the text up to that first zero byte with zero bytes behind it, where every such step
-  // ends and the reading stops.
-  const std::size_t end = std::min(xml.find('\0'), xml.size());
-  std::string text;
-  text.reserve(end + kEndPadding);
-  text.append(xml, 0, end).append(kEndPadding, '\0');
+  const std::string text = xmlReaderText(xml);
   TiXmlDocument document;
   document.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   if (document.Error()) {

@@ -118,7 +118,7 @@ const std::string& fieldAt(const std::vector<std::string>& fields, std::size_t i
 std::vector<std::string> splitFields(const std::string& line) {
   std::vector<std::string> fields;
   StringTools::split(line, ' ', fields, kNoLimit, true);
-  LsDyna::cleanFields(fields);
+  LsDyna::trimFields(fields);
   return fields;
 }
 
@@ -178,16 +178,7 @@ bool LsDyna::buildDataStructure() {
   logCompleteInput("usage list: ", licenseReport);
   Tokenizer licenseTokens(licenseReport, &reportSearcher_);
   parseLicenseInformation(licenseTokens);
-
-  if (!preliminaryPoll()) return false;
-  if (latestStatus_.isNull()) {
-    logger().warning(25, LoggerUnit::params() << typeName_ << "Missing output");
-    return false;
-  }
-  copyToDataStructure();
-  clearPreliminaryEntries();
-  logger().debug(1, "%s datastructure built.%s", LoggerUnit::params() << typeName_ << kLineEnd);
-  return true;
+  return pollAndAdopt();
 }
 
 void LsDyna::parseServerInformation(Tokenizer& report) {
@@ -257,7 +248,7 @@ void LsDyna::parseLicenseInformation(Tokenizer& report) {
     std::vector<std::string> date;
     if (StringTools::patternIMatch("*/*/*", fields[1])) {
       StringTools::split(fields[1], '/', date, kNoLimit, true);
-      cleanFields(date);
+      trimFields(date);
     }
     if (date.size() < 3) {
       giveUp("This is new Date Format.");
@@ -299,17 +290,6 @@ std::string LsDyna::makeGroupPrefix(const LicenseGroup& group) {
     prefix += '_';
   }
   return prefix;
-}
-
-void LsDyna::cleanFields(std::vector<std::string>& fields) {
-  std::size_t kept = 0;
-  for (std::string& field : fields) {
-    StringTools::trim(field);
-    if (field.empty()) continue;
-    if (&fields[kept] != &field) fields[kept] = std::move(field);
-    ++kept;
-  }
-  fields.resize(kept);
 }
 
 void LsDyna::parseStatusOutput() {

@@ -120,8 +120,8 @@ class LsDyna : public ParserFrame {
                        int fromYear);
   // The codes of the group's programs, each once and followed by '_'.
   static std::string makeGroupPrefix(const LicenseGroup& group);
-  // Trims every field and drops those left empty.
-  static void cleanFields(std::vector<std::string>& fields);
+  // Public here for the line helpers of the parser.
+  using LicenseType::trimFields;
 
  protected:
   void parseServerInformation(Tokenizer& report);

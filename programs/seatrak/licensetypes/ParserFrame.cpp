@@ -1,5 +1,6 @@
 #include "seatrak/licensetypes/ParserFrame.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -7,6 +8,163 @@
 #include "common/StringTools.h"
 
 namespace Zorvat {
+
+namespace {
+
+// The XML reader descends one call per element level, so a document nested far deeper than
+// any report could exhaust the stack; reports nest a few levels.
+constexpr std::size_t kMaxXmlNesting = 256;
+// Zero bytes behind the text handed to the XML reader: it can step a few bytes past the end of
+// an unterminated comment, character or value (a character is at most 4 bytes long) and must
+// find the end there again.
+constexpr std::size_t kXmlEndPadding = 8;
+
+bool isXmlSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isNameStart(unsigned char c) {
+  return c >= 127 || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isNameByte(unsigned char c) {
+  return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+bool startsWithLower(std::string_view text, std::size_t at, std::string_view lower) {
+  if (text.size() - at < lower.size()) return false;
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    char c = text[at + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// Whether the byte at k may belong to a multi-byte character that starts before it: the XML
+// reader steps over whole UTF-8 sequences by their first byte, so a '<' or a quote there may
+// be no markup to it.
+bool mayBeInsideCharacter(std::string_view text, std::size_t k) {
+  const auto at = [&](std::size_t back) { return static_cast<unsigned char>(text[k - back]); };
+  return (k >= 1 && at(1) >= 0xC0) || (k >= 2 && at(2) >= 0xE0) || (k >= 3 && at(3) >= 0xF0);
+}
+
+// An upper bound of the element nesting the XML reader reaches on text. The scan follows the
+// reader's grammar: comments, character data, declarations and other markup are passed as
+// it passes them, start tags (quoted values included) up to their '>', and each end tag ends
+// one level. Where it cannot be sure how the reader sees a byte, it assumes the worst: an
+// unclear '<' opens a level, and an unclear tag or declaration lets every later '<' open one.
+class NestingScan {
+ public:
+  explicit NestingScan(std::string_view text) : text_(text) {}
+
+  std::size_t deepest() {
+    std::size_t i = 0;
+    while ((i = text_.find('<', i)) != std::string_view::npos) {
+      if (mayBeInsideCharacter(text_, i)) {
+        open();
+        ++i;
+        continue;
+      }
+      std::size_t next = std::string_view::npos;
+      bool unclear = false;
+      if (text_.compare(i, 4, "<!--") == 0) {
+        next = passTo(i + 4, "-->");
+      } else if (text_.compare(i, 9, "<![CDATA[") == 0) {
+        next = passTo(i + 9, "]]>");
+      } else if (startsWithLower(text_, i, "<?xml")) {
+        next = passDeclaration(i + 5, unclear);
+      } else if (i + 1 < text_.size() && text_[i + 1] == '/') {
+        if (depth_ > 0) --depth_;
+        next = i + 2;
+      } else if (i + 1 < text_.size() && isNameStart(text_[i + 1])) {
+        next = passStartTag(i + 1, unclear);
+      } else {
+        next = passTo(i + 1, ">");
+      }
+      if (unclear) return std::max(deepest_, depth_ + laterOpenings(i));
+      // The reader stops where the text ends inside a construct.
+      if (next == std::string_view::npos) return deepest_;
+      i = next;
+    }
+    return deepest_;
+  }
+
+ private:
+  void open() { deepest_ = std::max(deepest_, ++depth_); }
+  std::size_t laterOpenings(std::size_t from) const {
+    return static_cast<std::size_t>(std::count(text_.begin() + from, text_.end(), '<'));
+  }
+  std::size_t passTo(std::size_t from, std::string_view end) const {
+    const std::size_t at = text_.find(end, from);
+    return at == std::string_view::npos ? at : at + end.size();
+  }
+  // From the name of a start tag to after its '>'; a tag not ending in "/>" opens a level.
+  std::size_t passStartTag(std::size_t from, bool& unclear) {
+    char quote = 0;
+    for (std::size_t j = from; j < text_.size(); ++j) {
+      const char c = text_[j];
+      if (quote != 0) {
+        if (c != quote) continue;
+        if (mayBeInsideCharacter(text_, j)) {
+          unclear = true;
+          return j;
+        }
+        quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        if (text_[j - 1] != '/') open();
+        return j + 1;
+      }
+    }
+    return std::string_view::npos;
+  }
+  // An XML declaration from behind "<?xml" to after its end, as the reader reads it: the
+  // values of "version", "encoding" and "standalone" may be quoted, anything else runs to
+  // the next blank or '>'. Bytes from 0x80 up make it unclear.
+  std::size_t passDeclaration(std::size_t p, bool& unclear) {
+    const std::size_t size = text_.size();
+    const auto skipSpace = [&] {
+      while (p < size && isXmlSpace(text_[p])) ++p;
+    };
+    while (p < size) {
+      if (static_cast<unsigned char>(text_[p]) >= 0x80) break;
+      if (text_[p] == '>') return p + 1;
+      skipSpace();
+      if (p >= size) return std::string_view::npos;
+      if (startsWithLower(text_, p, "version") || startsWithLower(text_, p, "encoding") ||
+          startsWithLower(text_, p, "standalone")) {
+        while (p < size && isNameByte(text_[p])) ++p;
+        skipSpace();
+        if (p >= size || text_[p] != '=') return std::string_view::npos;
+        ++p;
+        skipSpace();
+        if (p >= size) return std::string_view::npos;
+        const char quote = text_[p];
+        if (quote == '"' || quote == '\'') {
+          const std::size_t end = text_.find(quote, p + 1);
+          if (end == std::string_view::npos) return end;
+          for (std::size_t k = p; k < end; ++k) {
+            if (static_cast<unsigned char>(text_[k]) >= 0x80) unclear = true;
+          }
+          if (unclear) return end;
+          p = end + 1;
+        } else {
+          while (p < size && !isXmlSpace(text_[p]) && text_[p] != '/' && text_[p] != '>') {
+            if (text_[p] == '"' || text_[p] == '\'') return std::string_view::npos;
+            ++p;
+          }
+        }
+      } else {
+        while (p < size && text_[p] != '>' && !isXmlSpace(text_[p])) ++p;
+      }
+    }
+    unclear = p < size;
+    return p < size ? p : std::string_view::npos;
+  }
+
+  std::string_view text_;
+  std::size_t depth_ = 0;
+  std::size_t deepest_ = 0;
+};
+
+}  // namespace
 
 ParserFrame::ParserFrame(const std::string& typeName, const char* sourceFile)
     : sourceFile_(sourceFile) {
@@ -26,6 +184,10 @@ bool ParserFrame::buildDataStructure() {
   logger().debug(1, "Building %s data structure...", LoggerUnit::params() << typeName_);
   logger().debug(3, "Performing preliminary polling to build datastructure...");
   prepareStatusArguments();
+  return pollAndAdopt() && completeBuild();
+}
+
+bool ParserFrame::pollAndAdopt() {
   if (!preliminaryPoll()) return false;
   if (latestStatus_.isNull()) {
     logger().warning(25, LoggerUnit::params() << typeName_ << "Missing output");
@@ -34,7 +196,23 @@ bool ParserFrame::buildDataStructure() {
   copyToDataStructure();
   clearPreliminaryEntries();
   logger().debug(1, "%s datastructure built.%s", LoggerUnit::params() << typeName_ << kLineEnd);
-  return completeBuild();
+  return true;
+}
+
+std::string ParserFrame::xmlReaderText(std::string_view xml) const {
+  // The XML reader takes the text up to its first zero byte, but steps over a multi-byte
+  // character whole, also over a zero byte inside it, and reads on behind it. So it gets the
+  // text up to that first zero byte with zero bytes behind it, where every such step ends and
+  // the reading stops, and the scan looks at just that text.
+  const std::string_view read = xml.substr(0, xml.find('\0'));
+  if (NestingScan(read).deepest() > kMaxXmlNesting) {
+    throw SeatrakException(SeatrakException::ST_BAD_OUTPUT, "XML output nested too deeply.",
+                           sourceFile_, __LINE__);
+  }
+  std::string text;
+  text.reserve(read.size() + kXmlEndPadding);
+  text.append(read).append(kXmlEndPadding, '\0');
+  return text;
 }
 
 void ParserFrame::insertLicenseServer(const std::string& server) {

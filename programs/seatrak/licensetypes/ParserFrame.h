@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -12,6 +13,19 @@
 #include "seatrak/model/Product.h"
 
 namespace Zorvat {
+
+// A feature of a report whose every record (or user line) is a feature of its own, also when
+// an earlier record named the same feature: two of them that agree in every order key are
+// ordered by their creation, so the product's set keeps both. Against any other feature the
+// plain order holds, so the data structure's copy of such a feature matches all of them.
+class RecordFeature : public Feature {
+ public:
+  using Feature::Feature;
+  int lockDiffers(const Feature& other) const override {
+    if (dynamic_cast<const RecordFeature*>(&other) == nullptr) return Feature::lockDiffers(other);
+    return getId() < other.getId() ? -1 : (getId() > other.getId() ? 1 : 0);
+  }
+};
 
 // The frame that every licence type reading a status report follows: construction and copy,
 // the data structure built by a preliminary poll, the marker test at the start of a parse,
@@ -68,6 +82,9 @@ class ParserFrame : public LicenseType {
   void insertLicenseServer(const std::string& server);
 
   // ---- Steps of the build.
+  // The build from the preliminary poll on: poll, the latest status as the data structure,
+  // its entries cleared. False (catalogue message 25) when the poll fails or gives no product.
+  bool pollAndAdopt();
   // poll(false) with its failures turned into catalogue message 25 (type name and the
   // exception's detailed code, or "Unknown") and false.
   bool preliminaryPoll();
@@ -112,6 +129,10 @@ class ParserFrame : public LicenseType {
   void appendServerListItem(const std::string& item);
   // The first line of the status output, trimmed: what a rejected report is shown as.
   std::string firstLine() const;
+  // The text to hand the XML reader for a report's xml: xml up to its first zero byte, with
+  // zero bytes behind it. SeatrakException code 3 "XML output nested too deeply." when the
+  // reader could descend so deep into it that its stack might run out.
+  std::string xmlReaderText(std::string_view xml) const;
   // Adds feature to product; when product holds an equal feature already, the entries of
   // feature move to that one. Returns the feature that is in product afterwards.
   static SmartComparisonPointer<Feature> addOrJoin(Product& product,

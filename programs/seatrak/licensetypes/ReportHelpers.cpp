@@ -129,17 +129,6 @@ long long ReportHelpers::toInt64(const std::string& text) {
   return std::strtoll(text.c_str(), nullptr, 10);
 }
 
-void ReportHelpers::trimFields(std::vector<std::string>& fields) {
-  std::size_t kept = 0;
-  for (std::string& field : fields) {
-    StringTools::trim(field);
-    if (field.empty()) continue;
-    if (&fields[kept] != &field) fields[kept] = std::move(field);
-    ++kept;
-  }
-  fields.resize(kept);
-}
-
 bool ReportHelpers::containsIgnoringCase(const std::string& text, const std::string& part) {
   if (part.empty()) return true;
   if (part.size() > text.size()) return false;

@@ -105,8 +105,6 @@ class ReportHelpers : public LicenseType {
   static int toInt(const std::string& text);
   static long long toInt64(const std::string& text);
   // Whether text contains part, letter case ignored. Linear in the text.
-  // Trims every field and drops the empty ones, keeping the order.
-  static void trimFields(std::vector<std::string>& fields);
   static bool containsIgnoringCase(const std::string& text, const std::string& part);
   // Whether the ","-separated list holds item as one whole item ("srv1" is not in "srv10").
   static bool hasListItem(const std::string& list, const std::string& item);

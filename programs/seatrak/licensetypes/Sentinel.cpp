@@ -6,7 +6,6 @@
 #include "common/Exception.h"
 #include "common/StringTools.h"
 #include "common/Timer.h"
-#include "logger/LoggerAgentFile.h"
 
 namespace Zorvat {
 
@@ -20,15 +19,6 @@ constexpr std::size_t kOutputReserve = 4096;
 constexpr std::uint64_t kReadPauseMs = 100;
 
 std::time_t now() { return static_cast<std::time_t>(Clock::current().time()); }
-
-// Holds the log file agent's rotation off while the tool's output is read.
-class ReadingOutputScope {
- public:
-  ReadingOutputScope() { LoggerAgentFile::readingProcessOutput = true; }
-  ~ReadingOutputScope() { LoggerAgentFile::readingProcessOutput = false; }
-  ReadingOutputScope(const ReadingOutputScope&) = delete;
-  ReadingOutputScope& operator=(const ReadingOutputScope&) = delete;
-};
 
 }  // namespace
 
@@ -122,12 +112,8 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
     StringTools::trimRight(output);
     logOutputStart(output, 0);
     return true;
-  } catch (JobException& caught) {
-    caught.addLocation(__FILE__, __LINE__);
-    logger().error(15, LoggerUnit::params() << command << caught.getDetailedCode());
-    logger().debug(1, caught.getDetailedMessage());
   } catch (...) {
-    logger().error(15, LoggerUnit::params() << command << "Unknown");
+    logJobFailure(command, __FILE__, __LINE__);
   }
   return false;
 }

@@ -2,8 +2,8 @@
 
 #include "common/Exception.h"
 #include "common/FileOps.h"
-#include "common/FileUtils.h"
 #include "common/StringTools.h"
+#include "seatrak/licensetypes/FlexText.h"
 
 namespace Zorvat {
 
@@ -14,22 +14,11 @@ namespace {
 // Word separators of lmstat reports and version runs: an at sign is part of a word
 // ("27000@lic01").
 const char* const kWordSeparators = ",\n=";
-// A byte that the reports never hold: the quote character of a line reader that must not
-// join lines at quotes.
-constexpr char kNoQuote = '\xFF';
-
-// The name of the directory that holds path ("site1" for "/opt/lic/site1/license.dat"); ""
-// when path names no directory.
-std::string directoryName(const std::string& path) {
-  std::string directory = FileUtils::getDirName(path);
-  if (directory.empty()) return directory;
-  directory.pop_back();
-  return FileUtils::getBaseName(directory);
-}
 
 }  // namespace
 
-SimpleFlex::SimpleFlex() {
+// Only the server list of a report's whole block names the cluster.
+SimpleFlex::SimpleFlex() : FlexReportBase(false) {
   typeName_ = "SimpleFlex";
   logger().debug(3, "LicenseType = %s", LoggerUnit::params() << typeName_);
   productNames_.setAttribute("type", typeName_);
@@ -37,23 +26,17 @@ SimpleFlex::SimpleFlex() {
   searcher_.setQuoteCharacter(reportSearcher_.getQuoteCharacter());
   searcher_.setSeparators(reportSearcher_.getSeparators());
   tokenizer_.setSearcher(&reportSearcher_);
-  plainLines_.setQuoteCharacter(kNoQuote);
 }
 
 // A copy polls another licence file of the same entry, so it must cut reports into the same
 // words and keep the server and host settings of the configured object.
 SimpleFlex::SimpleFlex(const SimpleFlex& other)
-    : LicenseType(other),
+    : FlexReportBase(other),
       reportSearcher_(other.reportSearcher_.getSeparators()),
-      licenseServer_(other.licenseServer_),
-      versionArguments_(other.versionArguments_),
-      domainName_(other.domainName_),
-      hostName_(other.hostName_),
-      lastDaemon_(other.lastDaemon_),
-      useFqdnNames_(other.useFqdnNames_) {
+      licenseServer_(other.licenseServer_) {
+  lastDaemon_ = other.lastDaemon_;
   reportSearcher_.setQuoteCharacter(other.reportSearcher_.getQuoteCharacter());
   tokenizer_.setSearcher(&reportSearcher_);
-  plainLines_.setQuoteCharacter(kNoQuote);
 }
 
 SimpleFlex::~SimpleFlex() {
@@ -65,18 +48,7 @@ SimpleFlex::~SimpleFlex() {
 bool SimpleFlex::buildDataStructure() {
   logger().debug(1, "Building %s data structure...", LoggerUnit::params() << typeName_);
 
-  if (getDataLogVersion() > 22) {
-    if (versionArguments_.empty()) {
-      lmstatVersion_ = "N/A";
-    } else {
-      std::string output;
-      if (runCommand(statusCommand_, versionArguments_, timeout_, output)) {
-        logCompleteInput("LMutil Version: ", output);
-        Tokenizer versionWords(output, &reportSearcher_);
-        parseLmutilVersion(versionWords);
-      }
-    }
-  }
+  readLmutilVersion(&reportSearcher_);
 
   StringTools::trim(licenseServer_);
   if (licenseServer_.empty()) {
@@ -92,7 +64,7 @@ bool SimpleFlex::buildDataStructure() {
         logger().warning(25, LoggerUnit::params() << typeName_ << "License File");
       }
     }
-    productNames_.setAttribute("dir", directoryName(servers_[1]));
+    productNames_.setAttribute("dir", FlexText::directoryNameOf(servers_[1]));
   }
 
   products_.setNull();
@@ -132,43 +104,12 @@ bool SimpleFlex::buildDataStructure() {
   return true;
 }
 
-// A version run prints lmutil's banner, e.g.
-//   lmutil v11.16.2.0 build 269460 x64_lsb
-// possibly cut over several lines, which are joined without a gap.
-void SimpleFlex::parseLmutilVersion(Tokenizer& tokenizer) {
-  Token token;
-  bool named = false;
-  while (tokenizer.next(token)) {
-    if (token.text == "lmutil") {
-      named = true;
-      break;
-    }
-  }
-  if (!named) {
-    lmstatVersion_ = "N/A";
-    return;
-  }
-  std::string collected = token.text;
-  while (tokenizer.next(token)) {
-    if (token.text != "\n") collected += token.text;
-  }
-  StringTools::trim(collected);
-  std::string version;
-  if (StringTools::patternMatch("lmutil v*", collected)) {
-    version = collected.substr(collected.find("lmutil ") + 7);
-    StringTools::trim(version);
-  }
-  lmstatVersion_ = version;
-}
-
 SmartPointer<ProcessInstance> SimpleFlex::createProcessInstance(const std::string& command,
                                                                 const std::string& arguments) {
   logCompleteInput("License file", getServerList(false));
   const std::string licenseList = getServerList(true);
   std::string line = arguments;
-  if (StringTools::iCompare(line, "-v") != 0) {
-    if (!StringTools::patternIMatch("*-c $license*", line)) line += " -c $license";
-    if (line.find("-a") == std::string::npos) line += " -a";
+  if (addLmstatArguments(line)) {
     const std::string value =
         licenseServer_.empty() ? "\"" + licenseList + "\"" : std::string(licenseServer_);
     if (StringTools::patternIMatch("*-c $license-server*", line)) {

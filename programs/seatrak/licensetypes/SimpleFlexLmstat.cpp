@@ -24,161 +24,32 @@
 // Every block yields plain features in the product named after the vendor of its
 // description line.
 
-#include <cstdlib>
-#include <limits>
-#include <string_view>
 #include <vector>
 
 #include "common/Exception.h"
 #include "common/StringTools.h"
+#include "seatrak/licensetypes/FlexText.h"
 #include "seatrak/licensetypes/SimpleFlex.h"
 
 namespace Zorvat {
 
 namespace {
 
-// The four words of the status line that make a text an lmstat report.
-const char* const kMarker = "FlexibleLicenseManagerstatus";
 // A quoted description line: "f1" v2.0, vendor: vend, expiry: permanent
 const char* const kDescriptionPattern = "\"?*\" v?*, vendor: ?*";
 
+using FlexText::lowered;
+using FlexText::SearcherSwap;
+using FlexText::startsWith;
+using FlexText::withoutQuotes;
+
 std::string trimmed(const std::string& text) { return StringTools::getTrimmed(text); }
 
-void dropLeadingBlanks(std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
-  text.erase(0, i);
-}
-
-// text without its first count bytes ("" when it is shorter).
-std::string after(const std::string& text, std::size_t count) {
-  return count >= text.size() ? std::string() : text.substr(count);
-}
-
-std::string lowered(std::string text) {
-  StringTools::makeLower(text);
-  return text;
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool endsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-// One pair of enclosing double quotes removed.
-std::string withoutQuotes(const std::string& text) {
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-    return text.substr(1, text.size() - 2);
-  }
-  return text;
-}
-
 // A number as reports print it (strtol rules), held within the range of an int.
-int toInt(const std::string& text) {
-  const long long value = std::strtoll(text.c_str(), nullptr, 10);
-  if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(value);
-}
+int toInt(const std::string& text) { return FlexText::clampToInt(FlexText::toLong(text)); }
 
-bool isDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-// "(v2.0)" or "(lmhost/27000": the words that end a user line's display.
-bool isVersionWord(std::string_view word) { return word.size() >= 2 && word.substr(0, 2) == "(v"; }
-bool isServerWord(std::string_view word) {
-  return word.size() >= 2 && word[0] == '(' && word.find('/', 1) != std::string_view::npos;
-}
-bool endsDisplay(std::string_view word) { return isVersionWord(word) || isServerWord(word); }
-
-// Splits at blank bytes, dropping empty pieces.
-std::vector<std::string> splitAtBlanks(const std::string& text) {
-  std::vector<std::string> pieces;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
-    const std::size_t start = i;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) > ' ') ++i;
-    if (i > start) pieces.emplace_back(text, start, i - start);
-  }
-  return pieces;
-}
-
-// The linger time of a line holding "(linger: <seconds>)" in any letter case: the text up to
-// the next ')'; "" when the line holds none.
-std::string lingerText(const std::string& line) {
-  static const std::string kLinger = " (linger: ";
-  const std::string lower = lowered(line);
-  const std::size_t at = lower.find(kLinger);
-  if (at == std::string::npos) return std::string();
-  const std::size_t from = at + kLinger.size();
-  const std::size_t end = line.find(')', from);
-  if (end == std::string::npos) return std::string();
-  return line.substr(from, end - from);
-}
-
-// Reads the words of one line of the report. Once the line's end (its "\n" consumed) or the
-// text's end has been met, every further read fails, so that a field never comes from the
-// next line.
-class LineWords {
- public:
-  explicit LineWords(Tokenizer& tokenizer) : tokenizer_(tokenizer) {}
-  LineWords(const LineWords&) = delete;
-  LineWords& operator=(const LineWords&) = delete;
-
-  bool next(Token& word) {
-    if (ended_) return false;
-    if (tokenizer_.nextWord(word) && word.text != "\n") return true;
-    ended_ = true;
-    return false;
-  }
-  bool peek(Token& word) const { return !ended_ && tokenizer_.peekWord(word) && word.text != "\n"; }
-  void pass(int count) {
-    Token word;
-    for (int i = 0; i < count && next(word); ++i) {
-    }
-  }
-  // Passes one token of any kind: a gap, a separator or a word.
-  void passToken() {
-    if (ended_) return;
-    Token token;
-    if (!tokenizer_.next(token) || token.text == "\n") ended_ = true;
-  }
-  // Moves past the rest of the line.
-  void finish() {
-    if (!ended_) tokenizer_.skipPast('\n');
-    ended_ = true;
-  }
-  bool ended() const { return ended_; }
-
- private:
-  Tokenizer& tokenizer_;
-  bool ended_ = false;
-};
-
-// Puts a searcher in the tokenizer's place for a scope and gives the previous one back.
-class SearcherSwap {
- public:
-  SearcherSwap(Tokenizer& tokenizer, StringSearcher* searcher)
-      : tokenizer_(tokenizer), previous_(tokenizer.getSearcher()) {
-    tokenizer_.setSearcher(searcher);
-  }
-  ~SearcherSwap() { tokenizer_.setSearcher(previous_); }
-  SearcherSwap(const SearcherSwap&) = delete;
-  SearcherSwap& operator=(const SearcherSwap&) = delete;
-
- private:
-  Tokenizer& tokenizer_;
-  StringSearcher* previous_;
-};
+// Report lines know no continuation marks: a lone backslash is a word.
+constexpr bool kNoContinuations = false;
 
 }  // namespace
 
@@ -195,28 +66,9 @@ void SimpleFlex::parseStatusOutput() {
     collected += token.text;
     ++count;
   }
-  if (collected != kMarker) {
-    logger().debug(1, "Flex: Got output \"%s\", expected \"%s\".",
-                   LoggerUnit::params() << collected << kMarker);
-    throw SeatrakException(ST_WRONG_LM, "", __FILE__, __LINE__);
-  }
-  logger().debug(2, "Flex LM status output verified.");
+  verifyStatusMarker(collected);
   words.skipPast('\n');
   parseReport();
-}
-
-bool SimpleFlex::isStatusOutput(Tokenizer& tokenizer) {
-  const std::string* text = tokenizer.getText();
-  if (text == nullptr) return false;
-  std::size_t start = 0;
-  while (start < text->size()) {
-    std::size_t end = text->find('\n', start);
-    if (end == std::string::npos) end = text->size();
-    const std::string line = trimmed(text->substr(start, end - start));
-    if (!line.empty()) return line.find("Flexible License Manager status") != std::string::npos;
-    start = end + 1;
-  }
-  return false;
 }
 
 void SimpleFlex::parseReport() {
@@ -244,187 +96,10 @@ void SimpleFlex::parseReport() {
 }
 
 void SimpleFlex::parseServerStatus() {
-  // Each server block lists the servers afresh: a second block in one report replaces what
-  // the first one said.
   serverStatus_.clear();
   serverListText_.clear();
   daemons_.clear();
-  SearcherSwap lines(tokenizer_, &quotedLines_);
-  serverRunning_ = true;
-  ServerMap servers;
-  bool vendorSection = false;
-  Token token;
-  while (tokenizer_.nextWord(token)) {
-    const std::string line = trimmed(token.text);
-    if (line.empty()) continue;
-    if (line == "Feature usage info:") break;
-    if (vendorSection) {
-      if (StringTools::patternMatch("?*: ?*", line)) parseVendorDaemonLine(line);
-      continue;
-    }
-    if (StringTools::subIMatch(line, "server status", 0)) {
-      servers = parseServerStatusLine(line);
-    } else if (StringTools::patternIMatch("license file* on ?*: *:", line)) {
-      parseLicenseFileLine(line);
-    } else if (StringTools::patternIMatch("?*is not running:*", line)) {
-      serverRunning_ = false;
-      break;
-    } else if (StringTools::patternIMatch("?*: license server *", line)) {
-      parseServerLine(servers, line);
-    } else if (StringTools::subIMatch(line, "vendor daemon status ", 0)) {
-      vendorSection = true;
-    }
-  }
-  if (!servers.empty()) buildServerList(servers);
-}
-
-// "server status: 27000@host1,27000@host2" or "server status: (License file: /a/b.dat)"
-SimpleFlex::ServerMap SimpleFlex::parseServerStatusLine(std::string line) {
-  ServerMap servers;
-  line = after(line, 13);
-  dropLeadingBlanks(line);
-  if (line.empty()) return servers;
-  if (line[0] == '(' && StringTools::subIMatch(line, "(License file:", 0)) {
-    std::string file = after(line, 14);
-    file.erase(file.size() >= 2 ? file.size() - 2 : 0);
-    StringTools::trim(file);
-    productNames_.setAttribute("license-file", file);
-    licenseFileText_ = file;
-    return servers;
-  }
-  if (line[0] != ':') return servers;
-  line.erase(0, 1);
-  dropLeadingBlanks(line);
-  std::size_t start = 0;
-  while (start < line.size()) {
-    std::size_t end = line.find(',', start);
-    if (end == std::string::npos) end = line.size();
-    if (end > start) {
-      const std::string piece = line.substr(start, end - start);
-      const std::size_t at = piece.find('@');
-      ServerRecord record;
-      record.port = std::strtoll(piece.substr(0, at).c_str(), nullptr, 10);
-      servers[at == std::string::npos ? std::string() : piece.substr(at + 1)] = record;
-    }
-    start = end + 1;
-  }
-  return servers;
-}
-
-// "host1: license server UP (MASTER) v11.13.0" or "host3: license server not running"
-void SimpleFlex::parseServerLine(ServerMap& servers, std::string line) {
-  const std::size_t colon = line.find(':');
-  const std::string host = line.substr(0, colon);
-  std::string rest = colon == std::string::npos ? std::string() : line.substr(colon + 1);
-  ServerRecord& record = servers[host];
-  rest = after(rest, 16);
-  bool up = true;
-  if (StringTools::subIMatch(rest, "not running", 0)) {
-    up = false;
-    rest = after(rest, 11);
-  } else {
-    rest = after(rest, 2);
-  }
-  dropLeadingBlanks(rest);
-  auto takeWord = [&rest]() {
-    const std::size_t blank = rest.find(' ');
-    std::string word = rest.substr(0, blank);
-    rest = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
-    return word;
-  };
-  std::string word = takeWord();
-  const bool master = word == "(MASTER)";
-  if (master) word = takeWord();
-  std::string version;
-  if (!word.empty()) {
-    if (word[0] == 'v') word.erase(0, 1);
-    StringTools::trim(word);
-    if (!word.empty()) {
-      StringTools::trimNumber(word);
-      version = word;
-      record.version = version;
-    }
-  }
-  record.up = up;
-  record.master = master;
-  if (master) {
-    // The cluster attributes come from the whole block (buildServerList).
-    productNames_.setAttribute("server", host);
-    productNames_.setAttribute("server-version", version);
-    if (record.port > 0) {
-      const std::string port = std::to_string(record.port);
-      productNames_.setAttribute("server+", port + "@" + host);
-      productNames_.setAttribute("server-port", port);
-    }
-  }
-  addServerStatus(host + (up ? ";UP" : ";DOWN") + ";" + version + (master ? ";MASTER" : ""));
-}
-
-// "License file(s) on host1: /opt/flex/license.dat:"
-void SimpleFlex::parseLicenseFileLine(std::string line) {
-  const std::size_t on = line.find(" on ");
-  if (on != std::string::npos) line.erase(0, on + 4);
-  const std::size_t colon = line.find(':');
-  const std::string host = line.substr(0, colon);
-  std::string rest = colon == std::string::npos ? std::string() : line.substr(colon + 1);
-  if (!rest.empty()) rest.pop_back();
-  StringTools::trim(rest);
-  productNames_.setAttribute("license-file", rest);
-  licenseFileText_ = host + ": " + rest;
-}
-
-// "vendor1: UP v11.10" or "vendor2: The daemon is down"
-void SimpleFlex::parseVendorDaemonLine(std::string line) {
-  const std::size_t colon = line.find(':');
-  const std::string vendor = line.substr(0, colon);
-  std::string rest = colon == std::string::npos ? std::string() : line.substr(colon + 1);
-  dropLeadingBlanks(rest);
-  const bool down = StringTools::patternIMatch("*not running*", rest) ||
-                    StringTools::patternIMatch("*daemon is down*", rest);
-  rest = after(rest, down ? 11 : 2);
-  dropLeadingBlanks(rest);
-  std::string version = rest.substr(0, rest.find(' '));
-  if (!version.empty() && version[0] == 'v') version.erase(0, 1);
-  StringTools::trimNumber(version);
-  lastDaemon_ = vendor;
-  if (down) {
-    daemons_.push_back(vendor + ": not running");
-  } else {
-    daemons_.push_back(vendor + ": UP" + (version.empty() ? std::string() : " v" + version));
-  }
-}
-
-// "cluster" is the hosts joined by ';' (with the polling host's domain when the run wants
-// fully qualified names and the hosts are bare), "cluster+" and serverListText_ the servers as
-// "<port>@<host>", '?' standing for a port the report did not give.
-void SimpleFlex::buildServerList(const ServerMap& servers) {
-  std::set<std::string> entries;
-  std::string cluster;
-  for (const auto& [host, record] : servers) {
-    entries.insert((record.port == 0 ? std::string("?") : std::to_string(record.port)) + "@" +
-                   host);
-    if (!cluster.empty()) cluster += ';';
-    cluster += host;
-  }
-  std::size_t dots = 0;
-  for (char c : cluster) dots += c == '.' ? 1 : 0;
-  if (dots <= 1 && useFqdnNames_) {
-    std::string qualified;
-    for (const auto& [host, record] : servers) {
-      if (!qualified.empty()) qualified += ';';
-      qualified += host + "." + domainName_;
-    }
-    cluster = qualified;
-  }
-  productNames_.setAttribute("cluster", cluster);
-  std::string clusterPlus;
-  for (const std::string& entry : entries) {
-    if (!clusterPlus.empty()) clusterPlus += ';';
-    clusterPlus += entry;
-    if (!serverListText_.empty()) serverListText_ += ',';
-    serverListText_ += entry;
-  }
-  productNames_.setAttribute("cluster+", clusterPlus);
+  FlexReportBase::parseServerStatus();
 }
 
 void SimpleFlex::readFeature() {
@@ -435,37 +110,7 @@ void SimpleFlex::readFeature() {
   Token word;
   std::string name;
   int issued = 0;
-  {
-    LineWords header(words);
-    header.pass(1);
-    if (!header.next(word)) {
-      logger().debug(4, "Found no feature name.");
-      return;
-    }
-    name = word.text;
-    if (!name.empty() && name.back() == ':') name.pop_back();
-    if (trace) logger().debug(5, "   Got feature %s.", LoggerUnit::params() << name);
-    if (!header.next(word)) {
-      logger().debug(4, "Found no available licenses.");
-      return;
-    }
-    if (word.text == "(Total") {
-      header.pass(1);
-      if (!header.next(word)) {
-        logger().debug(4, "Found no available licenses.");
-        return;
-      }
-      issued = toInt(word.text);
-    } else if (word.text == "(Uncounted") {
-      issued = 1;
-    } else if (startsWith(word.text, "Cannot")) {
-      logger().warning(36, LoggerUnit::params() << name);
-      return;
-    }
-    if (trace) logger().debug(5, "   Got %i available licenses", LoggerUnit::params() << issued);
-    header.finish();
-    words.skipPast('\n');
-  }
+  if (!readUsageHead(kNoContinuations, name, issued)) return;
 
   FeatureSet features;
   bool lookAhead = true;
@@ -539,7 +184,7 @@ void SimpleFlex::readFeature() {
     if (described) {
       // The description line: "f1" v2.0, vendor: vend, expiry: 1-jan-0
       words.skipWord();
-      LineWords description(words);
+      FlexText::LineCursor description(words, kNoContinuations);
       description.pass(1);
       description.passToken();
       description.pass(1);
@@ -643,30 +288,8 @@ void SimpleFlex::readFeature() {
 
     // No description: until the next block, a line "vendor: status" still tells of a daemon.
     words.setPosition(mark);
-    bool blockEnds = false;
-    {
-      SearcherSwap lines(words, &quotedLines_);
-      Token raw;
-      while (words.peekWord(raw)) {
-        const std::string line = trimmed(raw.text);
-        if (line == "Feature usage info:") {
-          words.skipWord();
-          blockEnds = true;
-          break;
-        }
-        if (line.compare(0, 8, "Users of") == 0 || StringTools::patternMatch("\"*\" *", line)) {
-          break;
-        }
-        if (StringTools::patternMatch("?*: ?*", line)) {
-          addFeature(feature, feature->getVendor());
-          logger().debug(4, "Registered feature \"%s\" with no entries.",
-                         LoggerUnit::params() << feature->getName());
-          parseVendorDaemonLine(line);
-        }
-        words.skipWord();
-      }
-    }
-    if (blockEnds) return;
+    bool consumed = false;
+    if (passUndescribedLines(feature, consumed)) return;
     feature.setNull();
     if (trace) logger().debug(5, "      Looping...");
     if (words.atEnd()) {
@@ -683,62 +306,26 @@ void SimpleFlex::readNodeLock(FeatureRef& feature) {
   logger().debug(4, "Reading node locked license data...");
   const bool trace = debugging(5);
   Tokenizer& words = tokenizer_;
-  LineWords line(words);
-  Token word;
-  while (line.next(word) && word.text != "to") {
-  }
-  int lockType = 0;
+  FlexText::LineCursor line(words, kNoContinuations);
   std::string value;
-  if (line.next(word)) {
-    const std::string kind = lowered(word.text);
-    if (kind == "username") {
-      lockType = 10;
-      if (trace) logger().debug(5, "   License locked to user.");
-    } else if (kind == "hostid") {
-      lockType = 7;
-      if (trace) logger().debug(5, "   License locked to host id.");
-    } else if (kind == "ethernet") {
-      lockType = 13;
-      if (trace) logger().debug(5, "   License locked to ethernet.");
-    } else if (kind == "internet") {
-      lockType = 9;
-      if (trace) logger().debug(5, "   License locked to internet.");
-    } else if (kind == "disk") {
-      std::vector<Token> ahead;
-      if (words.peekWords(ahead, 2) && lowered(ahead[0].text) == "serial" &&
-          lowered(ahead[1].text) == "number") {
-        lockType = 3;
-        line.pass(2);
+  int lockType = readLockKind(line, false, value);
+  if (trace && lockType != 0) logger().debug(5, "   Locked to...");
+  if (lockType == 9 || lockType == 13) {
+    // "address A, B or C": every address, joined by "or". In "INTERNET=10.1.1.*" the '='
+    // stands as a word of its own between the kind and the address.
+    Token word;
+    while (line.next(word)) {
+      const std::string item = lowered(withoutQuotes(word.text));
+      if (item == "address" || item == "," || item == "or" || item == "internet" || item == "=") {
+        continue;
       }
-    } else if (kind == "nothing") {
-      lockType = 12;
-      if (trace) logger().debug(5, "   License locked to NOTHING.");
-    } else if (trace) {
-      logger().debug(5, "   License locked to %s. (Unknown type.)", LoggerUnit::params() << kind);
+      const std::string address = startsWith(item, "internet=") ? item.substr(9) : item;
+      value += value.empty() ? address : "or" + address;
+      Token ahead;
+      if (!line.peek(ahead) || ahead.text != ",") break;
     }
-    if (trace && lockType != 0) logger().debug(5, "   Locked to...");
-
-    if (lockType == 9 || lockType == 13) {
-      // "address A, B or C": every address, joined by "or". In "INTERNET=10.1.1.*" the '='
-      // stands as a word of its own between the kind and the address.
-      while (line.next(word)) {
-        const std::string item = lowered(withoutQuotes(word.text));
-        if (item == "address" || item == "," || item == "or" || item == "internet" || item == "=") {
-          continue;
-        }
-        const std::string address = startsWith(item, "internet=") ? item.substr(9) : item;
-        value += value.empty() ? address : "or" + address;
-        Token ahead;
-        if (!line.peek(ahead) || ahead.text != ",") break;
-      }
-    } else if (lockType == 3 || lockType == 7 || lockType == 10 || lockType == 12) {
-      while (line.next(word)) {
-        if (word.text[0] == '(' || word.text == "=") continue;
-        value = word.text.back() == ')' ? word.text.substr(0, word.text.size() - 1)
-                                        : withoutQuotes(word.text);
-        break;
-      }
-    }
+  } else if (lockType == 3 || lockType == 7 || lockType == 10 || lockType == 12) {
+    value = lockValueWord(line);
   }
   if (value == "ANY") {
     lockType = 1;
@@ -784,52 +371,16 @@ void SimpleFlex::readEntry(FeatureRef& current, FeatureSet& features, int lockTy
   const bool activated = line.find("ACTIVATED LICENSE(S)") != std::string::npos;
   if (trace) logger().debug(5, "   Got line \"%s\".", LoggerUnit::params() << line);
 
-  std::vector<std::string> w = splitAtBlanks(line);
-  if (w.size() < 2) {
-    logger().debug(1, "      Entry line is too short.");
-    return;
-  }
-  if (w[0] == "RESERVATION" || w[1] == "RESERVATIONs") {
-    if (trace) logger().debug(5, "      Got \"%s\". Ignoring it.", LoggerUnit::params() << line);
-    return;
-  }
-  if (w.size() < 7) {
-    logger().debug(1, "      Entry line is too short.");
-    return;
-  }
-  for (std::string& piece : w) {
-    if (endsWith(piece, "),")) piece.pop_back();
-  }
-
-  std::size_t i = 2;
-  if (activated) {
-    entry.get()->setUser(w[0] + " " + w[1]);
-    entry.get()->setHost(w[2]);
-    i = 3;
-  } else {
-    entry.get()->setUser(w[0]);
-    entry.get()->setHost(w[1]);
-  }
-  if (trace) {
-    logger().debug(5, "      User: %s", LoggerUnit::params() << entry.get()->getUser());
-    logger().debug(5, "      Host: %s", LoggerUnit::params() << entry.get()->getHost());
-  }
-
-  // A display of up to five digits right before the version or server word is a process
-  // number, not a display.
-  for (std::size_t k = 0; k + 1 < w.size(); ++k) {
-    if (w[k].size() <= 5 && isDigits(w[k]) && endsDisplay(w[k + 1])) {
-      w.erase(w.begin() + static_cast<std::ptrdiff_t>(k));
-      break;
-    }
-  }
+  std::vector<std::string> w;
+  if (!userLineWords(line, 7, w)) return;
+  std::size_t i = readUserAndHost(*entry.get(), w, activated);
 
   // Display words, and the token word "<feature>:<token>" of a token-based licence.
   const std::string tokenPrefix = current->getName() + ":";
   std::string display;
   std::string tokenName;
   bool tokenSeen = false;
-  while (i < w.size() && !endsDisplay(w[i]) && i <= 7) {
+  while (i < w.size() && !FlexText::isVersionOrServerWord(w[i]) && i <= 7) {
     const std::string& piece = w[i];
     if (tokenBased_ && startsWith(piece, tokenPrefix)) {
       tokenName = piece.substr(tokenPrefix.size());
@@ -844,33 +395,7 @@ void SimpleFlex::readEntry(FeatureRef& current, FeatureSet& features, int lockTy
   entry.get()->setDisplay(display);
   if (trace) logger().debug(5, "      TTY: %s", LoggerUnit::params() << entry.get()->getDisplay());
 
-  if (i < w.size() && StringTools::patternIMatch("(v*)", w[i])) {
-    std::string version = w[i].substr(1, w[i].find(')') - 1);
-    if (!version.empty() && version[0] == 'v') version.erase(0, 1);
-    StringTools::trimNumber(version);
-    entry.get()->setVersion(version);
-    if (trace) logger().debug(5, "      Version: %s", LoggerUnit::params() << version);
-    ++i;
-  }
-  bool hasServer = false;
-  if (i < w.size() && isServerWord(w[i])) {
-    const std::size_t slash = w[i].find('/');
-    entry.get()->setServerHost(w[i].substr(1, slash - 1));
-    entry.get()->setServerPort(toInt(w[i].substr(slash + 1)));
-    if (trace) {
-      logger().debug(5, "      License server host: %s",
-                     LoggerUnit::params() << entry.get()->getServerHost());
-      logger().debug(5, "      License server port: %i",
-                     LoggerUnit::params() << entry.get()->getServerPort());
-    }
-    hasServer = true;
-  } else if (i > 0) {
-    --i;
-  }
-  const std::string linger = lingerText(line);
-  if (!linger.empty()) {
-    entry.get()->setLinger(static_cast<std::int64_t>(StringTools::getULong(linger)));
-  }
+  const bool hasServer = readVersionAndServer(*entry.get(), w, i, line);
 
   // The usage of a token belongs to a feature of the token, of the entry's version.
   FeatureRef target = current;
@@ -899,7 +424,7 @@ void SimpleFlex::readEntry(FeatureRef& current, FeatureSet& features, int lockTy
   const std::size_t anchorAt = words.getText()->find(anchor, lineStart);
   words.setPosition(
       anchorAt == std::string::npos || anchorAt >= lineEnd ? lineEnd : anchorAt + anchor.size());
-  LineWords rest(words);
+  FlexText::LineCursor rest(words, kNoContinuations);
   Token word;
   if (hasServer && rest.next(word)) {
     std::string handle = word.text;
@@ -918,26 +443,11 @@ void SimpleFlex::readEntry(FeatureRef& current, FeatureSet& features, int lockTy
   } else {
     if (trace) logger().debug(5, "      Not queued.");
     rest.pass(3);
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    if (rest.next(word)) {
-      const std::size_t slash = word.text.find('/');
-      month = toInt(word.text.substr(0, slash));
-      if (slash != std::string::npos) day = toInt(word.text.substr(slash + 1));
-    }
-    if (rest.next(word)) {
-      const std::size_t colon = word.text.find(':');
-      hour = toInt(word.text.substr(0, colon));
-      if (colon != std::string::npos) minute = toInt(word.text.substr(colon + 1));
-    }
-    entry.get()->setStartTime(makeStartTime(month, day, hour, minute));
-    if (trace) {
-      logger().debug(5, "      Start time: %s",
-                     LoggerUnit::params()
-                         << entry.get()->getStartTime().toStringLocal(false, false));
-    }
+    Token date;
+    Token time;
+    if (!rest.next(date)) date.text.clear();
+    if (!rest.next(time)) time.text.clear();
+    readStartTime(*entry.get(), date.text, time.text);
     if (rest.peek(word) && word.text == ",") {
       rest.pass(1);
       Token count;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "common/DateTime.h"
-#include "common/FileOps.h"
 #include "seatrak/licensetypes/DSLS.h"
 #include "seatrak/tests/ParserTestSupport.h"
 #include "seatrak/tests/ReportParserTestSupport.h"
@@ -304,22 +303,10 @@ TEST_F(DslsReport, FailedPollIsWrittenAsNineInTheDataLog) {
   Zorvat::LicenseType::setWorkingDir(dir_.path());
   {
     Dsls type;
-    ASSERT_TRUE(type.createOutputWriter("test"));
-    ASSERT_TRUE(type.build(table()));
-    ASSERT_EQ(0, type.pollCode(usage()));
-    type.update();
-    type.generateOutput();
-    ASSERT_EQ(2, type.pollCode("Error: not connected (5)\n"));
-    type.update();
-    type.generateOutput();
+    ASSERT_NO_FATAL_FAILURE(SeatrakTest::writeGoodThenFailedPoll(type, "test", table(), usage(),
+                                                                 "Error: not connected (5)\n", 2));
   }
-  std::string log;
-  for (const auto& entry : Zorvat::FileOps::readDir(dir_.path(), "*")) {
-    log += ZorvatTest::readFile(dir_.file(entry.name));
-  }
-  const std::size_t failed = log.find("\n9\n");
-  ASSERT_NE(std::string::npos, failed) << log;
-  EXPECT_EQ(failed, log.rfind("\n9\n"));
+  EXPECT_TRUE(SeatrakTest::holdsOneFailedPoll(SeatrakTest::filesText(dir_.path())));
 }
 
 TEST_F(DslsReport, CopyReadsReportsAsTheOriginalDoes) {

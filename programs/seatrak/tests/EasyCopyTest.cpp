@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "common/DateTime.h"
-#include "common/FileOps.h"
 #include "seatrak/licensetypes/EasyCopy.h"
 #include "seatrak/tests/ParserTestSupport.h"
 #include "seatrak/tests/ToolSessionSupport.h"
@@ -121,6 +120,9 @@ TEST_F(EasyCopyReport, DocumentsItCannotReadFailWithTheirReason) {
        "XML output nested too deeply."},
       {"nested behind comments", document(repeat("<x><!-- </x> -->", 100000)),
        "XML output nested too deeply."},
+      // The reader steps over a multi-byte character whole, zero byte and all.
+      {"nested behind a cut character",
+       std::string("<SERVER name=\"a\xd4") + '\0' + "\" port=\"1\">" + repeat("<x>", 100000), ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -241,22 +243,11 @@ TEST_F(EasyCopyReport, FailedPollIsWrittenAsNineInTheDataLog) {
   Zorvat::LicenseType::setWorkingDir(dir_.path());
   {
     Fed<EasyCopy> type;
-    ASSERT_TRUE(type.createOutputWriter("test"));
-    ASSERT_TRUE(type.build(report("easycopy", "two-features.xml")));
-    ASSERT_EQ(0, type.pollCode(report("easycopy", "two-features.xml")));
-    type.update();
-    type.generateOutput();
-    ASSERT_EQ(2, type.pollCode("license server not responding\n"));
-    type.update();
-    type.generateOutput();
+    const std::string busy = report("easycopy", "two-features.xml");
+    ASSERT_NO_FATAL_FAILURE(SeatrakTest::writeGoodThenFailedPoll(
+        type, "test", busy, busy, "license server not responding\n", 2));
   }
-  std::string log;
-  for (const auto& entry : Zorvat::FileOps::readDir(dir_.path(), "*")) {
-    log += ZorvatTest::readFile(dir_.file(entry.name));
-  }
-  const std::size_t failed = log.find("\n9\n");
-  ASSERT_NE(std::string::npos, failed) << log;
-  EXPECT_EQ(failed, log.rfind("\n9\n"));
+  EXPECT_TRUE(SeatrakTest::holdsOneFailedPoll(SeatrakTest::filesText(dir_.path())));
 }
 
 // ---- The tool itself.

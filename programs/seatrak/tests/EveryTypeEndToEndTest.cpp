@@ -45,12 +45,11 @@ struct Usage {
 };
 
 // One licence type and the reports its fake tool prints, from tests/data/reports/<folder>/.
+// The busy report without the usage `gone` is the file of the same name ending "-later"
+// (two-users.txt, two-users-later.txt).
 struct TypeCase {
   const char* type;
-  const char* folder;
   const char* busy;
-  // The busy report without the usage `gone`.
-  const char* later;
   // A report of another manager, "<folder>/<name>".
   const char* foreign;
   Usage gone;
@@ -64,6 +63,8 @@ struct TypeCase {
   const char* tool = "";
   // Further arguments of the status command, which the tool ignores.
   const char* options = "";
+  // The licence server key of the entry; "" for none.
+  const char* server = "";
   // Further keys of the entry.
   const char* keys = "";
   // The names of further argument keys of the status command. They get the status
@@ -73,202 +74,124 @@ struct TypeCase {
   const char* licenseFile = "";
   // The reports the tool still prints, first, in the run where it prints nothing else.
   const char* buildWhenEmpty = "";
+  // The folder of the reports when it is not named as the type's entry.
+  const char* folder = "";
 };
 
+// Rows that need only their reports and usages list them in order; the others name their
+// fields.
 const TypeCase kTypes[] = {
-    {.type = "ClearCase",
-     .folder = "clearcase",
-     .busy = "two-sections.txt",
-     .later = "two-sections-later.txt",
-     .foreign = "beta/users-and-packages.txt",
-     .gone = {"asmith"},
-     .stays = {"jdoe"}},
-    {.type = "Abaqus",
-     .folder = "abaqus",
-     .busy = "users-and-features.txt",
-     .later = "users-and-features-later.txt",
-     .foreign = "clearcase/two-sections.txt",
-     .gone = {"asmith"},
-     .stays = {"jdoe"}},
-    {.type = "Altair",
-     .folder = "altair",
-     .busy = "two-users.txt",
-     .later = "two-users-later.txt",
-     .foreign = "lmx/servers.txt",
-     .gone = {"asmith"},
-     .stays = {"jdoe", "solver"}},
-    {.type = "EOD",
-     .folder = "eod",
-     .busy = "sessions.txt",
-     .later = "sessions-later.txt",
-     .foreign = "altair/two-users.txt",
-     .gone = {"asmith"},
-     .stays = {"jdoe"}},
-    {.type = "Beta",
-     .folder = "beta",
-     .busy = "users-and-packages.txt",
-     .later = "users-and-packages-later.txt",
-     .foreign = "eod/sessions.txt",
-     .gone = {"asmith"},
-     .stays = {"jdoe"}},
+    {"ClearCase", "two-sections.txt", "beta/users-and-packages.txt", {"asmith"}, {"jdoe"}},
+    {"Abaqus", "users-and-features.txt", "clearcase/two-sections.txt", {"asmith"}, {"jdoe"}},
+    {"Altair", "two-users.txt", "lmx/servers.txt", {"asmith"}, {"jdoe", "solver"}},
+    {"EOD", "sessions.txt", "altair/two-users.txt", {"asmith"}, {"jdoe"}},
+    {"Beta", "users-and-packages.txt", "eod/sessions.txt", {"asmith"}, {"jdoe"}},
     // The build asks for the licence table, the polls for the usage.
     {.type = "DSLS",
-     .folder = "dsls",
      .busy = "usage.txt",
-     .later = "usage-later.txt",
      .foreign = "sentinel/shared-tokens.txt",
      .gone = {"asmith"},
      .stays = {"jdoe", "SOLVER"},
      .build = "licenses.txt",
      .tool = "dsls_tool.sh --password-file=@ROOT@dsls.password --gli=@ --glu=@",
-     .keys = "      license-server (String) = \"lic1 4085\" { }\n"
-             "      password (String) = \"tiger7\" { }\n"},
+     .server = "lic1 4085",
+     .keys = "      password (String) = \"tiger7\" { }\n"},
     // The fake tool ends after its document: a report without the document's closing tag
     // would keep the type waiting for it until the time-out.
     {.type = "EasyCopy",
-     .folder = "easycopy",
      .busy = "two-features.xml",
-     .later = "two-features-later.xml",
      .foreign = "greenhill/features.txt",
      .gone = {"asmith"},
      .stays = {"jdoe"},
      .tool = "easycopy_tool.sh end @"},
-    {.type = "GenericLicense",
-     .folder = "genericlicense",
-     .busy = "example.txt",
-     .later = "example-later.txt",
-     .foreign = "gns/two-users.txt",
-     .gone = {"user2"},
-     .stays = {"user1"}},
+    {"GenericLicense", "example.txt", "gns/two-users.txt", {"user2"}, {"user1"}},
     {.type = "GNS",
-     .folder = "gns",
      .busy = "two-users.txt",
-     .later = "two-users-later.txt",
      .foreign = "genericlicense/example.txt",
      .gone = {"user2"},
      .stays = {"user1"},
-     .keys = "      license-server (String) = \"lic1\" { }\n"},
-    {.type = "GreenHill",
-     .folder = "greenhill",
-     .busy = "features.txt",
-     .later = "features-later.txt",
-     .foreign = "abaqus/users-and-features.txt",
-     .gone = {"ann"},
-     .stays = {"joe"}},
+     .server = "lic1"},
+    {"GreenHill", "features.txt", "abaqus/users-and-features.txt", {"ann"}, {"joe"}},
     {.type = "LM-X",
-     .folder = "lmx",
      .busy = "servers.txt",
-     .later = "servers-later.txt",
      .foreign = "altair/two-users.txt",
      .gone = {"ann"},
      .stays = {"kim"},
-     .keys = "      license-server (String) = \"lic1\" { }\n"},
+     .server = "lic1"},
     // The build reads the licence listing, the polls the product status.
     {.type = "LUM",
-     .folder = "lum",
      .busy = "status.txt",
-     .later = "status-later.txt",
      .foreign = "mathlm/report.txt",
      .gone = {"asmith"},
      .stays = {"jdoe"},
      .build = "listing.txt",
-     .keys = "      license-server (String) = \"srv1\" { }\n",
+     .server = "srv1",
      .commandKeys = "license_arguments"},
     {.type = "MathLM",
-     .folder = "mathlm",
      .busy = "report.txt",
-     .later = "report-later.txt",
      .foreign = "lum/status.txt",
      .gone = {"asmith"},
      .stays = {"jdoe", "Notebook_class-Site"},
-     .keys = "      license-server (String) = \"mlm1\" { }\n"},
+     .server = "mlm1"},
     // The build reads the server and the licence information, then polls once. A server
     // report without its title is refused with a message of its own (46), so the run that
     // empties the reports gives the build its first two.
     {.type = "LS-DYNA",
-     .folder = "lsdyna",
      .busy = "usage.txt",
-     .later = "usage-later.txt",
      .foreign = "splm/seats.txt",
      .gone = {"user2"},
      .stays = {"user1"},
      .build = "server.txt licenses.txt usage.txt",
      .commandKeys = "server_arguments product_arguments",
      .buildWhenEmpty = "server.txt licenses.txt"},
-    {.type = "RLM",
-     .folder = "rlm",
-     .busy = "pools.txt",
-     .later = "pools-later.txt",
-     .foreign = "sti/status.txt",
-     .gone = {"bob"},
-     .stays = {"alice"}},
-    {.type = "SPLM",
-     .folder = "splm",
-     .busy = "seats.txt",
-     .later = "seats-later.txt",
-     .foreign = "slickedit/status.txt",
-     .gone = {"bob"},
-     .stays = {"alice"}},
-    {.type = "STI",
-     .folder = "sti",
-     .busy = "status.txt",
-     .later = "status-later.txt",
-     .foreign = "rlm/pools.txt",
-     .gone = {"bob"},
-     .stays = {"alice"}},
+    {"RLM", "pools.txt", "sti/status.txt", {"bob"}, {"alice"}},
+    {"SPLM", "seats.txt", "slickedit/status.txt", {"bob"}, {"alice"}},
+    {"STI", "status.txt", "rlm/pools.txt", {"bob"}, {"alice"}},
     {.type = "SlickEdit",
-     .folder = "slickedit",
      .busy = "status.txt",
-     .later = "status-later.txt",
      .foreign = "vector/status.txt",
      .gone = {"bob"},
      .stays = {"alice"},
-     .keys = "      license-server (String) = \"27100@slick01\" { }\n"},
+     .server = "27100@slick01"},
     // Every licence counts for the user who runs the poller.
-    {.type = "Vector",
-     .folder = "vector",
-     .busy = "status.txt",
-     .later = "status-later.txt",
-     .foreign = "splm/seats.txt",
-     .gone = {nullptr, "vFlash"},
-     .stays = {nullptr, "CANalyzer"}},
+    {"Vector", "status.txt", "splm/seats.txt", {nullptr, "vFlash"}, {nullptr, "CANalyzer"}},
     {.type = "Flex",
-     .folder = "flex",
      .busy = "busy.txt",
-     .later = "busy-later.txt",
      .foreign = "rlm/pools.txt",
      .gone = {"asmith"},
      .stays = {"jdoe"},
      .build = "",
      .licenseFile = "site.lic"},
     {.type = "SelectiveFlex",
-     .folder = "flex",
      .busy = "busy.txt",
-     .later = "busy-later.txt",
      .foreign = "rlm/pools.txt",
      .gone = {"asmith"},
      .stays = {"jdoe"},
      .build = "",
      .options = "-c $license -f $featureSELECTED",
-     .licenseFile = "site.lic"},
+     .licenseFile = "site.lic",
+     .folder = "flex"},
     {.type = "SimpleFlex",
-     .folder = "simpleflex",
      .busy = "two-vendors.txt",
-     .later = "two-vendors-later.txt",
      .foreign = "dsls/usage.txt",
      .gone = {"asmith"},
      .stays = {"jdoe"},
-     .keys = "      license-server (String) = \"27000@lic2\" { }\n"},
+     .server = "27000@lic2"},
     // The users of a shared token count once, for the one who completes it.
     {.type = "Sentinel",
-     .folder = "sentinel",
      .busy = "shared-tokens.txt",
-     .later = "shared-tokens-later.txt",
      .foreign = "easycopy/two-features.xml",
      .gone = {"dee"},
      .stays = {"cid"},
      .tool = "sentinel_tool.sh wait @"},
 };
+
+// The busy report of a case without its usage `gone`.
+std::string laterReport(const TypeCase& c) {
+  const std::string busy = c.busy;
+  const std::size_t dot = busy.rfind('.');
+  return busy.substr(0, dot) + "-later" + busy.substr(dot);
+}
 
 // The entry name of a type: its letters and digits, lower case.
 std::string entryName(const std::string& type) {
@@ -280,6 +203,9 @@ std::string entryName(const std::string& type) {
   }
   return name;
 }
+
+// The folder of the reports of a case.
+std::string folderOf(const TypeCase& c) { return *c.folder != '\0' ? c.folder : entryName(c.type); }
 
 std::vector<std::string> words(const std::string& text) {
   std::vector<std::string> result;
@@ -304,7 +230,10 @@ std::string typeEntry(const TypeCase& c, const std::vector<std::string>& reports
   std::string body =
       "      active (Bool) = \"true\" { }\n"
       "      status-command (FileName) = \"" +
-      toolPath("report_sequence.sh") + "\" {\n" + commandKeys + "      }\n" + c.keys;
+      toolPath("report_sequence.sh") + "\" {\n" + commandKeys + "      }\n";
+  if (*c.server != '\0')
+    body += "      license-server (String) = \"" + std::string(c.server) + "\" { }\n";
+  body += c.keys;
   if (!licenseFile.empty()) {
     body += "      license-file (FileName) = \"" + licenseFile + "\" { }\n";
   }
@@ -542,14 +471,15 @@ TEST_F(EveryTypeEndToEnd, DataLogHoldsUsersThenNineThenOnlyTheUserWhoLeft) {
   for (const TypeCase& c : kTypes) {
     std::vector<std::string> reports;
     for (const std::string& name : words(c.build == nullptr ? c.busy : c.build)) {
-      reports.push_back(reportPath(c.folder, name));
+      reports.push_back(reportPath(folderOf(c), name));
     }
-    reports.push_back(reportPath(c.folder, c.busy));
+    reports.push_back(reportPath(folderOf(c), c.busy));
     const std::string foreign = c.foreign;
     reports.push_back(
         reportPath(foreign.substr(0, foreign.find('/')), foreign.substr(foreign.find('/') + 1)));
-    reports.push_back(reportPath(c.folder, c.later));
-    const std::string license = *c.licenseFile == '\0' ? "" : reportPath(c.folder, c.licenseFile);
+    reports.push_back(reportPath(folderOf(c), laterReport(c)));
+    const std::string license =
+        *c.licenseFile == '\0' ? "" : reportPath(folderOf(c), c.licenseFile);
     entries.push_back(typeEntry(c, reports, license));
   }
   configure(entries);
@@ -568,9 +498,7 @@ TEST_F(EveryTypeEndToEnd, FlexCaptureThenCaptureWithoutAUserLogsTheUserLeaving) 
       SeatrakTest::sharedCapture("flexlm", "mjtrangoni__flexlm_exporter__lmstat_app2.txt");
   if (capture.empty()) GTEST_SKIP() << "shared reports absent";
   const TypeCase flex = {.type = "Flex",
-                         .folder = "",
                          .busy = "",
-                         .later = "",
                          .foreign = "",
                          .gone = {"user13"},
                          .stays = {"user1", "feature2"},
@@ -592,7 +520,7 @@ TEST_F(EveryTypeEndToEnd, EmptyReportRejectsTheTypeAtItsBuild) {
   for (const TypeCase& c : kTypes) {
     std::vector<std::string> reports;
     for (const std::string& name : words(c.buildWhenEmpty)) {
-      reports.push_back(reportPath(c.folder, name));
+      reports.push_back(reportPath(folderOf(c), name));
     }
     reports.push_back(empty);
     // A type built from licence files gets an empty one.

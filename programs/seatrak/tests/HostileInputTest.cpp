@@ -274,6 +274,9 @@ struct TypeCase {
   std::function<std::unique_ptr<Subject>()> make;
 };
 
+// Names the row in test listings (instead of its bytes).
+void PrintTo(const TypeCase& row, std::ostream* out) { *out << row.name; }
+
 template <typename S>
 std::function<std::unique_ptr<Subject>()> maker() {
   return [] { return std::make_unique<S>(); };

@@ -268,6 +268,12 @@ TEST_F(LMXTest, DeeplyNestedDocumentIsRefusedWithoutReadingIt) {
   for (int i = 0; i < 200000; ++i) nested += "<a>";
   EXPECT_EQ(3, type_.pollCode(flat(R"(<F NAME="f">)" + nested)));
   EXPECT_EQ("XML output nested too deeply.", type_.lastDescription);
+  // The reader takes the quote behind a lead byte as part of its character: what follows
+  // "<!--" is no comment to it, and its nesting counts.
+  std::string hidden;
+  for (int i = 0; i < 300000; ++i) hidden += "<a>";
+  EXPECT_EQ(3, type_.pollCode(flat("<F NAME=\"a\xd4\"><!-- \" Q=\"1\">" + hidden)));
+  EXPECT_EQ("XML output nested too deeply.", type_.lastDescription);
   // Deep enough for the report, and comments or quoted '>' do not count as levels.
   EXPECT_EQ(0, type_.pollCode(flat(R"(<!-- <a><b> --><F NAME="x>y"><U NAME="joe"/></F>)")));
   EXPECT_EQ(1u, type_.feature("x>y")->getEntries().size());

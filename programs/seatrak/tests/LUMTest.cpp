@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "common/DateTime.h"
-#include "common/FileOps.h"
 #include "common/StringTools.h"
 #include "common/TimeSpan.h"
 #include "seatrak/licensetypes/LUM.h"
@@ -471,13 +470,7 @@ TEST_F(LUMRuns, FailedPollIsWrittenAsNineInTheDataLog) {
     type.update();
     type.generateOutput();
   }
-  std::string log;
-  for (const auto& entry : Zorvat::FileOps::readDir(dir_.path(), "*")) {
-    log += ZorvatTest::readFile(dir_.file(entry.name));
-  }
-  const std::size_t failed = log.find("\n9\n");
-  ASSERT_NE(std::string::npos, failed) << log;
-  EXPECT_EQ(failed, log.rfind("\n9\n"));
+  EXPECT_TRUE(SeatrakTest::holdsOneFailedPoll(SeatrakTest::filesText(dir_.path())));
 }
 
 }  // namespace

@@ -172,6 +172,22 @@ TEST_F(PollCycle, DataLogIsNamedAfterRunTypeProcessAndCounter) {
       << logs[0];
 }
 
+// A type rejected at its build has polled once but never begun its log: it has nothing to
+// close, and its end is no error.
+TEST_F(PollCycle, TypeRejectedAtItsBuildEndsWithoutAnError) {
+  LicenseType::setWorkingDir(dir_.path());
+  {
+    TestType type;
+    useCounter(type);
+    type.parser = [](TestType&) {
+      throw Zorvat::SeatrakException(Zorvat::ST_WRONG_LM, "not a report", __FILE__, __LINE__);
+    };
+    ASSERT_TRUE(type.createOutputWriter("Seatrak"));
+    EXPECT_THROW(type.poll(false), Zorvat::SeatrakException);
+  }
+  EXPECT_TRUE(messages(18).empty());
+}
+
 // ---- Matching the latest status against the data structure.
 
 class Update : public SeatrakTest::LicenseTypeFixture {

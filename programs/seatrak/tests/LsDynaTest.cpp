@@ -6,7 +6,6 @@
 
 #include "common/DateTime.h"
 #include "common/DateTimeT.h"
-#include "common/FileOps.h"
 #include "common/SeatrakSearcher.h"
 #include "common/StringTools.h"
 #include "common/TimeSpan.h"
@@ -400,22 +399,12 @@ TEST_F(LsDynaReport, FailedPollIsWrittenAsNineInTheDataLog) {
   {
     Fed<LsDyna> type;
     useTool(type);
-    ASSERT_TRUE(type.createOutputWriter("lsdyna"));
-    ASSERT_TRUE(type.build(report("lsdyna", "usage.txt")));
-    ASSERT_EQ(0, type.pollCode(report("lsdyna", "usage.txt")));
-    type.update();
-    type.generateOutput();
-    ASSERT_EQ(2, type.pollCode("Cannot connect to license server\n"));
-    type.update();
-    type.generateOutput();
+    const std::string busy = report("lsdyna", "usage.txt");
+    ASSERT_NO_FATAL_FAILURE(SeatrakTest::writeGoodThenFailedPoll(
+        type, "lsdyna", busy, busy, "Cannot connect to license server\n", 2));
   }
-  std::string log;
-  for (const auto& entry : Zorvat::FileOps::readDir(dir_.path(), "*")) {
-    if (entry.name != "arguments") log += ZorvatTest::readFile(dir_.file(entry.name));
-  }
-  const std::size_t failed = log.find("\n9\n");
-  ASSERT_NE(std::string::npos, failed) << log;
-  EXPECT_EQ(failed, log.rfind("\n9\n"));
+  // The fake tool notes its arguments in the same folder.
+  EXPECT_TRUE(SeatrakTest::holdsOneFailedPoll(SeatrakTest::filesText(dir_.path(), "arguments")));
 }
 
 TEST_F(LsDynaReport, CapturedReportsOfARealServerParse) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "common/DateTime.h"
-#include "common/FileOps.h"
 #include "common/tests/FakeHostEnv.h"
 #include "seatrak/licensetypes/MathLM.h"
 #include "seatrak/tests/ParserTestSupport.h"
@@ -231,22 +230,11 @@ TEST_F(MathLMReport, FailedPollIsWrittenAsNineInTheDataLog) {
   Zorvat::LicenseType::setWorkingDir(dir_.path());
   {
     OpenMathLM type;
-    ASSERT_TRUE(type.createOutputWriter("mathlm"));
-    ASSERT_TRUE(type.build(report("mathlm", "report.txt")));
-    ASSERT_EQ(0, type.pollCode(report("mathlm", "report.txt")));
-    type.update();
-    type.generateOutput();
-    ASSERT_EQ(2, type.pollCode("Cannot connect to license server\n"));
-    type.update();
-    type.generateOutput();
+    const std::string busy = report("mathlm", "report.txt");
+    ASSERT_NO_FATAL_FAILURE(SeatrakTest::writeGoodThenFailedPoll(
+        type, "mathlm", busy, busy, "Cannot connect to license server\n", 2));
   }
-  std::string log;
-  for (const auto& entry : Zorvat::FileOps::readDir(dir_.path(), "*")) {
-    log += ZorvatTest::readFile(dir_.file(entry.name));
-  }
-  const std::size_t failed = log.find("\n9\n");
-  ASSERT_NE(std::string::npos, failed) << log;
-  EXPECT_EQ(failed, log.rfind("\n9\n"));
+  EXPECT_TRUE(SeatrakTest::holdsOneFailedPoll(SeatrakTest::filesText(dir_.path())));
 }
 
 TEST_F(MathLMReport, LicenceServerDefaultsToTheHostName) {

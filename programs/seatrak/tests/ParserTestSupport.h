@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "common/Exception.h"
+#include "common/FileOps.h"
 #include "seatrak/model/Entry.h"
 #include "seatrak/model/Feature.h"
 #include "seatrak/model/Product.h"
@@ -119,6 +121,44 @@ inline Zorvat::SmartPointer<Zorvat::Entry> entryOf(const Zorvat::Feature& featur
   }
   ADD_FAILURE() << "no entry of " << user << " in " << feature.getName();
   return Zorvat::SmartPointer<Zorvat::Entry>();
+}
+
+// Writes the data log of a type through a poll of good, the type built from buildText, and then
+// a poll of failing, which must end with failCode. The log is complete once the type is gone.
+template <typename Type>
+void writeGoodThenFailedPoll(Type& type, const std::string& writerName,
+                             const std::string& buildText, const std::string& good,
+                             const std::string& failing, int failCode) {
+  ASSERT_TRUE(type.createOutputWriter(writerName));
+  ASSERT_TRUE(type.build(buildText));
+  ASSERT_EQ(0, type.pollCode(good));
+  type.update();
+  type.generateOutput();
+  ASSERT_EQ(failCode, type.pollCode(failing));
+  type.update();
+  type.generateOutput();
+}
+
+// The texts of the files in a folder (the data logs a type wrote there), one after the other;
+// the file named skip is left out.
+inline std::string filesText(const std::string& dir, const std::string& skip = "") {
+  std::string text;
+  for (const auto& entry : Zorvat::FileOps::readDir(dir, "*")) {
+    if (entry.name != skip) text += ZorvatTest::readFile(dir + "/" + entry.name);
+  }
+  return text;
+}
+
+// A failed poll is written as the one record "9" in its poll block; a data log of good polls
+// and a single failed one holds it exactly once.
+inline testing::AssertionResult holdsOneFailedPoll(const std::string& log) {
+  const std::size_t failed = log.find("\n9\n");
+  if (failed == std::string::npos)
+    return testing::AssertionFailure() << "no failed poll in\n" << log;
+  if (failed != log.rfind("\n9\n")) {
+    return testing::AssertionFailure() << "more than one failed poll in\n" << log;
+  }
+  return testing::AssertionSuccess();
 }
 
 // Report parsers log into a recorder at every level.

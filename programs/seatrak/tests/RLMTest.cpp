@@ -66,6 +66,9 @@ struct CaptureRow {
   std::vector<PoolRow> pools;
 };
 
+// Names the row in test listings (instead of its bytes).
+void PrintTo(const CaptureRow& row, std::ostream* out) { *out << row.file; }
+
 const std::int64_t kPermanent = Feature::kNoExpiry;
 
 std::vector<PoolRow> capturedPools(std::size_t lastPoolUsers) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/FileOps.h"
 #include "common/TimeSpan.h"
 #include "seatrak/licensetypes/Abaqus.h"
 #include "seatrak/licensetypes/Altair.h"
@@ -109,25 +108,14 @@ TYPED_TEST(ReportParser, OutputOfAnotherKindFailsThePollAndKeepsThePreviousState
 TYPED_TEST(ReportParser, FailedPollIsWrittenAsNineInTheDataLog) {
   ZorvatTest::TempDir dir;
   Zorvat::LicenseType::setWorkingDir(dir.path());
-  std::string log;
   {
     Fed<TypeParam> type;
-    ASSERT_TRUE(type.createOutputWriter("test"));
-    ASSERT_TRUE(type.build(this->busy()));
-    ASSERT_EQ(0, type.pollCode(this->busy()));
-    type.update();
-    type.generateOutput();
-    ASSERT_EQ(2, type.pollCode("Cannot connect to license server\n"));
-    type.update();
-    type.generateOutput();
-  }
-  for (const auto& entry : Zorvat::FileOps::readDir(dir.path(), "*")) {
-    log += ZorvatTest::readFile(dir.file(entry.name));
+    ASSERT_NO_FATAL_FAILURE(SeatrakTest::writeGoodThenFailedPoll(
+        type, "test", this->busy(), this->busy(), "Cannot connect to license server\n", 2));
   }
   // The failed poll is one record "9", after the header and records of the good one.
-  const std::size_t failed = log.find("\n9\n");
-  ASSERT_NE(std::string::npos, failed) << log;
-  EXPECT_EQ(failed, log.rfind("\n9\n"));
+  const std::string log = SeatrakTest::filesText(dir.path());
+  ASSERT_TRUE(SeatrakTest::holdsOneFailedPoll(log));
   EXPECT_NE(std::string::npos, log.find("@polling.start="));
 }
 

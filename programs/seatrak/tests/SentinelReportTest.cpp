@@ -9,7 +9,6 @@
 
 #include "common/DateTime.h"
 #include "common/Exception.h"
-#include "common/FileOps.h"
 #include "seatrak/licensetypes/Sentinel.h"
 #include "seatrak/tests/ParserTestSupport.h"
 
@@ -329,23 +328,12 @@ TEST_F(SentinelReportTest, FailedPollIsWrittenAsNineInTheDataLog) {
   Zorvat::LicenseType::setWorkingDir(dir_.path());
   {
     SentinelProbe type;
-    ASSERT_TRUE(type.createOutputWriter("test"));
     const std::string busy = SeatrakTest::report("sentinel", "shared-tokens.txt");
-    ASSERT_TRUE(type.build(busy));
-    ASSERT_EQ(0, type.pollCode(busy));
-    type.update();
-    type.generateOutput();
-    ASSERT_EQ(Zorvat::ST_WRONG_LM, type.pollCode("Cannot connect to license server\n"));
-    type.update();
-    type.generateOutput();
+    ASSERT_NO_FATAL_FAILURE(SeatrakTest::writeGoodThenFailedPoll(
+        type, "test", busy, busy, "Cannot connect to license server\n", Zorvat::ST_WRONG_LM));
   }
-  std::string log;
-  for (const auto& entry : Zorvat::FileOps::readDir(dir_.path(), "*")) {
-    log += ZorvatTest::readFile(dir_.file(entry.name));
-  }
-  const std::size_t failed = log.find("\n9\n");
-  ASSERT_NE(std::string::npos, failed) << log;
-  EXPECT_EQ(failed, log.rfind("\n9\n"));
+  const std::string log = SeatrakTest::filesText(dir_.path());
+  ASSERT_TRUE(SeatrakTest::holdsOneFailedPoll(log));
   EXPECT_NE(std::string::npos, log.find(":cid:")) << log;
 }
 

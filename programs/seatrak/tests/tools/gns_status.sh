@@ -1,8 +1,3 @@
 #!/bin/sh
-# Stands in for the GNS status tool: prints a report of tests/data/reports/gns/, the file
-# named by the first argument, else by ZORVAT_FAKE_REPORT. Further arguments are ignored.
-name=${1:-$ZORVAT_FAKE_REPORT}
-case "$name" in
-  "" | */* | .*) echo "$0: name a report of tests/data/reports/gns/" >&2; exit 2 ;;
-esac
-exec cat "$(dirname "$0")/../data/reports/gns/$name"
+# Stands in for the GNS status tool with the reports of tests/data/reports/gns/.
+exec "$(dirname "$0")/fake_status.sh" gns "$@"

@@ -1,8 +1,3 @@
 #!/bin/sh
-# Stands in for the STI status tool: prints a report of tests/data/reports/sti/, the file named
-# by the first argument, else by ZORVAT_FAKE_REPORT. Further arguments are ignored.
-name=${1:-$ZORVAT_FAKE_REPORT}
-case "$name" in
-  "" | */* | .*) echo "$0: name a report of tests/data/reports/sti/" >&2; exit 2 ;;
-esac
-exec cat "$(dirname "$0")/../data/reports/sti/$name"
+# Stands in for the STI status tool with the reports of tests/data/reports/sti/.
+exec "$(dirname "$0")/fake_status.sh" sti "$@"
