@@ -24,13 +24,21 @@ LockFile::~LockFile() = default;
 void LockFile::queryLock() {
   locked_ = true;
   holdsFile_ = false;
+  ownerUnknown_ = false;
   const std::string path = lockPath();
   if (!FileOps::exists(path)) {
     locked_ = false;
     return;
   }
   BasicFile file;
-  if (!file.open(path, FAM_READ)) return;
+  if (!file.open(path, FAM_READ)) {
+    // Mostly the holder has just released it. Had it been taken for an expired lock, its
+    // removal could move a new holder's lock aside for a moment, and that holder, finding
+    // no lock at its release, would leave its lock behind when it came back.
+    locked_ = FileOps::exists(path);
+    ownerUnknown_ = locked_;
+    return;
+  }
   try {
     for (int index = 0; index < 4; ++index) {
       std::string line = file.readLine();
@@ -99,7 +107,7 @@ bool LockFile::lockIt(bool hold) {
 bool LockFile::unLock() {
   if (!locked_) return true;
   if (ownerToken_ != ownToken_) {
-    if (DateTime() < expiryTime_) return false;
+    if (ownerUnknown_ || DateTime() < expiryTime_) return false;
     if (removeLockOf(ownerToken_) != Removal::kRemoved) return false;
     locked_ = false;
     return true;

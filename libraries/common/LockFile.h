@@ -74,6 +74,9 @@ class LockFile {
   std::string ownerToken_;
   std::string ownToken_;
   bool locked_ = false;
+  // The lock file was there but could not be read: its holder, and when it expires, are not
+  // known, so it is never taken over.
+  bool ownerUnknown_ = false;
   bool guardedExisted_ = false;
   bool holdsFile_ = false;
 };

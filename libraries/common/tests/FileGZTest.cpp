@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -385,6 +386,9 @@ TEST_F(FileGZTest, AppendersInTwoProcessesLoseNoLine) {
             const bool busy = e.getCode() == FileException::FL_IS_LOCKED ||
                               e.getCode() == FileException::FL_CANNOT_LOCK;
             if (!busy || attempt > 20000) {
+              // The parent sees only the exit code: say why this writer gave up.
+              std::fprintf(stderr, "writer %d round %d attempt %d: %s\n", w, round, attempt,
+                           e.getDetailedMessage().c_str());
               code = 1;
               break;
             }
