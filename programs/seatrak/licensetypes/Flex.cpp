@@ -199,11 +199,12 @@ void Flex::decodeUnicodeOutput(std::string& text) {
     }
     const char* const unit = cursor;
     if (unit[high] == '\0' && static_cast<unsigned char>(unit[1 - high]) < 0x80) {
-      ascii[pending++] = unit[1 - high];
+      // The run of four may have filled the buffer to its last byte.
       if (pending == sizeof ascii) {
         decoded.append(ascii, pending);
         pending = 0;
       }
+      ascii[pending++] = unit[1 - high];
       cursor += 2;
       continue;
     }

@@ -201,6 +201,28 @@ TEST_F(FlexTypeTest, DecodesUnicodeReports) {
     Flex::decodeUnicodeOutput(text);
     EXPECT_EQ(c.text, text);
   }
+  // Long ASCII runs go through a buffer four units at a time; its edges, with a last unit
+  // read alone and one that is not ASCII.
+  for (const bool big : {false, true}) {
+    for (const std::size_t count : {255u, 256u, 257u, 260u, 513u}) {
+      for (const char* tail : {"", "\xFC"}) {
+        SCOPED_TRACE(std::to_string(count) + (big ? " big endian" : " little endian") + tail);
+        std::string raw = big ? "\xFE\xFF"s : "\xFF\xFE"s;
+        std::string expected;
+        for (std::size_t i = 0; i < count; ++i) {
+          const char c = static_cast<char>('a' + i % 26);
+          raw += big ? std::string{'\0', c} : std::string{c, '\0'};
+          expected += c;
+        }
+        if (*tail != '\0') {
+          raw += big ? std::string{'\0', *tail} : std::string{*tail, '\0'};
+          expected += "\xC3\xBC";
+        }
+        Flex::decodeUnicodeOutput(raw);
+        EXPECT_EQ(expected, raw);
+      }
+    }
+  }
 }
 
 // The poll road: the tool prints UTF-16 with CR LF; the report still reads.
