@@ -97,6 +97,8 @@ TEST_F(SimpleFlexTypeTest, VersionRunAsksTheStatusTool) {
   SimpleFlexProbe type;
   type.setStatusCommand(SeatrakTest::toolsDir() + "/fake_lmutil");
   type.setVersionArguments("-v");
+  // Without a time-out of its own the run has none to wait: a slow start loses the answer.
+  type.setTimeout(Zorvat::TimeSpan(std::int64_t{10}));
   ASSERT_TRUE(type.build(lmstatReport(kIdleBlock)));
   EXPECT_EQ("v11.16.2.0 build 269460 x64_lsb", type.lmstatVersion_);
 }
