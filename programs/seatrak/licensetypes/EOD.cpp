@@ -185,17 +185,6 @@ void EOD::parseUsage(Feature& feature) {
   }
 }
 
-void EOD::trimFields(std::vector<std::string>& fields) {
-  std::size_t kept = 0;
-  for (std::string& field : fields) {
-    StringTools::trim(field);
-    if (field.empty()) continue;
-    if (&fields[kept] != &field) fields[kept] = std::move(field);
-    ++kept;
-  }
-  fields.resize(kept);
-}
-
 std::map<std::string, std::string> EOD::parseKeyValues(const std::string& text) {
   std::map<std::string, std::string> values;
   std::string key;

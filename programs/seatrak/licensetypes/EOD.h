@@ -30,8 +30,7 @@ class EOD : public ParserFrame {
 
   void parseStatusOutput() override;
 
-  // Trims every field and drops those left empty, keeping the order of the others.
-  static void trimFields(std::vector<std::string>& fields);
+  using LicenseType::trimFields;
   // "total: 10, in use: 1" as key and value pairs: a ':' ends a key, a ',' a value; keys
   // and values trimmed. A key without ':' is stored with an empty value.
   static std::map<std::string, std::string> parseKeyValues(const std::string& text);
