@@ -35,7 +35,7 @@
 
 #include "LineScan.h"
 #include "common/Exception.h"
-#include "logger/LoggerUnit.h"
+#include "logconf/LoggerUnit.h"
 #include "seatrak/licensetypes/Flex.h"
 #include "seatrak/model/Feature.h"
 #include "seatrak/model/Product.h"

@@ -13,7 +13,7 @@
 
 #include "LineScan.h"
 #include "common/DebugMessage.h"
-#include "logger/LoggerUnit.h"
+#include "logconf/LoggerUnit.h"
 #include "seatrak/datalog/OutputWriter.h"
 #include "seatrak/licensetype/LicenseType.h"
 #include "seatrak/model/Product.h"

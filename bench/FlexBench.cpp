@@ -14,7 +14,7 @@
 #include "BenchSupport.h"
 #include "common/DebugMessage.h"
 #include "common/SmartPointer.h"
-#include "logger/LoggerUnit.h"
+#include "logconf/LoggerUnit.h"
 #include "seatrak/licensetypes/Flex.h"
 #include "seatrak/licensetypes/SimpleFlex.h"
 #include "seatrak/model/Product.h"

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "common/ConfReader.h"
-#include "common/ConfSearcher.h"
-#include "common/DOMNode.h"
 #include "common/Exception.h"
 #include "common/SmartPointer.h"
 #include "common/Tokenizer.h"
-#include "logger/LoggerCentre.h"
+#include "logconf/ConfReader.h"
+#include "logconf/ConfSearcher.h"
+#include "logconf/DOMNode.h"
+#include "logconf/LoggerCentre.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Without a centre the reader logs nothing, which keeps the runs fast.

@@ -10,7 +10,7 @@
 #include "FuzzSupport.h"
 #include "common/SeatrakSearcher.h"
 #include "common/Tokenizer.h"
-#include "logger/LoggerUnit.h"
+#include "logconf/LoggerUnit.h"
 #include "seatrak/licensetypes/LUM.h"
 #include "seatrak/licensetypes/LsDyna.h"
 #include "seatrak/licensetypes/MathLM.h"

@@ -12,8 +12,8 @@
 #include "corelib/base/EnvTools.h"
 #include "corelib/base/GlobalData.h"
 #include "corelib/base/StringTools.h"
-#include "corelib/freg/FileRegistry.h"
 #include "corelib/system/SystemTools.h"
+#include "services/FileRegistry.h"
 
 namespace ZorvatCorelib {
 

@@ -7,12 +7,12 @@
 #include "corelib/base/CmdParser.h"
 #include "corelib/base/Exception.h"
 #include "corelib/base/ParamStream.h"
-#include "corelib/conf/ConfAgent.h"
 #include "corelib/ims/ImsAgent.h"
 #include "corelib/ims/ImsMessage.h"
 #include "corelib/ims/Logger.h"
 #include "corelib/system/ProcessLock.h"
-#include "corelib/system/SystemBase.h"
+#include "services/ConfAgent.h"
+#include "services/SystemBase.h"
 
 namespace ZorvatCorelib {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "common/ConfReader.h"
+#include "logconf/ConfReader.h"
 #include "seatrak/licensetypes/Abaqus.h"
 #include "seatrak/licensetypes/Altair.h"
 #include "seatrak/licensetypes/Beta.h"

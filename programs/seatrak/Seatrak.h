@@ -11,8 +11,8 @@
 #include "common/OptionList.h"
 #include "common/SmartPointer.h"
 #include "common/TimeSpan.h"
-#include "logger/LogCommons.h"
-#include "logger/LoggerSetup.h"
+#include "logconf/LogCommons.h"
+#include "logconf/LoggerSetup.h"
 #include "seatrak/licensetype/LicenseType.h"
 
 namespace Zorvat {

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "common/ConfReader.h"
 #include "common/Exception.h"
 #include "common/FileOps.h"
 #include "common/FileUtils.h"
 #include "common/StringTools.h"
-#include "logger/LoggerUnit.h"
+#include "logconf/ConfReader.h"
+#include "logconf/LoggerUnit.h"
 #include "seatrak/LicenseTypeRegistry.h"
 #include "seatrak/Seatrak.h"
 

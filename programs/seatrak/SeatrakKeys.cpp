@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "common/ConfReader.h"
 #include "common/Exception.h"
 #include "common/FileOps.h"
 #include "common/FileUtils.h"
 #include "common/InventoryOps.h"
 #include "common/StringTools.h"
-#include "logger/LogMessenger.h"
-#include "logger/LoggerCentre.h"
-#include "logger/LoggerUnit.h"
+#include "logconf/ConfReader.h"
+#include "logconf/LogMessenger.h"
+#include "logconf/LoggerCentre.h"
+#include "logconf/LoggerUnit.h"
 #include "seatrak/Seatrak.h"
 #include "seatrak/licensetypes/Abaqus.h"
 #include "seatrak/licensetypes/Flex.h"

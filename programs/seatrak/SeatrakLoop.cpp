@@ -2,7 +2,7 @@
 
 #include "common/Exception.h"
 #include "common/Timer.h"
-#include "logger/LoggerUnit.h"
+#include "logconf/LoggerUnit.h"
 #include "seatrak/Seatrak.h"
 
 namespace Zorvat {

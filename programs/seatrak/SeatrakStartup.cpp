@@ -6,15 +6,15 @@
 #include <unistd.h>
 #endif
 
-#include "common/ConfReader.h"
 #include "common/Exception.h"
 #include "common/FileOps.h"
 #include "common/FileUtils.h"
 #include "common/StringTools.h"
 #include "common/SystemInfo.h"
-#include "logger/LogMessenger.h"
-#include "logger/LoggerCentre.h"
-#include "logger/LoggerUnit.h"
+#include "logconf/ConfReader.h"
+#include "logconf/LogMessenger.h"
+#include "logconf/LoggerCentre.h"
+#include "logconf/LoggerUnit.h"
 #include "seatrak/Seatrak.h"
 #include "seatrak/datalog/Crypto.h"
 

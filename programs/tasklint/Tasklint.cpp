@@ -8,7 +8,7 @@
 
 #include "common/StringTools.h"
 #include "corelib/file/FileTools.h"
-#include "corelib/system/SystemBase.h"
+#include "services/SystemBase.h"
 
 namespace Zorvat {
 

@@ -14,8 +14,8 @@
 #include "corelib/base/EnvTools.h"
 #include "corelib/base/GlobalData.h"
 #include "corelib/base/StringTools.h"
-#include "corelib/freg/FileRegistry.h"
 #include "corelib/system/SystemTools.h"
+#include "services/FileRegistry.h"
 #include "testsupport/TestSupport.h"
 
 namespace {

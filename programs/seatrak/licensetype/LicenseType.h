@@ -17,7 +17,7 @@
 #include "common/SmartPointer.h"
 #include "common/TimeSpan.h"
 #include "common/Tokenizer.h"
-#include "logger/LoggerUnit.h"
+#include "logconf/LoggerUnit.h"
 #include "seatrak/licensetype/FeatureSelection.h"
 #include "seatrak/model/CaseFold.h"
 #include "seatrak/model/Entry.h"

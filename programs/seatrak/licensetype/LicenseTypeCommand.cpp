@@ -4,7 +4,7 @@
 #include "common/Exception.h"
 #include "common/StringTools.h"
 #include "common/Timer.h"
-#include "logger/LoggerAgentFile.h"
+#include "logconf/LoggerAgentFile.h"
 #include "seatrak/licensetype/LicenseType.h"
 
 namespace Zorvat {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "logger/LogMessenger.h"
-#include "logger/LogRecord.h"
-#include "logger/LoggerCentre.h"
-#include "logger/LoggerUnit.h"
-#include "logger/ParamStream.h"
+#include "logconf/LogMessenger.h"
+#include "logconf/LogRecord.h"
+#include "logconf/LoggerCentre.h"
+#include "logconf/LoggerUnit.h"
+#include "logconf/ParamStream.h"
 #include "seatrak/licensetype/LicenseType.h"
 #include "seatrak/model/Package.h"
 #include "seatrak/model/Product.h"

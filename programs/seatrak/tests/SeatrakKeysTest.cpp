@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "logger/LoggerUnit.h"
+#include "logconf/LoggerUnit.h"
 #include "seatrak/LicenseTypeRegistry.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "testsupport/TestSupport.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/Exception.h"
-#include "logger/LogCommons.h"
+#include "logconf/LogCommons.h"
 #include "seatrak/LicenseTypeRegistry.h"
 #include "seatrak/datalog/Crypto.h"
 #include "seatrak/tests/SeatrakTestSupport.h"

@@ -1,0 +1,550 @@
+#include "logconf/ConfReader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "common/Exception.h"
+#include "common/FilePlain.h"
+#include "common/FileUtils.h"
+#include "common/StringTools.h"
+#include "common/Token.h"
+#include "common/Tokenizer.h"
+#include "corelib/base/Exception.h"
+#include "corelib/file/FileTools.h"
+#include "logconf/ConfSearcher.h"
+#include "logconf/DOMNode.h"
+#include "logconf/GlobalSettings.h"
+#include "logconf/LogCommons.h"
+#include "logconf/LoggerCentre.h"
+#include "logconf/LoggerUnit.h"
+#include "openssl/Vault.h"
+
+namespace Zorvat {
+
+namespace {
+
+// Catalogue messages of the configuration module.
+constexpr int kMsgCannotRead = 1;
+constexpr int kMsgSyntax = 2;
+constexpr int kMsgUnterminatedReference = 3;
+constexpr int kMsgNoTargetObject = 14;
+constexpr int kMsgNoLock = 15;
+constexpr int kMsgModifiedFile = 16;
+constexpr int kMsgVaultLoad = 17;
+
+// Bounds for reference expansion beyond the nesting depth: a value whose references fan out
+// (a = ${b}${b}, b = ${c}${c}, ...) would otherwise grow without limit.
+constexpr int kMaxSubstitutions = 4096;
+constexpr std::size_t kMaxExpandedSize = 1 << 20;
+
+ParamStream params() { return LoggerUnit::params(); }
+
+// Releases the lock taken in buildTree on every way out.
+class Relax {
+ public:
+  explicit Relax(Monopoly& lock) : lock_(lock) {}
+  ~Relax() { lock_.relax(); }
+  Relax(const Relax&) = delete;
+  Relax& operator=(const Relax&) = delete;
+
+ private:
+  Monopoly& lock_;
+};
+
+// One pair of enclosing quotes off a value token; a lone quote becomes empty.
+std::string unquote(const std::string& token) {
+  if (token.empty() || (token[0] != '"' && token[0] != '\'') || token.back() != token[0]) {
+    return token;
+  }
+  return token.size() < 2 ? std::string() : token.substr(1, token.size() - 2);
+}
+
+[[noreturn]] void throwOutOfMemory() {
+  throw ConfigException(ConfigException::CF_MEM, "", __FILE__, __LINE__);
+}
+
+}  // namespace
+
+std::string ConfReader::BuildError::toString() const {
+  if (message.empty()) return "";
+  if (line > 0) return file + ":" + std::to_string(line) + ": " + message;
+  return file + ": " + message;
+}
+
+ConfReader::ConfReader(const SmartPointer<LoggerCentre>& centre)
+    : unit_(std::make_unique<LoggerUnit>(centre, LogCommons::kModuleConfiguration)),
+      vault_(std::make_unique<Vault>()) {
+  try {
+    unit_->debug(1, "ConfReader: Created.");
+  } catch (...) {
+    // A reader without working logging still reads its configuration.
+  }
+}
+
+ConfReader::~ConfReader() {
+  root_.reset();
+  try {
+    unit_->debug(1, "ConfReader: Destroyed.");
+  } catch (...) {
+  }
+}
+
+void ConfReader::debug(int level, const std::string& text) { unit_->debug(level, text); }
+
+void ConfReader::fail(const std::string& file, int line, const std::string& message) {
+  buildError_.file = file;
+  buildError_.line = line;
+  buildError_.message = message;
+}
+
+// ---- Reading and parsing
+
+bool ConfReader::buildTree(const std::string& file) {
+  buildError_ = BuildError();
+  unit_->debug(2, "ConfReader: Building DOM tree from file \"%s\"...", params() << file);
+  if (!lock_.enforce()) {
+    unit_->error(kMsgNoLock);
+    fail(file, 0, "The configuration lock cannot be taken.");
+    return false;
+  }
+  Relax relax(lock_);
+  std::string text;
+  if (!readFile(file, text)) return false;
+  root_.reset();
+  root_ = std::make_unique<DOMNode>("Root");
+  if (!parseText(file, text, root_.get())) return false;
+  debug(2, "ConfReader: DOM tree built.");
+  return true;
+}
+
+bool ConfReader::addFile(const std::string& file, const std::string& objectPath, bool verify) {
+  buildError_ = BuildError();
+  if (verify) {
+    int verdict = 0;
+    try {
+      verdict = vault_->verify(file);
+    } catch (...) {
+      // A listed file that cannot be read cannot be trusted either.
+      verdict = 0;
+    }
+    if (verdict == 0) {
+      unit_->error(kMsgModifiedFile, params() << file);
+      fail(file, 0, "The file differs from its signature.");
+      return false;
+    }
+  }
+  DOMNode* target = getNode(objectPath);
+  if (target == nullptr) {
+    unit_->error(kMsgNoTargetObject, params() << file << objectPath);
+    fail(file, 0, "No object \"" + objectPath + "\" to add the file to.");
+    return false;
+  }
+  unit_->debug(2, "ConfReader: Building DOM tree from file \"%s\"...", params() << file);
+  std::string text;
+  if (!readFile(file, text)) return false;
+  DOMNode added("new");
+  if (!parseText(file, text, &added)) return false;
+  debug(2, "ConfReader: DOM tree built.");
+  target->addChild(added.releaseChildren());
+  unit_->debug(2, "ConfReader: Added \"%s\" to object \"%s\".", params() << file << objectPath);
+  return true;
+}
+
+bool ConfReader::readFile(const std::string& file, std::string& text) {
+  try {
+    FilePlain in(file);
+    in.open(FM_READ);
+    const std::int64_t size = in.getFileSize();
+    if (size > 0) in.read(text, static_cast<std::uint64_t>(size));
+    in.close();
+    return true;
+  } catch (const FileException& caught) {
+    FileException e(caught);
+    e.addLocation(__FILE__, __LINE__);
+    unit_->error(kMsgCannotRead, params() << file << e.getDetailedMessage());
+    fail(file, 0, e.getMessage());
+  } catch (...) {
+    unit_->error(kMsgCannotRead, params() << file << "Unknown");
+    unit_->debug(1, "ConfReader: Unknown error while building DOM tree from file \"%s\".",
+                 params() << file);
+    fail(file, 0, "Unknown error while reading the file.");
+  }
+  return false;
+}
+
+bool ConfReader::parseText(const std::string& file, const std::string& text, DOMNode* parent) {
+  ConfSearcher searcher;
+  Tokenizer tokens(text, &searcher);
+  syntaxMessage_.clear();
+  try {
+    parseObjects(tokens, parent);
+  } catch (const ConfigException& caught) {
+    ConfigException e(caught);
+    e.addLocation(__FILE__, __LINE__);
+    const std::size_t end = std::min(tokens.getPosition(), text.size());
+    const int line =
+        1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(end), '\n'));
+    const std::string detail = e.getDetailedMessage();
+    unit_->error(kMsgSyntax, params() << file << detail);
+    unit_->debug(1, "ConfReader: %s, line %i.", params() << detail << line);
+    fail(file, line, syntaxMessage_.empty() ? e.getMessage() : syntaxMessage_);
+    return false;
+  }
+  return true;
+}
+
+// Objects nest through an explicit stack rather than recursion, so that a file of deeply
+// nested braces cannot exhaust the call stack. States of one object:
+//   0 name (or '}' closing the list)  1 '('  2 type or ')'  3 ')'  4 '='  5 value  6 '{'
+bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
+  struct Frame {
+    DOMNode* parent;
+    std::unique_ptr<DOMNode> current;
+    int state;
+  };
+  std::vector<Frame> frames;
+  frames.push_back(Frame{parent, nullptr, 0});
+
+  auto syntaxError = [this](const char* missing) {
+    debug(1, std::string("ConfReader: ") + missing);
+    syntaxMessage_ = missing;
+    throw ConfigException(ConfigException::CF_CONF, "", __FILE__, __LINE__);
+  };
+
+  Token t;
+  while (tokens.next(t)) {
+    if (!t.isWord || t.text == "\n" || ConfSearcher::isComment(t.text)) continue;
+    Frame& f = frames.back();
+    switch (f.state) {
+      case 0:
+        if (t.text == "}") {
+          if (frames.size() == 1) return false;
+          frames.pop_back();
+          Frame& outer = frames.back();
+          outer.parent->addChild(outer.current.release());
+          outer.state = 0;
+          break;
+        }
+        try {
+          f.current = std::make_unique<DOMNode>(t.text);
+        } catch (const std::bad_alloc&) {
+          throwOutOfMemory();
+        }
+        f.state = 1;
+        break;
+      case 1:
+        if (t.text != "(") syntaxError("Missing '('.");
+        f.state = 2;
+        break;
+      case 2:
+        if (t.text == ")") {
+          f.state = 4;
+        } else {
+          f.current->setType(t.text);
+          f.state = 3;
+        }
+        break;
+      case 3:
+        if (t.text != ")") syntaxError("Missing ')'.");
+        f.state = 4;
+        break;
+      case 4:
+        if (t.text != "=") syntaxError("Missing '='.");
+        f.state = 5;
+        break;
+      case 5: {
+        const std::string value = unquote(t.text);
+        if (!value.empty()) f.current->setValue(value);
+        f.state = 6;
+        break;
+      }
+      default: {
+        if (t.text != "{") syntaxError("Missing '{'.");
+        DOMNode* children = f.current.get();
+        frames.push_back(Frame{children, nullptr, 0});
+        break;
+      }
+    }
+  }
+  // The text ended: an object whose header is incomplete goes; every object whose braces
+  // are still open keeps the children read so far.
+  frames.back().current.reset();
+  for (std::size_t i = frames.size() - 1; i > 0; --i) {
+    frames[i - 1].parent->addChild(frames[i - 1].current.release());
+  }
+  return true;
+}
+
+// ---- Lookup
+
+DOMNode* ConfReader::findNode(DOMNode* parent, std::string& path) {
+  while (parent != nullptr && !path.empty()) {
+    const std::string component = StringTools::split(path, '.');
+    DOMNode* found = parent->getFirstChild();
+    while (found != nullptr && found->getName() != component) found = found->getNextSibling();
+    if (found == nullptr || path.empty()) return found;
+    parent = found;
+  }
+  return nullptr;
+}
+
+DOMNode* ConfReader::getNode(const std::string& path) {
+  std::string rest = path;
+  return findNode(root_.get(), rest);
+}
+
+bool ConfReader::exists(const std::string& path) { return getNode(path) != nullptr; }
+
+int ConfReader::getSubObjects(const std::string& path, std::list<std::string>& names) {
+  unit_->debug(5, "ConfReader: Getting sub-objects of \"%s\".", params() << path);
+  const DOMNode* node = getNode(path);
+  if (node == nullptr) {
+    debug(5, "ConfReader: None found.");
+    return kNotFound;
+  }
+  for (const DOMNode* c = node->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
+    names.push_back(c->getName());
+  }
+  unit_->debug(5, "ConfReader: Found %i sub-objects.",
+               params() << static_cast<long long>(names.size()));
+  return kFound;
+}
+
+int ConfReader::getValue(const std::string& path, const std::string& type, std::string& value) {
+  unit_->debug(5, "ConfReader: Getting %s %s...", params() << type << path);
+  const DOMNode* node = getNode(path);
+  if (node == nullptr) {
+    debug(5, "ConfReader: Not found.");
+    return kNotFound;
+  }
+  if (node->getType().empty()) {
+    debug(5, "ConfReader: Found, but has no value.");
+    return kNoValue;
+  }
+  if (node->getType() != type) {
+    unit_->debug(1, "ConfReader: Found, but type is \"%s\", not \"%s\".",
+                 params() << node->getType() << type);
+    return kOtherType;
+  }
+  std::string text = node->getValue();
+  unit_->debug(5, "ConfReader: Got raw value \"%s\".", params() << text);
+  int budget = kMaxSubstitutions;
+  const int result = expand(path, text, 0, budget);
+  if (result != kFound) return result;
+  if (type == "DirName" && !text.empty()) {
+    FileUtils::correctSeparation(text);
+    FileUtils::completeDirName(text);
+  } else if (type == "FileName") {
+    FileUtils::correctSeparation(text);
+  }
+  unit_->debug(5, "ConfReader: Got final value \"%s\".", params() << text);
+  value = std::move(text);
+  return kFound;
+}
+
+// Each reference is replaced by the referenced object's raw value (a DirName gaining its
+// trailing separator), whose own references are expanded first, one level deeper. Scanning
+// then goes on behind the inserted text.
+int ConfReader::expand(const std::string& path, std::string& value, int depth, int& budget) {
+  std::size_t open = value.find("${");
+  while (open != std::string::npos) {
+    const std::size_t close = value.find('}', open);
+    if (close == std::string::npos) {
+      unit_->error(kMsgUnterminatedReference, params() << path);
+      return kUnterminated;
+    }
+    const std::string target = value.substr(open + 2, close - open - 2);
+    const DOMNode* node = getNode(target);
+    if (node == nullptr) {
+      debug(5, "ConfReader: Found, but reference inside value was not.");
+      return kNotFound;
+    }
+    if (node->getType().empty()) {
+      debug(5, "ConfReader: Found, but reference inside value didn't have a value.");
+      return kNoValue;
+    }
+    std::string inserted = node->getValue();
+    if (node->getType() == "DirName") FileUtils::completeDirName(inserted);
+    unit_->debug(5, "ConfReader: Reference \"%s\" = \"%s\".", params() << target << inserted);
+    if (depth >= kMaxReferenceDepth || --budget < 0) {
+      unit_->debug(1, "ConfReader: References in \"%s\" loop or nest too deep.", params() << path);
+      return kReferenceLoop;
+    }
+    const int result = expand(path, inserted, depth + 1, budget);
+    if (result != kFound) return result;
+    if (value.size() - (close - open + 1) + inserted.size() > kMaxExpandedSize) {
+      unit_->debug(1, "ConfReader: References in \"%s\" loop or nest too deep.", params() << path);
+      return kReferenceLoop;
+    }
+    value.replace(open, close - open + 1, inserted);
+    open = value.find("${", open + inserted.size());
+  }
+  return kFound;
+}
+
+// ---- Typed getters
+
+int ConfReader::getString(const std::string& path, std::string& value, bool trim, bool lower) {
+  return getText(path, "String", value, trim, lower);
+}
+
+int ConfReader::getText(const std::string& path, const char* type, std::string& value, bool trim,
+                        bool lower) {
+  std::string text;
+  const int result = getValue(path, type, text);
+  if (result != kFound) return result;
+  if (trim) StringTools::trim(text);
+  if (lower) StringTools::makeLower(text);
+  value = std::move(text);
+  return kFound;
+}
+
+int ConfReader::getBool(const std::string& path, bool& value) {
+  std::string text;
+  const int result = getValue(path, "Bool", text);
+  if (result != kFound) return result;
+  StringTools::makeLower(text);
+  if (text == "true") {
+    value = true;
+  } else if (text == "false") {
+    value = false;
+  } else {
+    return kNotBool;
+  }
+  return kFound;
+}
+
+int ConfReader::getInteger(const std::string& path, std::int64_t& value) {
+  return getLeadingNumber(path, "Integer", value);
+}
+
+int ConfReader::getLeadingNumber(const std::string& path, const char* type, std::int64_t& value) {
+  std::string text;
+  const int result = getValue(path, type, text);
+  if (result == kFound) value = std::strtoll(text.c_str(), nullptr, 10);
+  return result;
+}
+
+int ConfReader::getReal(const std::string& path, double& value) {
+  std::string text;
+  const int result = getValue(path, "Real", text);
+  if (result == kFound) value = std::strtod(text.c_str(), nullptr);
+  return result;
+}
+
+int ConfReader::getDirName(const std::string& path, std::string& value) {
+  return getText(path, "DirName", value, true, false);
+}
+
+int ConfReader::getFileName(const std::string& path, std::string& value, bool verify) {
+  std::string text;
+  const int result = getValue(path, "FileName", text);
+  if (result != kFound) return result;
+  if (!FileUtils::isLegal(text)) return kIllegal;
+  StringTools::trim(text);
+  if (verify) {
+    int verdict = 0;
+    try {
+      verdict = vault_->verify(text);
+    } catch (...) {
+      // A listed file that cannot be read cannot be trusted either.
+      verdict = 0;
+    }
+    if (verdict == 0) return kModified;
+    if (verdict < 0) return kNotFound;
+  }
+  value = std::move(text);
+  return kFound;
+}
+
+int ConfReader::getNetworkAddress(const std::string& path, std::string& value) {
+  return getText(path, "NetworkAddress", value, true, false);
+}
+
+int ConfReader::getNetworkIP(const std::string& path, std::int64_t& value) {
+  return getLeadingNumber(path, "NetworkIP", value);
+}
+
+int ConfReader::getNetworkPort(const std::string& path, std::uint16_t& value) {
+  std::int64_t number = 0;
+  const int result = getLeadingNumber(path, "NetworkPort", number);
+  if (result == kFound) {
+    value = static_cast<std::uint16_t>(static_cast<std::uint64_t>(number) & 0xFFFFu);
+  }
+  return result;
+}
+
+// The time classes throw on text they reject; to a caller that is a value of the wrong form.
+template <typename Convert>
+int ConfReader::getTimeValue(const std::string& path, const char* type, Convert convert) {
+  std::string text;
+  const int result = getValue(path, type, text);
+  if (result != kFound) return result;
+  try {
+    convert(text);
+  } catch (const TimeException&) {
+    return kIllegal;
+  }
+  return kFound;
+}
+
+int ConfReader::getDateTime(const std::string& path, DateTimeT& value) {
+  return getTimeValue(path, "DateTime",
+                      [&value](const std::string& text) { value.fromString(text); });
+}
+
+int ConfReader::getDate(const std::string& path, DateT& value) {
+  return getTimeValue(path, "Date", [&value](const std::string& text) { value.fromString(text); });
+}
+
+int ConfReader::getTime(const std::string& path, TimeT& value) {
+  return getTimeValue(path, "Time", [&value](const std::string& text) { value.fromString(text); });
+}
+
+int ConfReader::getTimeSpan(const std::string& path, SpanT& value) {
+  return getTimeValue(path, "TimeSpan",
+                      [&value](const std::string& text) { value = TimeSpan::toTimeSpan(text); });
+}
+
+// ---- Vault and compression
+
+bool ConfReader::loadVault() {
+  std::string dir;
+  getDirName("Zorvat.directories.conf", dir);
+  std::string vaultFile = dir + "/vault";
+  std::string keyFile = dir + "/public.pem";
+  ZorvatCorelib::FileTools::processPath(vaultFile);
+  ZorvatCorelib::FileTools::processPath(keyFile);
+  std::string reason;
+  try {
+    vault_->load(vaultFile, keyFile, dir);
+    unit_->debug(5, "ConfReader: Vault loaded. vault=\"%s\",publickey=\"%s\"",
+                 params() << vaultFile << keyFile << dir);
+    return true;
+  } catch (const ZorvatCorelib::Exception& e) {
+    reason = e.getMessage();
+  } catch (const Exception& e) {
+    reason = e.getDescription();
+  }
+  unit_->fatal(kMsgVaultLoad, params() << vaultFile << keyFile << reason);
+  return false;
+}
+
+int ConfReader::getCompression(const std::string& name, std::string& value) {
+  std::string setting;
+  if (getString("Zorvat.compression", setting, true, true) != kFound) {
+    GlobalSettings settings(this);
+    if (!settings.load() || !settings.get("COMPRESSION", setting)) return kNotFound;
+  }
+  std::map<std::string, std::string> pairs;
+  StringTools::toMap(setting, ',', '=', pairs);
+  if (StringTools::getMapVal(pairs, name, value)) return kFound;
+  if (StringTools::getMapVal(pairs, "global", value)) return kFound;
+  return kNoValue;
+}
+
+}  // namespace Zorvat

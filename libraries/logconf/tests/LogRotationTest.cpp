@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "common/FileUtils.h"
+#include "common/SystemInfo.h"
+#include "logconf/LoggerAgentFile.h"
+#include "logconf/tests/LogTestSupport.h"
+
+namespace {
+
+using Zorvat::LoggerAgentFile;
+
+constexpr std::int64_t kMiB = 1048576;
+
+class LogRotation : public ZorvatTest::LogFolderTest {
+ protected:
+  LogRotation() {
+    LoggerAgentFile::setCounterPrefix("Seatrak");
+    setCounter("7");
+  }
+
+  static void setCounter(const std::string& value) {
+    ASSERT_EQ(Zorvat::SystemInfo::kDone,
+              Zorvat::SystemInfo::setSystemInfo("SeatrakLogCounter", value));
+  }
+  static std::string counter() {
+    std::string value;
+    Zorvat::SystemInfo::getSystemInfo("SeatrakLogCounter", value);
+    return value;
+  }
+  // Grows (or creates) a file to the size without writing its bytes.
+  void growTo(const std::string& name, std::int64_t bytes) {
+    if (!ZorvatTest::pathExists(file(name))) {
+      ASSERT_TRUE(ZorvatTest::writeFile(file(name), ""));
+    }
+    ASSERT_EQ(0, ::truncate(file(name).c_str(), bytes));
+  }
+  // The name a rotation gives the file created at that time.
+  std::string rotatedName(const std::string& stem, const Zorvat::DateTime& created,
+                          const std::string& count, const std::string& suffix) const {
+    return stem + "_" + created.toStringLocal(true, false) + "_" + count + suffix;
+  }
+  static Zorvat::DateTime createTime(const std::string& path) {
+    return Zorvat::DateTime(Zorvat::FileUtils::getCreateTime(path));
+  }
+};
+
+TEST_F(LogRotation, FullFileIsRenamedWithNotesAndTheNewFileNamesIt) {
+  LoggerAgentFile::setRotationScheme(LoggerAgentFile::kRotateSize);
+  growTo("run.log", 10 * kMiB);
+  const Zorvat::DateTime created = createTime(file("run.log"));
+  LoggerAgentFile agent;
+  agent.setFile(file("run.log"));
+  ASSERT_TRUE(agent.write("opens the full file"));
+  ASSERT_TRUE(agent.write("first line after rotating"));
+
+  const std::string rotated = rotatedName(file("run"), created, "7", ".log");
+  const std::string old = ZorvatTest::readFile(rotated);
+  ASSERT_EQ(static_cast<std::size_t>(10 * kMiB) < old.size(), true) << "rotated file missing";
+  const std::string tail = old.substr(10 * kMiB);
+  EXPECT_NE(std::string::npos, tail.find("opens the full file\n"
+                                         "\nRotate condition(s): Size 10 >= 10\n"
+                                         "\nRotation process started...\n"
+                                         "Renaming file from \"" +
+                                         file("run.log") + "\" to \"" + rotated +
+                                         "\".\n"
+                                         "\nClosing log file \"run.log\". Time: " +
+                                         nowText() + ". Reason: Rotating log file.\n\n"))
+      << tail;
+  EXPECT_EQ("Log continued from \"" + Zorvat::FileUtils::getBaseName(rotated) +
+                "\".\nfirst line after rotating\n",
+            read("run.log"));
+  EXPECT_EQ("8", counter());
+}
+
+TEST_F(LogRotation, SizeLimitOfZeroTurnsSizeRotationOff) {
+  LoggerAgentFile::setRotationScheme(LoggerAgentFile::kRotateSize);
+  growTo("run.log", 3 * kMiB);
+  LoggerAgentFile agent;
+  LoggerAgentFile::setRotationSize(0);  // after the agent, whose making sets 10 MiB
+  agent.setFile(file("run.log"));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(agent.write("line " + std::to_string(i)));
+  EXPECT_EQ("7", counter());
+  EXPECT_EQ(std::string::npos, read("run.log").find("Rotate"));
+}
+
+TEST_F(LogRotation, FailedRenameWaitsForAQuarterMoreBeforeTheNextAttempt) {
+  LoggerAgentFile::setRotationScheme(LoggerAgentFile::kRotateSize);
+  growTo("run.log", 10 * kMiB);
+  const Zorvat::DateTime created = createTime(file("run.log"));
+  // A non-empty folder under the rotated name makes the rename fail.
+  const std::string blocker = rotatedName(file("run"), created, "7", ".log");
+  ASSERT_TRUE(Zorvat::FileUtils::makeDir(blocker));
+  ASSERT_TRUE(ZorvatTest::writeFile(blocker + "/keep", "x"));
+
+  LoggerAgentFile agent;
+  agent.setFile(file("run.log"));
+  ASSERT_TRUE(agent.write("opens"));
+  ASSERT_TRUE(agent.write("after failed rotation"));
+  EXPECT_EQ(1.25f, agent.getSizeFactor());
+  EXPECT_NE(std::string::npos, read("run.log").find("Log file rotation error.\n"
+                                                    "after failed rotation\n"));
+
+  growTo("run.log", 12 * kMiB);
+  ASSERT_TRUE(agent.write("12 MiB is below 12.5"));
+  EXPECT_EQ("8", counter());
+
+  growTo("run.log", 13 * kMiB);
+  ASSERT_TRUE(agent.write("13 MiB rotates"));
+  EXPECT_EQ("9", counter());
+  EXPECT_EQ(1.0f, agent.getSizeFactor());
+  const std::string rotated = rotatedName(file("run"), created, "8", ".log");
+  EXPECT_NE(std::string::npos, ZorvatTest::readFile(rotated).find("Size 13 >= 12.5\n"));
+  EXPECT_EQ(
+      "Log continued from \"" + Zorvat::FileUtils::getBaseName(rotated) + "\".\n13 MiB rotates\n",
+      read("run.log"));
+}
+
+TEST_F(LogRotation, TimeRotationFallsOnTheNextFullPeriodAfterCreation) {
+  LoggerAgentFile::setRotationScheme(LoggerAgentFile::kRotateTime);
+  LoggerAgentFile::setRotationTime(Zorvat::TimeSpan(0, 1, 0, 0));
+  LoggerAgentFile::fileNotesOff();
+  clock_.setNow(ZorvatTest::gmt(2024, 6, 15, 10, 20));
+  LoggerAgentFile agent;
+  agent.setFile(file("run.log"));
+  ASSERT_TRUE(agent.write("created at 10:20"));
+  EXPECT_EQ(ZorvatTest::gmt(2024, 6, 15, 11), agent.getNextRotation().getInternalTime());
+
+  clock_.setNow(ZorvatTest::gmt(2024, 6, 15, 10, 59, 59));
+  ASSERT_TRUE(agent.write("10:59:59"));
+  EXPECT_EQ("7", counter());
+
+  clock_.setNow(ZorvatTest::gmt(2024, 6, 15, 11));
+  std::string reasons;
+  ASSERT_TRUE(agent.testTime(reasons));
+  EXPECT_EQ(" Time 2024-06-15T11:00:00 <= 2024-06-15T11:00:00", reasons);
+  ASSERT_TRUE(agent.write("11:00"));
+  EXPECT_EQ("created at 10:20\n10:59:59\n",
+            ZorvatTest::readFile(file("run_20240615T102000_7.log")));
+  EXPECT_EQ("11:00\n", read("run.log"));
+  EXPECT_EQ(ZorvatTest::gmt(2024, 6, 15, 12), agent.getNextRotation().getInternalTime());
+}
+
+TEST_F(LogRotation, PeriodOfZeroNeverRotatesByTime) {
+  LoggerAgentFile::setRotationScheme(LoggerAgentFile::kRotateTime);
+  LoggerAgentFile agent;
+  agent.setFile(file("run.log"));
+  ASSERT_TRUE(agent.write("a"));
+  clock_.setNow(ZorvatTest::kNow + 30 * 86400);
+  ASSERT_TRUE(agent.write("a month later"));
+  EXPECT_EQ("7", counter());
+}
+
+TEST_F(LogRotation, ArmedInitRotatesAtTheNextWriteOnlyWithConsecutiveCounters) {
+  ASSERT_TRUE(ZorvatTest::writeFile(file("run.log"), "last run\n"));
+  const Zorvat::DateTime created = createTime(file("run.log"));
+  LoggerAgentFile::fileNotesOff();
+  LoggerAgentFile agent;
+  agent.setFile(file("run.log"));
+  ASSERT_TRUE(agent.write("before init is in the scheme"));
+  LoggerAgentFile::setRotationScheme(LoggerAgentFile::kRotateInit);
+  ASSERT_TRUE(agent.write("no rotation: nothing armed"));
+  EXPECT_EQ("7", counter());
+
+  LoggerAgentFile::armInitRotation();
+  ASSERT_TRUE(agent.write("first after arming"));
+  ASSERT_TRUE(agent.write("second after arming"));
+  EXPECT_EQ("last run\nbefore init is in the scheme\nno rotation: nothing armed\n",
+            ZorvatTest::readFile(rotatedName(file("run"), created, "7", ".log")));
+  // The file the rotation began was new: it counts as created at its opening.
+  const Zorvat::DateTime recreated;
+  LoggerAgentFile::armInitRotation();
+  ASSERT_TRUE(agent.write("third"));
+  EXPECT_EQ("first after arming\nsecond after arming\n",
+            ZorvatTest::readFile(rotatedName(file("run"), recreated, "8", ".log")));
+  EXPECT_EQ("third\n", read("run.log"));
+  EXPECT_EQ("9", counter());
+}
+
+TEST_F(LogRotation, RotatedNameKeepsTheSuffixOfTheFileNameOnly) {
+  struct Case {
+    const char* name;
+    const char* stem;
+    const char* suffix;
+  };
+  const Case kCases[] = {
+      {"seatrak", "seatrak", ""},
+      {"logs.d/seatrak", "logs.d/seatrak", ""},
+      {"logs.d/seatrak.log", "logs.d/seatrak", ".log"},
+      {"run.log.txt", "run.log", ".txt"},
+  };
+  ASSERT_TRUE(Zorvat::FileUtils::makeDir(file("logs.d")));
+  LoggerAgentFile::fileNotesOff();
+  LoggerAgentFile::setRotationScheme(LoggerAgentFile::kRotateInit);
+  int count = 7;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(ZorvatTest::writeFile(file(c.name), "old\n"));
+    const Zorvat::DateTime created = createTime(file(c.name));
+    LoggerAgentFile agent;
+    agent.setFile(file(c.name));
+    ASSERT_TRUE(agent.write("opens"));
+    LoggerAgentFile::armInitRotation();
+    ASSERT_TRUE(agent.write("rotates"));
+    EXPECT_EQ("old\nopens\n", ZorvatTest::readFile(rotatedName(file(c.stem), created,
+                                                               std::to_string(count++), c.suffix)));
+    EXPECT_EQ("rotates\n", read(c.name));
+  }
+}
+
+TEST_F(LogRotation, NoRotationWhileAStatusCommandIsRead) {
+  LoggerAgentFile::setRotationScheme(LoggerAgentFile::kRotateSize);
+  growTo("run.log", 10 * kMiB);
+  LoggerAgentFile agent;
+  agent.setFile(file("run.log"));
+  ASSERT_TRUE(agent.write("opens"));
+  LoggerAgentFile::readingProcessOutput = true;
+  ASSERT_TRUE(agent.write("held"));
+  EXPECT_EQ("7", counter());
+  LoggerAgentFile::readingProcessOutput = false;
+  ASSERT_TRUE(agent.write("released"));
+  EXPECT_EQ("8", counter());
+}
+
+TEST_F(LogRotation, ReasonsNameEveryTriggerThatHolds) {
+  LoggerAgentFile::setRotationScheme(LoggerAgentFile::kRotateInit | LoggerAgentFile::kRotateSize);
+  growTo("run.log", 12 * kMiB);
+  LoggerAgentFile agent;
+  agent.setFile(file("run.log"));
+  LoggerAgentFile::armInitRotation();
+  std::string reasons;
+  EXPECT_TRUE(agent.needsRotation(reasons));
+  EXPECT_EQ(" Init AND Size 12 >= 10", reasons);
+  LoggerAgentFile::setRotationScheme(0);
+  reasons.clear();
+  EXPECT_FALSE(agent.needsRotation(reasons));
+  EXPECT_EQ("", reasons);
+}
+
+}  // namespace

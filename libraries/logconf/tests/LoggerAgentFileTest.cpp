@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "common/FileUtils.h"
+#include "common/Monopoly.h"
+#include "logconf/LoggerAgentFile.h"
+#include "logconf/tests/LogTestSupport.h"
+
+namespace {
+
+using Zorvat::LoggerAgentFile;
+
+class LogFile : public ZorvatTest::LogFolderTest {
+ protected:
+  std::string header(const std::string& baseName) const {
+    return "\nZorvat VERSION(7.0.0.0) REVISION(25749)\nOpened log file \"" + baseName +
+           "\". Time: " + nowText() + " " + Zorvat::DateTime().getTimeZone().toString() + "\n\n";
+  }
+  std::string closing(const std::string& baseName, const std::string& reason) const {
+    return "\nClosing log file \"" + baseName + "\". Time: " + nowText() + ". Reason: " + reason +
+           ".\n\n";
+  }
+};
+
+TEST_F(LogFile, FirstLineOpensTheFileBehindAHeaderAndTheEndAddsAClosingNote) {
+  {
+    LoggerAgentFile agent;
+    ASSERT_TRUE(agent.setFile(file("run.log")));
+    EXPECT_FALSE(ZorvatTest::pathExists(file("run.log"))) << "created before the first line";
+    ASSERT_TRUE(agent.write("first"));
+    ASSERT_TRUE(agent.write("second"));
+    EXPECT_EQ(header("run.log") + "first\nsecond\n", read("run.log"));
+  }
+  EXPECT_EQ(header("run.log") + "first\nsecond\n" + closing("run.log", "Quitting Logger Agent"),
+            read("run.log"));
+}
+
+TEST_F(LogFile, AppendsToAnExistingLog) {
+  ASSERT_TRUE(ZorvatTest::writeFile(file("run.log"), "earlier\n"));
+  LoggerAgentFile agent;
+  agent.setFile(file("run.log"));
+  ASSERT_TRUE(agent.write("later"));
+  EXPECT_EQ("earlier\n" + header("run.log") + "later\n", read("run.log"));
+}
+
+TEST_F(LogFile, MoveLeavesNotesInBothFiles) {
+  LoggerAgentFile agent;
+  agent.setFile(file("old.log"));
+  ASSERT_TRUE(agent.write("in old"));
+  ASSERT_TRUE(agent.setFile(file("new.log")));
+  EXPECT_EQ(header("old.log") + "in old\n" +
+                closing("old.log", "Log file moved to \"" + file("new.log") + "\"."),
+            read("old.log"));
+  EXPECT_EQ(header("new.log") + "Log continued from \"" + file("old.log") + "\".\n\n",
+            read("new.log"));
+  EXPECT_EQ("file:///" + file("new.log"), agent.getURL());
+}
+
+TEST_F(LogFile, MovingToTheSameFileWritesNothing) {
+  LoggerAgentFile agent;
+  agent.setFile(file("run.log"));
+  ASSERT_TRUE(agent.write("line"));
+  const std::string before = read("run.log");
+  ASSERT_TRUE(agent.setFile(file("run.log")));
+  ASSERT_TRUE(agent.write("next"));
+  EXPECT_EQ(before + "next\n", read("run.log"));
+}
+
+TEST_F(LogFile, MoveBeforeAnyLineWritesNoNote) {
+  LoggerAgentFile agent;
+  agent.setFile(file("default.log"));
+  agent.setFile(file("run.log"));
+  ASSERT_TRUE(agent.write("line"));
+  EXPECT_FALSE(ZorvatTest::pathExists(file("default.log")));
+  EXPECT_EQ(header("run.log") + "line\n", read("run.log"));
+}
+
+TEST_F(LogFile, NotesOffLeaveOnlyTheLines) {
+  LoggerAgentFile::fileNotesOff();
+  {
+    LoggerAgentFile agent;
+    agent.setFile(file("old.log"));
+    ASSERT_TRUE(agent.write("a"));
+    agent.setFile(file("new.log"));
+    ASSERT_TRUE(agent.write("b"));
+  }
+  EXPECT_EQ("a\n", read("old.log"));
+  EXPECT_EQ("b\n", read("new.log"));
+}
+
+TEST_F(LogFile, EchoesOnlySevereLinesToStandardError) {
+  LoggerAgentFile::fileNotesOff();
+  LoggerAgentFile agent;
+  agent.setFile(file("run.log"));
+  const char* kLines[] = {"ERROR    disk",          "CRITICAL heat", "FATAL    end",
+                          "NOTICE   fine",          "WARNING  odd",  "debug-1  trace",
+                          " ERROR not at the start"};
+  testing::internal::CaptureStderr();
+  LoggerAgentFile::echoSevereLines();
+  for (const char* line : kLines) agent.write(line);
+  LoggerAgentFile::echoSevereLines(false);
+  agent.write("ERROR    after echo");
+  EXPECT_EQ("ERROR    disk\nCRITICAL heat\nFATAL    end\n", testing::internal::GetCapturedStderr());
+  const std::string written = read("run.log");
+  EXPECT_EQ(8, std::count(written.begin(), written.end(), '\n'));
+}
+
+TEST_F(LogFile, LineThatCannotOpenItsFileIsLostAndTheNextTriesAgain) {
+  LoggerAgentFile agent;
+  agent.setFile(file("later/run.log"));
+  EXPECT_FALSE(agent.write("lost"));
+  ASSERT_TRUE(Zorvat::FileUtils::makeDir(file("later")));
+  EXPECT_TRUE(agent.write("kept"));
+  EXPECT_EQ(header("run.log") + "kept\n", read("later/run.log"));
+}
+
+TEST_F(LogFile, WithoutAFileNothingIsWritten) {
+  LoggerAgentFile agent;
+  EXPECT_FALSE(agent.write("nowhere"));
+  EXPECT_EQ("file:///", agent.getURL());
+}
+
+// Another process holds the log's lock: a line waits at most two seconds on the lock (at
+// once on the test clock) and is then dropped; once the lock is free lines go in again.
+TEST_F(LogFile, LineWaitsForTheLockOfItsFileNamedAfterTheBaseName) {
+  const std::string baseName = "locked-" + std::to_string(::getpid()) + ".log";
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(0, ::pipe(ready));
+  ASSERT_EQ(0, ::pipe(release));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Zorvat::Monopoly lock("LogFile_" + baseName);
+    const char held = lock.enforce() ? 'y' : 'n';
+    (void)!::write(ready[1], &held, 1);
+    char done = 0;
+    (void)!::read(release[0], &done, 1);
+    ::_exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(1, ::read(ready[0], &held, 1));
+  ASSERT_EQ('y', held);
+
+  LoggerAgentFile::fileNotesOff();
+  LoggerAgentFile agent;
+  agent.setFile(file(baseName));
+  EXPECT_FALSE(agent.write("while locked"));
+  EXPECT_GE(clock_.sleptMs(), 2000u);
+
+  (void)!::write(release[1], "x", 1);
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  EXPECT_TRUE(agent.write("after release"));
+  EXPECT_EQ("after release\n", read(baseName));
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+  ::unlink(("/tmp/Zorvat-Lock-LogFile_" + baseName).c_str());
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <list>
+#include <string>
+#include <thread>
+
+#include "common/FileUtils.h"
+#include "logconf/LogMessenger.h"
+#include "logconf/LoggerAgentFileThread.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using Zorvat::LoggerAgentFileThread;
+
+class QueuedLog : public testing::Test {
+ protected:
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  std::string read(const std::string& name) const { return ZorvatTest::readFile(file(name)); }
+  // Waits (at most a second) until the file holds the text.
+  bool waitFor(const std::string& name, const std::string& text) const {
+    for (int i = 0; i < 100; ++i) {
+      if (read(name).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::list<std::string> logsMatching(const std::string& pattern) const {
+    return Zorvat::FileUtils::findPlainFilesMatching(dir_.path(), pattern);
+  }
+
+  ZorvatTest::TempDir dir_;
+};
+
+TEST_F(QueuedLog, LineQueuedBeforeStartIsWrittenByTheFirstPass) {
+  LoggerAgentFileThread agent;
+  ASSERT_TRUE(agent.write("early"));
+  ASSERT_TRUE(agent.start(file("run.log")));
+  EXPECT_EQ(file("run.log"), agent.getURL());
+  EXPECT_TRUE(waitFor("run.log", "early\n"));
+  const std::string text = read("run.log");
+  EXPECT_EQ(" : Zorvat VERSION(7.0.0.0) REVISION(25749)\n\nearly\n", text.substr(19)) << text;
+  EXPECT_TRUE(agent.stop());
+}
+
+// The writer used to loop until cancelled, so every stop cancelled it, possibly while it held
+// the queue lock or was inside stdio. It must end by itself after writing the queue.
+TEST_F(QueuedLog, StopEndsTheWriterWithoutCancellingItAndLosesNoLine) {
+  LoggerAgentFileThread agent;
+  ASSERT_TRUE(agent.start(file("run.log")));
+  auto writeMany = [&agent](const std::string& tag) {
+    for (int i = 0; i < 500; ++i) agent.write(tag + std::to_string(i));
+  };
+  std::thread first(writeMany, "a");
+  std::thread second(writeMany, "b");
+  first.join();
+  second.join();
+  EXPECT_TRUE(agent.stop()) << "the writer was cancelled or failed";
+  EXPECT_FALSE(agent.hasWriterThread());
+  const std::string text = read("run.log");
+  for (const char* tag : {"a", "b"}) {
+    for (int i = 0; i < 500; ++i) {
+      ASSERT_NE(std::string::npos, text.find(tag + std::to_string(i) + "\n")) << tag << i;
+    }
+  }
+  EXPECT_TRUE(agent.isRunning()) << "a stopped agent can start again";
+  ASSERT_TRUE(agent.write("queued while stopped"));
+  ASSERT_TRUE(agent.start(file("run.log")));
+  EXPECT_TRUE(agent.stop());
+  EXPECT_NE(std::string::npos, read("run.log").find("queued while stopped\n"));
+}
+
+TEST_F(QueuedLog, FullFileIsRotatedBeforeTheWriterStarts) {
+  ASSERT_TRUE(ZorvatTest::writeFile(file("run.log"), ""));
+  ASSERT_EQ(0, ::truncate(file("run.log").c_str(), LoggerAgentFileThread::kDefaultSizeLimit));
+  LoggerAgentFileThread agent;
+  ASSERT_TRUE(agent.start(file("run.log")));
+  EXPECT_TRUE(agent.hasWriterThread());
+  const std::list<std::string> rotated = logsMatching("run-*.log");
+  ASSERT_EQ(1u, rotated.size());
+  const std::string old = ZorvatTest::readFile(rotated.front());
+  EXPECT_EQ(" : ROTATING OLD LOG FILE\n",
+            old.substr(LoggerAgentFileThread::kDefaultSizeLimit + 2 + 19));
+  EXPECT_NE(std::string::npos,
+            read("run.log").find("REVISION(25749)\n         Log file continued from \"" +
+                                 rotated.front() + "\"\n"));
+  EXPECT_TRUE(agent.stop());
+}
+
+TEST_F(QueuedLog, PathWithoutSuffixRotatesToANameEndingInADot) {
+  ASSERT_TRUE(ZorvatTest::writeFile(file("run"), "old\n"));
+  LoggerAgentFileThread agent;
+  agent.setSizeLimit(4);
+  ASSERT_TRUE(agent.start(file("run")));
+  EXPECT_TRUE(agent.stop());
+  const std::list<std::string> rotated = logsMatching("run-*");
+  ASSERT_EQ(1u, rotated.size());
+  EXPECT_EQ('.', rotated.front().back());
+  EXPECT_EQ(file("run-").size() + 16, rotated.front().size());
+}
+
+TEST_F(QueuedLog, WriterRotatesAFileThatGrewPastTheLimit) {
+  LoggerAgentFileThread agent;
+  agent.setSizeLimit(300);
+  for (int i = 0; i < 10; ++i) agent.write("line " + std::to_string(i) + std::string(40, '.'));
+  ASSERT_TRUE(agent.start(file("run.log")));
+  ASSERT_TRUE(waitFor("run.log", "line 9"));
+  agent.write("after the limit");
+  EXPECT_TRUE(agent.stop());
+  const std::list<std::string> rotated = logsMatching("run-*.log");
+  ASSERT_EQ(1u, rotated.size());
+  const std::string old = ZorvatTest::readFile(rotated.front());
+  // The queue goes into the old file before the rotation note.
+  EXPECT_NE(std::string::npos, old.find("line 9"));
+  const std::size_t last = old.find("after the limit\n");
+  EXPECT_NE(std::string::npos, last);
+  EXPECT_LT(last, old.find(" : Rotating log file\n"));
+  EXPECT_NE(std::string::npos, read("run.log").find("continued from \"" + rotated.front() + "\""));
+}
+
+TEST_F(QueuedLog, FailedWriteStopsTheAgentForGood) {
+  const std::string path = file("run.log");
+  const int code = ZorvatTest::exitCodeWithFileSizeLimit(200, [&path] {
+    LoggerAgentFileThread agent;
+    if (!agent.start(path)) return 10;
+    agent.write(std::string(400, 'x'));
+    if (agent.stop()) return 11;
+    if (agent.isRunning()) return 12;
+    if (agent.write("refused")) return 13;
+    return 0;
+  });
+  EXPECT_EQ(0, code);
+}
+
+TEST_F(QueuedLog, MessengerMovesTheQueuedLogToANewFile) {
+  Zorvat::LogMessenger::setThreaded(true);
+  {
+    Zorvat::LogMessenger messenger;
+    Zorvat::LogMessenger::setThreaded(false);
+    EXPECT_TRUE(messenger.write("before any file"));
+    messenger.setLogFile(file("first.log"));
+    EXPECT_TRUE(messenger.write("for the first"));
+    messenger.setLogFile(file("second.log"));
+    EXPECT_TRUE(messenger.write("for the second"));
+  }
+  EXPECT_NE(std::string::npos, read("first.log").find("before any file\nfor the first\n"));
+  EXPECT_NE(std::string::npos, read("second.log").find("for the second\n"));
+  EXPECT_EQ(std::string::npos, read("second.log").find("for the first"));
+}
+
+}  // namespace
