@@ -273,20 +273,29 @@ void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
     }
   }
   if (trace) logger().debug(4, "   Done with %s", LoggerUnit::params() << target->getName());
-  if (matches == 0) {
-    if (typeName_ == "TerminalServer" || simpleFlex) {
-      logger().debug(5, "      There were no entries for this feature.");
-      return;
-    }
+  const bool untracked = typeName_ == "TerminalServer" || simpleFlex;
+  bool missing = false;
+  if (matches == 0 && !untracked) {
     const auto* package = dynamic_cast<const Package*>(target.get());
     const bool isPackage = kind == Feature::kKindPackage;
     // Any feature of that name, matched or not, means the report still knows it.
-    if (found == statusIndex_.byName.end() &&
-        (!isPackage || (package != nullptr && package->isSuite()))) {
-      logger().debug(1, "      Feature missing in status output.");
-      target->setMissingState(2);
-      problemDetected_ = true;
-    }
+    missing = found == statusIndex_.byName.end() &&
+              (!isPackage || (package != nullptr && package->isSuite()));
+  }
+  if (missing) {
+    logger().debug(1, "      Feature missing in status output.");
+    target->setMissingState(2);
+    problemDetected_ = true;
+  } else if (target->getMissingState() == 2) {
+    // The state tells what this report shows: a feature that an earlier report lacked is
+    // back, and its users are written again as new ones (its previous entries went with the
+    // missing-feature record).
+    logger().debug(3, "      Feature back in status output.");
+    target->setMissingState(0);
+  }
+  if (matches == 0 && untracked) {
+    logger().debug(5, "      There were no entries for this feature.");
+    return;
   }
   if (entries < 1) {
     logger().debug(5, "      There were no entries for this feature.");

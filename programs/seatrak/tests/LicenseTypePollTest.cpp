@@ -329,6 +329,21 @@ TEST_F(Update, FailedPollAndExcludedFeaturesLeaveTheDataAlone) {
   EXPECT_EQ(2, other->getMissingState());
 }
 
+// A feature that one report lacked is present again as soon as a report has it: missing
+// for good, it would lose its users for the rest of the run.
+TEST_F(Update, FeatureBackInTheReportIsNoLongerMissing) {
+  SmartComparisonPointer<Feature> target = known("cad", {"solver", "2.0"});
+  reported("cad", {"mesher", "2.0"});
+  type_.update();
+  ASSERT_EQ(2, target->getMissingState());
+
+  type_.latestStatus_ = SmartPointer<Zorvat::Product>();
+  reported("cad", {"solver", "2.0"})->addEntry(makeEntry("anna", 1));
+  type_.update();
+  EXPECT_EQ(0, target->getMissingState());
+  EXPECT_EQ((std::vector<std::string>{"anna=1"}), users(target));
+}
+
 struct MissingCase {
   const char* name;
   const char* type;

@@ -1,0 +1,145 @@
+// Usage that a run of the built seatrak must neither lose nor misstate: each case runs the
+// program against fake status tools with the reports that once made it do so, and reads the
+// signed data log it leaves.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "seatrak/tests/DataLogRecords.h"
+#include "seatrak/tests/DataLogTestSupport.h"
+#include "seatrak/tests/FlexTestSupport.h"
+#include "seatrak/tests/SeatrakRun.h"
+#include "seatrak/tests/SeatrakTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using SeatrakTest::dataLogOf;
+using SeatrakTest::Installation;
+using SeatrakTest::isEnd;
+using SeatrakTest::isEntry;
+using SeatrakTest::joined;
+using SeatrakTest::kFeatureField;
+using SeatrakTest::kFeatureLicensesField;
+using SeatrakTest::kLicensesField;
+using SeatrakTest::kUserField;
+using SeatrakTest::kVersionField;
+using SeatrakTest::Record;
+using SeatrakTest::reportPath;
+using SeatrakTest::SeatrakRun;
+using SeatrakTest::toolPath;
+
+using Block = std::vector<Record>;
+
+// The records of a block whose field holds value.
+Block withField(const Block& block, std::size_t field, const std::string& value) {
+  Block found;
+  for (const Record& record : block) {
+    if (record.size() > field && record[field] == value) found.push_back(record);
+  }
+  return found;
+}
+
+class UsageEndToEnd : public testing::Test {
+ protected:
+  UsageEndToEnd() { std::filesystem::create_directories(install_.path("counts")); }
+
+  // An entry whose status command is the tool with the arguments; argumentKeys names further
+  // argument keys of the command that get the same arguments.
+  static std::string toolEntry(const std::string& name, const std::string& type,
+                               const std::string& tool, const std::string& arguments,
+                               const std::string& keys = "",
+                               const std::vector<std::string>& argumentKeys = {}) {
+    std::string commandKeys = "        arguments (String) = \"" + arguments + "\" { }\n";
+    for (const std::string& key : argumentKeys) {
+      commandKeys += "        " + key + " (String) = \"" + arguments + "\" { }\n";
+    }
+    return SeatrakTest::entry(name, type,
+                              "      active (Bool) = \"true\" { }\n"
+                              "      status-command (FileName) = \"" +
+                                  toolPath(tool) + "\" {\n" + commandKeys + "      }\n" + keys);
+  }
+  // An entry whose tool prints the reports in turn, one a run, the last one again once the
+  // list is used up; the build's runs come first.
+  static std::string sequenceEntry(const std::string& name, const std::string& type,
+                                   const std::vector<std::string>& reports,
+                                   const std::string& keys = "",
+                                   const std::vector<std::string>& argumentKeys = {}) {
+    std::string arguments = "@ROOT@counts/" + name;
+    for (const std::string& report : reports) arguments += " " + report;
+    return toolEntry(name, type, "report_sequence.sh", arguments, keys, argumentKeys);
+  }
+
+  void configure(const std::string& entries) {
+    install_.writeConfiguration(
+        SeatrakTest::configuration(entries, "  timeout (TimeSpan) = \"P30S\" { }\n"));
+  }
+
+  // Runs seatrak for a number of test polls; false (with the output) when it fails.
+  testing::AssertionResult run(int polls) {
+    SeatrakRun seatrak(install_, {"-#", std::to_string(polls), "-?", "0"});
+    const int status = seatrak.wait(120);
+    if (status == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "exit " << status << "\n"
+                                       << seatrak.err() << install_.logText();
+  }
+
+  // The poll blocks of the type's signed data log; none when it is missing or not signed.
+  std::vector<Block> blocksOf(const std::string& type) {
+    SeatrakTest::SignedLog log;
+    if (!SeatrakTest::splitSignedLog(dataLogOf(install_, type), log)) {
+      ADD_FAILURE() << "no data log of " << type << "\n" << install_.logText();
+      return {};
+    }
+    EXPECT_EQ(log.checkLine, SeatrakTest::signatureLike(log.body, log.checkLine));
+    return SeatrakTest::pollBlocks(log.body);
+  }
+
+  // A copy of a test report with one text replaced, in the installation.
+  std::string editedReport(const std::string& folder, const std::string& name,
+                           const std::string& from, const std::string& to) {
+    std::string text = ZorvatTest::readFile(reportPath(folder, name));
+    const std::size_t at = text.find(from);
+    EXPECT_NE(std::string::npos, at) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    const std::string path = install_.path("edited-" + name);
+    EXPECT_TRUE(ZorvatTest::writeFile(path, text));
+    return path;
+  }
+
+  Installation install_;
+};
+
+// A feature that one report lacked came back in the next one, and every later poll still
+// wrote it as missing (code 10) and none of its users.
+TEST_F(UsageEndToEnd, FeatureBackAfterAReportWithoutItLogsItsUsersAgain) {
+  const std::string busy = reportPath("rlm", "pools.txt");
+  configure(sequenceEntry("rlm", "RLM",
+                          {busy, busy, reportPath("rlm", "pools-without-render.txt"), busy}));
+  ASSERT_TRUE(run(3));
+  const std::vector<Block> blocks = blocksOf("RLM");
+  ASSERT_EQ(3u, blocks.size());
+  const std::string feature = "render farm";
+
+  const Block first = withField(blocks[0], kFeatureField, feature);
+  ASSERT_EQ(1u, first.size()) << joined(blocks[0]);
+  ASSERT_TRUE(isEntry(first[0])) << joined(first);
+  EXPECT_EQ("carol", first[0][kUserField]);
+
+  const Block missing = withField(blocks[1], kFeatureField, feature);
+  ASSERT_EQ(1u, missing.size()) << joined(blocks[1]);
+  EXPECT_EQ("10", missing[0][0]);
+
+  EXPECT_TRUE(withField(blocks[2], 0, "10").empty()) << joined(blocks[2]);
+  const Block back = withField(blocks[2], kFeatureField, feature);
+  ASSERT_EQ(1u, back.size()) << joined(blocks[2]);
+  ASSERT_TRUE(isEntry(back[0])) << joined(back);
+  EXPECT_FALSE(isEnd(back[0])) << joined(back);
+  EXPECT_EQ("carol", back[0][kUserField]);
+  EXPECT_EQ("2", back[0][kLicensesField]);
+}
+
+}  // namespace
