@@ -142,4 +142,32 @@ TEST_F(UsageEndToEnd, FeatureBackAfterAReportWithoutItLogsItsUsersAgain) {
   EXPECT_EQ("2", back[0][kLicensesField]);
 }
 
+// The tool's second poll (its third run, after the build's) prints the start of the report,
+// up to the pools, and is then ended by a signal: its users must not be written as gone.
+TEST_F(UsageEndToEnd, ToolEndedBySignalFailsThePollAndKeepsTheUsers) {
+  configure(toolEntry("rlm", "RLM", "ends_badly.sh",
+                      "@ROOT@counts/rlm 3 26 KILL " + reportPath("rlm", "pools.txt")));
+  ASSERT_TRUE(run(3));
+  const std::vector<Block> blocks = blocksOf("RLM");
+  ASSERT_EQ(3u, blocks.size());
+  EXPECT_EQ(3u, withField(blocks[0], 0, "1").size()) << joined(blocks[0]);
+  EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "9")) << joined(blocks[1]);
+  // After the failed poll every user is written again, and none as gone.
+  EXPECT_EQ(3u, blocks[2].size()) << joined(blocks[2]);
+  for (const Record& record : blocks[2]) EXPECT_FALSE(isEnd(record)) << joined(blocks[2]);
+  EXPECT_NE(std::string::npos, install_.logText().find("ended by signal 9")) << install_.logText();
+}
+
+// Some tools exit non-zero after a whole report: the poll reads it, and the log says so.
+TEST_F(UsageEndToEnd, NonZeroExitStatusIsLoggedAndTheReportIsRead) {
+  configure(toolEntry("rlm", "RLM", "ends_badly.sh",
+                      "@ROOT@counts/rlm 3 1000 3 " + reportPath("rlm", "pools.txt")));
+  ASSERT_TRUE(run(2));
+  const std::vector<Block> blocks = blocksOf("RLM");
+  ASSERT_EQ(2u, blocks.size());
+  EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "0")) << joined(blocks[1]);
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("ended with exit status 3.")) << log;
+}
+
 }  // namespace
