@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <limits>
 
 #include "common/Exception.h"
 #include "common/StringTools.h"
@@ -358,7 +361,11 @@ void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
     SmartPointer<Entry> existing = targetEntries.find(
         entry.get()->getUser(), entry.get()->getDisplay(), entry.get()->getHost(), handle);
     if (!existing.isNull()) {
-      existing.get()->setLicenses(existing.get()->getLicenses() + entry.get()->getLicenses());
+      // Two report lines of one user add up, bounded so that huge counts cannot wrap.
+      const std::int64_t sum =
+          static_cast<std::int64_t>(existing.get()->getLicenses()) + entry.get()->getLicenses();
+      existing.get()->setLicenses(static_cast<int>(std::clamp<std::int64_t>(
+          sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
       if (debugging(5)) {
         logger().debug(5, "      Existing entry, user %s, %i licenses in use.",
                        LoggerUnit::params()

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -244,6 +245,20 @@ TEST_F(Update, MatchingFeatureHandsOverItsEntriesOnce) {
   for (const auto& entry : status->getEntries()) EXPECT_EQ(0, entry.get()->getLicenses());
   EXPECT_EQ(0, target->getMissingState());
   EXPECT_FALSE(type_.problemDetected_);
+}
+
+TEST_F(Update, MergedLinesOfOneUserSaturateInsteadOfWrapping) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  SmartComparisonPointer<Feature> target = known("cad", {"solver", "2.0"});
+  SmartComparisonPointer<Feature> status = reported("cad", {"solver", "2.0"});
+  status->addEntry(makeEntry("anna", kMax));
+  status->addEntry(makeEntry("anna", kMax));
+  status->addEntry(makeEntry("bob", kMax - 1));
+  status->addEntry(makeEntry("bob", 1));
+  type_.update();
+  EXPECT_EQ(
+      (std::vector<std::string>{"anna=" + std::to_string(kMax), "bob=" + std::to_string(kMax)}),
+      users(target));
 }
 
 TEST_F(Update, VersionlessReportOfTheSameNameIsTakenWhenItIsTheOnlyCandidate) {

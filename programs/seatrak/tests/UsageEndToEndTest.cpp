@@ -170,4 +170,20 @@ TEST_F(UsageEndToEnd, NonZeroExitStatusIsLoggedAndTheReportIsRead) {
   EXPECT_NE(std::string::npos, log.find("ended with exit status 3.")) << log;
 }
 
+// Two lines of one user, host and handle are one entry of both lines' licences; two counts
+// of 2147483647 once added up to -2.
+TEST_F(UsageEndToEnd, HugeCountsOfOneUserOnTwoLinesSaturate) {
+  const std::string report =
+      editedReport("rlm", "pools.txt", "bob@ws02 1/0 at 03/29 08:05  (v2.10) (handle: 42)",
+                   "bob@ws02 2147483647/0 at 03/29 08:05\n"
+                   "\teditor v2.0: bob@ws02 2147483647/0 at 03/29 08:05");
+  configure(sequenceEntry("rlm", "RLM", {report}));
+  ASSERT_TRUE(run(1));
+  const std::vector<Block> blocks = blocksOf("RLM");
+  ASSERT_EQ(1u, blocks.size());
+  const Block bob = withField(blocks[0], kUserField, "bob");
+  ASSERT_EQ(1u, bob.size()) << joined(blocks[0]);
+  EXPECT_EQ("2.14748e+09", bob[0][kLicensesField]);
+}
+
 }  // namespace
