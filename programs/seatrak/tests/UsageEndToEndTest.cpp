@@ -186,4 +186,25 @@ TEST_F(UsageEndToEnd, HugeCountsOfOneUserOnTwoLinesSaturate) {
   EXPECT_EQ("2.14748e+09", bob[0][kLicensesField]);
 }
 
+// The server report's last line is its port: the status run trims the final line feed, and
+// that line was taken as cut off, so the licences' server lost its port.
+TEST_F(UsageEndToEnd, PortOnTheLastLineOfTheServerReportIsRead) {
+  const std::string server = install_.path("server.txt");
+  ASSERT_TRUE(ZorvatTest::writeFile(
+      server, "LSTC SERVER INFORMATION\n\n  HOSTNAME:   lic1.example.org\n  PORT: 31010\n"));
+  configure(sequenceEntry(
+      "lsdyna", "LS-DYNA",
+      {server, reportPath("lsdyna", "licenses.txt"), reportPath("lsdyna", "usage.txt")},
+      "      product-name (String) = \"%server%\" { }\n",
+      {"server_arguments", "product_arguments"}));
+  ASSERT_TRUE(run(1));
+  const std::vector<Block> blocks = blocksOf("LS-DYNA");
+  ASSERT_EQ(1u, blocks.size());
+  ASSERT_FALSE(blocks[0].empty());
+  for (const Record& record : blocks[0]) {
+    ASSERT_LT(2u, record.size()) << joined(blocks[0]);
+    EXPECT_EQ("31010@lic1.example.org", record[2]) << joined(blocks[0]);
+  }
+}
+
 }  // namespace
