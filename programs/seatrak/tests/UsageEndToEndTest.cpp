@@ -207,4 +207,26 @@ TEST_F(UsageEndToEnd, PortOnTheLastLineOfTheServerReportIsRead) {
   }
 }
 
+// A version of two pools, one of them long expired, was written with the licences of both.
+TEST_F(UsageEndToEnd, ExpiredPoolAddsNoLicencesToItsVersion) {
+  const std::string capture =
+      SeatrakTest::sharedCapture("rlm",
+                                 "unidentified-go-rlm-exporter__idx47384221184__mocks-STD_OUT_"
+                                 "foundry_pools.txt");
+  if (capture.empty()) GTEST_SKIP() << "shared reports absent";
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("capture.txt"), capture));
+  configure(sequenceEntry("rlm", "RLM", {install_.path("capture.txt")}));
+  ASSERT_TRUE(run(1));
+  const std::vector<Block> blocks = blocksOf("RLM");
+  ASSERT_EQ(1u, blocks.size());
+  // Pool 10: 16 permanent licences; pool 12: 4 that expired on 1 April 2024.
+  const Block version =
+      withField(withField(blocks[0], kFeatureField, "nuke_r"), kVersionField, "2024.0701");
+  ASSERT_FALSE(version.empty()) << joined(blocks[0]);
+  for (const Record& record : version) {
+    ASSERT_LT(kFeatureLicensesField, record.size()) << joined(version);
+    EXPECT_EQ("16", record[kFeatureLicensesField]) << joined(version);
+  }
+}
+
 }  // namespace
