@@ -229,4 +229,28 @@ TEST_F(UsageEndToEnd, ExpiredPoolAddsNoLicencesToItsVersion) {
   }
 }
 
+// A licence-file server line with no host id gave the server port 0. The report names no
+// server, so the server list of the licence file is the one written.
+TEST_F(UsageEndToEnd, ServerLineWithoutHostIdKeepsItsTcpPort) {
+  const std::string license =
+      editedReport("flex", "site.lic", "SERVER lic2 0a1b2c3d4e5f 27000", "SERVER lic2 TCP:27000");
+  const std::string report = editedReport(
+      "flex", "busy.txt",
+      "License server status: 27000@lic2\n    License file(s) on lic2: /opt/lic/site.lic:\n\n"
+      "lic2: license server UP (MASTER) v11.16.2\n",
+      "");
+  configure(sequenceEntry("flex", "Flex", {report},
+                          "      license-file (FileName) = \"" + license +
+                              "\" { }\n"
+                              "      product-name (String) = \"%cluster+%\" { }\n"));
+  ASSERT_TRUE(run(1));
+  const std::vector<Block> blocks = blocksOf("Flex");
+  ASSERT_EQ(1u, blocks.size());
+  ASSERT_FALSE(blocks[0].empty());
+  for (const Record& record : blocks[0]) {
+    ASSERT_LT(2u, record.size()) << joined(blocks[0]);
+    EXPECT_EQ("27000@lic2", record[2]) << joined(blocks[0]);
+  }
+}
+
 }  // namespace
