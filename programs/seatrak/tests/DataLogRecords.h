@@ -59,6 +59,7 @@ inline std::vector<std::vector<Record>> pollBlocks(const std::string& body) {
 // user, display, daemon, server host, server port, handle, host, start (18), entry version,
 // lock and linger.
 constexpr std::size_t kEntryFields = 22;
+constexpr std::size_t kProductField = 2;
 constexpr std::size_t kFeatureField = 3;
 constexpr std::size_t kVersionField = 4;
 constexpr std::size_t kFeatureLicensesField = 8;

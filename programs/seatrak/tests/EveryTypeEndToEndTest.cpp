@@ -37,7 +37,6 @@ using SeatrakTest::kUserField;
 using SeatrakTest::pollBlocks;
 using SeatrakTest::Record;
 using SeatrakTest::reportPath;
-using SeatrakTest::SeatrakRun;
 using SeatrakTest::toolPath;
 
 // A usage of a report: the user on the feature; null stands for any.
@@ -390,14 +389,7 @@ class EveryTypeEndToEnd : public testing::Test {
                                    "    SELECTED (FileName) = \"@ROOT@selected.list\" { }\n  }\n"));
   }
 
-  // Runs seatrak for a number of test polls; false (with the output) when it fails.
-  testing::AssertionResult run(int polls) {
-    SeatrakRun seatrak(install_, {"-#", std::to_string(polls), "-?", "0"});
-    const int status = seatrak.wait(120);
-    if (status == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "exit " << status << "\n"
-                                       << seatrak.err() << install_.logText();
-  }
+  testing::AssertionResult run(int polls) { return SeatrakTest::runTestPolls(install_, polls); }
 
   Installation install_;
 };

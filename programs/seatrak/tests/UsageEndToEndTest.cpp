@@ -29,7 +29,6 @@ using SeatrakTest::kUserField;
 using SeatrakTest::kVersionField;
 using SeatrakTest::Record;
 using SeatrakTest::reportPath;
-using SeatrakTest::SeatrakRun;
 using SeatrakTest::toolPath;
 
 using Block = std::vector<Record>;
@@ -41,6 +40,15 @@ Block withField(const Block& block, std::size_t field, const std::string& value)
     if (record.size() > field && record[field] == value) found.push_back(record);
   }
   return found;
+}
+
+// Every record of the block is written under the product name.
+void expectProduct(const Block& block, const std::string& product) {
+  ASSERT_FALSE(block.empty());
+  for (const Record& record : block) {
+    ASSERT_LT(SeatrakTest::kProductField, record.size()) << joined(block);
+    EXPECT_EQ(product, record[SeatrakTest::kProductField]) << joined(block);
+  }
 }
 
 class UsageEndToEnd : public testing::Test {
@@ -78,14 +86,7 @@ class UsageEndToEnd : public testing::Test {
         SeatrakTest::configuration(entries, "  timeout (TimeSpan) = \"P30S\" { }\n"));
   }
 
-  // Runs seatrak for a number of test polls; false (with the output) when it fails.
-  testing::AssertionResult run(int polls) {
-    SeatrakRun seatrak(install_, {"-#", std::to_string(polls), "-?", "0"});
-    const int status = seatrak.wait(120);
-    if (status == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "exit " << status << "\n"
-                                       << seatrak.err() << install_.logText();
-  }
+  testing::AssertionResult run(int polls) { return SeatrakTest::runTestPolls(install_, polls); }
 
   // The poll blocks of the type's signed data log; none when it is missing or not signed.
   std::vector<Block> blocksOf(const std::string& type) {
@@ -200,11 +201,7 @@ TEST_F(UsageEndToEnd, PortOnTheLastLineOfTheServerReportIsRead) {
   ASSERT_TRUE(run(1));
   const std::vector<Block> blocks = blocksOf("LS-DYNA");
   ASSERT_EQ(1u, blocks.size());
-  ASSERT_FALSE(blocks[0].empty());
-  for (const Record& record : blocks[0]) {
-    ASSERT_LT(2u, record.size()) << joined(blocks[0]);
-    EXPECT_EQ("31010@lic1.example.org", record[2]) << joined(blocks[0]);
-  }
+  expectProduct(blocks[0], "31010@lic1.example.org");
 }
 
 // A version of two pools, one of them long expired, was written with the licences of both.
@@ -246,11 +243,7 @@ TEST_F(UsageEndToEnd, ServerLineWithoutHostIdKeepsItsTcpPort) {
   ASSERT_TRUE(run(1));
   const std::vector<Block> blocks = blocksOf("Flex");
   ASSERT_EQ(1u, blocks.size());
-  ASSERT_FALSE(blocks[0].empty());
-  for (const Record& record : blocks[0]) {
-    ASSERT_LT(2u, record.size()) << joined(blocks[0]);
-    EXPECT_EQ("27000@lic2", record[2]) << joined(blocks[0]);
-  }
+  expectProduct(blocks[0], "27000@lic2");
 }
 
 }  // namespace
