@@ -100,6 +100,9 @@ class ProcessInstance : public JobInstance {
   int getStatus() override;
   // From the known state only; no system call.
   int getExitCode(long& code) override;
+  // The number of the signal that ended the child, one sent by terminate or kill included;
+  // 0 while it runs or when it exited by itself. From the known state only.
+  int getEndSignal() const { return endSignal_; }
   // A status query without the answers kept from earlier queries.
   int poll();
 
@@ -140,6 +143,7 @@ class ProcessInstance : public JobInstance {
   int pid_ = 0;
   std::string commandLine_;
   int exitCode_ = 0;
+  int endSignal_ = 0;
   bool outputPiped_ = false;
   bool inputPiped_ = false;
   bool outputEnded_ = false;

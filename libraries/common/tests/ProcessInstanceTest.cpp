@@ -228,6 +228,7 @@ TEST(ProcessInstance, ExitCodesReachTheCaller) {
     long code = -1;
     EXPECT_EQ(ProcessInstance::kExitCodeDelivered, c.process.getExitCode(code));
     EXPECT_EQ(c.code, code);
+    EXPECT_EQ(0, c.process.getEndSignal());
     EXPECT_EQ(0, c.process.terminate()) << "a finished child is left as it is";
     EXPECT_EQ(kExited, c.process.getStatus());
   }
@@ -441,6 +442,7 @@ TEST(ProcessInstance, ChildEndedByAnotherSignalReportsIt) {
   long code = -1;
   EXPECT_EQ(ProcessInstance::kSignalled, p.getExitCode(code));
   EXPECT_EQ(0, code);
+  EXPECT_EQ(SIGKILL, p.getEndSignal());
   EXPECT_EQ(0, p.terminate());
 }
 

@@ -298,6 +298,7 @@ void ProcessInstance::noteEnd(int status) {
     exitCode_ = WEXITSTATUS(status);
     impl_->endState = kExited;
   } else {
+    if (WIFSIGNALED(status)) endSignal_ = WTERMSIG(status);
     impl_->endState = kSignalled;
   }
 }

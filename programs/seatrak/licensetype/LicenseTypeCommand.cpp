@@ -114,16 +114,29 @@ bool LicenseType::runCommand(const std::string& command, const std::string& argu
   }
   // Reading stops early only at the deadline or on a failed read; a command still running
   // then has not printed its whole report, and a part of a report must not pass for all of it.
-  bool complete = true;
+  int state = ProcessInstance::kRunning;
   try {
-    complete = process.get()->getStatus() != ProcessInstance::kRunning;
+    state = process.get()->getStatus();
   } catch (...) {
-    complete = false;
+    state = ProcessInstance::kRunning;
   }
   bool result = killIfRunning(process, command);
-  if (!complete) {
+  if (state == ProcessInstance::kRunning) {
     logger().warning(15, LoggerUnit::params() << command << "Timeout");
     result = false;
+  } else if (state == ProcessInstance::kSignalled) {
+    // A tool that a signal ended (the out-of-memory killer, a crash) may have printed only
+    // the start of its report, which would read as users gone and features missing.
+    logger().warning(15, LoggerUnit::params()
+                             << command
+                             << "ended by signal " + std::to_string(process.get()->getEndSignal()));
+    result = false;
+  } else if (state == ProcessInstance::kExited) {
+    // Some tools exit non-zero after a whole report; the report's own checks decide.
+    long code = 0;
+    if (process.get()->getExitCode(code) == ProcessInstance::kExitCodeDelivered && code != 0) {
+      logger().warning(49, LoggerUnit::params() << typeName_ << command << code);
+    }
   }
   if (result) {
     StringTools::trimRight(output);

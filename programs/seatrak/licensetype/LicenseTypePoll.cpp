@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <limits>
 
 #include "common/Exception.h"
 #include "common/StringTools.h"
@@ -273,20 +276,29 @@ void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
     }
   }
   if (trace) logger().debug(4, "   Done with %s", LoggerUnit::params() << target->getName());
-  if (matches == 0) {
-    if (typeName_ == "TerminalServer" || simpleFlex) {
-      logger().debug(5, "      There were no entries for this feature.");
-      return;
-    }
+  const bool untracked = typeName_ == "TerminalServer" || simpleFlex;
+  bool missing = false;
+  if (matches == 0 && !untracked) {
     const auto* package = dynamic_cast<const Package*>(target.get());
     const bool isPackage = kind == Feature::kKindPackage;
     // Any feature of that name, matched or not, means the report still knows it.
-    if (found == statusIndex_.byName.end() &&
-        (!isPackage || (package != nullptr && package->isSuite()))) {
-      logger().debug(1, "      Feature missing in status output.");
-      target->setMissingState(2);
-      problemDetected_ = true;
-    }
+    missing = found == statusIndex_.byName.end() &&
+              (!isPackage || (package != nullptr && package->isSuite()));
+  }
+  if (missing) {
+    logger().debug(1, "      Feature missing in status output.");
+    target->setMissingState(2);
+    problemDetected_ = true;
+  } else if (target->getMissingState() == 2) {
+    // The state tells what this report shows: a feature that an earlier report lacked is
+    // back, and its users are written again as new ones (its previous entries went with the
+    // missing-feature record).
+    logger().debug(3, "      Feature back in status output.");
+    target->setMissingState(0);
+  }
+  if (matches == 0 && untracked) {
+    logger().debug(5, "      There were no entries for this feature.");
+    return;
   }
   if (entries < 1) {
     logger().debug(5, "      There were no entries for this feature.");
@@ -349,7 +361,11 @@ void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
     SmartPointer<Entry> existing = targetEntries.find(
         entry.get()->getUser(), entry.get()->getDisplay(), entry.get()->getHost(), handle);
     if (!existing.isNull()) {
-      existing.get()->setLicenses(existing.get()->getLicenses() + entry.get()->getLicenses());
+      // Two report lines of one user add up, bounded so that huge counts cannot wrap.
+      const std::int64_t sum =
+          static_cast<std::int64_t>(existing.get()->getLicenses()) + entry.get()->getLicenses();
+      existing.get()->setLicenses(static_cast<int>(std::clamp<std::int64_t>(
+          sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
       if (debugging(5)) {
         logger().debug(5, "      Existing entry, user %s, %i licenses in use.",
                        LoggerUnit::params()

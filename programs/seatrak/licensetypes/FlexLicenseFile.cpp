@@ -240,18 +240,26 @@ void Flex::parseLicenses(Tokenizer& tokenizer) {
   featureKeys_.clear();
 }
 
-// SERVER <host> <host id> [<port> | TCP:<port>] [options], e.g.
+// SERVER <host> [<host id>] [<port> | TCP:<port>] [options], e.g.
 //   SERVER lic01 001122aabbcc 27000 PRIMARY_IS_MASTER
 //   SERVER lic02 ID=1234 TCP:27001
-// The field after the host is its host id whatever it looks like (a host id of decimal
-// digits is no port); the port is the first later field that is a number or TCP:<number>.
+//   SERVER lic03 TCP:27002
+// A word TCP:<number> is the port wherever it stands. Any other field after the host is its
+// host id whatever it looks like (a host id of decimal digits is no port); the port is then
+// the first later field that is a number or TCP:<number>.
 void Flex::parseServer(Tokenizer& tokenizer, ServerMap& servers) {
   Token word;
   if (!nextLineWord(tokenizer, word)) return;
   const std::string host = word.text;
   std::int64_t port = 0;
   bool found = false;
-  if (nextLineWord(tokenizer, word)) {
+  const auto tcpPort = [&port, &found](const Token& field) {
+    if (!FlexText::startsWith(field.text, "TCP:")) return false;
+    port = FlexText::toInt32(field.text.substr(4));
+    found = true;
+    return true;
+  };
+  if (nextLineWord(tokenizer, word) && !tcpPort(word)) {
     Token ahead;
     bool lineGoesOn = true;
     if (tokenizer.peekWord(ahead) && ahead.text == "=") {
@@ -264,11 +272,7 @@ void Flex::parseServer(Tokenizer& tokenizer, ServerMap& servers) {
         found = true;
         break;
       }
-      if (FlexText::startsWith(word.text, "TCP:")) {
-        port = FlexText::toInt32(word.text.substr(4));
-        found = true;
-        break;
-      }
+      if (tcpPort(word)) break;
     }
   }
   if (!found) {

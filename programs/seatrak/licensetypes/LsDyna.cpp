@@ -184,7 +184,9 @@ bool LsDyna::buildDataStructure() {
 void LsDyna::parseServerInformation(Tokenizer& report) {
   std::string line;
   bool complete = false;
-  while (readLine(report, line, complete) && complete) {
+  // A last line without a line feed is read too: the status run trims the end of what the
+  // tool printed, so the report's last line never has one.
+  while (readLine(report, line, complete)) {
     if (StringTools::patternMatch("HOSTNAME:*", line)) {
       serverInfo_.serverHost = afterLabel(line, "HOSTNAME:");
     } else if (StringTools::patternMatch("PORT:*", line)) {

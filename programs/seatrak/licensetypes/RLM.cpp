@@ -184,11 +184,24 @@ void RLM::parsePoolSection(const std::string& headerLine, std::string& host, int
   addServerStatus(host + (!serverRunning_ && daemons_.empty() ? ";DOWN" : ";UP"));
 
   Product& product = *latestStatus_.get();
-  auto addPool = [&product](const SmartComparisonPointer<Feature>& pool) {
+  const DateTime now;
+  auto addPool = [&product, &now](const SmartComparisonPointer<Feature>& pool) {
     if (product.addFeature(pool)) return;
-    // One product version in several pools: the pools add up to its licences.
+    // One product version in several pools: the pools that have not expired add up to its
+    // licences. While every pool seen so far has expired (the stored expiry, the latest of
+    // them, lies in the past), the version is the latest-expiring pool alone, as a version
+    // of one pool would be.
     SmartComparisonPointer<Feature> stored = product.findFeature(pool);
     if (!stored.isLive() || stored.equals(pool)) return;
+    const bool poolExpired = pool->getExpiry() <= now;
+    const bool storedExpired = stored->getExpiry() <= now;
+    if (storedExpired) {
+      if (poolExpired && pool->getExpiry() <= stored->getExpiry()) return;
+      stored->setLicenses(pool->getLicenses());
+      stored->setExpiry(pool->getExpiry());
+      return;
+    }
+    if (poolExpired) return;
     const int count = pool->getLicenses();
     if (count >= 0) {
       if (stored->getLicenses() < 0) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "seatrak/tests/DataLogRecords.h"
 #include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/FlexTestSupport.h"
 #include "seatrak/tests/SeatrakRun.h"
@@ -24,19 +25,19 @@
 
 namespace {
 
+using SeatrakTest::dataLogOf;
 using SeatrakTest::Installation;
-using SeatrakTest::SeatrakRun;
-
-// The poller runs in its installation: every path it is given is absolute.
-std::string testsDir() {
-  return std::filesystem::absolute(SeatrakTest::sourceDir() + "/programs/seatrak/tests")
-      .lexically_normal()
-      .string();
-}
-std::string reportPath(const std::string& folder, const std::string& name) {
-  return testsDir() + "/data/reports/" + folder + "/" + name;
-}
-std::string toolPath(const std::string& name) { return testsDir() + "/tools/" + name; }
+using SeatrakTest::isCode;
+using SeatrakTest::isEnd;
+using SeatrakTest::isEntry;
+using SeatrakTest::joined;
+using SeatrakTest::kFeatureField;
+using SeatrakTest::kStartField;
+using SeatrakTest::kUserField;
+using SeatrakTest::pollBlocks;
+using SeatrakTest::Record;
+using SeatrakTest::reportPath;
+using SeatrakTest::toolPath;
 
 // A usage of a report: the user on the feature; null stands for any.
 struct Usage {
@@ -240,46 +241,6 @@ std::string typeEntry(const TypeCase& c, const std::vector<std::string>& reports
   return SeatrakTest::entry(name, c.type, body);
 }
 
-// One record of a data log, cut at its separators.
-using Record = std::vector<std::string>;
-
-// The records of every poll block of a data log, in order.
-std::vector<std::vector<Record>> pollBlocks(const std::string& body) {
-  std::vector<std::vector<Record>> blocks;
-  std::istringstream in(body);
-  for (std::string line; std::getline(in, line);) {
-    if (SeatrakTest::startsWith(line, "@polling.start=")) {
-      blocks.emplace_back();
-      continue;
-    }
-    if (line.empty() || line[0] == '@' || blocks.empty()) continue;
-    Record fields;
-    std::size_t start = 0;
-    for (std::size_t colon = line.find(':'); colon != std::string::npos;
-         colon = line.find(':', start)) {
-      fields.push_back(line.substr(start, colon - start));
-      start = colon + 1;
-    }
-    fields.push_back(line.substr(start));
-    blocks.back().push_back(fields);
-  }
-  return blocks;
-}
-
-// Fields of an entry record (data-log version 2.5): code, kind, product, feature, version,
-// token pool, token cost, PPU, feature licences, licences, queued, user, ... start (18) ...
-constexpr std::size_t kEntryFields = 22;
-constexpr std::size_t kFeatureField = 3;
-constexpr std::size_t kLicensesField = 9;
-constexpr std::size_t kQueuedField = 10;
-constexpr std::size_t kUserField = 11;
-constexpr std::size_t kStartField = 18;
-
-bool isEntry(const Record& record) { return record.size() == kEntryFields && record[0] == "1"; }
-// An ended usage is written with no licences and nothing queued.
-bool isEnd(const Record& record) {
-  return isEntry(record) && record[kLicensesField] == "0" && record[kQueuedField] == "0";
-}
 bool matches(const Record& record, const Usage& usage) {
   return isEntry(record) && (usage.user == nullptr || record[kUserField] == usage.user) &&
          (usage.feature == nullptr || record[kFeatureField] == usage.feature);
@@ -290,32 +251,6 @@ std::string withoutStart(Record record) {
   std::string text;
   for (const std::string& field : record) text += field + ":";
   return text;
-}
-std::string joined(const std::vector<Record>& records) {
-  std::string text;
-  for (const Record& record : records) {
-    for (std::size_t i = 0; i < record.size(); ++i) text += (i == 0 ? "" : ":") + record[i];
-    text += "\n";
-  }
-  return text;
-}
-
-bool isCode(const std::vector<Record>& block, const char* code) {
-  return block.size() == 1 && block[0].size() == 1 && block[0][0] == code;
-}
-
-// The one closed data log of a type in the data folder; "" when there is none.
-std::string dataLogOf(const Installation& install, const std::string& type) {
-  std::string found;
-  for (const std::string& file : install.files("Data", ".data")) {
-    if (std::filesystem::path(file).filename().string().find("." + type + ".") ==
-        std::string::npos) {
-      continue;
-    }
-    EXPECT_TRUE(found.empty()) << "two data logs of " << type;
-    found = ZorvatTest::readFile(file);
-  }
-  return found;
 }
 
 // Checks the data log of a type polled with the busy report, a foreign one, the later one
@@ -454,14 +389,7 @@ class EveryTypeEndToEnd : public testing::Test {
                                    "    SELECTED (FileName) = \"@ROOT@selected.list\" { }\n  }\n"));
   }
 
-  // Runs seatrak for a number of test polls; false (with the output) when it fails.
-  testing::AssertionResult run(int polls) {
-    SeatrakRun seatrak(install_, {"-#", std::to_string(polls), "-?", "0"});
-    const int status = seatrak.wait(120);
-    if (status == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "exit " << status << "\n"
-                                       << seatrak.err() << install_.logText();
-  }
+  testing::AssertionResult run(int polls) { return SeatrakTest::runTestPolls(install_, polls); }
 
   Installation install_;
 };

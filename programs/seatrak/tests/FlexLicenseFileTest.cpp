@@ -111,9 +111,12 @@ struct PortCase {
   const char* entry;
 };
 
-// The field after the host is its host id, however it looks.
+// The field after the host is its host id, however it looks, unless it is TCP:<port>.
 const PortCase kPortCases[] = {
     {"SERVER host1 ANY 270", "270@host1"},
+    {"SERVER host1 TCP:27000", "27000@host1"},
+    {"SERVER host1 TCP:27000 0123abcd", "27000@host1"},
+    {"SERVER host1 ID=123 TCP:270", "270@host1"},
     {"SERVER host1 0123abcd TCP:270", "270@host1"},
     {"SERVER host1 012 270", "270@host1"},
     {"SERVER host1 ID=123 270", "270@host1"},
@@ -122,7 +125,7 @@ const PortCase kPortCases[] = {
     {"Server host1 ANY TCP:x", "?@host1"},
 };
 
-TEST_F(FlexLicenseFileTest, ServerLineGivesThePortAfterTheHostId) {
+TEST_F(FlexLicenseFileTest, ServerLineGivesThePortAfterTheHostIdOrAsTcpWord) {
   for (const PortCase& c : kPortCases) {
     SCOPED_TRACE(c.line);
     FlexProbe flex;

@@ -88,6 +88,57 @@ TEST_F(StatusCommand, CommandPastItsTimeoutIsKilledAndThePollFails) {
   EXPECT_EQ((std::vector<std::string>{"/bin/sh", "Timeout"}), warnings[0].params);
 }
 
+// A tool that a signal ends part-way (the out-of-memory killer, a crash) has printed only the
+// start of its report, which must not pass for a whole one.
+TEST_F(StatusCommand, ToolEndedBySignalFailsThePollLikeATimeout) {
+  const std::string report = dir_.file("report.txt");
+  ASSERT_TRUE(ZorvatTest::writeFile(report, "report start\nuser anna\nuser bob\n"));
+  struct SignalCase {
+    const char* name;
+    int number;
+  };
+  const SignalCase kSignals[] = {{"KILL", SIGKILL}, {"TERM", SIGTERM}};
+  for (const SignalCase& c : kSignals) {
+    SCOPED_TRACE(c.name);
+    messenger_->records.clear();
+    const std::string counter = dir_.file(std::string("runs-") + c.name);
+    TestType type;
+    useTool(type, "ends_badly.sh", counter + " 1 2 " + c.name + " " + report, 5);
+    type.poll(false);
+    EXPECT_TRUE(type.statusFailed_);
+    EXPECT_EQ(0, type.parses);
+    const auto warnings = messages(15);
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ(1, warnings[0].severity);
+    EXPECT_EQ((std::vector<std::string>{"/bin/sh", "ended by signal " + std::to_string(c.number)}),
+              warnings[0].params);
+  }
+}
+
+// Some tools exit non-zero after a whole report: the exit status is only a warning.
+TEST_F(StatusCommand, NonZeroExitStatusIsAWarningAndTheReportIsStillRead) {
+  const std::string report = dir_.file("report.txt");
+  ASSERT_TRUE(ZorvatTest::writeFile(report, "report start\nuser anna\n"));
+  for (const char* status : {"0", "3", "255"}) {
+    SCOPED_TRACE(status);
+    messenger_->records.clear();
+    TestType type;
+    useTool(type, "ends_badly.sh",
+            dir_.file(std::string("runs-") + status) + " 1 10 " + status + " " + report, 5);
+    type.poll(false);
+    EXPECT_FALSE(type.statusFailed_);
+    EXPECT_EQ("report start\nuser anna", type.parsedText);
+    const auto warnings = messages(49);
+    if (std::string(status) == "0") {
+      EXPECT_TRUE(warnings.empty());
+      continue;
+    }
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ(1, warnings[0].severity);
+    EXPECT_EQ((std::vector<std::string>{"Test", "/bin/sh", status}), warnings[0].params);
+  }
+}
+
 class NoProcessType : public TestType {
  public:
   SmartPointer<ProcessInstance> createProcessInstance(const std::string&,

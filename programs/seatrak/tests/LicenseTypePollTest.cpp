@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -246,6 +247,20 @@ TEST_F(Update, MatchingFeatureHandsOverItsEntriesOnce) {
   EXPECT_FALSE(type_.problemDetected_);
 }
 
+TEST_F(Update, MergedLinesOfOneUserSaturateInsteadOfWrapping) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  SmartComparisonPointer<Feature> target = known("cad", {"solver", "2.0"});
+  SmartComparisonPointer<Feature> status = reported("cad", {"solver", "2.0"});
+  status->addEntry(makeEntry("anna", kMax));
+  status->addEntry(makeEntry("anna", kMax));
+  status->addEntry(makeEntry("bob", kMax - 1));
+  status->addEntry(makeEntry("bob", 1));
+  type_.update();
+  EXPECT_EQ(
+      (std::vector<std::string>{"anna=" + std::to_string(kMax), "bob=" + std::to_string(kMax)}),
+      users(target));
+}
+
 TEST_F(Update, VersionlessReportOfTheSameNameIsTakenWhenItIsTheOnlyCandidate) {
   SmartComparisonPointer<Feature> target = known("cad", {"mesher", "3.0", 10, "vendorA"});
   SmartComparisonPointer<Feature> status = reported("cad", {"mesher", "-1", 10, "vendorB"});
@@ -327,6 +342,21 @@ TEST_F(Update, FailedPollAndExcludedFeaturesLeaveTheDataAlone) {
   type_.update();
   EXPECT_TRUE(users(excluded).empty());
   EXPECT_EQ(2, other->getMissingState());
+}
+
+// A feature that one report lacked is present again as soon as a report has it: missing
+// for good, it would lose its users for the rest of the run.
+TEST_F(Update, FeatureBackInTheReportIsNoLongerMissing) {
+  SmartComparisonPointer<Feature> target = known("cad", {"solver", "2.0"});
+  reported("cad", {"mesher", "2.0"});
+  type_.update();
+  ASSERT_EQ(2, target->getMissingState());
+
+  type_.latestStatus_ = SmartPointer<Zorvat::Product>();
+  reported("cad", {"solver", "2.0"})->addEntry(makeEntry("anna", 1));
+  type_.update();
+  EXPECT_EQ(0, target->getMissingState());
+  EXPECT_EQ((std::vector<std::string>{"anna=1"}), users(target));
 }
 
 struct MissingCase {

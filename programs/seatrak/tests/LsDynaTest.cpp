@@ -81,7 +81,7 @@ std::string groupNames(const LsDyna::ServerInfo& info) {
 
 class LsDynaReport : public SeatrakTest::ParserFixture {};
 
-TEST_F(LsDynaReport, ServerInformationGivesHostAndPortOfCompleteLines) {
+TEST_F(LsDynaReport, ServerInformationGivesHostAndPortOfEveryLine) {
   struct ServerCase {
     const char* text;
     const char* host;
@@ -91,7 +91,9 @@ TEST_F(LsDynaReport, ServerInformationGivesHostAndPortOfCompleteLines) {
       {"LSTC SERVER INFORMATION\nHOSTNAME:   host1  \n  PORT: 1234\n", "host1", "1234"},
       {"Hostname: host1\nport: 1\n", "", ""},
       {"HOSTNAME: a\nHOSTNAME: b\n", "b", ""},
-      {"HOSTNAME: a\nPORT: 1234", "a", ""},
+      // What a status run hands over: its trimmed output ends without a line feed.
+      {"HOSTNAME: a\nPORT: 1234", "a", "1234"},
+      {"PORT: 1234\nHOSTNAME: a", "a", "1234"},
       {"no such lines\n", "", ""},
   };
   for (const ServerCase& c : kCases) {

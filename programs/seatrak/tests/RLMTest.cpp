@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,8 @@ std::vector<PoolRow> capturedPools(std::size_t lastPoolUsers) {
       {"nukexassist_i", "2024.0701", 6, gmt(2024, 7, 1), 0},
       {"nukex_i", "2024.0701", 3, kPermanent, 2},
       {"nuke_i", "2024.0416", 4, gmt(2024, 4, 16), 0},
-      // Pools 10 and 12 hold the same version: 16 + 4 licences, the later expiry.
+      // Pools 10 and 12 hold the same version: 16 + 4 licences, the later expiry (pool 12
+      // expires the day after "now").
       {"nuke_r", "2024.0701", 20, kPermanent, lastPoolUsers},
       {"nuke_r", "2025.0118", 5, gmt(2025, 1, 20), 0},
   };
@@ -172,6 +174,21 @@ TEST_F(RLMTest, CapturedUsageLinesBecomeEntriesOfTheirPool) {
   EXPECT_EQ("2803", pool->getEntries()[1].get()->getHandle());
 }
 
+// A day after the capture, pool 12 (4 licences, "exp: 1-apr-2024") has expired: the version
+// has the 16 permanent licences of pool 10 alone.
+TEST_F(RLMTest, ExpiredPoolOfCapturedVersionAddsNoLicences) {
+  const std::string root = ZorvatTest::sharedReportsDir();
+  if (root.empty()) GTEST_SKIP() << "no third-party captures";
+  ParsersTest::StillClock later(gmt(2024, 4, 2, 3, 0));
+  RLMProbe rlm;
+  rlm.parse(ZorvatTest::readFile(
+      root + "/rlm/unidentified-go-rlm-exporter__idx47384221184__mocks-STD_OUT_foundry_pools.txt"));
+  SmartComparisonPointer<Feature> version = find(rlm, "nuke_r", "2024.0701");
+  ASSERT_TRUE(version.isLive());
+  EXPECT_EQ(16, version->getLicenses());
+  EXPECT_EQ(kPermanent, version->getExpiry().getInternalTime());
+}
+
 TEST_F(RLMTest, WebStatusPagesAreNoReport) {
   const std::vector<std::string> pages = ParsersTest::sharedReports("rlm", ".html");
   if (pages.empty()) GTEST_SKIP() << "no third-party captures";
@@ -255,6 +272,47 @@ TEST_F(RLMTest, ReadsServerTablePoolsAndUsage) {
   EXPECT_EQ(gmt(2029, 6, 15), farm->getExpiry().getInternalTime());
   ASSERT_EQ(1u, farm->getEntries().size());
   EXPECT_EQ(2, farm->getEntries()[0].get()->getLicenses());
+}
+
+// "Now" is 2024-03-31 03:00: the pools of 2020 and 2021 have expired, those of 2030 and the
+// permanent ones have not; one of 31-mar-2024 (00:00) has just expired.
+TEST_F(RLMTest, ExpiredPoolsAddNoLicencesToTheirVersion) {
+  struct PoolCase {
+    const char* name;
+    const char* pools;  // "count expiry" of each pool, in report order
+    int licenses;
+    std::int64_t expiry;
+  };
+  const PoolCase kCases[] = {
+      {"live pools add up", "10 permanent, 4 31-dec-2030", 14, kPermanent},
+      {"expired pool after a live one", "10 permanent, 4 1-jan-2020", 10, kPermanent},
+      {"expired pool before a live one", "4 1-jan-2020, 10 31-dec-2030", 10, gmt(2030, 12, 31)},
+      {"pool that expired today", "10 permanent, 4 31-mar-2024", 10, kPermanent},
+      {"every pool expired: the latest-expiring one", "2 1-jan-2020, 7 1-mar-2021, 5 1-feb-2021", 7,
+       gmt(2021, 3, 1)},
+      {"one expired pool", "3 1-jan-2020", 3, gmt(2020, 1, 1)},
+  };
+  for (const PoolCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string report = kIsvHeader + kPoolHeader;
+    std::istringstream pools(c.pools);
+    int number = 0;
+    for (std::string pool; std::getline(pools, pool, ',');) {
+      std::istringstream fields(pool);
+      std::string count;
+      std::string expiry;
+      fields >> count >> expiry;
+      report += "editor v2.0, pool: " + std::to_string(++number) + "\n count: " + count +
+                ", # reservations: 0, inuse: 0, exp: " + expiry + "\n";
+    }
+    report += "----\n";
+    RLMProbe rlm;
+    rlm.parse(report);
+    SmartComparisonPointer<Feature> editor = find(rlm, "editor", "2");
+    ASSERT_TRUE(editor.isLive());
+    EXPECT_EQ(c.licenses, editor->getLicenses());
+    EXPECT_EQ(c.expiry, editor->getExpiry().getInternalTime());
+  }
 }
 
 TEST_F(RLMTest, PoolNumberIsNoPartOfTheVersion) {

@@ -149,4 +149,14 @@ class SeatrakRun {
   std::chrono::steady_clock::time_point endTime_;
 };
 
+// Runs seatrak in the installation for a number of test polls, one right after the other;
+// false, with its standard error and the log, when it does not end with 0 within two minutes.
+inline testing::AssertionResult runTestPolls(const Installation& install, int polls) {
+  SeatrakRun seatrak(install, {"-#", std::to_string(polls), "-?", "0"});
+  const int status = seatrak.wait(120);
+  if (status == 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "exit " << status << "\n"
+                                     << seatrak.err() << install.logText();
+}
+
 }  // namespace SeatrakTest
