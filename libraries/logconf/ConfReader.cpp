@@ -180,12 +180,16 @@ bool ConfReader::parseText(const std::string& file, const std::string& text, DOM
   ConfSearcher searcher;
   Tokenizer tokens(text, &searcher);
   syntaxMessage_.clear();
+  syntaxPosition_ = std::string::npos;
   try {
     parseObjects(tokens, parent);
   } catch (const ConfigException& caught) {
     ConfigException e(caught);
     e.addLocation(__FILE__, __LINE__);
-    const std::size_t end = std::min(tokens.getPosition(), text.size());
+    // A block never closed is reported where it opens, not where the text ends.
+    const std::size_t at =
+        syntaxPosition_ != std::string::npos ? syntaxPosition_ : tokens.getPosition();
+    const std::size_t end = std::min(at, text.size());
     const int line =
         1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(end), '\n'));
     const std::string detail = e.getDetailedMessage();
@@ -200,14 +204,21 @@ bool ConfReader::parseText(const std::string& file, const std::string& text, DOM
 // Objects nest through an explicit stack rather than recursion, so that a file of deeply
 // nested braces cannot exhaust the call stack. States of one object:
 //   0 name (or '}' closing the list)  1 '('  2 type or ')'  3 ')'  4 '='  5 value  6 '{'
+//
+// The text must end outside every object: a block left open, or an object cut off in its
+// header, would silently take every object after it (or itself) out of the configuration.
+// A '}' with no block open is an error for the same reason: the objects behind it would be
+// lost.
 bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
   struct Frame {
     DOMNode* parent;
     std::unique_ptr<DOMNode> current;
     int state;
+    // Just behind the '{' that opened this frame's list.
+    std::size_t opened;
   };
   std::vector<Frame> frames;
-  frames.push_back(Frame{parent, nullptr, 0});
+  frames.push_back(Frame{parent, nullptr, 0, 0});
 
   auto syntaxError = [this](const char* missing) {
     debug(1, std::string("ConfReader: ") + missing);
@@ -222,7 +233,7 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
     switch (f.state) {
       case 0:
         if (t.text == "}") {
-          if (frames.size() == 1) return false;
+          if (frames.size() == 1) syntaxError("Unexpected '}': no block is open.");
           frames.pop_back();
           Frame& outer = frames.back();
           outer.parent->addChild(outer.current.release());
@@ -265,16 +276,25 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
       default: {
         if (t.text != "{") syntaxError("Missing '{'.");
         DOMNode* children = f.current.get();
-        frames.push_back(Frame{children, nullptr, 0});
+        frames.push_back(Frame{children, nullptr, 0, tokens.getPosition()});
         break;
       }
     }
   }
-  // The text ended: an object whose header is incomplete goes; every object whose braces
-  // are still open keeps the children read so far.
-  frames.back().current.reset();
-  for (std::size_t i = frames.size() - 1; i > 0; --i) {
-    frames[i - 1].parent->addChild(frames[i - 1].current.release());
+  static const char* const kMissingAtEnd[] = {"",
+                                              "Missing '('.",
+                                              "Missing ')'.",
+                                              "Missing ')'.",
+                                              "Missing '='.",
+                                              "Missing value.",
+                                              "Missing '{'."};
+  const int state = frames.back().state;
+  if (state != 0) syntaxError(kMissingAtEnd[state]);
+  if (frames.size() > 1) {
+    // The outermost block still open is the one whose '}' is missing: every '}' read closed
+    // a block opened after it.
+    syntaxPosition_ = frames[1].opened;
+    syntaxError("Missing '}': the '{' on this line is never closed.");
   }
   return true;
 }

@@ -78,9 +78,9 @@ class ConfReader {
   bool addFile(const std::string& file, const std::string& objectPath, bool verify);
   const BuildError& getBuildError() const { return buildError_; }
 
-  // The parser: reads objects into parent's children until the tokens end (true) or a '}'
-  // closes the list (false). Throws ConfigException CF_CONF on a syntax error, after the
-  // debug line that names the missing token.
+  // The parser: reads objects into parent's children until the tokens end (true). Throws
+  // ConfigException CF_CONF on a syntax error, after the debug line that names the missing
+  // token; a text that ends inside an object and a '}' with no block open are syntax errors.
   bool parseObjects(Tokenizer& tokens, DOMNode* parent);
 
   // Dotted-path lookup below parent; consumes path. Null when there is no such object.
@@ -152,6 +152,9 @@ class ConfReader {
   BuildError buildError_;
   // The missing-token text of the last syntax error, for buildError_.
   std::string syntaxMessage_;
+  // Where the last syntax error is reported when not at the tokenizer's position (a block
+  // never closed is reported at its '{'); npos otherwise.
+  std::size_t syntaxPosition_ = std::string::npos;
 };
 
 }  // namespace Zorvat

@@ -194,10 +194,6 @@ TEST_F(ConfReaderTest, ParsesObjectsValuesAndComments) {
       {"empty quotes", R"(a (String) = "" { })", "a(String)={}"},
       {"final backslash stays", R"(a (String) = x\ { })", "a(String)=x\\{}"},
       {"name taken literally", R"("q" () = "" { })", "\"q\"()={}"},
-      {"end inside braces keeps the object", R"(a () = "" { b (Integer) = 1 { } c (Integer)",
-       "a()={b(Integer)=1{}}"},
-      {"incomplete header at the end is dropped", R"(a () = "" { } b (String) =)", "a()={}"},
-      {"stray brace ends the file", R"(a () = "" { } } b () = "" { })", "a()={}"},
       {"comments of every kind",
        "# head\na (String) = x { } // tail\n/* b () = \"\" { } */ c /* x */ (Integer) = 1 { } "
        "# end",
@@ -241,6 +237,24 @@ TEST_F(ConfReaderTest, SyntaxErrorNamesTheMissingTokenAndItsLine) {
        "Missing '='.", 3, "ok()={}"},
       {"comment lines count", "# one\n// two\n/* three\nfour */ a (X) = 1 ( }\n", "Missing '{'.", 4,
        ""},
+      // A block never closed would take every object behind it: the error names its '{'.
+      {"block never closed",
+       "ok () = \"\" { }\n"
+       "list () = \"\" {\n"
+       "  a () = \"\" { }\n"
+       "  b () = \"\" {\n"
+       "    t (String) = x {\n"
+       "  }\n"
+       "  c () = \"\" { }\n"
+       "}\n",
+       "Missing '}': the '{' on this line is never closed.", 2, "ok()={}"},
+      {"nested blocks never closed", "a () = \"\" {\n b () = \"\" {\n c (Integer) = 1 { }\n",
+       "Missing '}': the '{' on this line is never closed.", 1, ""},
+      {"file ends inside a header", "a () = \"\" { }\nb (String) =", "Missing value.", 2, "a()={}"},
+      {"file ends before the braces", "a (String) = x", "Missing '{'.", 1, ""},
+      // Behind a '}' that closes nothing, the rest of the file would be lost.
+      {"brace that closes nothing", "a () = \"\" { }\n}\nb () = \"\" { }\n",
+       "Unexpected '}': no block is open.", 2, "a()={}"},
   };
   for (bool windows : {false, true}) {
     for (const auto& c : cases) {
@@ -307,6 +321,7 @@ TEST_F(ConfReaderTest, DeepNestingAndLongChainsNeitherOverflowNorSlowDown) {
   std::string nested;
   for (int i = 0; i < 100000; ++i) nested += "a()=\"\"{";
   nested += "leaf (Integer) = 7 { }";
+  nested += std::string(100000, '}');
   ASSERT_TRUE(build(nested));
   std::string path;
   for (int i = 0; i < 500; ++i) path += "a.";

@@ -201,6 +201,54 @@ TEST_F(SeatrakProgram, SyntaxErrorInTheConfigurationStopsTheRun) {
   EXPECT_TRUE(install_.files("Data", "").empty());
 }
 
+// A brace left open or one too many used to take the entries behind it out of the run
+// without a word; now the run does not start, and says where the block opens.
+TEST_F(SeatrakProgram, UnbalancedBracesStopTheRunAtTheirLine) {
+  const std::string keys = activeEntryKeys();
+  const std::string first = entry("first", "Flex", keys);
+  const std::string third = entry("third", "Flex", keys);
+  std::string unclosed = entry("second", "Flex", keys);
+  // The status command's block loses its '}'.
+  const std::string closing = "      }\n";
+  unclosed.erase(unclosed.find(closing), closing.size());
+  struct Case {
+    const char* name;
+    std::string entries;
+    // The line the error names, by its text.
+    std::string line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"block never closed", first + unclosed + third, "seatrak () = \"\" {",
+       "Missing '}': the '{' on this line is never closed."},
+      {"brace that closes nothing", first + "    }\n" + third, "}",
+       "Unexpected '}': no block is open."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = configuration(c.entries);
+    install_.writeConfiguration(text);
+    // The last line holding the text, counted from 1.
+    int line = 0;
+    int number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      ++number;
+      if (text.compare(at, end - at, c.line) == 0) line = number;
+      at = end + 1;
+    }
+    ASSERT_NE(0, line);
+    SeatrakProcess run(install_, {"-#", "1", "-?", "0"});
+    EXPECT_EQ(255, run.wait(30));
+    const std::string file = install_.path("Configuration/seatrak.conf");
+    EXPECT_TRUE(SeatrakTest::startsWith(
+        run.err(), file + ":" + std::to_string(line) + ": " + c.message + "\n"))
+        << run.err();
+    EXPECT_TRUE(install_.files("Data", "").empty());
+  }
+}
+
 TEST_F(SeatrakProgram, UnusableKeyFileStopsTheRunWithoutDataLog) {
   configure({"main"});
   const std::string keys = install_.path("signature.keys");
