@@ -96,6 +96,9 @@ class Seatrak {
   // "" after a good start-up; otherwise the collected error lines, or the usage text when
   // none were collected.
   std::string getStartupError() const;
+  // Whether -h or --help was given: the usage text is then the whole answer, and the
+  // constructor did nothing after reading the options.
+  bool helpRequested() const { return helpRequested_; }
   // The polling run. REQUIRES: getStartupError() is "".
   void run();
 
@@ -126,6 +129,11 @@ class Seatrak {
   // ---- Start-up (SeatrakStartup.cpp)
   void startUp(LicenseTypeList& types);
   bool openConfiguration(std::string& configurationDir);
+  // The catalogue of the configuration folder, used until loadLogMessages: nothing (and no
+  // message) when the folder holds none.
+  void loadEarlyLogMessages(const std::string& dir);
+  // The catalogue of the folder the configuration names; the one loaded early stays when
+  // the configuration names none or the same folder.
   void loadLogMessages();
   // The application's unit; a silent one while logging is not started.
   LoggerUnit& logger();
@@ -166,6 +174,8 @@ class Seatrak {
 
   LoggerSetup setup_;
   LogCommons catalogue_;
+  // The folder the catalogue was loaded from before the configuration was read; "" when none.
+  std::string earlyCatalogueDir_;
   DateTime periodStart_;
   DateTime periodEnd_;
   TimeSpan period_;
@@ -182,6 +192,7 @@ class Seatrak {
   StopQuery stopQuery_ = nullptr;
   std::map<int, std::string> options_;
   bool ok_ = true;
+  bool helpRequested_ = false;
   std::ostringstream errors_;
 
   // Test run (-#, -?): the number of test polls (0: a live run), the spacing of test polls,
@@ -193,8 +204,10 @@ class Seatrak {
 };
 
 // The whole of one seatrak process but the signal set-up: builds the application from the
-// command line, prints a failed start-up (or the usage text) on errors, else runs it, and
-// turns the exceptions that leave it into a line on errors. Returns the exit code, 0 or -1.
-int runSeatrak(int argc, char** argv, Seatrak::StopQuery stopQuery, std::ostream& errors);
+// command line, prints the usage text on output when help was asked for, prints a failed
+// start-up (or the usage text) on errors, else runs it, and turns the exceptions that leave
+// it into a line on errors. Returns the exit code, 0 or -1.
+int runSeatrak(int argc, char** argv, Seatrak::StopQuery stopQuery, std::ostream& output,
+               std::ostream& errors);
 
 }  // namespace Zorvat

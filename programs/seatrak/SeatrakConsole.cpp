@@ -6,9 +6,14 @@
 
 namespace Zorvat {
 
-int runSeatrak(int argc, char** argv, Seatrak::StopQuery stopQuery, std::ostream& errors) {
+int runSeatrak(int argc, char** argv, Seatrak::StopQuery stopQuery, std::ostream& output,
+               std::ostream& errors) {
   try {
     Seatrak application(argc, argv);
+    if (application.helpRequested()) {
+      output << Seatrak::getUsageText() << std::flush;
+      return 0;
+    }
     application.setStopQuery(stopQuery);
     const std::string error = application.getStartupError();
     if (!error.empty()) {

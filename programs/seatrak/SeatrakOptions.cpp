@@ -105,6 +105,12 @@ constexpr const char* kUsageLines[] = {
 void Seatrak::parseOptions(OptionList::List list) {
   for (const auto& [name, value] : list) {
     // The program path comes as a value without a name.
+    if (name.empty()) continue;
+    // Asking for help is no mistake: the usage text is the answer, and nothing is run.
+    if (name == "h" || name == "help") {
+      helpRequested_ = true;
+      continue;
+    }
     if (name.size() != 1) continue;
     const char letter = name[0];
     if (letter == 'F') {

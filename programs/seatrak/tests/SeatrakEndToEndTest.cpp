@@ -143,6 +143,38 @@ TEST_F(SeatrakProgram, UnknownOptionLetterIsReportedOnStandardError) {
   EXPECT_EQ("", run.out());
 }
 
+TEST_F(SeatrakProgram, HelpOptionPrintsTheUsageText) {
+  configure({"main"});
+  for (const char* option : {"-h", "--help"}) {
+    SCOPED_TRACE(option);
+    SeatrakProcess run(install_, {option});
+    EXPECT_EQ(0, run.wait(30));
+    EXPECT_EQ(Zorvat::Seatrak::getUsageText(), run.out());
+    EXPECT_EQ("", run.err());
+    EXPECT_TRUE(install_.files("Data", "").empty());
+  }
+}
+
+// Without a settings store, the installation is the folder seatrak runs in: its
+// Configuration/seatrak.conf is read (no '/' lost between), and the catalogue beside it gives
+// the texts of the messages logged before the configuration is read.
+TEST_F(SeatrakProgram, WithoutSettingsStoreTheWorkingFolderIsTheInstallation) {
+  configure({"main"});
+  install_.setSettings("");
+  SeatrakProcess run(install_, {"-#", "1", "-?", "0"});
+  EXPECT_EQ(0, run.wait(60)) << run.err();
+  EXPECT_EQ(1u, install_.files("Data", ".data").size());
+
+  const std::string file = install_.path("Configuration/seatrak.conf");
+  ASSERT_TRUE(ZorvatTest::writeFile(file, ZorvatTest::readFile(file) + "}\n"));
+  SeatrakProcess broken(install_, {"-#", "1", "-?", "0"});
+  EXPECT_EQ(255, broken.wait(60));
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("Syntax error in configuration file \"" + file)) << log;
+  EXPECT_NE(std::string::npos, log.find("Seatrak could not start: " + file)) << log;
+  EXPECT_EQ(std::string::npos, log.find("(Message not found.)")) << log;
+}
+
 TEST_F(SeatrakProgram, ConflictingOptionsAreReported) {
   configure({"main"});
   const std::string license = install_.path("licenses/main/license.dat");
