@@ -129,18 +129,26 @@ void Seatrak::readKeys(const std::string& installDir, const std::string& configu
   useFqdnNames_ = false;
   if (!found(conf.getBool(kUseFqdnNamesKey, useFqdnNames_))) useFqdnNames_ = false;
 
-  // Each file goes on also when empty: the receivers report a missing file themselves.
+  // A file named on the command line or in the configuration must exist: its receiver
+  // reports it missing. A file nobody named is optional: an installation without a
+  // prime-time schedule, a map or rules must run without an error or warning every time.
   std::string primeTime = configurationDir + "primetime";
-  if (!getOption(kPrimeTimeFile, primeTime)) conf.getFileName(kPrimeTimeKey, primeTime);
-  LicenseType::setPrimeTimeFile(primeTime);
+  const bool primeTimeNamed =
+      getOption(kPrimeTimeFile, primeTime) || found(conf.getFileName(kPrimeTimeKey, primeTime));
+  if (primeTimeNamed || FileOps::exists(primeTime)) {
+    LicenseType::setPrimeTimeFile(primeTime);
+  } else {
+    logger().debug(1, "No prime-time schedule \"%s\": every time is outside prime time.",
+                   LoggerUnit::params() << primeTime);
+  }
   std::string abaqusMap;
   if (!getOption(kAbaqusMapFile, abaqusMap)) conf.getFileName(kAbaqusMapKey, abaqusMap);
-  Abaqus::setMapFile(abaqusMap);
+  if (!abaqusMap.empty()) Abaqus::setMapFile(abaqusMap);
   std::string includeExclude;
   if (!getOption(kIncludeExclude, includeExclude)) {
     conf.getFileName(kIncludeExcludeKey, includeExclude);
   }
-  LicenseType::setIncludeExcludeFile(includeExclude);
+  if (!includeExclude.empty()) LicenseType::setIncludeExcludeFile(includeExclude);
 
   std::list<std::string> lists;
   conf.getSubObjects(kSelectedFeaturesKey, lists);

@@ -361,7 +361,20 @@ TEST_F(SeatrakProgram, ExampleConfigurationRunsAsShipped) {
   ASSERT_EQ(1u, logs.size());
   expectSigned(logs[0]);
   // The catalogue of the installation gives the log its texts.
-  EXPECT_NE(std::string::npos, install_.logText().find("Seatrak started.")) << install_.logText();
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("Seatrak started.")) << log;
+  // An example that logs errors teaches its users to ignore them: it logs none, and no
+  // warning either.
+  for (std::size_t at = 0; at < log.size();) {
+    std::size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    for (const char* severity : {"WARNING", "ERROR", "CRITICAL", "FATAL"}) {
+      EXPECT_FALSE(SeatrakTest::startsWith(line, severity)) << line;
+    }
+    at = end + 1;
+  }
+  EXPECT_EQ("", run.err());
 }
 
 }  // namespace
