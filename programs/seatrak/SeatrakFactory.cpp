@@ -48,6 +48,25 @@ bool isFlexFamily(const std::string& typeName) {
   return typeName == "Flex" || typeName == "SelectiveFlex";
 }
 
+// A name as a part of a file name: letters, digits and ".-_+@" stand as they are, every other
+// byte becomes '_', so that no name can reach outside the data folder.
+std::string fileNamePart(const std::string& name) {
+  std::string part = name;
+  for (char& c : part) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-' || c == '_' || c == '+' || c == '@';
+    if (!plain) c = '_';
+  }
+  return part;
+}
+
+// Each object an entry makes beyond its first writes status logs of its own: the entry's
+// status-log prefix and, after a '.', what sets the copy apart.
+void qualifyStatusLogs(LicenseType& copy, const std::string& what) {
+  if (copy.getStatusLogBase().empty()) return;
+  copy.setStatusLogBase(copy.getStatusLogBase() + "." + fileNamePart(what));
+}
+
 }  // namespace
 
 void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*installDir*/,
@@ -125,7 +144,11 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
                          << LicenseType::getWorkingDir() << settings.fileBaseName << processId());
       continue;
     }
-    if (settings.statusLogging) type.setStatusLogBase(LicenseType::getWorkingDir() + "status");
+    // Every entry has status logs of its own: two entries of one product must not write
+    // over each other's file.
+    if (settings.statusLogging) {
+      type.setStatusLogBase(LicenseType::getWorkingDir() + "status-" + fileNamePart(entryName));
+    }
 
     bool flag = false;
     if (found(conf.getBool(key + ".token-based", flag)) && flag) {
@@ -280,6 +303,7 @@ int Seatrak::addLicenseDirCopies(LicenseTypeList& types, const SmartPointer<Lice
     logger().debug(1, "Got valid license file for %s. Adding.", LoggerUnit::params() << entryName);
     SmartPointer<LicenseType> copy(kind.copy(*object.get()));
     ++made;
+    qualifyStatusLogs(*copy.get(), FileUtils::getBaseName(candidate));
     // Every copy polls the server of its own licence file.
     if (!copy.get()->setLicenseFiles(licenseFile)) continue;
     if (std::string(kind.name) == "SelectiveFlex") {
@@ -339,6 +363,7 @@ void Seatrak::expandFeatures(LicenseTypeList& types, const SmartPointer<LicenseT
       logger().error(kMsgNoDataLog);
       continue;
     }
+    qualifyStatusLogs(*copy.get(), feature);
     std::string expanded = arguments;
     StringTools::searchAndReplace(expanded, kFeaturePlaceholder + listName, feature);
     copy.get()->setStatusArguments(expanded);
@@ -360,6 +385,7 @@ void Seatrak::addLumVariants(LicenseTypeList& types, const SmartPointer<LicenseT
   if (kind.copy == nullptr || kind.setOffline == nullptr) return;
   SmartPointer<LicenseType> copy(kind.copy(*object.get()));
   kind.setOffline(*copy.get());
+  qualifyStatusLogs(*copy.get(), "offline");
   if (!copy.get()->createOutputWriter(fileBase)) {
     logger().error(kMsgNoDataLog);
     return;

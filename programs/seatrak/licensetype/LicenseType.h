@@ -143,8 +143,10 @@ class LicenseType {
   void setFeaturesAsIncrements(const std::string& list);
   // A product-name pattern of this type (the factory passes the type name as key).
   void setProductName(const std::string& key, const std::string& pattern);
-  // Path prefix of the status logs (the data directory followed by "status"); "" for none.
+  // Path prefix of the status logs (the data directory followed by "status" and the name of
+  // the configuration entry); "" for none.
   void setStatusLogBase(const std::string& prefix) { statusLogBase_ = prefix; }
+  const std::string& getStatusLogBase() const { return statusLogBase_; }
   // servers_ becomes the one name.
   void setServer(const std::string& name);
   // Appends every existing file of the ';'-separated list to servers_ (missing ones give
