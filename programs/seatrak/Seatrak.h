@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/DateTime.h"
 #include "common/OptionList.h"
@@ -99,6 +100,10 @@ class Seatrak {
   // Whether -h or --help was given: the usage text is then the whole answer, and the
   // constructor did nothing after reading the options.
   bool helpRequested() const { return helpRequested_; }
+  // Lines for the standard error stream, besides the log, of things the run goes on
+  // without: entries skipped, licence types rejected, configuration values of the wrong
+  // form. Each line is given once: the call empties the list.
+  std::vector<std::string> takeNotes();
   // The polling run. REQUIRES: getStartupError() is "".
   void run();
 
@@ -125,6 +130,10 @@ class Seatrak {
   // ---- Command line (SeatrakOptions.cpp)
   void parseOptions(OptionList::List list);
   void addError(const std::string& line);
+  // A line for takeNotes.
+  void addNote(const std::string& line);
+  // The note of an entry that the run goes on without: "Entry <name> is skipped: <why>".
+  void noteSkippedEntry(const std::string& entryName, const std::string& why);
 
   // ---- Start-up (SeatrakStartup.cpp)
   void startUp(LicenseTypeList& types);
@@ -194,6 +203,7 @@ class Seatrak {
   bool ok_ = true;
   bool helpRequested_ = false;
   std::ostringstream errors_;
+  std::vector<std::string> notes_;
 
   // Test run (-#, -?): the number of test polls (0: a live run), the spacing of test polls,
   // which is the wait period of the main loop in a live run, and whether polls are stamped
@@ -203,10 +213,15 @@ class Seatrak {
   bool fastTest_ = false;
 };
 
+// The exit code of a run that ended, but lost the data of at least one usage data log: one
+// that could not be written or finished. Each such log is named on the standard error stream.
+constexpr int kExitDataLost = 3;
+
 // The whole of one seatrak process but the signal set-up: builds the application from the
 // command line, prints the usage text on output when help was asked for, prints a failed
 // start-up (or the usage text) on errors, else runs it, and turns the exceptions that leave
-// it into a line on errors. Returns the exit code, 0 or -1.
+// it into a line on errors. The application's notes go to errors as they come, and every
+// data log lost is named there at the end. Returns the exit code: 0, kExitDataLost or -1.
 int runSeatrak(int argc, char** argv, Seatrak::StopQuery stopQuery, std::ostream& output,
                std::ostream& errors);
 

@@ -113,6 +113,7 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
     std::string typeName;
     if (!found(conf.getString(key + ".type", typeName, true))) {
       logger().error(kMsgKeyUnreadable, LoggerUnit::params() << key + ".type");
+      noteSkippedEntry(entryName, "its key " + key + ".type is missing or cannot be read.");
       continue;
     }
     const LicenseTypeClass* kind = LicenseTypeRegistry::find(typeName);
@@ -127,6 +128,7 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
 
     if (kind == nullptr || kind->create == nullptr) {
       logger().error(kMsgUnknownType, LoggerUnit::params() << typeName << key + ".type");
+      noteSkippedEntry(entryName, "unknown licence type \"" + typeName + "\".");
       continue;
     }
     SmartPointer<LicenseType> object(kind->create());
@@ -142,8 +144,10 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
       logger().debug(1, "Logdir=\"%s\", base-name=\"%s\", pid=%i",
                      LoggerUnit::params()
                          << LicenseType::getWorkingDir() << settings.fileBaseName << processId());
+      noteSkippedEntry(entryName, "its usage data log cannot be set up.");
       continue;
     }
+    type.setEntryName(entryName);
     // Every entry has status logs of its own: two entries of one product must not write
     // over each other's file.
     if (settings.statusLogging) {
@@ -203,11 +207,14 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
     std::string command;
     if (!found(conf.getFileName(key + ".status-command", command))) {
       logger().error(kMsgKeyUnreadable, LoggerUnit::params() << key + ".status-command");
+      noteSkippedEntry(entryName,
+                       "its key " + key + ".status-command is missing or cannot be read.");
       continue;
     }
     if (!FileOps::exists(command)) {
       logger().error(kMsgNoStatusCommand, LoggerUnit::params()
                                               << command << key + ".status-command");
+      noteSkippedEntry(entryName, "its status command \"" + command + "\" does not exist.");
       continue;
     }
     type.setStatusCommand(command);
@@ -247,12 +254,17 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
         logger().debug(1, "Failed to get license file. (Error code %i)",
                        LoggerUnit::params() << fileResult);
       } else if (!type.setLicenseFiles(files)) {
+        noteSkippedEntry(entryName, "none of its licence files \"" + files + "\" exists.");
         continue;
       }
       std::string fileDir;
       if (found(conf.getDirName(key + ".license-file-dir", fileDir))) {
         FileUtils::trimDirName(fileDir);
-        if (!directoryExists(fileDir) || !type.setLicenseFileDir(fileDir)) continue;
+        if (!directoryExists(fileDir) || !type.setLicenseFileDir(fileDir)) {
+          noteSkippedEntry(entryName,
+                           "its licence-file folder \"" + fileDir + "\" does not exist.");
+          continue;
+        }
       }
     }
 
@@ -333,6 +345,8 @@ void Seatrak::addLicenseType(LicenseTypeList& types, const SmartPointer<LicenseT
     if (known != flexIdentities_.end()) {
       logger().warning(kMsgDuplicateFlex, LoggerUnit::params()
                                               << type.getType() << entryKey << known->second);
+      noteSkippedEntry(type.getEntryName(),
+                       "it polls the same licence servers as " + known->second + ".");
       return;
     }
     flexIdentities_.emplace(identity, entryKey);
@@ -346,6 +360,7 @@ void Seatrak::expandFeatures(LicenseTypeList& types, const SmartPointer<LicenseT
   const std::size_t at = arguments.find(kFeaturePlaceholder);
   if (at == std::string::npos || kind.copy == nullptr) {
     logger().error(kMsgNoFeatureList);
+    noteSkippedEntry(object.get()->getEntryName(), "its status arguments name no $feature list.");
     return;
   }
   const std::size_t nameStart = at + sizeof(kFeaturePlaceholder) - 1;
@@ -355,6 +370,8 @@ void Seatrak::expandFeatures(LicenseTypeList& types, const SmartPointer<LicenseT
   std::vector<std::string> features;
   if (!LicenseType::getSelectedFeatures(listName, features)) {
     logger().error(kMsgUnknownFeatureList, LoggerUnit::params() << listName);
+    noteSkippedEntry(object.get()->getEntryName(),
+                     "there is no selected-feature list \"" + listName + "\".");
     return;
   }
   for (const std::string& feature : features) {

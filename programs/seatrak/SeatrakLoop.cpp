@@ -56,6 +56,8 @@ void Seatrak::run() {
     }
     logger().debug(1, "Failed to build %s datastructure. License type is rejected.%s",
                    LoggerUnit::params() << type.getType() << kLineEnd);
+    addNote("Entry " + type.getEntryName() + " is not polled: the data structure of " +
+            type.getDescription() + " could not be built (see the log).");
     it = licenseTypes_.erase(it);
   }
   for (SmartPointer<LicenseType>& type : licenseTypes_) type.get()->markExcluded();

@@ -147,6 +147,18 @@ void Seatrak::addError(const std::string& line) {
   ok_ = false;
 }
 
+void Seatrak::addNote(const std::string& line) { notes_.push_back(line); }
+
+void Seatrak::noteSkippedEntry(const std::string& entryName, const std::string& why) {
+  addNote("Entry " + entryName + " is skipped: " + why);
+}
+
+std::vector<std::string> Seatrak::takeNotes() {
+  std::vector<std::string> notes;
+  notes.swap(notes_);
+  return notes;
+}
+
 bool Seatrak::getOption(int id, std::string& value) const {
   const auto found = options_.find(id);
   if (found == options_.end()) return false;

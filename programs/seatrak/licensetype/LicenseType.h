@@ -29,6 +29,7 @@
 namespace Zorvat {
 
 class BasicFile;
+class Exception;
 class EntryIndex;
 class OutputWriter;
 
@@ -147,6 +148,9 @@ class LicenseType {
   // the configuration entry); "" for none.
   void setStatusLogBase(const std::string& prefix) { statusLogBase_ = prefix; }
   const std::string& getStatusLogBase() const { return statusLogBase_; }
+  // The name of the configuration entry that made this object, for messages to the user.
+  void setEntryName(const std::string& name) { entryName_ = name; }
+  const std::string& getEntryName() const { return entryName_; }
   // servers_ becomes the one name.
   void setServer(const std::string& name);
   // Appends every existing file of the ';'-separated list to servers_ (missing ones give
@@ -181,6 +185,20 @@ class LicenseType {
   void resetOutputCount() { outputCount_ = 0; }
   void setRestoreEntries(bool restore) { restoreEntries_ = restore; }
   void setRuntime(const TimeSpan& runTime) { header_.runTime = runTime; }
+
+  // A usage data log that a licence type could not write or finish: its data is lost, and
+  // the run must say so where its caller looks.
+  struct LostDataLog {
+    std::string type;
+    std::string entry;
+    std::string file;
+    // "was not written" or "could not be finished".
+    std::string what;
+    std::string reason;
+  };
+  // The data logs lost by licence types destroyed since the last clearLostDataLogs.
+  static const std::vector<LostDataLog>& getLostDataLogs() { return lostDataLogs_; }
+  static void clearLostDataLogs() { lostDataLogs_.clear(); }
 
   // ---- Class-wide settings of the run.
   // Replaces the logger of all licence types (null: log nothing).
@@ -350,6 +368,7 @@ class LicenseType {
   DataLogHeader header_;
   bool finished_ = false;
   std::string statusLogBase_;
+  std::string entryName_;
   std::string serverIdList_;
   std::string serverPortList_;
   std::string serverListText_;
@@ -405,6 +424,7 @@ class LicenseType {
   static std::vector<FeatureRule> rules_;
   static std::map<std::string, std::vector<std::string>> selectedFeatures_;
   static std::set<std::string> allSelectedFeatures_;
+  static std::vector<LostDataLog> lostDataLogs_;
 
   // The line end of the platform, "/" and " ".
   static const std::string kLineEnd;
@@ -433,6 +453,8 @@ class LicenseType {
   std::string productNameOf(const Feature& feature) const;
   // Kills a tool whose output is not wanted any more and marks the run abandoned.
   void abandonToolRun(SmartPointer<ProcessInstance>& process, bool stopping);
+  // Adds this type's data log to the lost ones; reason from the exception that lost it.
+  void noteLostDataLog(const std::string& what, const Exception& caught);
 
   StatusIndex statusIndex_;
   std::size_t toolOutputTaken_ = 0;

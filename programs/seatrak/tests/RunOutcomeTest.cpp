@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "seatrak/Seatrak.h"
 #include "seatrak/tests/SeatrakRun.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -25,6 +27,14 @@ std::string testsDir() {
 }
 std::string reportPath(const std::string& folder, const std::string& name) {
   return testsDir() + "/data/reports/" + folder + "/" + name;
+}
+
+// The lines of a text.
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
 }
 
 class RunOutcome : public testing::Test {
@@ -104,6 +114,39 @@ TEST_F(RunOutcome, EachEntryWritesStatusLogsOfItsOwn) {
             std::filesystem::path(beta[0]).filename().string().substr(12));
   EXPECT_NE(std::string::npos, ZorvatTest::readFile(alpha[0]).find("\nentry=asmith:"));
   EXPECT_EQ(std::string::npos, ZorvatTest::readFile(beta[0]).find("\nentry=asmith:"));
+}
+
+// A run whose data could not be written used to end with 0 and print nothing: only its log
+// knew. Now each such data log is named on standard error, and the exit status is its own.
+TEST_F(RunOutcome, RunThatLosesDataSaysSoAndExitsWithItsOwnStatus) {
+  configure(sequenceEntry("lic1", "RLM", {reportPath("rlm", "pools.txt")}));
+  // No file may grow past 300 bytes: room for the line on standard error, none for the
+  // first block of the data log, whose every write fails to the end of the run.
+  SeatrakRun run(install_, {"-#", "2", "-?", "0"}, {}, 300);
+  EXPECT_EQ(Zorvat::kExitDataLost, run.wait(120)) << run.err();
+  const std::string err = run.err();
+  const std::string start = "Data log " + install_.path("Data/Seatrak.");
+  const std::string end = ".make of RLM (entry lic1) was not written: File too large\n";
+  EXPECT_TRUE(SeatrakTest::startsWith(err, start)) << err;
+  EXPECT_TRUE(SeatrakTest::endsWith(err, end)) << err;
+  EXPECT_EQ(1u, lines(err).size()) << err;
+}
+
+// Entries the run goes on without used to be named in the log only.
+TEST_F(RunOutcome, EntriesSkippedAtStartUpAreNamedOnStandardError) {
+  const std::string pools = reportPath("rlm", "pools.txt");
+  configure(sequenceEntry("good", "RLM", {pools}) + sequenceEntry("typo", "RLMX", {pools}) +
+            SeatrakTest::entry("notool", "RLM",
+                               "      active (Bool) = \"true\" { }\n"
+                               "      status-command (FileName) = \"@ROOT@bin/missing\" { }\n"));
+  SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+  ASSERT_EQ(0, run.wait(120)) << run.err();
+  EXPECT_EQ(
+      "Entry typo is skipped: unknown licence type \"RLMX\".\n"
+      "Entry notool is skipped: its status command \"" +
+          install_.path("bin/missing") + "\" does not exist.\n",
+      run.err());
+  EXPECT_NE("", dataLogOf("RLM"));
 }
 
 }  // namespace
