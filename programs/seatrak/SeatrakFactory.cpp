@@ -174,7 +174,7 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
     } else {
       logger().debug(1, "--- LIVE RUN ---");
       TimeSpan interval(kDefaultInterval);
-      SpanT span;
+      SpanT span = interval.getTime();
       if (getOption(kInterval, option)) {
         try {
           interval = toDuration(option);
@@ -191,11 +191,12 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
       type.setInterval(interval);
     }
 
-    SpanT span;
     TimeSpan offset;
+    SpanT span = offset.getTime();
     if (found(conf.getTimeSpan(key + ".offset", span))) offset = TimeSpan(span);
     if (offset.getSeconds() == 0) {
       offset = TimeSpan();
+      span = offset.getTime();
       if (found(conf.getTimeSpan(kGlobalOffsetKey, span))) offset = TimeSpan(span);
     }
     type.setOffset(offset);

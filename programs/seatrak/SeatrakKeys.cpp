@@ -162,14 +162,17 @@ void Seatrak::readKeys(const std::string& installDir, const std::string& configu
     LicenseType::loadSelectedFeatures(name, path);
   }
 
-  SpanT span;
+  // Each time span is read into its default: a value of the wrong form is reported with the
+  // value that is used instead.
   period_ = TimeSpan(kHour);
+  SpanT span = period_.getTime();
   if (getOption(kPeriod, option)) {
     period_ = toDuration(option);
   } else if (found(conf.getTimeSpan(kPeriodKey, span))) {
     period_ = TimeSpan(span);
   }
   offset_ = TimeSpan();
+  span = offset_.getTime();
   if (getOption(kOffset, option)) {
     offset_ = toDuration(option);
   } else if (found(conf.getTimeSpan(kOffsetKey, span))) {
@@ -217,6 +220,7 @@ void Seatrak::readKeys(const std::string& installDir, const std::string& configu
   LicenseType::setTempFile(tempFile);
 
   settings.timeout = TimeSpan(kDefaultTimeout);
+  span = settings.timeout.getTime();
   if (getOption(kTimeout, option)) {
     settings.timeout = toDuration(option);
   } else if (found(conf.getTimeSpan(kTimeoutKey, span))) {

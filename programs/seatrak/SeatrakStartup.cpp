@@ -138,6 +138,7 @@ void Seatrak::startUp(LicenseTypeList& types) {
   readDefaultProductNames();
 
   createLicenseTypes(types, installDir, settings);
+  for (const std::string& warning : configuration.takeValueWarnings()) addNote(warning);
   if (!types.empty()) logger().debug(1, "Configuration read.\n");
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <list>
 #include <random>
 #include <string>
@@ -466,6 +467,74 @@ TEST_F(ConfValuesTest, TimesConvertOrGiveIllegal) {
   EXPECT_EQ(1, span.days);
   EXPECT_EQ(2, span.hours);
   EXPECT_EQ(ConfReader::kIllegal, reader().getTimeSpan("top.badspan", span));
+}
+
+// A value of the wrong form used to give the caller's default in silence (at most a debug
+// line): it is a warning, on the log and for the standard error stream, that names the key,
+// the value, the form expected and the value used instead; once per key.
+TEST_F(ConfValuesTest, ValuesOfTheWrongFormAreWarnedWithTheValueUsed) {
+  struct Case {
+    const char* name;
+    std::function<void()> read;
+    std::string warning;
+  };
+  bool flag = true;
+  std::int64_t number = 7;
+  double real = 0;
+  std::uint16_t port = 0;
+  std::string file = "/etc/default.list";
+  Zorvat::SpanT span = Zorvat::TimeSpan(std::int64_t{300}).getTime();
+  Zorvat::DateTimeT when;
+  when.date.year = 2024;
+  when.date.month = 1;
+  when.date.day = 31;
+  when.time.hour = 8;
+  const Case cases[] = {
+      {"bool", [&] { reader().getBool("top.spaced", flag); },
+       "Configuration key \"top.spaced\" has the value \" true\", which is not \"true\" or "
+       "\"false\"; true is used instead."},
+      {"number with text behind it", [&] { reader().getInteger("top.num", number); },
+       "Configuration key \"top.num\" has the value \"12abc\", which is not a whole number; 12 "
+       "is used instead."},
+      {"no number", [&] { reader().getInteger("top.word", number); },
+       "Configuration key \"top.word\" has the value \"abc\", which is not a whole number; 0 is "
+       "used instead."},
+      {"port out of range", [&] { reader().getNetworkPort("top.port", port); },
+       "Configuration key \"top.port\" has the value \"70000\", which is not a port number from "
+       "0 to 65535; 4464 is used instead."},
+      {"file pattern", [&] { reader().getFileName("top.pattern", file); },
+       "Configuration key \"top.pattern\" has the value \"/var/log/*.log\", which is not a file "
+       "name (without '?' or '*', not ending in a separator); \"/etc/default.list\" is used "
+       "instead."},
+      {"time span", [&] { reader().getTimeSpan("top.badspan", span); },
+       "Configuration key \"top.badspan\" has the value \"1D\", which is not a time span such as "
+       "\"P5M\" (5 minutes) or \"P1H30M\"; P5M is used instead."},
+      {"date and time", [&] { reader().getDateTime("top.baddate", when); },
+       "Configuration key \"top.baddate\" has the value \"yesterday\", which is not a date and "
+       "time such as \"2024-01-31T08:00:00\"; 2024-01-31T08:00:00 is used instead."},
+      {"object of another type", [&] { reader().getInteger("top.lowertype", number); },
+       "Configuration key \"top.lowertype\" has the value \"1\", which is not a value of type "
+       "Integer (the object is typed integer); 0 is used instead."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log().records.clear();
+    c.read();
+    c.read();
+    EXPECT_EQ(std::vector<std::string>{c.warning}, reader().takeValueWarnings());
+    const auto messages = log().messages();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ(0u, messages[0].rfind("18:s", 0)) << messages[0];
+  }
+  // Values of their form warn of nothing.
+  log().records.clear();
+  reader().getInteger("top.neg", number);
+  reader().getReal("top.real", real);
+  reader().getBool("top.yes", flag);
+  reader().getTimeSpan("top.span", span);
+  reader().getFileName("top.file", file);
+  EXPECT_TRUE(reader().takeValueWarnings().empty());
+  EXPECT_TRUE(log().messages().empty());
 }
 
 // A reference cycle used to loop for ever; deep chains and references that fan out are

@@ -149,4 +149,34 @@ TEST_F(RunOutcome, EntriesSkippedAtStartUpAreNamedOnStandardError) {
   EXPECT_NE("", dataLogOf("RLM"));
 }
 
+// "yes" for a Bool used to switch the entry off in silence, "1 hour" for a time span to be
+// the default: each is reported, on standard error and in the log, with what is used.
+TEST_F(RunOutcome, ValuesOfTheWrongFormAreReported) {
+  const std::string pools = reportPath("rlm", "pools.txt");
+  configure(
+      sequenceEntry("good", "RLM", {pools}) + sequenceEntry("maybe", "RLM", {pools}, "", "yes"),
+      "  period (TimeSpan) = \"1 hour\" { }\n");
+  SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+  ASSERT_EQ(0, run.wait(120)) << run.err();
+  const std::vector<std::string> expected = {
+      "Configuration key \"seatrak.period\" has the value \"1 hour\", which is not a time span "
+      "such as \"P5M\" (5 minutes) or \"P1H30M\"; P1H is used instead.",
+      "Configuration key \"seatrak.license-types.maybe.active\" has the value \"yes\", which is "
+      "not \"true\" or \"false\"; false is used instead.",
+  };
+  EXPECT_EQ(expected, lines(run.err()));
+  const std::string log = install_.logText();
+  for (const std::string& line : expected) {
+    SCOPED_TRACE(line);
+    bool logged = false;
+    for (const std::string& logLine : lines(log)) {
+      logged = logged || (SeatrakTest::startsWith(logLine, "WARNING") &&
+                          SeatrakTest::endsWith(logLine, line));
+    }
+    EXPECT_TRUE(logged) << log;
+  }
+  // The entry whose active value is no Bool is not polled.
+  EXPECT_EQ(1u, install_.files("Data", ".data").size());
+}
+
 }  // namespace
