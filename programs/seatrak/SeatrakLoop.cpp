@@ -56,8 +56,10 @@ void Seatrak::run() {
     }
     logger().debug(1, "Failed to build %s datastructure. License type is rejected.%s",
                    LoggerUnit::params() << type.getType() << kLineEnd);
+    const std::string& startFailure = type.getToolStartFailure();
     addNote("Entry " + type.getEntryName() + " is not polled: the data structure of " +
-            type.getDescription() + " could not be built (see the log).");
+            type.getDescription() + " could not be built" +
+            (startFailure.empty() ? " (see the log)." : ": " + startFailure + "."));
     it = licenseTypes_.erase(it);
   }
   for (SmartPointer<LicenseType>& type : licenseTypes_) type.get()->markExcluded();

@@ -332,6 +332,12 @@ class LicenseType {
   // Starts counting the output of a new tool run; startProcess calls it, a type that starts
   // its tool otherwise calls it before the first takeOutput.
   void beginToolRun();
+ public:
+  // Why the last tool of this type could not be started ("Cannot run /opt/lm/lmutil:
+  // Permission denied"); "" when it started.
+  const std::string& getToolStartFailure() const { return toolStartFailure_; }
+
+ protected:
   // Appends one piece of a tool's output; false ends the reading. Every byte a tool prints
   // enters output here: past kMaxToolOutput bytes in one tool run nothing more is taken, the
   // run is marked abandoned and warning 11 is logged.
@@ -363,6 +369,7 @@ class LicenseType {
   TimeSpan offset_;
   DateTime nextPollTime_;
   DateTime lastStatusTime_;
+  std::string toolStartFailure_;
   bool testRun_ = false;
   bool mayReuseStructure_ = true;
   DataLogHeader header_;

@@ -47,7 +47,12 @@ void LicenseType::logJobFailure(const std::string& name, const char* file, int l
     throw;
   } catch (JobException& caught) {
     caught.addLocation(file, line);
-    logger().error(15, LoggerUnit::params() << name << caught.getDetailedCode());
+    // The code alone does not tell an administrator why ("Cannot run /opt/lm/lmutil:
+    // Permission denied"): the reason goes with it.
+    const std::string reason = caught.getDescription();
+    logger().error(15, LoggerUnit::params()
+                           << name
+                           << caught.getDetailedCode() + (reason.empty() ? "" : ": " + reason));
     logger().debug(1, caught.getDetailedMessage());
   } catch (...) {
     logger().error(15, LoggerUnit::params() << name << "Unknown");
@@ -85,7 +90,14 @@ SmartPointer<ProcessInstance> LicenseType::startProcess(const std::string& comma
     }
     logger().debug(3, "Running \"%s\"...", LoggerUnit::params() << process.get()->getCommandLine());
     beginToolRun();
-    process.get()->start();
+    toolStartFailure_.clear();
+    try {
+      process.get()->start();
+    } catch (const JobException& caught) {
+      toolStartFailure_ = caught.getDescription();
+      if (toolStartFailure_.empty()) toolStartFailure_ = caught.getMessage();
+      throw;
+    }
     process.get()->restoreOutput();
     if (withInput) process.get()->restoreInput();
     return process;

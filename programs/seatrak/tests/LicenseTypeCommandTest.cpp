@@ -117,7 +117,9 @@ TEST_F(StatusCommand, ProgramThatCannotStartIsReportedAndFails) {
   EXPECT_EQ(2, errors[0].severity);
   ASSERT_EQ(2u, errors[0].params.size());
   EXPECT_EQ(dir_.file("no-such-tool"), errors[0].params[0]);
-  EXPECT_EQ("61.2", errors[0].params[1]);
+  // The code and why: the reason is what an administrator can act on.
+  EXPECT_EQ("61.2: No executabl: " + dir_.file("no-such-tool"), errors[0].params[1]);
+  EXPECT_EQ("No executabl: " + dir_.file("no-such-tool"), type.getToolStartFailure());
 }
 
 TEST_F(StatusCommand, PasswordSentToAToolNeverReachesTheLog) {

@@ -3,6 +3,7 @@
 // list (tests/tools/report_sequence.sh).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -177,6 +178,45 @@ TEST_F(RunOutcome, ValuesOfTheWrongFormAreReported) {
   }
   // The entry whose active value is no Bool is not polled.
   EXPECT_EQ(1u, install_.files("Data", ".data").size());
+}
+
+// A status tool that cannot be started used to say only that the data structure could not
+// be built: now the reason is given, on standard error and in the log.
+TEST_F(RunOutcome, StatusToolThatCannotStartSaysWhy) {
+  const std::string plain = file("bin/plain-lmutil", "#!/bin/sh\nexit 0\n");
+  ASSERT_EQ(0, ::chmod(plain.c_str(), 0644));
+  const std::string script = file("bin/script-lmutil", "#!/nonexistent/shell\nexit 0\n");
+  ASSERT_EQ(0, ::chmod(script.c_str(), 0755));
+  const std::string folder = install_.path("bin");
+  struct Tool {
+    const char* entry;
+    std::string path;
+    const char* reason;
+  };
+  const Tool tools[] = {{"plain", plain, "Permission denied"},
+                        {"script", script, "No such file or directory"},
+                        {"folder", folder, "Permission denied"}};
+  std::string entries;
+  for (const Tool& tool : tools) {
+    entries += SeatrakTest::entry(tool.entry, "RLM",
+                                  "      active (Bool) = \"true\" { }\n"
+                                  "      status-command (FileName) = \"" +
+                                      tool.path + "\" { }\n");
+  }
+  configure(entries);
+  SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+  ASSERT_EQ(0, run.wait(120)) << run.err();
+  const std::string log = install_.logText();
+  for (const Tool& tool : tools) {
+    SCOPED_TRACE(tool.entry);
+    const std::string reason = "Cannot run " + tool.path + ": " + tool.reason;
+    EXPECT_NE(std::string::npos, run.err().find("Entry " + std::string(tool.entry) +
+                                                " is not polled: the data structure of RLM "
+                                                "could not be built: " +
+                                                reason + ".\n"))
+        << run.err();
+    EXPECT_NE(std::string::npos, log.find(reason)) << log;
+  }
 }
 
 }  // namespace
