@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -174,6 +175,13 @@ class Seatrak {
 
   // ---- Polling period and main loop (SeatrakLoop.cpp)
   void testRun();
+  // The outcome of retryBuild: built (or never unbuilt), so the type is polled now; failed,
+  // recorded as this poll time's failed poll; or failed because the run is stopping.
+  enum class BuildRetry { kBuilt, kFailed, kStopping };
+  // At a poll time of a type whose build failed because its status could not be read, the
+  // build is tried again; each failed attempt logs warning 50.
+  BuildRetry retryBuild(LicenseType& type);
+  void logBuildRetry(LicenseType& type);
   // One poll, update and output of a type; the failures of the poll and of the output are
   // logged and end nothing. True, with nothing updated or written, for a poll that failed
   // because the run is stopping: the caller ends the run.
@@ -193,6 +201,8 @@ class Seatrak {
   TimeSpan smallestInterval_;
   TimeSpan largestInterval_;
   LicenseTypeList licenseTypes_;
+  // The licence types whose build is still to succeed; each is one of licenseTypes_.
+  std::set<const LicenseType*> unbuilt_;
   // Duplicate test of the FlexNet objects: identity text -> key of the entry that made it.
   std::map<std::string, std::string> flexIdentities_;
   bool useFqdnNames_ = false;

@@ -178,6 +178,14 @@ class LicenseType {
 
   // ---- State read by the run and the data-log writer.
   bool hasStatusFailed() const { return statusFailed_; }
+  // Set whenever a status run fails or prints no report of the manager. The run clears it
+  // before a build: a build that fails with it set failed because the licence server could
+  // not be asked, and is tried again at the next poll time.
+  bool isStatusUnreadable() const { return statusUnreadable_; }
+  void clearStatusUnreadable() { statusUnreadable_ = false; }
+  // Records a poll time at which the data structure could not be built: the data log gets
+  // the failed-poll record, and the next poll time moves on.
+  void recordFailedBuild();
   bool isProblemDetected() const { return problemDetected_; }
   // The type name, and the licence file in quotes when the parser named one.
   std::string getDescription() const;
@@ -332,6 +340,13 @@ class LicenseType {
   // Starts counting the output of a new tool run; startProcess calls it, a type that starts
   // its tool otherwise calls it before the first takeOutput.
   void beginToolRun();
+  // For builds that run their tools themselves: a tool run failed, or printed no report. A
+  // tool that could not be started at all is a fault of the installation, not of the
+  // licence server: it marks nothing.
+  void markStatusUnreadable() {
+    if (toolStartFailure_.empty()) statusUnreadable_ = true;
+  }
+
  public:
   // Why the last tool of this type could not be started ("Cannot run /opt/lm/lmutil:
   // Permission denied"); "" when it started.
@@ -369,6 +384,7 @@ class LicenseType {
   TimeSpan offset_;
   DateTime nextPollTime_;
   DateTime lastStatusTime_;
+  bool statusUnreadable_ = false;
   std::string toolStartFailure_;
   bool testRun_ = false;
   bool mayReuseStructure_ = true;

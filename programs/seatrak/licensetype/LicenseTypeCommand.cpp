@@ -290,6 +290,7 @@ void LicenseType::readStatus() {
     if (toolRunAbandoned_) std::string().swap(statusOutput_);
     tokenizer_.setText(statusOutput_);
     statusFailed_ = true;
+    markStatusUnreadable();
     logger().debug(1, "Failed to run status command.");
   }
 }

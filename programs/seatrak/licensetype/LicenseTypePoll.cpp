@@ -92,6 +92,12 @@ void LicenseType::poll(bool mayReuse) {
       logger().debug(3, "Parsing...");
       parseStatusOutput();
     }
+  } catch (const SeatrakException& caught) {
+    // Output that is no report of the manager says nothing of the licences: like a tool
+    // that failed, it says the status could not be read.
+    if (caught.getCode() == ST_WRONG_LM) markStatusUnreadable();
+    statusFailed_ = true;
+    failure = std::current_exception();
   } catch (...) {
     statusFailed_ = true;
     failure = std::current_exception();
@@ -117,6 +123,14 @@ void LicenseType::poll(bool mayReuse) {
       throw;
     }
   }
+}
+
+void LicenseType::recordFailedBuild() {
+  hasPolled_ = true;
+  statusFailed_ = true;
+  pollTime_ = nextPollTime_;
+  advanceNextPollTime();
+  generateOutput();
 }
 
 void LicenseType::buildStatusIndex() {

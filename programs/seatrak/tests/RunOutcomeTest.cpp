@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "seatrak/Seatrak.h"
+#include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/SeatrakRun.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -30,12 +31,42 @@ std::string reportPath(const std::string& folder, const std::string& name) {
   return testsDir() + "/data/reports/" + folder + "/" + name;
 }
 
+// What the status tools print when they cannot reach their server, after their own lines.
+const char kRlmDown[] =
+    "rlmutil v15.2\nCopyright (C) 2006-2023, Example. All rights reserved.\n\n"
+    "\tError connecting to \"rlm\" server: Communications error with license server (-17)\n"
+    "\tConnection refused at server (-111)\n";
+
 // The lines of a text.
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) result.push_back(line);
   return result;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
+// The records of each poll block of a signed data log, each block's lines joined.
+std::vector<std::string> pollBlocks(const std::string& log) {
+  SeatrakTest::SignedLog signedLog;
+  EXPECT_TRUE(SeatrakTest::splitSignedLog(log, signedLog)) << log;
+  EXPECT_EQ(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
+  std::vector<std::string> blocks;
+  for (const std::string& line : lines(signedLog.body)) {
+    if (SeatrakTest::startsWith(line, "@polling.start=")) {
+      blocks.emplace_back();
+    } else if (!blocks.empty() && !line.empty() && line[0] != '@') {
+      blocks.back() += line + "\n";
+    }
+  }
+  return blocks;
 }
 
 class RunOutcome : public testing::Test {
@@ -84,6 +115,38 @@ class RunOutcome : public testing::Test {
 
   Installation install_;
 };
+
+// A licence server down at start-up used to cost the whole period: the type was dropped
+// after its one failed build. Now each poll time tries the build again, with a warning and a
+// failed poll in the data log, until the server answers. A build that fails for a reason in
+// the configuration (here an empty licence file) is still rejected at once.
+TEST_F(RunOutcome, LicenseServerDownAtStartIsPolledOnceItAnswers) {
+  const std::string down = file("rlm-down.txt", kRlmDown);
+  configure(sequenceEntry("lic1", "RLM", {down, down, reportPath("rlm", "pools.txt")}) +
+            sequenceEntry("site", "Flex", {reportPath("flex", "busy.txt")},
+                          licenseFileKey(file("empty.lic", ""))));
+  SeatrakRun run(install_, {"-#", "3", "-?", "0"});
+  ASSERT_EQ(0, run.wait(120)) << run.err();
+  EXPECT_EQ(
+      "Entry site is not polled: the data structure of Flex could not be built (see the "
+      "log).\n",
+      run.err());
+
+  const std::vector<std::string> blocks = pollBlocks(dataLogOf("RLM"));
+  ASSERT_EQ(3u, blocks.size());
+  EXPECT_EQ("9\n", blocks[0]);
+  EXPECT_NE(std::string::npos, blocks[1].find(":alice:")) << blocks[1];
+  EXPECT_EQ("0\n", blocks[2]);
+  EXPECT_EQ("", dataLogOf("Flex"));
+
+  const std::string log = install_.logText();
+  // At start-up and at the first test poll.
+  EXPECT_EQ(2u, count(log,
+                      "RLM (entry lic1): the data structure could not be built because "
+                      "the status could not be read"))
+      << log;
+  EXPECT_EQ(0u, count(log, "(entry site): the data structure could not be built because")) << log;
+}
 
 // Two entries of one product used to write one status log, the last one winning.
 TEST_F(RunOutcome, EachEntryWritesStatusLogsOfItsOwn) {

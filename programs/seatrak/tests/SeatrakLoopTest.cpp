@@ -159,6 +159,52 @@ TEST_F(SeatrakLoop, TypesThatCannotBuildAreRejected) {
       << install_.logText();
 }
 
+// A licence server down at start-up: the build is tried again at every poll time until it
+// succeeds, each failed attempt a warning and a failed poll of the data log; the polls then
+// go on as usual.
+TEST_F(SeatrakLoop, BuildThatCannotReadItsStatusIsTriedAgainAtEachPollTime) {
+  ProbeRecord::buildPolls = true;
+  ProbeRecord::failingStatusRuns = 3;
+  start(localTime(10, 20), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P1H"});
+  app_->run();
+  // 10:20 (the build at start-up), 10:25 and 10:30 fail; 10:35 builds and is the first poll.
+  expectPollsAt(every(localTime(10, 20), 300, localTime(11, 0)));
+  app_.reset();
+  const std::string log = install_.logText();
+  const std::string warning = "RLM (entry main): the data structure could not be built";
+  std::vector<std::string> next;
+  for (std::size_t at = log.find(warning); at != std::string::npos;
+       at = log.find(warning, at + 1)) {
+    const std::size_t time = log.find("next attempt at ", at) + 16;
+    next.push_back(log.substr(time, log.find('.', time) - time));
+  }
+  EXPECT_EQ((std::vector<std::string>{text(localTime(10, 25)), text(localTime(10, 30)),
+                                      text(localTime(10, 35))}),
+            next)
+      << log;
+  const std::vector<std::string> logs = install_.files("Data", ".data");
+  ASSERT_EQ(1u, logs.size());
+  const std::string data = ZorvatTest::readFile(logs[0]);
+  std::size_t failed = 0;
+  for (std::size_t at = data.find("\n9\n"); at != std::string::npos;
+       at = data.find("\n9\n", at + 1)) {
+    ++failed;
+  }
+  EXPECT_EQ(3u, failed) << data;
+}
+
+// A build that fails for a reason of its own (no licence file, bad arguments) is not tried
+// again: asking the server later would not mend it.
+TEST_F(SeatrakLoop, BuildThatFailsForItsConfigurationIsNotTriedAgain) {
+  ProbeRecord::buildFails = true;
+  ProbeRecord::buildPolls = true;
+  start(localTime(10, 20), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P1H"});
+  app_->run();
+  EXPECT_TRUE(ProbeRecord::polls.empty());
+  app_.reset();
+  EXPECT_EQ(std::string::npos, install_.logText().find("could not be built")) << install_.logText();
+}
+
 TEST_F(SeatrakLoop, TestRunPollsAtTheTestIntervalWithoutAPeriod) {
   start(localTime(10, 20, 7), "      interval (TimeSpan) = \"P5M\" { }\n", {"-#", "3", "-?", "2"});
   app_->run();

@@ -197,6 +197,10 @@ struct ProbeRecord {
   static inline bool parseFails = false;
   // After each update the probe's next poll lies a day ahead.
   static inline bool neverDueAgain = false;
+  // The build reads a status, as the report parsers' builds do, and fails when that fails.
+  static inline bool buildPolls = false;
+  // This many status runs fail before the next one succeeds.
+  static inline int failingStatusRuns = 0;
 
   static void reset() {
     polls.clear();
@@ -205,6 +209,8 @@ struct ProbeRecord {
     buildThrows = 0;
     parseFails = false;
     neverDueAgain = false;
+    buildPolls = false;
+    failingStatusRuns = 0;
   }
 };
 
@@ -221,10 +227,19 @@ class Probe : public Zorvat::LicenseType {
     if (ProbeRecord::buildThrows == 2) {
       throw Zorvat::SeatrakException(Zorvat::ST_UNKNOWN, "probe build", "ProbeType.cpp", 7);
     }
-    return !ProbeRecord::buildFails;
+    if (ProbeRecord::buildFails) return false;
+    if (ProbeRecord::buildPolls) {
+      poll(false);
+      return !statusFailed_;
+    }
+    return true;
   }
   bool runStatusCommand(std::string& output) override {
     ProbeRecord::polls.push_back({typeName_, Zorvat::DateTime().getInternalTime()});
+    if (ProbeRecord::failingStatusRuns > 0) {
+      --ProbeRecord::failingStatusRuns;
+      return false;
+    }
     output = "probe report";
     return true;
   }
