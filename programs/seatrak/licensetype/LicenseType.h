@@ -353,6 +353,19 @@ class LicenseType {
   const std::string& getToolStartFailure() const { return toolStartFailure_; }
 
  protected:
+  // ---- Reports of a tool that could not reach its licence server (LicenseTypeReport.cpp).
+  // The first line of statusOutput_ that says, in the words of the status tools, that a
+  // licence server could not be reached, trimmed; "" when no line does.
+  std::string findUnreachableServerLine() const;
+  // Whether the latest status holds a feature.
+  bool hasStatusFeatures() const;
+  // The answer to a status tool's output that says the licence server could not be reached
+  // (line: the line that says so): warning 49, then SeatrakException code 2 as for output
+  // that is no report, so the poll fails and the data structure keeps its state.
+  [[noreturn]] void rejectUnreachableServer(const std::string& line) const;
+  // rejectUnreachableServer for a report that holds no usage and has such a line. A report
+  // with usage is read: one server of several may be down.
+  void rejectIfServerUnreachable(bool holdsUsage) const;
   // Appends one piece of a tool's output; false ends the reading. Every byte a tool prints
   // enters output here: past kMaxToolOutput bytes in one tool run nothing more is taken, the
   // run is marked abandoned and warning 11 is logged.

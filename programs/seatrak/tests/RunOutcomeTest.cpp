@@ -32,6 +32,18 @@ std::string reportPath(const std::string& folder, const std::string& name) {
 }
 
 // What the status tools print when they cannot reach their server, after their own lines.
+const char kFlexDown[] =
+    "lmutil - Copyright (c) 1989-2019 Example Software. All Rights Reserved.\n"
+    "Flexible License Manager status on Tue 3/4/2025 9:30\n\n"
+    "Error getting status: Cannot connect to license server system. (-15,10:111 \"Connection "
+    "refused\")\n";
+const char kFlexMachineDown[] =
+    "lmutil - Copyright (c) 1989-2019 Example Software. All Rights Reserved.\n"
+    "Flexible License Manager status on Tue 3/4/2025 9:30\n\n"
+    "License server status: 27000@lic2\n"
+    "    License file(s) on lic2: /opt/lic/site.lic:\n\n"
+    "lmgrd is not running: License server machine is down or not responding. (-96,7:111 "
+    "\"Connection refused\")\n";
 const char kRlmDown[] =
     "rlmutil v15.2\nCopyright (C) 2006-2023, Example. All rights reserved.\n\n"
     "\tError connecting to \"rlm\" server: Communications error with license server (-17)\n"
@@ -146,6 +158,43 @@ TEST_F(RunOutcome, LicenseServerDownAtStartIsPolledOnceItAnswers) {
                       "the status could not be read"))
       << log;
   EXPECT_EQ(0u, count(log, "(entry site): the data structure could not be built because")) << log;
+}
+
+// An lmstat report that says the server cannot be reached used to be read as a server
+// without users: every feature written as missing. It fails the poll, with a warning, and
+// the data log keeps the usage it had.
+TEST_F(RunOutcome, ReportOfAnUnreachableServerFailsThePoll) {
+  const std::string busy = reportPath("flex", "busy.txt");
+  configure(
+      sequenceEntry("site", "Flex",
+                    {busy, file("down1.txt", kFlexDown), file("down2.txt", kFlexMachineDown), busy},
+                    licenseFileKey(reportPath("flex", "site.lic"))));
+  SeatrakRun run(install_, {"-#", "4", "-?", "0"});
+  ASSERT_EQ(0, run.wait(120)) << run.err();
+  EXPECT_EQ("", run.err());
+
+  const std::vector<std::string> blocks = pollBlocks(dataLogOf("Flex"));
+  ASSERT_EQ(4u, blocks.size());
+  EXPECT_NE(std::string::npos, blocks[0].find(":jdoe:")) << blocks[0];
+  EXPECT_EQ("9\n", blocks[1]);
+  EXPECT_EQ("9\n", blocks[2]);
+  // After the failed polls the usage is written again as it was: nobody left, nobody is
+  // missing.
+  EXPECT_NE(std::string::npos, blocks[3].find(":jdoe:")) << blocks[3];
+  for (const std::string& record : lines(blocks[3])) {
+    EXPECT_FALSE(SeatrakTest::startsWith(record, "10:")) << record;
+  }
+
+  const std::string log = install_.logText();
+  std::size_t warnings = 0;
+  for (const std::string& line : lines(log)) {
+    if (SeatrakTest::startsWith(line, "WARNING") &&
+        line.find("Flex licensefile=") != std::string::npos &&
+        line.find("could not reach the licence server") != std::string::npos) {
+      ++warnings;
+    }
+  }
+  EXPECT_EQ(2u, warnings) << log;
 }
 
 // Two entries of one product used to write one status log, the last one winning.
