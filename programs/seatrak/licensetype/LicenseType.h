@@ -366,6 +366,9 @@ class LicenseType {
   // rejectUnreachableServer for a report that holds no usage and has such a line. A report
   // with usage is read: one server of several may be down.
   void rejectIfServerUnreachable(bool holdsUsage) const;
+  // Whether a status read at statusReadTime_ may stand for the poll at pollTime: it was read
+  // at most a minute, and at most half an interval, before it.
+  bool isStatusFreshFor(const DateTime& pollTime) const;
   // Appends one piece of a tool's output; false ends the reading. Every byte a tool prints
   // enters output here: past kMaxToolOutput bytes in one tool run nothing more is taken, the
   // run is marked abandoned and warning 11 is logged.
@@ -397,6 +400,8 @@ class LicenseType {
   TimeSpan offset_;
   DateTime nextPollTime_;
   DateTime lastStatusTime_;
+  // When the last status was read, by the clock.
+  DateTime statusReadTime_;
   bool statusUnreadable_ = false;
   std::string toolStartFailure_;
   bool testRun_ = false;

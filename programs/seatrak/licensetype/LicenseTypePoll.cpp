@@ -14,6 +14,9 @@ namespace {
 
 // Below this interval a type is polled again as soon as it can be.
 constexpr std::int64_t kShortestInterval = 10;
+// A status read at start-up stands for the first poll only when it was read at most this
+// long (and at most half an interval) before that poll's time.
+constexpr std::int64_t kLongestReuse = 60;
 
 std::string timeText(const DateTime& time) { return time.toStringLocal(true); }
 
@@ -72,7 +75,8 @@ void LicenseType::poll(bool mayReuse) {
     }
   }
 
-  if (!testRun_ && mayReuseStructure_ && mayReuse && lastStatusTime_ == nextPollTime_) {
+  if (!testRun_ && mayReuseStructure_ && mayReuse && lastStatusTime_ == nextPollTime_ &&
+      isStatusFreshFor(nextPollTime_)) {
     logger().debug(5, "POLLING OLD");
     advanceNextPollTime();
     logger().debug(2, "Finished polling %s by reusing datastructure. Next poll time is %s.\n",
@@ -84,6 +88,7 @@ void LicenseType::poll(bool mayReuse) {
   statusIndex_ = StatusIndex();
   latestStatus_.setNull();
   readStatus();
+  statusReadTime_ = DateTime();
   // A parser that rejects the report fails the poll; the schedule still moves on, so that a
   // bad report is not asked for again at once.
   std::exception_ptr failure;
@@ -123,6 +128,19 @@ void LicenseType::poll(bool mayReuse) {
       throw;
     }
   }
+}
+
+bool LicenseType::isStatusFreshFor(const DateTime& pollTime) const {
+  std::int64_t limit = interval_.getSeconds() / 2;
+  if (limit > kLongestReuse) limit = kLongestReuse;
+  const std::int64_t age = (pollTime - statusReadTime_).getSeconds();
+  if (age > limit) {
+    logger().debug(2,
+                   "The status of %s was read %i seconds before the poll time: it is read again.",
+                   LoggerUnit::params() << typeName_ << static_cast<long long>(age));
+    return false;
+  }
+  return true;
 }
 
 void LicenseType::recordFailedBuild() {

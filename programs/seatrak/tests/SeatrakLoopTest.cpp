@@ -205,6 +205,37 @@ TEST_F(SeatrakLoop, BuildThatFailsForItsConfigurationIsNotTriedAgain) {
   EXPECT_EQ(std::string::npos, install_.logText().find("could not be built")) << install_.logText();
 }
 
+// The status read at start-up stands for the first poll only when it is recent: a run
+// started at 18:48 must not write the users of 18:48 as those of 19:00.
+TEST_F(SeatrakLoop, StatusOfTheBuildStandsForTheFirstPollOnlyWhenRecent) {
+  ProbeRecord::buildPolls = true;
+  start(localTime(18, 48), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P1H"});
+  app_->run();
+  EXPECT_EQ(localTime(19, 0), app_->periodEnd_.getInternalTime());
+  expectPollsAt({localTime(18, 48), localTime(19, 0)});
+
+  // Read 30 seconds before the poll time, within half the interval: it stands.
+  app_.reset();
+  ProbeRecord::reset();
+  ProbeRecord::buildPolls = true;
+  start(localTime(18, 59, 30), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P1H"});
+  app_->run();
+  std::vector<std::int64_t> expected = {localTime(18, 59, 30)};
+  for (std::int64_t t = localTime(19, 5); t <= localTime(20, 0); t += 300) expected.push_back(t);
+  expectPollsAt(expected);
+
+  // With an interval of a minute, half of it is the bound: 40 seconds is too old.
+  app_.reset();
+  ProbeRecord::reset();
+  ProbeRecord::buildPolls = true;
+  start(localTime(18, 59, 20), "      interval (TimeSpan) = \"P1M\" { }\n", {"-p", "P1H"});
+  app_->run();
+  ASSERT_LE(2u, pollTimes().size());
+  EXPECT_EQ(localTime(18, 59, 20), pollTimes()[0]);
+  EXPECT_LE(localTime(19, 0), pollTimes()[1]);
+  EXPECT_GE(localTime(19, 0, 3), pollTimes()[1]);
+}
+
 TEST_F(SeatrakLoop, TestRunPollsAtTheTestIntervalWithoutAPeriod) {
   start(localTime(10, 20, 7), "      interval (TimeSpan) = \"P5M\" { }\n", {"-#", "3", "-?", "2"});
   app_->run();
