@@ -25,17 +25,10 @@
 namespace {
 
 using SeatrakTest::Installation;
+using SeatrakTest::reportPath;
 using SeatrakTest::SeatrakRun;
+using SeatrakTest::testsDir;
 
-// The poller runs in its installation: every path it is given is absolute.
-std::string testsDir() {
-  return std::filesystem::absolute(SeatrakTest::sourceDir() + "/programs/seatrak/tests")
-      .lexically_normal()
-      .string();
-}
-std::string reportPath(const std::string& folder, const std::string& name) {
-  return testsDir() + "/data/reports/" + folder + "/" + name;
-}
 std::string toolPath(const std::string& name) { return testsDir() + "/tools/" + name; }
 
 // A usage of a report: the user on the feature; null stands for any.
@@ -304,20 +297,6 @@ bool isCode(const std::vector<Record>& block, const char* code) {
   return block.size() == 1 && block[0].size() == 1 && block[0][0] == code;
 }
 
-// The one closed data log of a type in the data folder; "" when there is none.
-std::string dataLogOf(const Installation& install, const std::string& type) {
-  std::string found;
-  for (const std::string& file : install.files("Data", ".data")) {
-    if (std::filesystem::path(file).filename().string().find("." + type + ".") ==
-        std::string::npos) {
-      continue;
-    }
-    EXPECT_TRUE(found.empty()) << "two data logs of " << type;
-    found = ZorvatTest::readFile(file);
-  }
-  return found;
-}
-
 // Checks the data log of a type polled with the busy report, a foreign one, the later one
 // and the later one again.
 void expectPollHistory(const std::string& log, const TypeCase& c) {
@@ -487,7 +466,7 @@ TEST_F(EveryTypeEndToEnd, DataLogHoldsUsersThenNineThenOnlyTheUserWhoLeft) {
   EXPECT_TRUE(install_.files("Data", ".make").empty());
   for (const TypeCase& c : kTypes) {
     SCOPED_TRACE(c.type);
-    expectPollHistory(dataLogOf(install_, c.type), c);
+    expectPollHistory(install_.dataLogOf(c.type), c);
   }
 }
 
@@ -511,7 +490,7 @@ TEST_F(EveryTypeEndToEnd, FlexCaptureThenCaptureWithoutAUserLogsTheUserLeaving) 
       {install_.path("capture.txt"), reportPath("rlm", "pools.txt"), install_.path("later.txt")},
       install_.path("capture.lic"))});
   ASSERT_TRUE(run(4));
-  expectPollHistory(dataLogOf(install_, "Flex"), flex);
+  expectPollHistory(install_.dataLogOf("Flex"), flex);
 }
 
 // An empty report says the licence server could not be asked: the build is tried again at
@@ -542,7 +521,7 @@ TEST_F(EveryTypeEndToEnd, EmptyReportFailsTheBuildAtEveryPollTime) {
                                                 ": the data structure could not be built"))
           << logText;
       EXPECT_EQ(std::string::npos, logText.find(retried)) << logText;
-      EXPECT_EQ("", dataLogOf(install_, c.type));
+      EXPECT_EQ("", install_.dataLogOf(c.type));
       continue;
     }
     // At start-up and at each of the two test polls.
@@ -554,11 +533,11 @@ TEST_F(EveryTypeEndToEnd, EmptyReportFailsTheBuildAtEveryPollTime) {
     EXPECT_EQ(3u, attempts) << logText;
     // A Vector keeps its data log only once it has seen a licence.
     if (std::string(c.type) == "Vector") {
-      EXPECT_EQ("", dataLogOf(install_, c.type));
+      EXPECT_EQ("", install_.dataLogOf(c.type));
       continue;
     }
     SeatrakTest::SignedLog signedLog;
-    ASSERT_TRUE(SeatrakTest::splitSignedLog(dataLogOf(install_, c.type), signedLog));
+    ASSERT_TRUE(SeatrakTest::splitSignedLog(install_.dataLogOf(c.type), signedLog));
     const std::vector<std::vector<Record>> blocks = pollBlocks(signedLog.body);
     ASSERT_EQ(2u, blocks.size()) << signedLog.body;
     EXPECT_TRUE(isCode(blocks[0], "9")) << signedLog.body;

@@ -20,16 +20,9 @@
 namespace {
 
 using SeatrakTest::Installation;
+using SeatrakTest::reportPath;
 using SeatrakTest::SeatrakRun;
-
-std::string testsDir() {
-  return std::filesystem::absolute(SeatrakTest::sourceDir() + "/programs/seatrak/tests")
-      .lexically_normal()
-      .string();
-}
-std::string reportPath(const std::string& folder, const std::string& name) {
-  return testsDir() + "/data/reports/" + folder + "/" + name;
-}
+using SeatrakTest::testsDir;
 
 // What the status tools print when they cannot reach their server, after their own lines.
 const char kFlexDown[] =
@@ -111,19 +104,7 @@ class RunOutcome : public testing::Test {
   void configure(const std::string& entries, const std::string& keys = "") {
     install_.writeConfiguration(SeatrakTest::configuration(entries, keys));
   }
-  // The one closed data log whose name holds ".<type>."; "" when there is none.
-  std::string dataLogOf(const std::string& type) {
-    std::string found;
-    for (const std::string& log : install_.files("Data", ".data")) {
-      if (std::filesystem::path(log).filename().string().find("." + type + ".") ==
-          std::string::npos) {
-        continue;
-      }
-      EXPECT_TRUE(found.empty()) << "two data logs of " << type;
-      found = ZorvatTest::readFile(log);
-    }
-    return found;
-  }
+  std::string dataLogOf(const std::string& type) { return install_.dataLogOf(type); }
 
   Installation install_;
 };
