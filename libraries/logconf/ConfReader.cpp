@@ -35,6 +35,7 @@ constexpr int kMsgNoTargetObject = 14;
 constexpr int kMsgNoLock = 15;
 constexpr int kMsgModifiedFile = 16;
 constexpr int kMsgVaultLoad = 17;
+constexpr int kMsgWrongForm = 18;
 
 // Bounds for reference expansion beyond the nesting depth: a value whose references fan out
 // (a = ${b}${b}, b = ${c}${c}, ...) would otherwise grow without limit.
@@ -66,6 +67,19 @@ std::string unquote(const std::string& token) {
 [[noreturn]] void throwOutOfMemory() {
   throw ConfigException(ConfigException::CF_MEM, "", __FILE__, __LINE__);
 }
+
+// Whether text, blanks around it aside, is a decimal number: an optional sign and digits.
+bool isWholeNumber(std::string text) {
+  StringTools::trim(text);
+  std::size_t digits = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+  if (digits == text.size()) return false;
+  for (; digits < text.size(); ++digits) {
+    if (text[digits] < '0' || text[digits] > '9') return false;
+  }
+  return true;
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
@@ -105,6 +119,7 @@ void ConfReader::fail(const std::string& file, int line, const std::string& mess
 
 bool ConfReader::buildTree(const std::string& file) {
   buildError_ = BuildError();
+  warnedKeys_.clear();
   unit_->debug(2, "ConfReader: Building DOM tree from file \"%s\"...", params() << file);
   if (!lock_.enforce()) {
     unit_->error(kMsgNoLock);
@@ -180,12 +195,16 @@ bool ConfReader::parseText(const std::string& file, const std::string& text, DOM
   ConfSearcher searcher;
   Tokenizer tokens(text, &searcher);
   syntaxMessage_.clear();
+  syntaxPosition_ = std::string::npos;
   try {
     parseObjects(tokens, parent);
   } catch (const ConfigException& caught) {
     ConfigException e(caught);
     e.addLocation(__FILE__, __LINE__);
-    const std::size_t end = std::min(tokens.getPosition(), text.size());
+    // A block never closed is reported where it opens, not where the text ends.
+    const std::size_t at =
+        syntaxPosition_ != std::string::npos ? syntaxPosition_ : tokens.getPosition();
+    const std::size_t end = std::min(at, text.size());
     const int line =
         1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(end), '\n'));
     const std::string detail = e.getDetailedMessage();
@@ -200,14 +219,21 @@ bool ConfReader::parseText(const std::string& file, const std::string& text, DOM
 // Objects nest through an explicit stack rather than recursion, so that a file of deeply
 // nested braces cannot exhaust the call stack. States of one object:
 //   0 name (or '}' closing the list)  1 '('  2 type or ')'  3 ')'  4 '='  5 value  6 '{'
+//
+// The text must end outside every object: a block left open, or an object cut off in its
+// header, would silently take every object after it (or itself) out of the configuration.
+// A '}' with no block open is an error for the same reason: the objects behind it would be
+// lost.
 bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
   struct Frame {
     DOMNode* parent;
     std::unique_ptr<DOMNode> current;
     int state;
+    // Just behind the '{' that opened this frame's list.
+    std::size_t opened;
   };
   std::vector<Frame> frames;
-  frames.push_back(Frame{parent, nullptr, 0});
+  frames.push_back(Frame{parent, nullptr, 0, 0});
 
   auto syntaxError = [this](const char* missing) {
     debug(1, std::string("ConfReader: ") + missing);
@@ -222,7 +248,7 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
     switch (f.state) {
       case 0:
         if (t.text == "}") {
-          if (frames.size() == 1) return false;
+          if (frames.size() == 1) syntaxError("Unexpected '}': no block is open.");
           frames.pop_back();
           Frame& outer = frames.back();
           outer.parent->addChild(outer.current.release());
@@ -265,16 +291,25 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
       default: {
         if (t.text != "{") syntaxError("Missing '{'.");
         DOMNode* children = f.current.get();
-        frames.push_back(Frame{children, nullptr, 0});
+        frames.push_back(Frame{children, nullptr, 0, tokens.getPosition()});
         break;
       }
     }
   }
-  // The text ended: an object whose header is incomplete goes; every object whose braces
-  // are still open keeps the children read so far.
-  frames.back().current.reset();
-  for (std::size_t i = frames.size() - 1; i > 0; --i) {
-    frames[i - 1].parent->addChild(frames[i - 1].current.release());
+  static const char* const kMissingAtEnd[] = {"",
+                                              "Missing '('.",
+                                              "Missing ')'.",
+                                              "Missing ')'.",
+                                              "Missing '='.",
+                                              "Missing value.",
+                                              "Missing '{'."};
+  const int state = frames.back().state;
+  if (state != 0) syntaxError(kMissingAtEnd[state]);
+  if (frames.size() > 1) {
+    // The outermost block still open is the one whose '}' is missing: every '}' read closed
+    // a block opened after it.
+    syntaxPosition_ = frames[1].opened;
+    syntaxError("Missing '}': the '{' on this line is never closed.");
   }
   return true;
 }
@@ -396,6 +431,7 @@ int ConfReader::getText(const std::string& path, const char* type, std::string& 
                         bool lower) {
   std::string text;
   const int result = getValue(path, type, text);
+  if (result == kOtherType) warnOtherType(path, type, value.empty() ? "nothing" : quoted(value));
   if (result != kFound) return result;
   if (trim) StringTools::trim(text);
   if (lower) StringTools::makeLower(text);
@@ -406,13 +442,17 @@ int ConfReader::getText(const std::string& path, const char* type, std::string& 
 int ConfReader::getBool(const std::string& path, bool& value) {
   std::string text;
   const int result = getValue(path, "Bool", text);
+  const char* const used = value ? "true" : "false";
+  if (result == kOtherType) warnOtherType(path, "Bool", used);
   if (result != kFound) return result;
+  const std::string written = text;
   StringTools::makeLower(text);
   if (text == "true") {
     value = true;
   } else if (text == "false") {
     value = false;
   } else {
+    warnValue(path, written, "\"true\" or \"false\"", used);
     return kNotBool;
   }
   return kFound;
@@ -425,14 +465,27 @@ int ConfReader::getInteger(const std::string& path, std::int64_t& value) {
 int ConfReader::getLeadingNumber(const std::string& path, const char* type, std::int64_t& value) {
   std::string text;
   const int result = getValue(path, type, text);
-  if (result == kFound) value = std::strtoll(text.c_str(), nullptr, 10);
+  if (result == kOtherType) warnOtherType(path, type, std::to_string(value));
+  if (result != kFound) return result;
+  value = std::strtoll(text.c_str(), nullptr, 10);
+  // The leading number stands, as it always has; a value that is more than that is a
+  // mistake its writer should hear of.
+  if (!isWholeNumber(text)) warnValue(path, text, "a whole number", std::to_string(value));
   return result;
 }
 
 int ConfReader::getReal(const std::string& path, double& value) {
   std::string text;
   const int result = getValue(path, "Real", text);
-  if (result == kFound) value = std::strtod(text.c_str(), nullptr);
+  if (result == kOtherType) warnOtherType(path, "Real", std::to_string(value));
+  if (result != kFound) return result;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  std::string rest = end == nullptr ? std::string() : std::string(end);
+  StringTools::trim(rest);
+  if (end == text.c_str() || !rest.empty()) {
+    warnValue(path, text, "a number", std::to_string(value));
+  }
   return result;
 }
 
@@ -443,8 +496,13 @@ int ConfReader::getDirName(const std::string& path, std::string& value) {
 int ConfReader::getFileName(const std::string& path, std::string& value, bool verify) {
   std::string text;
   const int result = getValue(path, "FileName", text);
+  const std::string used = value.empty() ? "no file" : quoted(value);
+  if (result == kOtherType) warnOtherType(path, "FileName", used);
   if (result != kFound) return result;
-  if (!FileUtils::isLegal(text)) return kIllegal;
+  if (!FileUtils::isLegal(text)) {
+    warnValue(path, text, "a file name (without '?' or '*', not ending in a separator)", used);
+    return kIllegal;
+  }
   StringTools::trim(text);
   if (verify) {
     int verdict = 0;
@@ -470,44 +528,86 @@ int ConfReader::getNetworkIP(const std::string& path, std::int64_t& value) {
 }
 
 int ConfReader::getNetworkPort(const std::string& path, std::uint16_t& value) {
-  std::int64_t number = 0;
+  std::int64_t number = value;
   const int result = getLeadingNumber(path, "NetworkPort", number);
   if (result == kFound) {
     value = static_cast<std::uint16_t>(static_cast<std::uint64_t>(number) & 0xFFFFu);
+    if (number < 0 || number > 0xFFFF) {
+      warnValue(path, std::to_string(number), "a port number from 0 to 65535",
+                std::to_string(value));
+    }
   }
   return result;
 }
 
 // The time classes throw on text they reject; to a caller that is a value of the wrong form.
-template <typename Convert>
-int ConfReader::getTimeValue(const std::string& path, const char* type, Convert convert) {
+template <typename Convert, typename Render>
+int ConfReader::getTimeValue(const std::string& path, const char* type, const char* form,
+                             Convert convert, Render render) {
   std::string text;
   const int result = getValue(path, type, text);
+  if (result == kOtherType) warnOtherType(path, type, render());
   if (result != kFound) return result;
   try {
     convert(text);
   } catch (const TimeException&) {
+    warnValue(path, text, form, render());
     return kIllegal;
   }
   return kFound;
 }
 
 int ConfReader::getDateTime(const std::string& path, DateTimeT& value) {
-  return getTimeValue(path, "DateTime",
-                      [&value](const std::string& text) { value.fromString(text); });
+  return getTimeValue(
+      path, "DateTime", "a date and time such as \"2024-01-31T08:00:00\"",
+      [&value](const std::string& text) { value.fromString(text); },
+      [&value] { return value.date.toString(false) + "T" + value.time.toString(false); });
 }
 
 int ConfReader::getDate(const std::string& path, DateT& value) {
-  return getTimeValue(path, "Date", [&value](const std::string& text) { value.fromString(text); });
+  return getTimeValue(
+      path, "Date", "a date such as \"2024-01-31\"",
+      [&value](const std::string& text) { value.fromString(text); },
+      [&value] { return value.toString(false); });
 }
 
 int ConfReader::getTime(const std::string& path, TimeT& value) {
-  return getTimeValue(path, "Time", [&value](const std::string& text) { value.fromString(text); });
+  return getTimeValue(
+      path, "Time", "a time of day such as \"08:00:00\"",
+      [&value](const std::string& text) { value.fromString(text); },
+      [&value] { return value.toString(false); });
 }
 
 int ConfReader::getTimeSpan(const std::string& path, SpanT& value) {
-  return getTimeValue(path, "TimeSpan",
-                      [&value](const std::string& text) { value = TimeSpan::toTimeSpan(text); });
+  return getTimeValue(
+      path, "TimeSpan", "a time span such as \"P5M\" (5 minutes) or \"P1H30M\"",
+      [&value](const std::string& text) { value = TimeSpan::toTimeSpan(text); },
+      [&value] { return TimeSpan::toString(value); });
+}
+
+// ---- Values of the wrong form
+
+void ConfReader::warnValue(const std::string& path, const std::string& value,
+                           const std::string& form, const std::string& used) {
+  // A key read twice is reported once.
+  if (!warnedKeys_.insert(path).second) return;
+  unit_->warning(kMsgWrongForm, params() << path << value << form << used);
+  valueWarnings_.push_back("Configuration key \"" + path + "\" has the value \"" + value +
+                           "\", which is not " + form + "; " + used + " is used instead.");
+}
+
+void ConfReader::warnOtherType(const std::string& path, const std::string& type,
+                               const std::string& used) {
+  const DOMNode* node = getNode(path);
+  if (node == nullptr) return;
+  warnValue(path, node->getValue(),
+            "a value of type " + type + " (the object is typed " + node->getType() + ")", used);
+}
+
+std::vector<std::string> ConfReader::takeValueWarnings() {
+  std::vector<std::string> warnings;
+  warnings.swap(valueWarnings_);
+  return warnings;
 }
 
 // ---- Vault and compression

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "common/DateTimeT.h"
 #include "common/Monopoly.h"
@@ -78,9 +80,9 @@ class ConfReader {
   bool addFile(const std::string& file, const std::string& objectPath, bool verify);
   const BuildError& getBuildError() const { return buildError_; }
 
-  // The parser: reads objects into parent's children until the tokens end (true) or a '}'
-  // closes the list (false). Throws ConfigException CF_CONF on a syntax error, after the
-  // debug line that names the missing token.
+  // The parser: reads objects into parent's children until the tokens end (true). Throws
+  // ConfigException CF_CONF on a syntax error, after the debug line that names the missing
+  // token; a text that ends inside an object and a '}' with no block open are syntax errors.
   bool parseObjects(Tokenizer& tokens, DOMNode* parent);
 
   // Dotted-path lookup below parent; consumes path. Null when there is no such object.
@@ -117,6 +119,14 @@ class ConfReader {
   int getTime(const std::string& path, TimeT& value);
   int getTimeSpan(const std::string& path, SpanT& value);
 
+  // A value of the wrong form (a Bool that is neither "true" nor "false", a number with
+  // text behind it, a time span that is none, an illegal file name, an object of another
+  // type) is a warning, once per key: logged as warning 18 of the configuration module,
+  // naming the key, the value, the form expected and the value used instead (the caller's
+  // output as it stands: callers put their default there). The same lines, for the standard
+  // error stream, are kept until taken; the call empties the list.
+  std::vector<std::string> takeValueWarnings();
+
   // Loads the vault and public key of the configuration folder ("Zorvat.directories.conf").
   bool loadVault();
   Vault& getVault() { return *vault_; }
@@ -133,8 +143,14 @@ class ConfReader {
   // digits give 0.
   int getLeadingNumber(const std::string& path, const char* type, std::int64_t& value);
   // getValue of type handed to convert(text); a TimeException from it gives kIllegal.
-  template <typename Convert>
-  int getTimeValue(const std::string& path, const char* type, Convert convert);
+  // form describes the text expected, render() the output's value as it stands.
+  template <typename Convert, typename Render>
+  int getTimeValue(const std::string& path, const char* type, const char* form, Convert convert,
+                   Render render);
+  void warnValue(const std::string& path, const std::string& value, const std::string& form,
+                 const std::string& used);
+  // warnValue for an object of another type than the one asked for.
+  void warnOtherType(const std::string& path, const std::string& type, const std::string& used);
   // Reads the whole file; false (logged, buildError_ filled) when it cannot.
   bool readFile(const std::string& file, std::string& text);
   // Parses text into parent's children; false (logged, buildError_ filled) on a syntax
@@ -152,6 +168,11 @@ class ConfReader {
   BuildError buildError_;
   // The missing-token text of the last syntax error, for buildError_.
   std::string syntaxMessage_;
+  // Where the last syntax error is reported when not at the tokenizer's position (a block
+  // never closed is reported at its '{'); npos otherwise.
+  std::size_t syntaxPosition_ = std::string::npos;
+  std::set<std::string> warnedKeys_;
+  std::vector<std::string> valueWarnings_;
 };
 
 }  // namespace Zorvat

@@ -94,6 +94,8 @@ class LogCommons {
   // Reads <dir>LogMessages/*.mess for the modules whose names occur in `modules` (or all
   // known modules when it is exactly "all"). The first text of a repeated key stays.
   LoadReport loadMessages(const std::string& dir, const std::string& modules);
+  // Forgets every text, so that a later loadMessages gives the catalogue of its folder alone.
+  void clear() { messages_.clear(); }
 
  private:
   // Key "module.code", e.g. "12.7".

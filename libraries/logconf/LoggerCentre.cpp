@@ -156,7 +156,7 @@ bool LoggerCentre::configure(LoggerSetup& setup, bool applicationDir) {
       LoggerAgentFile::setRotationScheme(0);
       applyRotationScheme(scheme);
     }
-    SpanT period;
+    SpanT period = TimeSpan().getTime();
     LoggerAgentFile::setRotationTime(
         reader.getTimeSpan(kRotationTimeKey, period) == kFound ? TimeSpan(period) : TimeSpan());
     // An absent size keeps the default limit; 0 itself turns size rotation off.

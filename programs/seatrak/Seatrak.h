@@ -4,8 +4,10 @@
 #include <list>
 #include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/DateTime.h"
 #include "common/OptionList.h"
@@ -96,6 +98,13 @@ class Seatrak {
   // "" after a good start-up; otherwise the collected error lines, or the usage text when
   // none were collected.
   std::string getStartupError() const;
+  // Whether -h or --help was given: the usage text is then the whole answer, and the
+  // constructor did nothing after reading the options.
+  bool helpRequested() const { return helpRequested_; }
+  // Lines for the standard error stream, besides the log, of things the run goes on
+  // without: entries skipped, licence types rejected, configuration values of the wrong
+  // form. Each line is given once: the call empties the list.
+  std::vector<std::string> takeNotes();
   // The polling run. REQUIRES: getStartupError() is "".
   void run();
 
@@ -122,10 +131,19 @@ class Seatrak {
   // ---- Command line (SeatrakOptions.cpp)
   void parseOptions(OptionList::List list);
   void addError(const std::string& line);
+  // A line for takeNotes.
+  void addNote(const std::string& line);
+  // The note of an entry that the run goes on without: "Entry <name> is skipped: <why>".
+  void noteSkippedEntry(const std::string& entryName, const std::string& why);
 
   // ---- Start-up (SeatrakStartup.cpp)
   void startUp(LicenseTypeList& types);
   bool openConfiguration(std::string& configurationDir);
+  // The catalogue of the configuration folder, used until loadLogMessages: nothing (and no
+  // message) when the folder holds none.
+  void loadEarlyLogMessages(const std::string& dir);
+  // The catalogue of the folder the configuration names; the one loaded early stays when
+  // the configuration names none or the same folder.
   void loadLogMessages();
   // The application's unit; a silent one while logging is not started.
   LoggerUnit& logger();
@@ -157,6 +175,13 @@ class Seatrak {
 
   // ---- Polling period and main loop (SeatrakLoop.cpp)
   void testRun();
+  // The outcome of retryBuild: built (or never unbuilt), so the type is polled now; failed,
+  // recorded as this poll time's failed poll; or failed because the run is stopping.
+  enum class BuildRetry { kBuilt, kFailed, kStopping };
+  // At a poll time of a type whose build failed because its status could not be read, the
+  // build is tried again; each failed attempt logs warning 50.
+  BuildRetry retryBuild(LicenseType& type);
+  void logBuildRetry(LicenseType& type);
   // One poll, update and output of a type; the failures of the poll and of the output are
   // logged and end nothing. True, with nothing updated or written, for a poll that failed
   // because the run is stopping: the caller ends the run.
@@ -166,6 +191,8 @@ class Seatrak {
 
   LoggerSetup setup_;
   LogCommons catalogue_;
+  // The folder the catalogue was loaded from before the configuration was read; "" when none.
+  std::string earlyCatalogueDir_;
   DateTime periodStart_;
   DateTime periodEnd_;
   TimeSpan period_;
@@ -174,6 +201,8 @@ class Seatrak {
   TimeSpan smallestInterval_;
   TimeSpan largestInterval_;
   LicenseTypeList licenseTypes_;
+  // The licence types whose build is still to succeed; each is one of licenseTypes_.
+  std::set<const LicenseType*> unbuilt_;
   // Duplicate test of the FlexNet objects: identity text -> key of the entry that made it.
   std::map<std::string, std::string> flexIdentities_;
   bool useFqdnNames_ = false;
@@ -182,7 +211,9 @@ class Seatrak {
   StopQuery stopQuery_ = nullptr;
   std::map<int, std::string> options_;
   bool ok_ = true;
+  bool helpRequested_ = false;
   std::ostringstream errors_;
+  std::vector<std::string> notes_;
 
   // Test run (-#, -?): the number of test polls (0: a live run), the spacing of test polls,
   // which is the wait period of the main loop in a live run, and whether polls are stamped
@@ -192,9 +223,16 @@ class Seatrak {
   bool fastTest_ = false;
 };
 
+// The exit code of a run that ended, but lost the data of at least one usage data log: one
+// that could not be written or finished. Each such log is named on the standard error stream.
+constexpr int kExitDataLost = 3;
+
 // The whole of one seatrak process but the signal set-up: builds the application from the
-// command line, prints a failed start-up (or the usage text) on errors, else runs it, and
-// turns the exceptions that leave it into a line on errors. Returns the exit code, 0 or -1.
-int runSeatrak(int argc, char** argv, Seatrak::StopQuery stopQuery, std::ostream& errors);
+// command line, prints the usage text on output when help was asked for, prints a failed
+// start-up (or the usage text) on errors, else runs it, and turns the exceptions that leave
+// it into a line on errors. The application's notes go to errors as they come, and every
+// data log lost is named there at the end. Returns the exit code: 0, kExitDataLost or -1.
+int runSeatrak(int argc, char** argv, Seatrak::StopQuery stopQuery, std::ostream& output,
+               std::ostream& errors);
 
 }  // namespace Zorvat

@@ -48,6 +48,25 @@ bool isFlexFamily(const std::string& typeName) {
   return typeName == "Flex" || typeName == "SelectiveFlex";
 }
 
+// A name as a part of a file name: letters, digits and ".-_+@" stand as they are, every other
+// byte becomes '_', so that no name can reach outside the data folder.
+std::string fileNamePart(const std::string& name) {
+  std::string part = name;
+  for (char& c : part) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-' || c == '_' || c == '+' || c == '@';
+    if (!plain) c = '_';
+  }
+  return part;
+}
+
+// Each object an entry makes beyond its first writes status logs of its own: the entry's
+// status-log prefix and, after a '.', what sets the copy apart.
+void qualifyStatusLogs(LicenseType& copy, const std::string& what) {
+  if (copy.getStatusLogBase().empty()) return;
+  copy.setStatusLogBase(copy.getStatusLogBase() + "." + fileNamePart(what));
+}
+
 }  // namespace
 
 void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*installDir*/,
@@ -94,6 +113,7 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
     std::string typeName;
     if (!found(conf.getString(key + ".type", typeName, true))) {
       logger().error(kMsgKeyUnreadable, LoggerUnit::params() << key + ".type");
+      noteSkippedEntry(entryName, "its key " + key + ".type is missing or cannot be read.");
       continue;
     }
     const LicenseTypeClass* kind = LicenseTypeRegistry::find(typeName);
@@ -108,6 +128,7 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
 
     if (kind == nullptr || kind->create == nullptr) {
       logger().error(kMsgUnknownType, LoggerUnit::params() << typeName << key + ".type");
+      noteSkippedEntry(entryName, "unknown licence type \"" + typeName + "\".");
       continue;
     }
     SmartPointer<LicenseType> object(kind->create());
@@ -123,9 +144,15 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
       logger().debug(1, "Logdir=\"%s\", base-name=\"%s\", pid=%i",
                      LoggerUnit::params()
                          << LicenseType::getWorkingDir() << settings.fileBaseName << processId());
+      noteSkippedEntry(entryName, "its usage data log cannot be set up.");
       continue;
     }
-    if (settings.statusLogging) type.setStatusLogBase(LicenseType::getWorkingDir() + "status");
+    type.setEntryName(entryName);
+    // Every entry has status logs of its own: two entries of one product must not write
+    // over each other's file.
+    if (settings.statusLogging) {
+      type.setStatusLogBase(LicenseType::getWorkingDir() + "status-" + fileNamePart(entryName));
+    }
 
     bool flag = false;
     if (found(conf.getBool(key + ".token-based", flag)) && flag) {
@@ -147,7 +174,7 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
     } else {
       logger().debug(1, "--- LIVE RUN ---");
       TimeSpan interval(kDefaultInterval);
-      SpanT span;
+      SpanT span = interval.getTime();
       if (getOption(kInterval, option)) {
         try {
           interval = toDuration(option);
@@ -164,11 +191,12 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
       type.setInterval(interval);
     }
 
-    SpanT span;
     TimeSpan offset;
+    SpanT span = offset.getTime();
     if (found(conf.getTimeSpan(key + ".offset", span))) offset = TimeSpan(span);
     if (offset.getSeconds() == 0) {
       offset = TimeSpan();
+      span = offset.getTime();
       if (found(conf.getTimeSpan(kGlobalOffsetKey, span))) offset = TimeSpan(span);
     }
     type.setOffset(offset);
@@ -180,11 +208,14 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
     std::string command;
     if (!found(conf.getFileName(key + ".status-command", command))) {
       logger().error(kMsgKeyUnreadable, LoggerUnit::params() << key + ".status-command");
+      noteSkippedEntry(entryName,
+                       "its key " + key + ".status-command is missing or cannot be read.");
       continue;
     }
     if (!FileOps::exists(command)) {
       logger().error(kMsgNoStatusCommand, LoggerUnit::params()
                                               << command << key + ".status-command");
+      noteSkippedEntry(entryName, "its status command \"" + command + "\" does not exist.");
       continue;
     }
     type.setStatusCommand(command);
@@ -224,12 +255,17 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
         logger().debug(1, "Failed to get license file. (Error code %i)",
                        LoggerUnit::params() << fileResult);
       } else if (!type.setLicenseFiles(files)) {
+        noteSkippedEntry(entryName, "none of its licence files \"" + files + "\" exists.");
         continue;
       }
       std::string fileDir;
       if (found(conf.getDirName(key + ".license-file-dir", fileDir))) {
         FileUtils::trimDirName(fileDir);
-        if (!directoryExists(fileDir) || !type.setLicenseFileDir(fileDir)) continue;
+        if (!directoryExists(fileDir) || !type.setLicenseFileDir(fileDir)) {
+          noteSkippedEntry(entryName,
+                           "its licence-file folder \"" + fileDir + "\" does not exist.");
+          continue;
+        }
       }
     }
 
@@ -280,6 +316,7 @@ int Seatrak::addLicenseDirCopies(LicenseTypeList& types, const SmartPointer<Lice
     logger().debug(1, "Got valid license file for %s. Adding.", LoggerUnit::params() << entryName);
     SmartPointer<LicenseType> copy(kind.copy(*object.get()));
     ++made;
+    qualifyStatusLogs(*copy.get(), FileUtils::getBaseName(candidate));
     // Every copy polls the server of its own licence file.
     if (!copy.get()->setLicenseFiles(licenseFile)) continue;
     if (std::string(kind.name) == "SelectiveFlex") {
@@ -309,6 +346,8 @@ void Seatrak::addLicenseType(LicenseTypeList& types, const SmartPointer<LicenseT
     if (known != flexIdentities_.end()) {
       logger().warning(kMsgDuplicateFlex, LoggerUnit::params()
                                               << type.getType() << entryKey << known->second);
+      noteSkippedEntry(type.getEntryName(),
+                       "it polls the same licence servers as " + known->second + ".");
       return;
     }
     flexIdentities_.emplace(identity, entryKey);
@@ -322,6 +361,7 @@ void Seatrak::expandFeatures(LicenseTypeList& types, const SmartPointer<LicenseT
   const std::size_t at = arguments.find(kFeaturePlaceholder);
   if (at == std::string::npos || kind.copy == nullptr) {
     logger().error(kMsgNoFeatureList);
+    noteSkippedEntry(object.get()->getEntryName(), "its status arguments name no $feature list.");
     return;
   }
   const std::size_t nameStart = at + sizeof(kFeaturePlaceholder) - 1;
@@ -331,6 +371,8 @@ void Seatrak::expandFeatures(LicenseTypeList& types, const SmartPointer<LicenseT
   std::vector<std::string> features;
   if (!LicenseType::getSelectedFeatures(listName, features)) {
     logger().error(kMsgUnknownFeatureList, LoggerUnit::params() << listName);
+    noteSkippedEntry(object.get()->getEntryName(),
+                     "there is no selected-feature list \"" + listName + "\".");
     return;
   }
   for (const std::string& feature : features) {
@@ -339,6 +381,7 @@ void Seatrak::expandFeatures(LicenseTypeList& types, const SmartPointer<LicenseT
       logger().error(kMsgNoDataLog);
       continue;
     }
+    qualifyStatusLogs(*copy.get(), feature);
     std::string expanded = arguments;
     StringTools::searchAndReplace(expanded, kFeaturePlaceholder + listName, feature);
     copy.get()->setStatusArguments(expanded);
@@ -360,6 +403,7 @@ void Seatrak::addLumVariants(LicenseTypeList& types, const SmartPointer<LicenseT
   if (kind.copy == nullptr || kind.setOffline == nullptr) return;
   SmartPointer<LicenseType> copy(kind.copy(*object.get()));
   kind.setOffline(*copy.get());
+  qualifyStatusLogs(*copy.get(), "offline");
   if (!copy.get()->createOutputWriter(fileBase)) {
     logger().error(kMsgNoDataLog);
     return;

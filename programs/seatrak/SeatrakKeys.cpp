@@ -129,18 +129,26 @@ void Seatrak::readKeys(const std::string& installDir, const std::string& configu
   useFqdnNames_ = false;
   if (!found(conf.getBool(kUseFqdnNamesKey, useFqdnNames_))) useFqdnNames_ = false;
 
-  // Each file goes on also when empty: the receivers report a missing file themselves.
+  // A file named on the command line or in the configuration must exist: its receiver
+  // reports it missing. A file nobody named is optional: an installation without a
+  // prime-time schedule, a map or rules must run without an error or warning every time.
   std::string primeTime = configurationDir + "primetime";
-  if (!getOption(kPrimeTimeFile, primeTime)) conf.getFileName(kPrimeTimeKey, primeTime);
-  LicenseType::setPrimeTimeFile(primeTime);
+  const bool primeTimeNamed =
+      getOption(kPrimeTimeFile, primeTime) || found(conf.getFileName(kPrimeTimeKey, primeTime));
+  if (primeTimeNamed || FileOps::exists(primeTime)) {
+    LicenseType::setPrimeTimeFile(primeTime);
+  } else {
+    logger().debug(1, "No prime-time schedule \"%s\": every time is outside prime time.",
+                   LoggerUnit::params() << primeTime);
+  }
   std::string abaqusMap;
   if (!getOption(kAbaqusMapFile, abaqusMap)) conf.getFileName(kAbaqusMapKey, abaqusMap);
-  Abaqus::setMapFile(abaqusMap);
+  if (!abaqusMap.empty()) Abaqus::setMapFile(abaqusMap);
   std::string includeExclude;
   if (!getOption(kIncludeExclude, includeExclude)) {
     conf.getFileName(kIncludeExcludeKey, includeExclude);
   }
-  LicenseType::setIncludeExcludeFile(includeExclude);
+  if (!includeExclude.empty()) LicenseType::setIncludeExcludeFile(includeExclude);
 
   std::list<std::string> lists;
   conf.getSubObjects(kSelectedFeaturesKey, lists);
@@ -154,14 +162,17 @@ void Seatrak::readKeys(const std::string& installDir, const std::string& configu
     LicenseType::loadSelectedFeatures(name, path);
   }
 
-  SpanT span;
+  // Each time span is read into its default: a value of the wrong form is reported with the
+  // value that is used instead.
   period_ = TimeSpan(kHour);
+  SpanT span = period_.getTime();
   if (getOption(kPeriod, option)) {
     period_ = toDuration(option);
   } else if (found(conf.getTimeSpan(kPeriodKey, span))) {
     period_ = TimeSpan(span);
   }
   offset_ = TimeSpan();
+  span = offset_.getTime();
   if (getOption(kOffset, option)) {
     offset_ = toDuration(option);
   } else if (found(conf.getTimeSpan(kOffsetKey, span))) {
@@ -209,6 +220,7 @@ void Seatrak::readKeys(const std::string& installDir, const std::string& configu
   LicenseType::setTempFile(tempFile);
 
   settings.timeout = TimeSpan(kDefaultTimeout);
+  span = settings.timeout.getTime();
   if (getOption(kTimeout, option)) {
     settings.timeout = toDuration(option);
   } else if (found(conf.getTimeSpan(kTimeoutKey, span))) {

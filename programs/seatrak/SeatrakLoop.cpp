@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kMsgPollFailed = 11;
 constexpr int kMsgOutputFailed = 34;
+constexpr int kMsgBuildRetry = 50;
 
 constexpr std::int64_t kHour = 3600;
 constexpr std::int64_t kHalfHour = 1800;
@@ -50,15 +51,32 @@ void Seatrak::run() {
     LicenseType& type = *it->get();
     if (startHour > type.getNextPollTime()) type.setNextPollTime(startHour + type.getOffset());
     type.openCompleteLog();
+    type.clearStatusUnreadable();
     if (type.buildDataStructure()) {
+      ++it;
+      continue;
+    }
+    if (type.isStatusUnreadable()) {
+      // A licence server that is down at start-up must not cost the whole period: the
+      // build is tried again at each poll time, and each poll time it fails is a failed poll
+      // in the data log. A live run's poll time that has come is this attempt's.
+      unbuilt_.insert(&type);
+      if (testPolls_ == 0 && !(type.getNextPollTime() > DateTime())) type.recordFailedBuild();
+      logBuildRetry(type);
       ++it;
       continue;
     }
     logger().debug(1, "Failed to build %s datastructure. License type is rejected.%s",
                    LoggerUnit::params() << type.getType() << kLineEnd);
+    const std::string& startFailure = type.getToolStartFailure();
+    addNote("Entry " + type.getEntryName() + " is not polled: the data structure of " +
+            type.getDescription() + " could not be built" +
+            (startFailure.empty() ? " (see the log)." : ": " + startFailure + "."));
     it = licenseTypes_.erase(it);
   }
-  for (SmartPointer<LicenseType>& type : licenseTypes_) type.get()->markExcluded();
+  for (SmartPointer<LicenseType>& type : licenseTypes_) {
+    if (unbuilt_.count(type.get()) == 0) type.get()->markExcluded();
+  }
 
   if (testPolls_ != 0) {
     testRun();
@@ -124,7 +142,8 @@ void Seatrak::run() {
         continue;
       }
       if (type.getNextPollTime() > now) continue;
-      if (pollOnce(type)) {
+      const BuildRetry build = retryBuild(type);
+      if (build == BuildRetry::kStopping || (build != BuildRetry::kFailed && pollOnce(type))) {
         stopped = true;
         break;
       }
@@ -173,7 +192,9 @@ void Seatrak::testRun() {
   for (long poll = 0; poll < testPolls_ && !stopped; ++poll) {
     if (fastTest_) LicenseType::setFixedPollTime(nextTest);
     for (SmartPointer<LicenseType>& type : licenseTypes_) {
-      if (pollOnce(*type.get())) {
+      const BuildRetry build = retryBuild(*type.get());
+      if (build == BuildRetry::kStopping ||
+          (build != BuildRetry::kFailed && pollOnce(*type.get()))) {
         stopped = true;
         break;
       }
@@ -221,6 +242,29 @@ bool Seatrak::pollOnce(LicenseType& type) {
     logger().error(kMsgOutputFailed, LoggerUnit::params() << caught.getDetailedMessage());
   }
   return false;
+}
+
+Seatrak::BuildRetry Seatrak::retryBuild(LicenseType& type) {
+  if (unbuilt_.count(&type) == 0) return BuildRetry::kBuilt;
+  type.clearStatusUnreadable();
+  if (type.buildDataStructure()) {
+    unbuilt_.erase(&type);
+    type.markExcluded();
+    logger().debug(1, "%s datastructure built at a later poll time.%s",
+                   LoggerUnit::params() << type.getType() << kLineEnd);
+    return BuildRetry::kBuilt;
+  }
+  // A tool ended by the stop of the run says nothing about the licence server.
+  if (stopRequested()) return BuildRetry::kStopping;
+  type.recordFailedBuild();
+  logBuildRetry(type);
+  return BuildRetry::kFailed;
+}
+
+void Seatrak::logBuildRetry(LicenseType& type) {
+  logger().warning(kMsgBuildRetry, LoggerUnit::params()
+                                       << type.getDescription() << type.getEntryName()
+                                       << timeText(type.getNextPollTime()));
 }
 
 bool Seatrak::stopRequested() {

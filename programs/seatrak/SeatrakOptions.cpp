@@ -105,6 +105,12 @@ constexpr const char* kUsageLines[] = {
 void Seatrak::parseOptions(OptionList::List list) {
   for (const auto& [name, value] : list) {
     // The program path comes as a value without a name.
+    if (name.empty()) continue;
+    // Asking for help is no mistake: the usage text is the answer, and nothing is run.
+    if (name == "h" || name == "help") {
+      helpRequested_ = true;
+      continue;
+    }
     if (name.size() != 1) continue;
     const char letter = name[0];
     if (letter == 'F') {
@@ -139,6 +145,18 @@ void Seatrak::parseOptions(OptionList::List list) {
 void Seatrak::addError(const std::string& line) {
   errors_ << line << '\n';
   ok_ = false;
+}
+
+void Seatrak::addNote(const std::string& line) { notes_.push_back(line); }
+
+void Seatrak::noteSkippedEntry(const std::string& entryName, const std::string& why) {
+  addNote("Entry " + entryName + " is skipped: " + why);
+}
+
+std::vector<std::string> Seatrak::takeNotes() {
+  std::vector<std::string> notes;
+  notes.swap(notes_);
+  return notes;
 }
 
 bool Seatrak::getOption(int id, std::string& value) const {

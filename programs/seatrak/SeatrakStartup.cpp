@@ -50,6 +50,7 @@ Seatrak::Seatrak(int argc, char** argv) : Seatrak(Blank{}) {
   OptionList::List list;
   OptionList::parse(argc, argv, list);
   parseOptions(list);
+  if (helpRequested_) return;
 
   LicenseTypeList types;
   try {
@@ -87,7 +88,12 @@ void Seatrak::startUp(LicenseTypeList& types) {
   LoggerCentre::setLinePrefix(std::to_string(processId()));
 
   std::string installDir;
-  if (!setting(kInstallDirSetting, installDir)) installDir = FileOps::getCWD();
+  if (!setting(kInstallDirSetting, installDir)) {
+    // The stored value ends with a separator and the names below are put right behind it;
+    // the working directory must end with one too.
+    installDir = FileOps::getCWD();
+    FileUtils::completeDirName(installDir);
+  }
 
   std::string logFile;
   if (!setting(kLogFileSetting, logFile) || logFile.empty()) logFile = kDefaultLogFile;
@@ -132,6 +138,7 @@ void Seatrak::startUp(LicenseTypeList& types) {
   readDefaultProductNames();
 
   createLicenseTypes(types, installDir, settings);
+  for (const std::string& warning : configuration.takeValueWarnings()) addNote(warning);
   if (!types.empty()) logger().debug(1, "Configuration read.\n");
 }
 
@@ -141,17 +148,21 @@ bool Seatrak::openConfiguration(std::string& configurationDir) {
   ConfReader& reader = *setup_.configuration.get();
 
   std::string file;
-  if (getOption(kConfigurationFile, file)) {
-    if (!FileOps::exists(file)) {
-      logger().fatal(kMsgConfigurationFileMissing);
-      addError("Configuration file given at command line could not be found.");
-      return false;
-    }
+  const bool fileGiven = getOption(kConfigurationFile, file);
+  if (fileGiven) {
     configurationDir = FileUtils::getDirName(file);
     if (configurationDir.empty()) configurationDir = FileOps::getCWD();
     FileUtils::completeDirName(configurationDir);
   } else {
     file = configurationDir + kConfigurationFileName;
+  }
+  // Until the configuration names its catalogue folder, messages take their texts from the
+  // catalogue beside the configuration file: those of a missing or broken file above all.
+  loadEarlyLogMessages(configurationDir);
+  if (fileGiven && !FileOps::exists(file)) {
+    logger().fatal(kMsgConfigurationFileMissing);
+    addError("Configuration file given at command line could not be found.");
+    return false;
   }
   // A file that cannot be read, or one with a syntax error, must not start a run with
   // whatever part of it was read: entries after the error would silently go unpolled.
@@ -162,6 +173,33 @@ bool Seatrak::openConfiguration(std::string& configurationDir) {
   return true;
 }
 
+namespace {
+
+std::string catalogueModules() {
+  return StringTools::getLower(LogCommons::getModuleName(LogCommons::kModuleSeatrak)) +
+         ",configuration";
+}
+
+std::string normalisedDir(std::string dir) {
+  FileUtils::correctSeparation(dir);
+  FileUtils::completeDirName(dir);
+  return dir;
+}
+
+}  // namespace
+
+void Seatrak::loadEarlyLogMessages(const std::string& dir) {
+  const LogCommons::LoadReport report = catalogue_.loadMessages(dir, catalogueModules());
+  if (!report.success || report.loadedModules.empty()) {
+    catalogue_.clear();
+    logger().debug(2, "No log messages beside the configuration in \"%s\".",
+                   LoggerUnit::params() << dir);
+    return;
+  }
+  earlyCatalogueDir_ = normalisedDir(dir);
+  LogMessenger::setLogCommons(&catalogue_);
+}
+
 void Seatrak::loadLogMessages() {
   logger().debug(1, "Loading log messages...");
   std::string dir;
@@ -169,10 +207,12 @@ void Seatrak::loadLogMessages() {
     logger().error(kMsgKeyUnreadable, LoggerUnit::params() << kCatalogueDirKey);
     return;
   }
-  const std::string modules =
-      StringTools::getLower(LogCommons::getModuleName(LogCommons::kModuleSeatrak)) +
-      ",configuration";
-  const LogCommons::LoadReport report = catalogue_.loadMessages(dir, modules);
+  if (!earlyCatalogueDir_.empty() && normalisedDir(dir) == earlyCatalogueDir_) {
+    logger().debug(2, "Log messages were loaded from \"%s\" already.", LoggerUnit::params() << dir);
+    return;
+  }
+  catalogue_.clear();
+  const LogCommons::LoadReport report = catalogue_.loadMessages(dir, catalogueModules());
   if (!report.success) {
     logger().error(kMsgCatalogueFailed, LoggerUnit::params() << report.error);
     return;

@@ -53,5 +53,5 @@ int main(int argc, char** argv) {
   // A write past a file-size limit fails as on a full disk and is undone, instead of ending
   // the run half-way through a data-log block.
   if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) reportUntrapped("SIGXFSZ");
-  return Zorvat::runSeatrak(argc, argv, stopRequested, std::cerr);
+  return Zorvat::runSeatrak(argc, argv, stopRequested, std::cout, std::cerr);
 }

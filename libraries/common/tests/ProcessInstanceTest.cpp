@@ -204,11 +204,38 @@ TEST(ProcessInstance, MissingProgramIsRefusedWithoutStarting) {
   EXPECT_EQ(7, code);
 }
 
-TEST(ProcessInstance, ExitCodesReachTheCaller) {
+// A program that exists but cannot be run used to start a child that ended with 254 and
+// no word of why; the start now fails with the system's reason.
+TEST(ProcessInstance, ProgramThatCannotBeRunIsRefusedWithTheReason) {
   ZorvatTest::TempDir dir;
   const std::string notExecutable = dir.file("tool");
   ASSERT_TRUE(ZorvatTest::writeFile(notExecutable, "#!/bin/sh\nexit 0\n"));
   ASSERT_EQ(0, ::chmod(notExecutable.c_str(), 0644));
+  const std::string badInterpreter = dir.file("script");
+  ASSERT_TRUE(ZorvatTest::writeFile(badInterpreter, "#!/nonexistent/shell\nexit 0\n"));
+  ASSERT_EQ(0, ::chmod(badInterpreter.c_str(), 0755));
+  const struct {
+    const char* name;
+    std::string program;
+    const char* reason;
+  } kCases[] = {
+      {"not executable", notExecutable, "Permission denied"},
+      {"a directory", dir.path(), "Permission denied"},
+      {"interpreter missing", badInterpreter, "No such file or directory"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ProcessInstance p(c.program, "");
+    ASSERT_TRUE(p.pipeOutput());
+    std::string description;
+    EXPECT_EQ(JobException::JB_UNABLE_TO_START, thrownJobCode([&] { p.start(); }, &description));
+    EXPECT_EQ("Cannot run " + c.program + ": " + c.reason, description);
+    EXPECT_EQ(ProcessInstance::kNotStarted, p.getStatus());
+    EXPECT_EQ(0, p.getPid());
+  }
+}
+
+TEST(ProcessInstance, ExitCodesReachTheCaller) {
   struct ExitCase {
     const char* name;
     ProcessInstance process;
@@ -217,7 +244,6 @@ TEST(ProcessInstance, ExitCodesReachTheCaller) {
       {"exit 0", shellTool("exit_with.sh", "0"), 0},
       {"exit 3", shellTool("exit_with.sh", "3"), 3},
       {"exit 255", shellTool("exit_with.sh", "255"), 255},
-      {"program that cannot be executed", ProcessInstance(notExecutable, ""), 254},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -171,8 +171,10 @@ class SigPipeBlock {
   bool pendingBefore_ = false;
 };
 
-// Between fork and execv: only async-signal-safe calls.
-[[noreturn]] void runChild(int outputEnd, int inputEnd, rlim_t descriptorLimit, char* const* argv) {
+// Between fork and execv: only async-signal-safe calls. When the program cannot be run, the
+// child writes errno to startedEnd (closed on exec) for the parent to report.
+[[noreturn]] void runChild(int outputEnd, int inputEnd, int startedEnd, rlim_t descriptorLimit,
+                           char* const* argv) {
   if (outputEnd >= 0 && ::dup2(outputEnd, STDOUT_FILENO) < 0) ::_exit(kExitOutputSetup);
   if (inputEnd >= 0 && ::dup2(inputEnd, STDIN_FILENO) < 0) ::_exit(kExitInputSetup);
   // The program starts with every signal deliverable, whatever the calling thread blocked;
@@ -190,6 +192,11 @@ class SigPipeBlock {
     }
   }
   ::execv(argv[0], argv);
+  const int error = errno;
+  if (startedEnd >= 0) {
+    const ssize_t written = ::write(startedEnd, &error, sizeof error);
+    static_cast<void>(written);
+  }
   ::_exit(kExitExec);
 }
 
@@ -277,16 +284,27 @@ void ProcessInstance::start() {
     closePipe(started);
     throwStart("Failed to fork: " + errorText(error), __LINE__);
   }
-  if (pid == 0) runChild(impl_->output[1], impl_->input[0], descriptorLimit, argv.data());
+  if (pid == 0) {
+    runChild(impl_->output[1], impl_->input[0], started[1], descriptorLimit, argv.data());
+  }
 
   closeDescriptor(impl_->output[1]);
   closeDescriptor(impl_->input[0]);
   if (watched) {
     closeDescriptor(started[1]);
-    char byte = 0;
-    while (::read(started[0], &byte, 1) < 0 && errno == EINTR) {
-    }
+    // Nothing comes when the program runs; the child's errno comes when it could not.
+    int error = 0;
+    ssize_t got = 0;
+    do {
+      got = ::read(started[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
     closeDescriptor(started[0]);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      throwStart("Cannot run " + arguments.front() + ": " + errorText(error), __LINE__);
+    }
   }
   pid_ = pid;
   state_ = kRunning;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <list>
 #include <random>
 #include <string>
@@ -194,10 +195,6 @@ TEST_F(ConfReaderTest, ParsesObjectsValuesAndComments) {
       {"empty quotes", R"(a (String) = "" { })", "a(String)={}"},
       {"final backslash stays", R"(a (String) = x\ { })", "a(String)=x\\{}"},
       {"name taken literally", R"("q" () = "" { })", "\"q\"()={}"},
-      {"end inside braces keeps the object", R"(a () = "" { b (Integer) = 1 { } c (Integer)",
-       "a()={b(Integer)=1{}}"},
-      {"incomplete header at the end is dropped", R"(a () = "" { } b (String) =)", "a()={}"},
-      {"stray brace ends the file", R"(a () = "" { } } b () = "" { })", "a()={}"},
       {"comments of every kind",
        "# head\na (String) = x { } // tail\n/* b () = \"\" { } */ c /* x */ (Integer) = 1 { } "
        "# end",
@@ -241,6 +238,24 @@ TEST_F(ConfReaderTest, SyntaxErrorNamesTheMissingTokenAndItsLine) {
        "Missing '='.", 3, "ok()={}"},
       {"comment lines count", "# one\n// two\n/* three\nfour */ a (X) = 1 ( }\n", "Missing '{'.", 4,
        ""},
+      // A block never closed would take every object behind it: the error names its '{'.
+      {"block never closed",
+       "ok () = \"\" { }\n"
+       "list () = \"\" {\n"
+       "  a () = \"\" { }\n"
+       "  b () = \"\" {\n"
+       "    t (String) = x {\n"
+       "  }\n"
+       "  c () = \"\" { }\n"
+       "}\n",
+       "Missing '}': the '{' on this line is never closed.", 2, "ok()={}"},
+      {"nested blocks never closed", "a () = \"\" {\n b () = \"\" {\n c (Integer) = 1 { }\n",
+       "Missing '}': the '{' on this line is never closed.", 1, ""},
+      {"file ends inside a header", "a () = \"\" { }\nb (String) =", "Missing value.", 2, "a()={}"},
+      {"file ends before the braces", "a (String) = x", "Missing '{'.", 1, ""},
+      // Behind a '}' that closes nothing, the rest of the file would be lost.
+      {"brace that closes nothing", "a () = \"\" { }\n}\nb () = \"\" { }\n",
+       "Unexpected '}': no block is open.", 2, "a()={}"},
   };
   for (bool windows : {false, true}) {
     for (const auto& c : cases) {
@@ -307,6 +322,7 @@ TEST_F(ConfReaderTest, DeepNestingAndLongChainsNeitherOverflowNorSlowDown) {
   std::string nested;
   for (int i = 0; i < 100000; ++i) nested += "a()=\"\"{";
   nested += "leaf (Integer) = 7 { }";
+  nested += std::string(100000, '}');
   ASSERT_TRUE(build(nested));
   std::string path;
   for (int i = 0; i < 500; ++i) path += "a.";
@@ -451,6 +467,74 @@ TEST_F(ConfValuesTest, TimesConvertOrGiveIllegal) {
   EXPECT_EQ(1, span.days);
   EXPECT_EQ(2, span.hours);
   EXPECT_EQ(ConfReader::kIllegal, reader().getTimeSpan("top.badspan", span));
+}
+
+// A value of the wrong form used to give the caller's default in silence (at most a debug
+// line): it is a warning, on the log and for the standard error stream, that names the key,
+// the value, the form expected and the value used instead; once per key.
+TEST_F(ConfValuesTest, ValuesOfTheWrongFormAreWarnedWithTheValueUsed) {
+  struct Case {
+    const char* name;
+    std::function<void()> read;
+    std::string warning;
+  };
+  bool flag = true;
+  std::int64_t number = 7;
+  double real = 0;
+  std::uint16_t port = 0;
+  std::string file = "/etc/default.list";
+  Zorvat::SpanT span = Zorvat::TimeSpan(std::int64_t{300}).getTime();
+  Zorvat::DateTimeT when;
+  when.date.year = 2024;
+  when.date.month = 1;
+  when.date.day = 31;
+  when.time.hour = 8;
+  const Case cases[] = {
+      {"bool", [&] { reader().getBool("top.spaced", flag); },
+       "Configuration key \"top.spaced\" has the value \" true\", which is not \"true\" or "
+       "\"false\"; true is used instead."},
+      {"number with text behind it", [&] { reader().getInteger("top.num", number); },
+       "Configuration key \"top.num\" has the value \"12abc\", which is not a whole number; 12 "
+       "is used instead."},
+      {"no number", [&] { reader().getInteger("top.word", number); },
+       "Configuration key \"top.word\" has the value \"abc\", which is not a whole number; 0 is "
+       "used instead."},
+      {"port out of range", [&] { reader().getNetworkPort("top.port", port); },
+       "Configuration key \"top.port\" has the value \"70000\", which is not a port number from "
+       "0 to 65535; 4464 is used instead."},
+      {"file pattern", [&] { reader().getFileName("top.pattern", file); },
+       "Configuration key \"top.pattern\" has the value \"/var/log/*.log\", which is not a file "
+       "name (without '?' or '*', not ending in a separator); \"/etc/default.list\" is used "
+       "instead."},
+      {"time span", [&] { reader().getTimeSpan("top.badspan", span); },
+       "Configuration key \"top.badspan\" has the value \"1D\", which is not a time span such as "
+       "\"P5M\" (5 minutes) or \"P1H30M\"; P5M is used instead."},
+      {"date and time", [&] { reader().getDateTime("top.baddate", when); },
+       "Configuration key \"top.baddate\" has the value \"yesterday\", which is not a date and "
+       "time such as \"2024-01-31T08:00:00\"; 2024-01-31T08:00:00 is used instead."},
+      {"object of another type", [&] { reader().getInteger("top.lowertype", number); },
+       "Configuration key \"top.lowertype\" has the value \"1\", which is not a value of type "
+       "Integer (the object is typed integer); 0 is used instead."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log().records.clear();
+    c.read();
+    c.read();
+    EXPECT_EQ(std::vector<std::string>{c.warning}, reader().takeValueWarnings());
+    const auto messages = log().messages();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ(0u, messages[0].rfind("18:s", 0)) << messages[0];
+  }
+  // Values of their form warn of nothing.
+  log().records.clear();
+  reader().getInteger("top.neg", number);
+  reader().getReal("top.real", real);
+  reader().getBool("top.yes", flag);
+  reader().getTimeSpan("top.span", span);
+  reader().getFileName("top.file", file);
+  EXPECT_TRUE(reader().takeValueWarnings().empty());
+  EXPECT_TRUE(log().messages().empty());
 }
 
 // A reference cycle used to loop for ever; deep chains and references that fan out are

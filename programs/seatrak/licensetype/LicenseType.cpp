@@ -44,6 +44,7 @@ std::uint64_t LicenseType::completeLogCounter_ = 0;
 std::uint64_t LicenseType::writerCounter_ = 0;
 std::map<std::string, std::string> LicenseType::handleOwners_;
 long LicenseType::dataLogVersion_ = LicenseType::kDefaultDataLogVersion;
+std::vector<LicenseType::LostDataLog> LicenseType::lostDataLogs_;
 #ifdef _WIN32
 const std::string LicenseType::kLineEnd = "\r\n";
 #else
@@ -144,6 +145,7 @@ LicenseType::LicenseType(const LicenseType& other) : tokenizer_(&searcher_) {
   initNextPollTime();
   lastStatusTime_.set(std::int64_t{0});
   statusLogBase_ = other.statusLogBase_;
+  entryName_ = other.entryName_;
   FileUtils::completeDirName(workingDir_);
   FileUtils::correctSeparation(workingDir_);
   testRun_ = other.testRun_;
@@ -161,7 +163,7 @@ LicenseType::LicenseType(const LicenseType& other) : tokenizer_(&searcher_) {
 LicenseType::~LicenseType() {
   if (hasPolled_ && !writer_.isNull() && !outputText_.empty()) {
     // Text that a failed write left pending gets a last chance before the check line; if it
-    // fails again, the log is still closed with what it holds.
+    // fails again, the log is still closed with what it holds, and that text is lost.
     try {
       writer_.get()->write(outputText_);
       outputText_.clear();
@@ -169,12 +171,16 @@ LicenseType::~LicenseType() {
       caught.addLocation(__FILE__, __LINE__);
       logger().warning(17, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
       logger().debug(1, caught.getDetailedMessage());
+      noteLostDataLog("was not written", caught);
     } catch (FileException& caught) {
       caught.addLocation(__FILE__, __LINE__);
       logger().warning(17, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
       logger().debug(1, caught.getDetailedMessage());
+      noteLostDataLog("was not written", caught);
     }
   }
+  // A log whose text was lost is not reported a second time for its check line.
+  const bool lost = !outputText_.empty();
   if (hasPolled_ && !writer_.isNull()) {
     try {
       writer_.get()->finalize(keepDataLog_);
@@ -188,13 +194,16 @@ LicenseType::~LicenseType() {
       } else {
         logger().error(18, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
         logger().debug(1, caught.getDetailedMessage());
+        if (!lost) noteLostDataLog("could not be finished", caught);
       }
     } catch (FileException& caught) {
       caught.addLocation(__FILE__, __LINE__);
       logger().error(18, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
       logger().debug(1, caught.getDetailedMessage());
+      if (!lost) noteLostDataLog("could not be finished", caught);
     } catch (...) {
       logger().error(18, LoggerUnit::params() << typeName_ << "Unknown");
+      if (!lost) noteLostDataLog("could not be finished", SeatrakException(ST_UNKNOWN));
     }
   }
   try {
@@ -206,6 +215,26 @@ LicenseType::~LicenseType() {
   latestStatus_.kill();
   writer_.kill();
   products_.kill();
+}
+
+void LicenseType::noteLostDataLog(const std::string& what, const Exception& caught) {
+  LostDataLog lost;
+  lost.type = typeName_;
+  lost.entry = entryName_;
+  lost.file = writer_.isNull() ? std::string() : writer_.get()->getFileName();
+  lost.what = what;
+  // File failures name the file and then the system's reason: "<file> - <reason>".
+  lost.reason = caught.getDescription();
+  const std::string prefix = lost.file + " - ";
+  if (!lost.file.empty() && lost.reason.compare(0, prefix.size(), prefix) == 0) {
+    lost.reason.erase(0, prefix.size());
+  }
+  if (lost.reason.empty()) lost.reason = caught.getMessage();
+  try {
+    lostDataLogs_.push_back(lost);
+  } catch (...) {
+    // Nothing more can be done for it in a destructor.
+  }
 }
 
 LoggerUnit& LicenseType::logger() {

@@ -29,6 +29,7 @@
 namespace Zorvat {
 
 class BasicFile;
+class Exception;
 class EntryIndex;
 class OutputWriter;
 
@@ -143,8 +144,13 @@ class LicenseType {
   void setFeaturesAsIncrements(const std::string& list);
   // A product-name pattern of this type (the factory passes the type name as key).
   void setProductName(const std::string& key, const std::string& pattern);
-  // Path prefix of the status logs (the data directory followed by "status"); "" for none.
+  // Path prefix of the status logs (the data directory followed by "status" and the name of
+  // the configuration entry); "" for none.
   void setStatusLogBase(const std::string& prefix) { statusLogBase_ = prefix; }
+  const std::string& getStatusLogBase() const { return statusLogBase_; }
+  // The name of the configuration entry that made this object, for messages to the user.
+  void setEntryName(const std::string& name) { entryName_ = name; }
+  const std::string& getEntryName() const { return entryName_; }
   // servers_ becomes the one name.
   void setServer(const std::string& name);
   // Appends every existing file of the ';'-separated list to servers_ (missing ones give
@@ -172,6 +178,14 @@ class LicenseType {
 
   // ---- State read by the run and the data-log writer.
   bool hasStatusFailed() const { return statusFailed_; }
+  // Set whenever a status run fails or prints no report of the manager. The run clears it
+  // before a build: a build that fails with it set failed because the licence server could
+  // not be asked, and is tried again at the next poll time.
+  bool isStatusUnreadable() const { return statusUnreadable_; }
+  void clearStatusUnreadable() { statusUnreadable_ = false; }
+  // Records a poll time at which the data structure could not be built: the data log gets
+  // the failed-poll record, and the next poll time moves on.
+  void recordFailedBuild();
   bool isProblemDetected() const { return problemDetected_; }
   // The type name, and the licence file in quotes when the parser named one.
   std::string getDescription() const;
@@ -179,6 +193,20 @@ class LicenseType {
   void resetOutputCount() { outputCount_ = 0; }
   void setRestoreEntries(bool restore) { restoreEntries_ = restore; }
   void setRuntime(const TimeSpan& runTime) { header_.runTime = runTime; }
+
+  // A usage data log that a licence type could not write or finish: its data is lost, and
+  // the run must say so where its caller looks.
+  struct LostDataLog {
+    std::string type;
+    std::string entry;
+    std::string file;
+    // "was not written" or "could not be finished".
+    std::string what;
+    std::string reason;
+  };
+  // The data logs lost by licence types destroyed since the last clearLostDataLogs.
+  static const std::vector<LostDataLog>& getLostDataLogs() { return lostDataLogs_; }
+  static void clearLostDataLogs() { lostDataLogs_.clear(); }
 
   // ---- Class-wide settings of the run.
   // Replaces the logger of all licence types (null: log nothing).
@@ -312,6 +340,35 @@ class LicenseType {
   // Starts counting the output of a new tool run; startProcess calls it, a type that starts
   // its tool otherwise calls it before the first takeOutput.
   void beginToolRun();
+  // For builds that run their tools themselves: a tool run failed, or printed no report. A
+  // tool that could not be started at all is a fault of the installation, not of the
+  // licence server: it marks nothing.
+  void markStatusUnreadable() {
+    if (toolStartFailure_.empty()) statusUnreadable_ = true;
+  }
+
+ public:
+  // Why the last tool of this type could not be started ("Cannot run /opt/lm/lmutil:
+  // Permission denied"); "" when it started.
+  const std::string& getToolStartFailure() const { return toolStartFailure_; }
+
+ protected:
+  // ---- Reports of a tool that could not reach its licence server (LicenseTypeReport.cpp).
+  // The first line of statusOutput_ that says, in the words of the status tools, that a
+  // licence server could not be reached, trimmed; "" when no line does.
+  std::string findUnreachableServerLine() const;
+  // Whether the latest status holds a feature.
+  bool hasStatusFeatures() const;
+  // The answer to a status tool's output that says the licence server could not be reached
+  // (line: the line that says so): warning 49, then SeatrakException code 2 as for output
+  // that is no report, so the poll fails and the data structure keeps its state.
+  [[noreturn]] void rejectUnreachableServer(const std::string& line) const;
+  // rejectUnreachableServer for a report that holds no usage and has such a line. A report
+  // with usage is read: one server of several may be down.
+  void rejectIfServerUnreachable(bool holdsUsage) const;
+  // Whether a status read at statusReadTime_ may stand for the poll at pollTime: it was read
+  // at most a minute, and at most half an interval, before it.
+  bool isStatusFreshFor(const DateTime& pollTime) const;
   // Appends one piece of a tool's output; false ends the reading. Every byte a tool prints
   // enters output here: past kMaxToolOutput bytes in one tool run nothing more is taken, the
   // run is marked abandoned and warning 11 is logged.
@@ -343,11 +400,16 @@ class LicenseType {
   TimeSpan offset_;
   DateTime nextPollTime_;
   DateTime lastStatusTime_;
+  // When the last status was read, by the clock.
+  DateTime statusReadTime_;
+  bool statusUnreadable_ = false;
+  std::string toolStartFailure_;
   bool testRun_ = false;
   bool mayReuseStructure_ = true;
   DataLogHeader header_;
   bool finished_ = false;
   std::string statusLogBase_;
+  std::string entryName_;
   std::string serverIdList_;
   std::string serverPortList_;
   std::string serverListText_;
@@ -403,6 +465,7 @@ class LicenseType {
   static std::vector<FeatureRule> rules_;
   static std::map<std::string, std::vector<std::string>> selectedFeatures_;
   static std::set<std::string> allSelectedFeatures_;
+  static std::vector<LostDataLog> lostDataLogs_;
 
   // The line end of the platform, "/" and " ".
   static const std::string kLineEnd;
@@ -431,6 +494,8 @@ class LicenseType {
   std::string productNameOf(const Feature& feature) const;
   // Kills a tool whose output is not wanted any more and marks the run abandoned.
   void abandonToolRun(SmartPointer<ProcessInstance>& process, bool stopping);
+  // Adds this type's data log to the lost ones; reason from the exception that lost it.
+  void noteLostDataLog(const std::string& what, const Exception& caught);
 
   StatusIndex statusIndex_;
   std::size_t toolOutputTaken_ = 0;

@@ -47,7 +47,12 @@ void LicenseType::logJobFailure(const std::string& name, const char* file, int l
     throw;
   } catch (JobException& caught) {
     caught.addLocation(file, line);
-    logger().error(15, LoggerUnit::params() << name << caught.getDetailedCode());
+    // The code alone does not tell an administrator why ("Cannot run /opt/lm/lmutil:
+    // Permission denied"): the reason goes with it.
+    const std::string reason = caught.getDescription();
+    logger().error(15, LoggerUnit::params()
+                           << name
+                           << caught.getDetailedCode() + (reason.empty() ? "" : ": " + reason));
     logger().debug(1, caught.getDetailedMessage());
   } catch (...) {
     logger().error(15, LoggerUnit::params() << name << "Unknown");
@@ -85,7 +90,14 @@ SmartPointer<ProcessInstance> LicenseType::startProcess(const std::string& comma
     }
     logger().debug(3, "Running \"%s\"...", LoggerUnit::params() << process.get()->getCommandLine());
     beginToolRun();
-    process.get()->start();
+    toolStartFailure_.clear();
+    try {
+      process.get()->start();
+    } catch (const JobException& caught) {
+      toolStartFailure_ = caught.getDescription();
+      if (toolStartFailure_.empty()) toolStartFailure_ = caught.getMessage();
+      throw;
+    }
     process.get()->restoreOutput();
     if (withInput) process.get()->restoreInput();
     return process;
@@ -135,7 +147,7 @@ bool LicenseType::runCommand(const std::string& command, const std::string& argu
     // Some tools exit non-zero after a whole report; the report's own checks decide.
     long code = 0;
     if (process.get()->getExitCode(code) == ProcessInstance::kExitCodeDelivered && code != 0) {
-      logger().warning(49, LoggerUnit::params() << typeName_ << command << code);
+      logger().warning(51, LoggerUnit::params() << typeName_ << command << code);
     }
   }
   if (result) {
@@ -291,6 +303,7 @@ void LicenseType::readStatus() {
     if (toolRunAbandoned_) std::string().swap(statusOutput_);
     tokenizer_.setText(statusOutput_);
     statusFailed_ = true;
+    markStatusUnreadable();
     logger().debug(1, "Failed to run status command.");
   }
 }

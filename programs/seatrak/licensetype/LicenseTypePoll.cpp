@@ -17,6 +17,9 @@ namespace {
 
 // Below this interval a type is polled again as soon as it can be.
 constexpr std::int64_t kShortestInterval = 10;
+// A status read at start-up stands for the first poll only when it was read at most this
+// long (and at most half an interval) before that poll's time.
+constexpr std::int64_t kLongestReuse = 60;
 
 std::string timeText(const DateTime& time) { return time.toStringLocal(true); }
 
@@ -75,7 +78,8 @@ void LicenseType::poll(bool mayReuse) {
     }
   }
 
-  if (!testRun_ && mayReuseStructure_ && mayReuse && lastStatusTime_ == nextPollTime_) {
+  if (!testRun_ && mayReuseStructure_ && mayReuse && lastStatusTime_ == nextPollTime_ &&
+      isStatusFreshFor(nextPollTime_)) {
     logger().debug(5, "POLLING OLD");
     advanceNextPollTime();
     logger().debug(2, "Finished polling %s by reusing datastructure. Next poll time is %s.\n",
@@ -87,6 +91,7 @@ void LicenseType::poll(bool mayReuse) {
   statusIndex_ = StatusIndex();
   latestStatus_.setNull();
   readStatus();
+  statusReadTime_ = DateTime();
   // A parser that rejects the report fails the poll; the schedule still moves on, so that a
   // bad report is not asked for again at once.
   std::exception_ptr failure;
@@ -95,6 +100,12 @@ void LicenseType::poll(bool mayReuse) {
       logger().debug(3, "Parsing...");
       parseStatusOutput();
     }
+  } catch (const SeatrakException& caught) {
+    // Output that is no report of the manager says nothing of the licences: like a tool
+    // that failed, it says the status could not be read.
+    if (caught.getCode() == ST_WRONG_LM) markStatusUnreadable();
+    statusFailed_ = true;
+    failure = std::current_exception();
   } catch (...) {
     statusFailed_ = true;
     failure = std::current_exception();
@@ -120,6 +131,27 @@ void LicenseType::poll(bool mayReuse) {
       throw;
     }
   }
+}
+
+bool LicenseType::isStatusFreshFor(const DateTime& pollTime) const {
+  std::int64_t limit = interval_.getSeconds() / 2;
+  if (limit > kLongestReuse) limit = kLongestReuse;
+  const std::int64_t age = (pollTime - statusReadTime_).getSeconds();
+  if (age > limit) {
+    logger().debug(2,
+                   "The status of %s was read %i seconds before the poll time: it is read again.",
+                   LoggerUnit::params() << typeName_ << static_cast<long long>(age));
+    return false;
+  }
+  return true;
+}
+
+void LicenseType::recordFailedBuild() {
+  hasPolled_ = true;
+  statusFailed_ = true;
+  pollTime_ = nextPollTime_;
+  advanceNextPollTime();
+  generateOutput();
 }
 
 void LicenseType::buildStatusIndex() {

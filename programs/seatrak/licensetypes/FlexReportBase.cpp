@@ -77,6 +77,24 @@ bool FlexReportBase::isStatusOutput(Tokenizer& tokenizer) {
   return false;
 }
 
+void FlexReportBase::checkServerReached() const {
+  // A server that is up, or the usage of a feature, shows that lmstat reached a server: a
+  // line about another server of the triad that it could not reach is part of the report.
+  bool reached = false;
+  const std::string& text = statusOutput_;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = StringTools::getTrimmed(text.substr(start, end - start));
+    // "Error getting status: Cannot connect to license server system. (-15,10:111 ...)"
+    if (line.compare(0, 5, "Error") == 0) rejectUnreachableServer(line);
+    reached = reached || line.compare(0, 9, "Users of ") == 0 ||
+              StringTools::patternIMatch("?*: license server UP*", line);
+    start = end + 1;
+  }
+  rejectIfServerUnreachable(reached);
+}
+
 void FlexReportBase::parseServerStatus() {
   FlexText::SearcherSwap lines(tokenizer_, &quotedLines_);
   serverRunning_ = true;

@@ -81,6 +81,11 @@ class FlexReportBase : public LicenseType {
   // Throws SeatrakException ST_WRONG_LM unless the four collected words of the status line
   // are the lmstat marker.
   void verifyStatusMarker(const std::string& collected);
+  // Fails the poll (LicenseType::rejectUnreachableServer) for a report in which lmstat says
+  // it could not get the status ("Error getting status: ...") or could not reach the server
+  // (no server up, no usage, and a line that says why). Reads statusOutput_ only, so that a
+  // report it rejects leaves the server state of the last one.
+  void checkServerReached() const;
   // Adds "-c $license" and "-a" to lmutil arguments that lack them; false (and line left
   // alone) for a bare "-v".
   static bool addLmstatArguments(std::string& line);

@@ -97,15 +97,19 @@ void LMX::parseStatusOutput() {
     ensureProduct();
     if (!latestStatus_.isNull()) parseXml(xml);
   });
+  rejectIfServerUnreachable(hasStatusFeatures());
 }
 
 std::string_view LMX::verifyOutput(const std::string& output) const {
   const bool banner = output.compare(0, kBanner.size(), kBanner) == 0;
   if (!banner && output.find(kRootStart) == std::string::npos) {
+    rejectIfServerUnreachable(false);
     rejectReport("LM-X", firstLine(), quoteMarkers({kBannerPattern, kDocumentPattern}), __LINE__);
   }
   const std::size_t begin = output.find(kXmlStart);
   if (begin == std::string::npos) {
+    // The banner, then the tool's word that it could not reach the server, and no document.
+    rejectIfServerUnreachable(false);
     rejectReport("LM-X", firstLine(), quoteMarkers({"*" + std::string(kXmlStart) + "*"}), __LINE__);
   }
   std::size_t end = output.find(kRootEnd, begin);

@@ -156,13 +156,17 @@ bool LUM::buildDataStructure() {
     removeNodeOption(statusArguments_);
   }
   std::string listing;
-  if (!runCommand(statusCommand_, licenseArguments_, timeout_, listing)) return false;
+  if (!runCommand(statusCommand_, licenseArguments_, timeout_, listing)) {
+    markStatusUnreadable();
+    return false;
+  }
   logCompleteInput("License list: ", listing);
   // Output without the listing's title (nothing, an error text) lists no licence: a structure
   // without features would drop the users of every later poll without a word.
   if (listing.find(kListTitle) == std::string::npos) {
     logger().warning(25, LoggerUnit::params()
                              << typeName_ << (listing.empty() ? "Missing output" : "No listing"));
+    markStatusUnreadable();
     return false;
   }
   readLicenseList(listing);

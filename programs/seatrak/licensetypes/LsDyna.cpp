@@ -157,10 +157,15 @@ bool LsDyna::buildDataStructure() {
   StringTools::searchAndReplace(productArguments_, "$license-server", licenseServer_);
   StringTools::searchAndReplace(statusArguments_, "$license-server", licenseServer_);
 
+  // A tool run that fails, or prints no report, says the server could not be asked.
   std::string serverReport;
-  if (!runCommand(statusCommand_, serverArguments_, timeout_, serverReport)) return false;
+  if (!runCommand(statusCommand_, serverArguments_, timeout_, serverReport)) {
+    markStatusUnreadable();
+    return false;
+  }
   if (!StringTools::patternMatch(kServerMarker, StringTools::getTrimmed(serverReport))) {
     logger().error(46);
+    markStatusUnreadable();
     return false;
   }
   logCompleteInput("License list: ", serverReport);
@@ -168,11 +173,15 @@ bool LsDyna::buildDataStructure() {
   parseServerInformation(serverTokens);
 
   std::string licenseReport;
-  if (!runCommand(statusCommand_, productArguments_, timeout_, licenseReport)) return false;
+  if (!runCommand(statusCommand_, productArguments_, timeout_, licenseReport)) {
+    markStatusUnreadable();
+    return false;
+  }
   if (!StringTools::patternMatch(kTableText, licenseReport) &&
       !StringTools::patternMatch(kJobTableText, licenseReport) &&
       !StringTools::patternMatch(kNoProgramsText, licenseReport)) {
     logger().error(46);
+    markStatusUnreadable();
     return false;
   }
   logCompleteInput("usage list: ", licenseReport);

@@ -96,6 +96,8 @@ void RLM::parseStatusOutput() {
     before = tokenizer_.getPosition();
   }
   if (!found) {
+    // rlmutil's own lines, then "Error connecting to "rlm" server ...".
+    rejectIfServerUnreachable(false);
     rejectReport(kRejectFormat, firstReportLine(),
                  "\"" + kServerHeader + "\" or \"" + kIsvHeader + "\"", __LINE__);
   }
@@ -106,6 +108,7 @@ void RLM::parseStatusOutput() {
   latestStatus_.get()->setName(getServerList(false));
   usageEntries_.clear();
   parsePoolSections();
+  rejectIfServerUnreachable(hasStatusFeatures());
 }
 
 void RLM::parseServerSection() {

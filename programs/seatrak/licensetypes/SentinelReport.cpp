@@ -131,6 +131,7 @@ void Sentinel::parseStatusOutput() {
     }
   }
   if (contactEnd == kNoLine) {
+    rejectIfServerUnreachable(false);
     std::vector<std::string> markers(std::begin(kContactMarkers), std::end(kContactMarkers));
     rejectReport("Sentinel", firstLine(), quoteMarkers(markers), __LINE__);
   }
@@ -156,6 +157,8 @@ void Sentinel::parseStatusOutput() {
     ensureProduct();
     parseBlocks();
   });
+  // "[Contacting ... server on host "lic1"]" and then the tool's word that it could not.
+  rejectIfServerUnreachable(hasStatusFeatures());
 }
 
 void Sentinel::parseBlocks() {

@@ -67,6 +67,7 @@ void SimpleFlex::parseStatusOutput() {
     ++count;
   }
   verifyStatusMarker(collected);
+  checkServerReached();
   words.skipPast('\n');
   parseReport();
 }
@@ -85,9 +86,10 @@ void SimpleFlex::parseReport() {
     } else if (word.text == "Users") {
       readFeature();
     } else if (word.text == "Error") {
+      // "Error getting status: Cannot connect to license server system. (-15,10:111 ...)":
+      // lmstat could not ask the server, and the blocks after it say nothing of its usage.
       logger().debug(1, "Error in LM status output.");
-      statusFailed_ = true;
-      break;
+      rejectUnreachableServer(StringTools::getTrimmed("Error" + tokenizer_.peekUntil('\n')));
     } else {
       tokenizer_.skipPast('\n');
     }

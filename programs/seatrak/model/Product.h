@@ -63,6 +63,7 @@ class Product {
   // Removes the feature at the found position, if any.
   void removeFound();
 
+  bool hasFeatures() const { return !features_.empty(); }
   // Puts the cursor on the first feature.
   void resetFeatures() { cursor_ = features_.begin(); }
   // The feature at the cursor, moving the cursor on; null at the end.

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -221,9 +222,23 @@ TEST_F(ProgramRun, AtTheFileSizeLimitEndsByItselfWithLogsThatEndWithABlock) {
 
   resetServers();
   SeatrakRun run(install_, arguments, {}, limit);
-  EXPECT_EQ(0, run.wait(60)) << run.err();
+  // The blocks past the limit are lost, and the run says so: one line for each log that
+  // could not be finished, and an exit status of its own.
+  EXPECT_EQ(Zorvat::kExitDataLost, run.wait(60)) << run.err();
   EXPECT_GT(expectOnlySafeFiles(bodies), 0) << "no log met the limit with a block in it";
-  EXPECT_FALSE(install_.files("Data", ".make").empty());
+  const std::vector<std::string> made = install_.files("Data", ".make");
+  ASSERT_FALSE(made.empty());
+  const std::string err = run.err();
+  for (const std::string& path : made) {
+    EXPECT_NE(std::string::npos, err.find("Data log " + path + " of Flex (entry ")) << err;
+  }
+  // Every line names a log of the run.
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    ASSERT_TRUE(startsWith(line, "Data log ")) << line;
+    const std::string path = line.substr(9, line.find(" of ") - 9);
+    EXPECT_TRUE(ZorvatTest::pathExists(path)) << line;
+  }
 }
 
 // ---- Stop signals

@@ -16,15 +16,6 @@
 // absolute.
 namespace SeatrakTest {
 
-inline std::string testsDir() {
-  return std::filesystem::absolute(sourceDir() + "/programs/seatrak/tests")
-      .lexically_normal()
-      .string();
-}
-// A report of tests/data/reports/<folder>/.
-inline std::string reportPath(const std::string& folder, const std::string& name) {
-  return testsDir() + "/data/reports/" + folder + "/" + name;
-}
 // A fake tool of tests/tools/.
 inline std::string toolPath(const std::string& name) { return testsDir() + "/tools/" + name; }
 
@@ -88,20 +79,6 @@ inline std::string joined(const std::vector<Record>& records) {
 // Whether the block holds nothing but the one-field record of that code ("0", "9").
 inline bool isCode(const std::vector<Record>& block, const char* code) {
   return block.size() == 1 && block[0].size() == 1 && block[0][0] == code;
-}
-
-// The one closed data log of a type in the data folder; "" when there is none.
-inline std::string dataLogOf(const Installation& install, const std::string& type) {
-  std::string found;
-  for (const std::string& file : install.files("Data", ".data")) {
-    if (std::filesystem::path(file).filename().string().find("." + type + ".") ==
-        std::string::npos) {
-      continue;
-    }
-    EXPECT_TRUE(found.empty()) << "two data logs of " << type;
-    found = ZorvatTest::readFile(file);
-  }
-  return found;
 }
 
 }  // namespace SeatrakTest

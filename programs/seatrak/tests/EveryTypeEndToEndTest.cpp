@@ -25,7 +25,6 @@
 
 namespace {
 
-using SeatrakTest::dataLogOf;
 using SeatrakTest::Installation;
 using SeatrakTest::isCode;
 using SeatrakTest::isEnd;
@@ -415,7 +414,7 @@ TEST_F(EveryTypeEndToEnd, DataLogHoldsUsersThenNineThenOnlyTheUserWhoLeft) {
   EXPECT_TRUE(install_.files("Data", ".make").empty());
   for (const TypeCase& c : kTypes) {
     SCOPED_TRACE(c.type);
-    expectPollHistory(dataLogOf(install_, c.type), c);
+    expectPollHistory(install_.dataLogOf(c.type), c);
   }
 }
 
@@ -439,10 +438,13 @@ TEST_F(EveryTypeEndToEnd, FlexCaptureThenCaptureWithoutAUserLogsTheUserLeaving) 
       {install_.path("capture.txt"), reportPath("rlm", "pools.txt"), install_.path("later.txt")},
       install_.path("capture.lic"))});
   ASSERT_TRUE(run(4));
-  expectPollHistory(dataLogOf(install_, "Flex"), flex);
+  expectPollHistory(install_.dataLogOf("Flex"), flex);
 }
 
-TEST_F(EveryTypeEndToEnd, EmptyReportRejectsTheTypeAtItsBuild) {
+// An empty report says the licence server could not be asked: the build is tried again at
+// every poll time, each attempt a failed poll of the data log. A build from licence files
+// that are empty fails for a reason in the configuration: that type is rejected at once.
+TEST_F(EveryTypeEndToEnd, EmptyReportFailsTheBuildAtEveryPollTime) {
   const std::string empty = install_.path("empty.txt");
   std::vector<std::string> entries;
   for (const TypeCase& c : kTypes) {
@@ -455,14 +457,39 @@ TEST_F(EveryTypeEndToEnd, EmptyReportRejectsTheTypeAtItsBuild) {
     entries.push_back(typeEntry(c, reports, *c.licenseFile == '\0' ? "" : empty));
   }
   configure(entries);
-  ASSERT_TRUE(run(1));
+  ASSERT_TRUE(run(2));
   const std::string logText = install_.logText();
   for (const TypeCase& c : kTypes) {
     SCOPED_TRACE(c.type);
-    EXPECT_NE(std::string::npos,
-              logText.find(std::string(": ") + c.type + ": the data structure could not be built"))
-        << logText;
-    EXPECT_EQ("", dataLogOf(install_, c.type));
+    const std::string retried = std::string(": ") + c.type + " (entry " + entryName(c.type) +
+                                "): the data structure could not be built because the status "
+                                "could not be read";
+    if (*c.licenseFile != '\0') {
+      EXPECT_NE(std::string::npos, logText.find(std::string(": ") + c.type +
+                                                ": the data structure could not be built"))
+          << logText;
+      EXPECT_EQ(std::string::npos, logText.find(retried)) << logText;
+      EXPECT_EQ("", install_.dataLogOf(c.type));
+      continue;
+    }
+    // At start-up and at each of the two test polls.
+    std::size_t attempts = 0;
+    for (std::size_t at = logText.find(retried); at != std::string::npos;
+         at = logText.find(retried, at + 1)) {
+      ++attempts;
+    }
+    EXPECT_EQ(3u, attempts) << logText;
+    // A Vector keeps its data log only once it has seen a licence.
+    if (std::string(c.type) == "Vector") {
+      EXPECT_EQ("", install_.dataLogOf(c.type));
+      continue;
+    }
+    SeatrakTest::SignedLog signedLog;
+    ASSERT_TRUE(SeatrakTest::splitSignedLog(install_.dataLogOf(c.type), signedLog));
+    const std::vector<std::vector<Record>> blocks = pollBlocks(signedLog.body);
+    ASSERT_EQ(2u, blocks.size()) << signedLog.body;
+    EXPECT_TRUE(isCode(blocks[0], "9")) << signedLog.body;
+    EXPECT_TRUE(isCode(blocks[1], "9")) << signedLog.body;
   }
   EXPECT_TRUE(install_.files("Data", ".make").empty());
 }

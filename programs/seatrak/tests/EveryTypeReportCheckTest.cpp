@@ -35,6 +35,7 @@
 #include "seatrak/licensetypes/SimpleFlex.h"
 #include "seatrak/licensetypes/SlickEdit.h"
 #include "seatrak/licensetypes/Vector.h"
+#include "seatrak/tests/FlexTestSupport.h"
 #include "seatrak/tests/ParserTestSupport.h"
 
 namespace {
@@ -196,6 +197,82 @@ TEST_F(EveryTypeReport, OutputThatIsNoReportOfTheManagerFailsThePoll) {
     EXPECT_FALSE(type->failed());
     EXPECT_LT(0u, type->entries());
   }
+}
+
+// What the tools print, below their own header, when they cannot reach the licence server.
+const char kLmstatHead[] =
+    "lmutil - Copyright (c) 1989-2019 Example Software. All Rights Reserved.\n"
+    "Flexible License Manager status on Tue 3/4/2025 9:30\n\n";
+struct UnreachableCase {
+  const char* type;
+  std::string text;
+  // The line the warning names.
+  const char* line;
+};
+const UnreachableCase kUnreachable[] = {
+    {"Flex",
+     std::string(kLmstatHead) +
+         "Error getting status: Cannot connect to license server system. (-15,10:111)\n",
+     "Error getting status: Cannot connect to license server system. (-15,10:111)"},
+    {"SelectiveFlex",
+     std::string(kLmstatHead) +
+         "License server status: 27000@lic2\n"
+         "lmgrd is not running: License server machine is down or not responding. (-96,7)\n",
+     "lmgrd is not running: License server machine is down or not responding. (-96,7)"},
+    {"SimpleFlex",
+     std::string(kLmstatHead) + "License server status: 27000@lic2\n\n"
+                                "lic2: Cannot connect to license server system. (-15,570:115)\n",
+     "lic2: Cannot connect to license server system. (-15,570:115)"},
+    {"RLM",
+     "rlmutil v15.2\nCopyright (C) 2006-2023, Example. All rights reserved.\n\n"
+     "\tError connecting to \"rlm\" server: Communications error with license server (-17)\n",
+     "Error connecting to \"rlm\" server: Communications error with license server (-17)"},
+    {"LM-X",
+     "LM-X End-user Utility v4.9.3\nCopyright (C) 2002-2024 the licence server's maker\n\n"
+     "Failed to connect to license server 6200@lic1: Connection refused\n",
+     "Failed to connect to license server 6200@lic1: Connection refused"},
+    {"Sentinel",
+     " Sentinel LM 8.0.5 Application Monitor\n  Copyright (C) 2005 Example Corp.\n\n"
+     " [Contacting Sentinel LM server on host \"lic9\"]\n\n"
+     " Error[5]: Failed to resolve the server host \"lic9\".\n",
+     "Error[5]: Failed to resolve the server host \"lic9\"."},
+};
+
+// A report that has its tool's header but says the server could not be reached used to be
+// read as a server without users: every feature written as missing. It fails the poll, as
+// output that is no report does, with a warning that names the line.
+TEST_F(EveryTypeReport, ReportOfAServerThatCannotBeReachedFailsThePollWithAWarning) {
+  for (const UnreachableCase& u : kUnreachable) {
+    SCOPED_TRACE(u.type);
+    const ReportCase* c = nullptr;
+    for (const ReportCase& row : kTypes) {
+      if (std::string(row.type) == u.type) c = &row;
+    }
+    ASSERT_NE(nullptr, c);
+    std::unique_ptr<Polled> type = c->make();
+    ASSERT_TRUE(type->build(*c->build == '\0' ? "" : report(c->folder, c->build)));
+    ASSERT_EQ(0, type->poll(report(c->folder, c->busy)));
+    const std::size_t before = messages(49).size();
+    EXPECT_EQ(2, type->poll(u.text));
+    EXPECT_TRUE(type->failed());
+    ASSERT_EQ(before + 1, messages(49).size());
+    EXPECT_EQ(u.line, messages(49).back().params[1]);
+    EXPECT_EQ(0, type->poll(report(c->folder, c->busy)));
+    EXPECT_LT(0u, type->entries());
+  }
+}
+
+// A capture of a real triad with one host that lmstat could not reach is a report: the
+// other two answered.
+TEST_F(EveryTypeReport, TriadWithOneServerDownIsReadAsAReport) {
+  const std::string capture =
+      SeatrakTest::sharedCapture("flexlm", "mjtrangoni__flexlm_exporter__lmstat_server_down.txt");
+  if (capture.empty()) GTEST_SKIP() << "shared reports absent";
+  Fed<Zorvat::SimpleFlex> type;
+  type.setLicenseServer("28000@host2");
+  ASSERT_TRUE(type.build(capture));
+  EXPECT_EQ(0, type.pollCode(capture));
+  EXPECT_TRUE(messages(49).empty());
 }
 
 TEST_F(EveryTypeReport, ReportWithoutUsersIsAGoodPollWithoutEntries) {

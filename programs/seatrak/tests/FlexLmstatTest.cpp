@@ -120,8 +120,9 @@ TEST_F(FlexLmstatTest, SecondServerStatusLineReplacesTheFirst) {
 }
 
 TEST_F(FlexLmstatTest, EveryReportListsOnlyItsOwnServerStates) {
-  ASSERT_EQ(0, parse(flex_, lmstatHeader() + "License server status: 1@a\n"
+  ASSERT_EQ(0, parse(flex_, lmstatHeader() + "License server status: 1@a,1@b\n"
                                              "a: license server not running\n"
+                                             "b: license server UP v11.2\n"
                                              "Feature usage info:\n"));
   ASSERT_EQ(0, parse(flex_, lmstatHeader() + "License server status: 1@a\n"
                                              "a: license server UP (MASTER) v11.2\n"
@@ -141,20 +142,48 @@ TEST_F(FlexLmstatTest, ReadsVendorDaemonStates) {
   EXPECT_EQ("v3", flex_.lastDaemon_);
 }
 
-TEST_F(FlexLmstatTest, StoppedLicenceManagerClearsTheRunningFlag) {
+TEST_F(FlexLmstatTest, StoppedLicenceManagerBesideAServerThatIsUpClearsTheRunningFlag) {
   ASSERT_EQ(0, parse(flex_, lmstatHeader() +
-                                "License server status: 27000@a\n"
+                                "License server status: 27000@a,27000@b\n"
+                                "b: license server UP (MASTER) v11.10\n"
                                 "lmgrd is not running: License server machine is down (-96,7)\n"));
   EXPECT_FALSE(flex_.serverRunning_);
-  EXPECT_FALSE(flex_.statusFailed_);
 }
 
-TEST_F(FlexLmstatTest, ErrorLineFailsTheReport) {
-  ASSERT_EQ(0, parse(flex_, lmstatHeader() +
-                                "Error getting status: Cannot connect to license server (-15)\n"
-                                "Users of f:  (Total of 5 licenses issued;  Total of 0 in use)\n"));
-  EXPECT_TRUE(flex_.statusFailed_);
-  EXPECT_TRUE(flex_.status().empty());
+// Reports in which lmstat says it could not reach the server used to be read as a server
+// without users (every feature missing), or failed the poll without a warning. Each fails
+// the poll with warning 49, which names the line; the server state of the last report stays.
+TEST_F(FlexLmstatTest, ReportOfAServerThatCannotBeReachedFailsWithAWarning) {
+  const struct {
+    const char* name;
+    std::string report;
+    const char* line;
+  } kCases[] = {
+      {"error getting status",
+       "Error getting status: Cannot connect to license server (-15)\n"
+       "Users of f:  (Total of 5 licenses issued;  Total of 0 in use)\n",
+       "Error getting status: Cannot connect to license server (-15)"},
+      {"license manager down",
+       "License server status: 27000@a\n"
+       "lmgrd is not running: License server machine is down or not responding. (-96,7)\n",
+       "lmgrd is not running: License server machine is down or not responding. (-96,7)"},
+      {"no server up",
+       "License server status: 27000@a\n"
+       "    License file(s) on a: /opt/flex/license.dat:\n\n"
+       "a: Cannot connect to license server system. (-15,570:115 \"Operation now in progress\")\n"
+       "Feature usage info:\n",
+       "a: Cannot connect to license server system. (-15,570:115 \"Operation now in progress\")"},
+  };
+  ASSERT_EQ(0, parse(flex_, lmstatHeader() + kServerBlock));
+  const std::string servers = flex_.serverListText_;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = messages(49).size();
+    EXPECT_EQ(Zorvat::ST_WRONG_LM, parse(flex_, lmstatHeader() + c.report));
+    ASSERT_EQ(before + 1, messages(49).size());
+    EXPECT_EQ(c.line, messages(49).back().params[1]);
+    EXPECT_EQ(servers, flex_.serverListText_);
+  }
 }
 
 struct IssuedCase {

@@ -158,9 +158,14 @@ TEST_F(LMXTest, ReportIsCheckedAndCutBeforeItIsRead) {
       EXPECT_EQ(c.description, type_.lastDescription);
     }
   }
+  // The banner and a word that the server could not be reached: the warning names the line.
+  const auto warnings = messages(49);
+  ASSERT_EQ(2u, warnings.size());
+  EXPECT_EQ("Cannot connect", warnings[0].params[1]);
+  EXPECT_EQ("Cannot connect to license server", warnings[1].params[1]);
   EXPECT_TRUE(
-      debugged("LM-X: Got output \"Cannot connect to license server\", expected "
-               "\"LM-X End-user Utility*\" or \"*<LM-X STAT_VERSION=*\"."));
+      debugged("LM-X: Got output \"\", expected \"LM-X End-user Utility*\" or "
+               "\"*<LM-X STAT_VERSION=*\"."));
 }
 
 // A missing attribute that a feature needs used to be read as text from nothing.

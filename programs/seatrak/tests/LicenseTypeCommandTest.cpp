@@ -128,7 +128,7 @@ TEST_F(StatusCommand, NonZeroExitStatusIsAWarningAndTheReportIsStillRead) {
     type.poll(false);
     EXPECT_FALSE(type.statusFailed_);
     EXPECT_EQ("report start\nuser anna", type.parsedText);
-    const auto warnings = messages(49);
+    const auto warnings = messages(51);
     if (std::string(status) == "0") {
       EXPECT_TRUE(warnings.empty());
       continue;
@@ -168,7 +168,9 @@ TEST_F(StatusCommand, ProgramThatCannotStartIsReportedAndFails) {
   EXPECT_EQ(2, errors[0].severity);
   ASSERT_EQ(2u, errors[0].params.size());
   EXPECT_EQ(dir_.file("no-such-tool"), errors[0].params[0]);
-  EXPECT_EQ("61.2", errors[0].params[1]);
+  // The code and why: the reason is what an administrator can act on.
+  EXPECT_EQ("61.2: No executabl: " + dir_.file("no-such-tool"), errors[0].params[1]);
+  EXPECT_EQ("No executabl: " + dir_.file("no-such-tool"), type.getToolStartFailure());
 }
 
 TEST_F(StatusCommand, PasswordSentToAToolNeverReachesTheLog) {

@@ -225,9 +225,17 @@ TEST_F(RLMTest, RejectsOutputWithoutServerOrIsvHeader) {
   for (const ForeignRow& row : kForeign) {
     SCOPED_TRACE(row.name);
     RLMProbe rlm;
+    const std::size_t warnings = messages(49).size();
     EXPECT_EQ(Zorvat::ST_WRONG_LM, rlm.parseCode(row.text));
     EXPECT_FALSE(rlm.hasProduct());
-    EXPECT_TRUE(loggedAnywhere(std::string("RLM: Got output \"") + row.shown + "\", expected"));
+    if (std::string(row.name) == "server down") {
+      // The tool says why: the warning names its line.
+      ASSERT_EQ(warnings + 1, messages(49).size());
+      EXPECT_EQ("Cannot connect to license server 5053@lic01", messages(49).back().params[1]);
+    } else {
+      EXPECT_EQ(warnings, messages(49).size());
+      EXPECT_TRUE(loggedAnywhere(std::string("RLM: Got output \"") + row.shown + "\", expected"));
+    }
   }
 }
 

@@ -35,14 +35,18 @@ class SeatrakConsole : public testing::Test {
                             "      active (Bool) = \"true\" { }\n"
                             "      status-command (FileName) = \"@ROOT@bin/fake-lmutil\" { }\n")));
     SeatrakTest::CommandLine line(std::move(words));
+    std::ostringstream output;
     std::ostringstream stream;
-    const int code = Zorvat::runSeatrak(line.argc(), line.argv(), neverStop, stream);
+    const int code = Zorvat::runSeatrak(line.argc(), line.argv(), neverStop, output, stream);
     errors = stream.str();
+    output_ = output.str();
     return code;
   }
 
   SeatrakTest::Installation install_;
   ZorvatTest::ScopedEnv env_;
+  // What the last run printed on its standard output.
+  std::string output_;
 };
 
 TEST_F(SeatrakConsole, GoodRunEndsWithZeroAndPrintsNothing) {
@@ -57,6 +61,19 @@ TEST_F(SeatrakConsole, FailedStartPrintsItsTextAndOneMoreLineEnd) {
   EXPECT_EQ(-1, runWith({"-O", "old"}, errors));
   EXPECT_EQ("Invalid command line option 'O'.\n\n", errors);
   EXPECT_TRUE(ProbeRecord::polls.empty());
+}
+
+// Asking for help is answered with the usage text on the standard output, before anything
+// is started or polled.
+TEST_F(SeatrakConsole, HelpPrintsTheUsageTextAndEndsWithZero) {
+  for (const char* option : {"-h", "--help"}) {
+    SCOPED_TRACE(option);
+    std::string errors;
+    EXPECT_EQ(0, runWith({option}, errors));
+    EXPECT_EQ("", errors);
+    EXPECT_EQ(Zorvat::Seatrak::getUsageText(), output_);
+    EXPECT_TRUE(ProbeRecord::polls.empty());
+  }
 }
 
 TEST_F(SeatrakConsole, PollerExceptionPrintsItsDetailedMessage) {

@@ -143,6 +143,38 @@ TEST_F(SeatrakProgram, UnknownOptionLetterIsReportedOnStandardError) {
   EXPECT_EQ("", run.out());
 }
 
+TEST_F(SeatrakProgram, HelpOptionPrintsTheUsageText) {
+  configure({"main"});
+  for (const char* option : {"-h", "--help"}) {
+    SCOPED_TRACE(option);
+    SeatrakProcess run(install_, {option});
+    EXPECT_EQ(0, run.wait(30));
+    EXPECT_EQ(Zorvat::Seatrak::getUsageText(), run.out());
+    EXPECT_EQ("", run.err());
+    EXPECT_TRUE(install_.files("Data", "").empty());
+  }
+}
+
+// Without a settings store, the installation is the folder seatrak runs in: its
+// Configuration/seatrak.conf is read (no '/' lost between), and the catalogue beside it gives
+// the texts of the messages logged before the configuration is read.
+TEST_F(SeatrakProgram, WithoutSettingsStoreTheWorkingFolderIsTheInstallation) {
+  configure({"main"});
+  install_.setSettings("");
+  SeatrakProcess run(install_, {"-#", "1", "-?", "0"});
+  EXPECT_EQ(0, run.wait(60)) << run.err();
+  EXPECT_EQ(1u, install_.files("Data", ".data").size());
+
+  const std::string file = install_.path("Configuration/seatrak.conf");
+  ASSERT_TRUE(ZorvatTest::writeFile(file, ZorvatTest::readFile(file) + "}\n"));
+  SeatrakProcess broken(install_, {"-#", "1", "-?", "0"});
+  EXPECT_EQ(255, broken.wait(60));
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("Syntax error in configuration file \"" + file)) << log;
+  EXPECT_NE(std::string::npos, log.find("Seatrak could not start: " + file)) << log;
+  EXPECT_EQ(std::string::npos, log.find("(Message not found.)")) << log;
+}
+
 TEST_F(SeatrakProgram, ConflictingOptionsAreReported) {
   configure({"main"});
   const std::string license = install_.path("licenses/main/license.dat");
@@ -199,6 +231,54 @@ TEST_F(SeatrakProgram, SyntaxErrorInTheConfigurationStopsTheRun) {
   EXPECT_TRUE(SeatrakTest::startsWith(run.err(), file + ":")) << run.err();
   EXPECT_NE(std::string::npos, run.err().find(": Missing '='.\n")) << run.err();
   EXPECT_TRUE(install_.files("Data", "").empty());
+}
+
+// A brace left open or one too many used to take the entries behind it out of the run
+// without a word; now the run does not start, and says where the block opens.
+TEST_F(SeatrakProgram, UnbalancedBracesStopTheRunAtTheirLine) {
+  const std::string keys = activeEntryKeys();
+  const std::string first = entry("first", "Flex", keys);
+  const std::string third = entry("third", "Flex", keys);
+  std::string unclosed = entry("second", "Flex", keys);
+  // The status command's block loses its '}'.
+  const std::string closing = "      }\n";
+  unclosed.erase(unclosed.find(closing), closing.size());
+  struct Case {
+    const char* name;
+    std::string entries;
+    // The line the error names, by its text.
+    std::string line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"block never closed", first + unclosed + third, "seatrak () = \"\" {",
+       "Missing '}': the '{' on this line is never closed."},
+      {"brace that closes nothing", first + "    }\n" + third, "}",
+       "Unexpected '}': no block is open."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = configuration(c.entries);
+    install_.writeConfiguration(text);
+    // The last line holding the text, counted from 1.
+    int line = 0;
+    int number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      ++number;
+      if (text.compare(at, end - at, c.line) == 0) line = number;
+      at = end + 1;
+    }
+    ASSERT_NE(0, line);
+    SeatrakProcess run(install_, {"-#", "1", "-?", "0"});
+    EXPECT_EQ(255, run.wait(30));
+    const std::string file = install_.path("Configuration/seatrak.conf");
+    EXPECT_TRUE(SeatrakTest::startsWith(
+        run.err(), file + ":" + std::to_string(line) + ": " + c.message + "\n"))
+        << run.err();
+    EXPECT_TRUE(install_.files("Data", "").empty());
+  }
 }
 
 TEST_F(SeatrakProgram, UnusableKeyFileStopsTheRunWithoutDataLog) {
@@ -281,7 +361,20 @@ TEST_F(SeatrakProgram, ExampleConfigurationRunsAsShipped) {
   ASSERT_EQ(1u, logs.size());
   expectSigned(logs[0]);
   // The catalogue of the installation gives the log its texts.
-  EXPECT_NE(std::string::npos, install_.logText().find("Seatrak started.")) << install_.logText();
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("Seatrak started.")) << log;
+  // An example that logs errors teaches its users to ignore them: it logs none, and no
+  // warning either.
+  for (std::size_t at = 0; at < log.size();) {
+    std::size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    for (const char* severity : {"WARNING", "ERROR", "CRITICAL", "FATAL"}) {
+      EXPECT_FALSE(SeatrakTest::startsWith(line, severity)) << line;
+    }
+    at = end + 1;
+  }
+  EXPECT_EQ("", run.err());
 }
 
 }  // namespace

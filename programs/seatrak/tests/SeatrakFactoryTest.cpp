@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -221,9 +222,12 @@ TEST_F(SeatrakFactory, EveryObjectTakesTheRunSettings) {
                        entry("b", "RLM", keys("b")),
                    {"-t", "45", "-#", "1"}, "  status-logging (Bool) = \"true\" { }\n");
   ASSERT_EQ(2u, app->probes().size());
+  const char* names[] = {"a", "b"};
   for (Probe* probe : app->probes()) {
     EXPECT_EQ(45, probe->timeout_.getSeconds());
-    EXPECT_EQ(install_.path("Data/status"), probe->statusLogBase_);
+    // Every entry has status logs of its own.
+    EXPECT_EQ(install_.path("Data/status-") + names[probe == app->probes()[0] ? 0 : 1],
+              probe->statusLogBase_);
     EXPECT_FALSE(probe->writer_.isNull());
     EXPECT_TRUE(probe->testRun_);
   }
@@ -331,7 +335,8 @@ TEST_F(SeatrakFactory, LicenseDirGivesEveryCopyItsOwnLicenseFileAndDataLog) {
   ASSERT_TRUE(ZorvatTest::writeFile(install_.path("Configuration/two.list"), "f1\nf2\n"));
   const std::string lists =
       "  selected-features () = \"\" {\n"
-      "    TWO (FileName) = \"@ROOT@Configuration/two.list\" { }\n  }\n";
+      "    TWO (FileName) = \"@ROOT@Configuration/two.list\" { }\n  }\n"
+      "  status-logging (Bool) = \"true\" { }\n";
   const std::string dirKey = "      license-dir (DirName) = \"@ROOT@licenses/dir\" { }\n";
   const LicenseDirCase cases[] = {
       {"Abaqus", "status", "", {{"status", false}}},
@@ -353,11 +358,18 @@ TEST_F(SeatrakFactory, LicenseDirGivesEveryCopyItsOwnLicenseFileAndDataLog) {
     ASSERT_EQ(2 * c.perFile.size(), probes.size());
     // Directory order is the file system's: sort the objects by their licence file.
     std::vector<std::tuple<std::string, std::string, bool>> made;
+    // No two objects of the entry write one status log.
+    std::set<std::string> statusLogs;
     for (Probe* probe : probes) {
       ASSERT_FALSE(probe->servers_.empty());
       EXPECT_FALSE(probe->writer_.isNull());
       made.emplace_back(probe->servers_.back(), probe->statusArguments_, probe->offline);
+      EXPECT_TRUE(
+          SeatrakTest::startsWith(probe->statusLogBase_, install_.path("Data/status-dirs.")))
+          << probe->statusLogBase_;
+      statusLogs.insert(probe->statusLogBase_);
     }
+    EXPECT_EQ(probes.size(), statusLogs.size());
     std::stable_sort(made.begin(), made.end(),
                      [](const auto& x, const auto& y) { return std::get<0>(x) < std::get<0>(y); });
     std::size_t i = 0;

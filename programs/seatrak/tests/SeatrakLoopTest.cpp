@@ -159,6 +159,83 @@ TEST_F(SeatrakLoop, TypesThatCannotBuildAreRejected) {
       << install_.logText();
 }
 
+// A licence server down at start-up: the build is tried again at every poll time until it
+// succeeds, each failed attempt a warning and a failed poll of the data log; the polls then
+// go on as usual.
+TEST_F(SeatrakLoop, BuildThatCannotReadItsStatusIsTriedAgainAtEachPollTime) {
+  ProbeRecord::buildPolls = true;
+  ProbeRecord::failingStatusRuns = 3;
+  start(localTime(10, 20), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P1H"});
+  app_->run();
+  // 10:20 (the build at start-up), 10:25 and 10:30 fail; 10:35 builds and is the first poll.
+  expectPollsAt(every(localTime(10, 20), 300, localTime(11, 0)));
+  app_.reset();
+  const std::string log = install_.logText();
+  const std::string warning = "RLM (entry main): the data structure could not be built";
+  std::vector<std::string> next;
+  for (std::size_t at = log.find(warning); at != std::string::npos;
+       at = log.find(warning, at + 1)) {
+    const std::size_t time = log.find("next attempt at ", at) + 16;
+    next.push_back(log.substr(time, log.find('.', time) - time));
+  }
+  EXPECT_EQ((std::vector<std::string>{text(localTime(10, 25)), text(localTime(10, 30)),
+                                      text(localTime(10, 35))}),
+            next)
+      << log;
+  const std::vector<std::string> logs = install_.files("Data", ".data");
+  ASSERT_EQ(1u, logs.size());
+  const std::string data = ZorvatTest::readFile(logs[0]);
+  std::size_t failed = 0;
+  for (std::size_t at = data.find("\n9\n"); at != std::string::npos;
+       at = data.find("\n9\n", at + 1)) {
+    ++failed;
+  }
+  EXPECT_EQ(3u, failed) << data;
+}
+
+// A build that fails for a reason of its own (no licence file, bad arguments) is not tried
+// again: asking the server later would not mend it.
+TEST_F(SeatrakLoop, BuildThatFailsForItsConfigurationIsNotTriedAgain) {
+  ProbeRecord::buildFails = true;
+  ProbeRecord::buildPolls = true;
+  start(localTime(10, 20), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P1H"});
+  app_->run();
+  EXPECT_TRUE(ProbeRecord::polls.empty());
+  app_.reset();
+  EXPECT_EQ(std::string::npos, install_.logText().find("could not be built")) << install_.logText();
+}
+
+// The status read at start-up stands for the first poll only when it is recent: a run
+// started at 18:48 must not write the users of 18:48 as those of 19:00.
+TEST_F(SeatrakLoop, StatusOfTheBuildStandsForTheFirstPollOnlyWhenRecent) {
+  ProbeRecord::buildPolls = true;
+  start(localTime(18, 48), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P1H"});
+  app_->run();
+  EXPECT_EQ(localTime(19, 0), app_->periodEnd_.getInternalTime());
+  expectPollsAt({localTime(18, 48), localTime(19, 0)});
+
+  // Read 30 seconds before the poll time, within half the interval: it stands.
+  app_.reset();
+  ProbeRecord::reset();
+  ProbeRecord::buildPolls = true;
+  start(localTime(18, 59, 30), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P1H"});
+  app_->run();
+  std::vector<std::int64_t> expected = {localTime(18, 59, 30)};
+  for (std::int64_t t = localTime(19, 5); t <= localTime(20, 0); t += 300) expected.push_back(t);
+  expectPollsAt(expected);
+
+  // With an interval of a minute, half of it is the bound: 40 seconds is too old.
+  app_.reset();
+  ProbeRecord::reset();
+  ProbeRecord::buildPolls = true;
+  start(localTime(18, 59, 20), "      interval (TimeSpan) = \"P1M\" { }\n", {"-p", "P1H"});
+  app_->run();
+  ASSERT_LE(2u, pollTimes().size());
+  EXPECT_EQ(localTime(18, 59, 20), pollTimes()[0]);
+  EXPECT_LE(localTime(19, 0), pollTimes()[1]);
+  EXPECT_GE(localTime(19, 0, 3), pollTimes()[1]);
+}
+
 TEST_F(SeatrakLoop, TestRunPollsAtTheTestIntervalWithoutAPeriod) {
   start(localTime(10, 20, 7), "      interval (TimeSpan) = \"P5M\" { }\n", {"-#", "3", "-?", "2"});
   app_->run();

@@ -95,8 +95,8 @@ TEST_F(SeatrakStartup, WithoutInstallAndConfigurationDirTheWorkingDirectoryIsUse
   std::filesystem::current_path(install_.path("temp"));
   auto app = start();
   std::filesystem::current_path(before);
-  // The working directory has no trailing separator, and nothing is put between.
-  EXPECT_EQ(0u, app->getStartupError().find(install_.path("tempConfiguration/seatrak.conf: ")))
+  // The working directory has no trailing separator of its own: one is put between.
+  EXPECT_EQ(0u, app->getStartupError().find(install_.path("temp/Configuration/seatrak.conf: ")))
       << app->getStartupError();
 }
 
@@ -159,7 +159,9 @@ TEST_F(SeatrakStartup, GoodStartIsLoggedOnceWithTheCatalogueText) {
   EXPECT_NE(std::string::npos, log.find("Seatrak started.", first));
 }
 
-TEST_F(SeatrakStartup, WithoutCatalogueFolderMessagesKeepTheirCodes) {
+// Without the catalogue key, the catalogue beside the configuration file gives the texts;
+// without a catalogue anywhere, messages keep their codes.
+TEST_F(SeatrakStartup, WithoutCatalogueKeyTheConfigurationFolderGivesTheTexts) {
   std::string text = oneEntry();
   const std::string key = "    conf (DirName) = \"@ROOT@Configuration\" { }\n";
   text.erase(text.find(key), key.size());
@@ -167,11 +169,37 @@ TEST_F(SeatrakStartup, WithoutCatalogueFolderMessagesKeepTheirCodes) {
   auto app = start();
   ASSERT_EQ("", app->getStartupError());
   app.reset();
-  const std::string log = install_.logText();
-  EXPECT_NE(std::string::npos, log.find("(10.12.07)")) << log;
+  std::string log = install_.logText();
+  const std::size_t code = log.find("(10.12.07) ");
+  ASSERT_NE(std::string::npos, code) << log;
   EXPECT_NE(std::string::npos,
-            log.find("(Message not found.) Parameters: Zorvat.directories.conf"));
+            log.find(": Configuration key \"Zorvat.directories.conf\" is missing", code))
+      << log;
+  EXPECT_NE(std::string::npos, log.find("Seatrak started."));
+
+  std::filesystem::remove_all(install_.path("Configuration/LogMessages"));
+  std::filesystem::remove_all(install_.path("Log"));
+  std::filesystem::create_directories(install_.path("Log"));
+  app = start();
+  ASSERT_EQ("", app->getStartupError());
+  app.reset();
+  log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("(Message not found.) Parameters: Zorvat.directories.conf"))
+      << log;
   EXPECT_EQ(std::string::npos, log.find("Seatrak started."));
+}
+
+// A configuration that cannot be read is reported before the configuration could name the
+// catalogue: the messages still have their texts.
+TEST_F(SeatrakStartup, MessagesBeforeTheConfigurationIsReadHaveTheirTexts) {
+  install_.writeConfiguration(oneEntry() + "}\n");
+  auto app = start();
+  EXPECT_NE("", app->getStartupError());
+  app.reset();
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("Syntax error in configuration file")) << log;
+  EXPECT_NE(std::string::npos, log.find("Seatrak could not start: ")) << log;
+  EXPECT_EQ(std::string::npos, log.find("(Message not found.)")) << log;
 }
 
 // The installation's signing keys: a key file that cannot be used must stop the run before
@@ -229,10 +257,10 @@ TEST_F(SeatrakStartup, UnusableInstallationKeyFileStopsStartUp) {
 
 // Every code the poller logs, by module; a code without a text leaves a log line that says
 // only "(Message not found.)".
-const int kPollerCodes[] = {1,  2,  3,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 17,
-                            18, 19, 20, 21, 22, 23, 24, 25, 27, 29, 30, 32, 33, 34,
-                            35, 36, 37, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48};
-const int kConfigurationCodes[] = {1, 2, 3, 14, 15, 16, 17};
+const int kPollerCodes[] = {1,  2,  3,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 17, 18,
+                            19, 20, 21, 22, 23, 24, 25, 27, 29, 30, 32, 33, 34, 35, 36,
+                            37, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51};
+const int kConfigurationCodes[] = {1, 2, 3, 14, 15, 16, 17, 18};
 
 TEST(SeatrakCatalogue, ShippedFilesHoldATextForEveryCodeLogged) {
   Zorvat::LogCommons catalogue;

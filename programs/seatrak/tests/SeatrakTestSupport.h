@@ -26,6 +26,18 @@ inline std::string sourceDir() {
   return here.substr(0, here.rfind("/programs/seatrak/tests/"));
 }
 
+// The tests folder of the source tree, as an absolute path: the poller runs in its
+// installation, so every path it is given must be absolute.
+inline std::string testsDir() {
+  return std::filesystem::absolute(sourceDir() + "/programs/seatrak/tests")
+      .lexically_normal()
+      .string();
+}
+// A report fixture of tests/data/reports/<folder>/.
+inline std::string reportPath(const std::string& folder, const std::string& name) {
+  return testsDir() + "/data/reports/" + folder + "/" + name;
+}
+
 // A seatrak installation in a temporary folder, laid out as an administrator would set one
 // up: the settings store (zorvat.conf, named by ZORVAT_ENV), Configuration/ with seatrak.conf
 // and the message catalogue, Log/, Data/ (the working directory), temp/, bin/ with the fake
@@ -92,6 +104,20 @@ class Installation {
       }
     }
     std::sort(found.begin(), found.end());
+    return found;
+  }
+  // The closed data log in Data/ whose name holds ".<type>."; "" when there is none, and a
+  // test failure when there are two.
+  std::string dataLogOf(const std::string& type) const {
+    std::string found;
+    for (const std::string& log : files("Data", ".data")) {
+      if (std::filesystem::path(log).filename().string().find("." + type + ".") ==
+          std::string::npos) {
+        continue;
+      }
+      EXPECT_TRUE(found.empty()) << "two data logs of " << type;
+      found = ZorvatTest::readFile(log);
+    }
     return found;
   }
   // Everything the run logged.
@@ -197,6 +223,10 @@ struct ProbeRecord {
   static inline bool parseFails = false;
   // After each update the probe's next poll lies a day ahead.
   static inline bool neverDueAgain = false;
+  // The build reads a status, as the report parsers' builds do, and fails when that fails.
+  static inline bool buildPolls = false;
+  // This many status runs fail before the next one succeeds.
+  static inline int failingStatusRuns = 0;
 
   static void reset() {
     polls.clear();
@@ -205,6 +235,8 @@ struct ProbeRecord {
     buildThrows = 0;
     parseFails = false;
     neverDueAgain = false;
+    buildPolls = false;
+    failingStatusRuns = 0;
   }
 };
 
@@ -221,10 +253,19 @@ class Probe : public Zorvat::LicenseType {
     if (ProbeRecord::buildThrows == 2) {
       throw Zorvat::SeatrakException(Zorvat::ST_UNKNOWN, "probe build", "ProbeType.cpp", 7);
     }
-    return !ProbeRecord::buildFails;
+    if (ProbeRecord::buildFails) return false;
+    if (ProbeRecord::buildPolls) {
+      poll(false);
+      return !statusFailed_;
+    }
+    return true;
   }
   bool runStatusCommand(std::string& output) override {
     ProbeRecord::polls.push_back({typeName_, Zorvat::DateTime().getInternalTime()});
+    if (ProbeRecord::failingStatusRuns > 0) {
+      --ProbeRecord::failingStatusRuns;
+      return false;
+    }
     output = "probe report";
     return true;
   }

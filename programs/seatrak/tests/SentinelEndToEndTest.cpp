@@ -130,7 +130,7 @@ TEST_F(SentinelProgram, TestRunsOfBothTypesWriteSignedDataLogs) {
   }
 }
 
-TEST_F(SentinelProgram, ToolWithoutReportRejectsOnlyItsOwnType) {
+TEST_F(SentinelProgram, ToolWithoutReportFailsOnlyItsOwnType) {
   const std::string entries =
       SeatrakTest::entry("rms", "Sentinel",
                          statusCommand("sentinel_tool.sh", "silent " + toolPath("silent.sh"))) +
@@ -139,10 +139,21 @@ TEST_F(SentinelProgram, ToolWithoutReportRejectsOnlyItsOwnType) {
   install_.writeConfiguration(SeatrakTest::configuration(entries));
   ASSERT_EQ(0, runSeatrak(install_, {"-#", "1", "-?", "0"}, 60))
       << ZorvatTest::readFile(install_.path("run.out")) << install_.logText();
-  // The tool that printed no report leaves no data log; the other one does.
-  const std::string log = dataLogOf("Sentinel");
-  expectSignedLog(log);
-  EXPECT_NE(std::string::npos, log.find(":cid:")) << log;
+  // The tool that printed no report leaves a data log of failed polls only (its build is
+  // tried again at every poll); the other one logs its users.
+  const std::vector<std::string> logs = install_.files("Data", ".data");
+  ASSERT_EQ(2u, logs.size());
+  int withUsers = 0;
+  for (const std::string& path : logs) {
+    const std::string log = ZorvatTest::readFile(path);
+    expectSignedLog(log);
+    if (log.find(":cid:") != std::string::npos) {
+      ++withUsers;
+    } else {
+      EXPECT_NE(std::string::npos, log.find("\n9\n")) << log;
+    }
+  }
+  EXPECT_EQ(1, withUsers);
 }
 
 }  // namespace

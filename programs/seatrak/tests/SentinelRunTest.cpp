@@ -205,7 +205,7 @@ TEST_F(SentinelRunTest, FailuresOfTheRun) {
        "Failed to pipe \"lsmon\" output from stdout.", false},
       {"input pipe", [](Script& s) { s.failPipeInput = true; }, false,
        "Failed to pipe \"lsmon\" input from stdin.", false},
-      {"start", [](Script& s) { s.throwOnStart = true; }, false, "61.2", true},
+      {"start", [](Script& s) { s.throwOnStart = true; }, false, "61.2: no such tool", true},
       {"read",
        [](Script& s) {
          s.failReadAt = 2;
@@ -217,7 +217,7 @@ TEST_F(SentinelRunTest, FailuresOfTheRun) {
          s.throwOnTerminate = true;
          s.pieces = {"", ""};
        },
-       false, "61.3", true},
+       false, "61.3: stuck", true},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -456,9 +456,10 @@ TEST_F(SimpleFlexLmstatTest, TokenWordMovesTheEntryToTheTokenFeature) {
 }
 
 TEST_F(SimpleFlexLmstatTest, ErrorLineFailsThePoll) {
-  type_.pollText(
-      lmstatReport("Error getting status: Cannot connect to license server system.\n"
-                   "Users of f2:  (Total of 4 licenses issued;  Total of 0 licenses in use)\n"));
+  EXPECT_EQ(Zorvat::ST_WRONG_LM,
+            type_.pollCode(lmstatReport(
+                "Error getting status: Cannot connect to license server system.\n"
+                "Users of f2:  (Total of 4 licenses issued;  Total of 0 licenses in use)\n")));
   EXPECT_TRUE(type_.statusFailed_);
   EXPECT_TRUE(type_.featureNames().empty());
 }

@@ -17,7 +17,6 @@
 
 namespace {
 
-using SeatrakTest::dataLogOf;
 using SeatrakTest::Installation;
 using SeatrakTest::isEnd;
 using SeatrakTest::isEntry;
@@ -91,7 +90,7 @@ class UsageEndToEnd : public testing::Test {
   // The poll blocks of the type's signed data log; none when it is missing or not signed.
   std::vector<Block> blocksOf(const std::string& type) {
     SeatrakTest::SignedLog log;
-    if (!SeatrakTest::splitSignedLog(dataLogOf(install_, type), log)) {
+    if (!SeatrakTest::splitSignedLog(install_.dataLogOf(type), log)) {
       ADD_FAILURE() << "no data log of " << type << "\n" << install_.logText();
       return {};
     }

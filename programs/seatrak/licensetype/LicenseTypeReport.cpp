@@ -1,0 +1,79 @@
+// Report checks that the parsers of several managers share: a status tool that could not
+// reach its licence server still prints its header, and what follows must not be read as a
+// server without features or users.
+
+#include <cctype>
+#include <string>
+#include <string_view>
+
+#include "common/Exception.h"
+#include "common/StringTools.h"
+#include "seatrak/licensetype/LicenseType.h"
+
+namespace Zorvat {
+
+namespace {
+
+constexpr int kMsgServerUnreachable = 49;
+
+// What the status tools print, in their own words, when they cannot reach a licence server,
+// in lower case. A line of a real report may hold one of them about one server of several
+// (a triad with one host down); so they decide only for a report that holds no usage.
+constexpr std::string_view kUnreachablePhrases[] = {
+    "cannot connect",       "can't connect",        "could not connect",
+    "unable to connect",    "failed to connect",    "error connecting",
+    "connection refused",   "connection timed out", "not responding",
+    "no response from",     "cannot contact",       "unable to contact",
+    "failed to contact",    "cannot reach",         "unable to reach",
+    "no route to host",     "host is unreachable",  "network is unreachable",
+    "communications error", "cannot talk to",       "unable to talk to",
+    "failed to resolve",    "cannot find server",   "cannot read data from license server",
+    "server is down",       "server not running",   "is not running",
+};
+
+std::string lowered(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return result;
+}
+
+}  // namespace
+
+std::string LicenseType::findUnreachableServerLine() const {
+  const std::string& text = statusOutput_;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = lowered(std::string_view(text).substr(start, end - start));
+    for (std::string_view phrase : kUnreachablePhrases) {
+      if (line.find(phrase) != std::string::npos) {
+        return StringTools::getTrimmed(text.substr(start, end - start));
+      }
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+bool LicenseType::hasStatusFeatures() const {
+  for (SmartPointer<Product> product = latestStatus_; !product.isNull();
+       product = product.get()->getNext()) {
+    if (product.get()->hasFeatures()) return true;
+  }
+  return false;
+}
+
+void LicenseType::rejectUnreachableServer(const std::string& line) const {
+  logger().warning(kMsgServerUnreachable, LoggerUnit::params() << getDescription() << line);
+  throw SeatrakException(ST_WRONG_LM, "The licence server could not be reached: " + line, __FILE__,
+                         __LINE__);
+}
+
+void LicenseType::rejectIfServerUnreachable(bool holdsUsage) const {
+  if (holdsUsage) return;
+  const std::string line = findUnreachableServerLine();
+  if (!line.empty()) rejectUnreachableServer(line);
+}
+
+}  // namespace Zorvat
