@@ -95,6 +95,9 @@ class PollCycle : public SeatrakTest::LicenseTypeFixture {
 TEST_F(PollCycle, BuildThenPollRunsTheStatusCommandOnce) {
   TestType type;
   useCounter(type);
+  // Due now: a first poll time at the next interval boundary, minutes away, would make the
+  // status of the build too old to stand for it.
+  type.setNextPollTime(DateTime());
   ASSERT_TRUE(type.buildDataStructure());
   EXPECT_EQ(type.getNextPollTime(), type.lastStatusTime_);
   type.poll(true);
