@@ -56,8 +56,10 @@ void OutputWriter::write(const std::string& text) {
     if (!isOpen()) {
       openFile();
       if (!resetDigest()) {
-        // Bytes without a digest could never be checked: the next write opens afresh.
+        // Bytes without a digest could never be checked: the empty file goes, and the next
+        // write creates it afresh.
         closeAfterFailure();
+        FileUtils::remove(fileName_, true);
         throw SeatrakException(ST_UNKNOWN, "Write", __FILE__, __LINE__);
       }
     }

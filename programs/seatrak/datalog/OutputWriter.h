@@ -55,7 +55,8 @@ class OutputWriter {
   void closeAfterFailure();
 
   // The platform half (unix/OutputWriter.cpp).
-  // Opens the file for appending, creating it; throws FileException FL_CANNOT_OPEN.
+  // Creates the file, which must not exist yet (not even as a link), and opens it for
+  // appending; throws FileException FL_CANNOT_OPEN.
   void openFile();
   bool isOpen() const { return descriptor_ >= 0; }
   // Hands text to the system; at a failure the file is cut back to its size before the

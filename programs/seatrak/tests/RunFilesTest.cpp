@@ -104,4 +104,83 @@ TEST_F(SecretRun, PasswordReachesNoFileTheRunWrites) {
   EXPECT_GE(searched, 4);
 }
 
+// ---- Files in folders that others may write
+
+// The example's fake Flex server with status logging, polled once per run.
+class PlantedFiles : public testing::Test {
+ protected:
+  PlantedFiles() {
+    install_.writeConfiguration(
+        configuration(entry("main", "Flex",
+                            activeEntryKeys() + "      license-file (FileName) = \"" +
+                                install_.addLicenseFile("main") + "\" { }\n"),
+                      "  status-logging (Bool) = \"true\" { }\n"));
+    EXPECT_TRUE(ZorvatTest::writeFile(victim_, kVictimText));
+  }
+
+  // Runs seatrak for one test poll after the prelude; fails the test unless it ends well.
+  void runOnce(const std::string& prelude = "") {
+    SeatrakRun run(install_, {"-#", "1", "-?", "0"}, {}, 0, prelude);
+    ASSERT_EQ(0, run.wait(60)) << run.err();
+  }
+  // The status logs of the data folder.
+  std::vector<std::string> statusLogs() const {
+    std::vector<std::string> found;
+    for (const std::string& path : install_.files("Data", ".log")) {
+      if (SeatrakTest::startsWith(std::filesystem::path(path).filename().string(), "status")) {
+        found.push_back(path);
+      }
+    }
+    return found;
+  }
+  static unsigned permissionsOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(0, ::lstat(path.c_str(), &info)) << path;
+    return info.st_mode & 07777;
+  }
+
+  static constexpr char kVictimText[] = "a file the poller must never write\n";
+  // Shell text for a prelude: links to the victim under the names that the data logs of a run
+  // of this process id take in the next half minute, and under the names after those.
+  static constexpr char kLinksAtDataLogNames[] =
+      "now=$(date +%s)\n"
+      "for second in $(seq $((now - 1)) $((now + 30))); do\n"
+      "  for counter in 1 2; do\n"
+      "    ln -s ../victim.txt Data/Seatrak.$second.Flex.$$.$counter.make\n"
+      "  done\n"
+      "done\n";
+
+  Installation install_;
+  const std::string victim_ = install_.path("victim.txt");
+};
+
+// A run as root in a status folder that another account can write must not follow a link
+// planted at the status log's work file. A status log keeps the permissions its predecessor
+// had, and is readable by its owner only when it is new.
+TEST_F(PlantedFiles, LinkAtTheStatusLogsWorkFileIsNeverWrittenThrough) {
+  ASSERT_NO_FATAL_FAILURE(runOnce());
+  const std::vector<std::string> logs = statusLogs();
+  ASSERT_FALSE(logs.empty());
+  for (const std::string& log : logs) {
+    EXPECT_EQ(0600u, permissionsOf(log)) << log;
+    ASSERT_TRUE(ZorvatTest::writeFile(log, "the last run's\n"));
+    ASSERT_EQ(0, ::symlink(victim_.c_str(), (log + ".bak").c_str()));
+  }
+  ASSERT_EQ(0, ::chmod(logs[0].c_str(), 0640));
+
+  ASSERT_NO_FATAL_FAILURE(runOnce());
+  EXPECT_EQ(kVictimText, ZorvatTest::readFile(victim_));
+  EXPECT_EQ(0640u, permissionsOf(logs[0]));
+  for (const std::string& log : logs) {
+    const std::string text = ZorvatTest::readFile(log);
+    EXPECT_TRUE(SeatrakTest::startsWith(text, "HEADER\ntime=")) << log << ":\n" << text;
+  }
+}
+
+// Nor may it follow a link planted at the name of a data log it is about to create.
+TEST_F(PlantedFiles, LinkAtADataLogsNameIsNeverWrittenThrough) {
+  ASSERT_NO_FATAL_FAILURE(runOnce(kLinksAtDataLogNames));
+  EXPECT_EQ(kVictimText, ZorvatTest::readFile(victim_));
+}
+
 }  // namespace

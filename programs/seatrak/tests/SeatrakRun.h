@@ -28,11 +28,17 @@ namespace SeatrakTest {
 class SeatrakRun {
  public:
   // With fileSizeLimit, the run may write files of that many bytes at most (as under
-  // "ulimit -f"), with the system's default answer to a write past it.
+  // "ulimit -f"), with the system's default answer to a write past it. A prelude is shell
+  // text run by the process that then becomes seatrak, in the installation's root: "$$" in
+  // it is the run's process id, so it can lay out what the run will meet under names that
+  // hold its id.
   SeatrakRun(const Installation& install, const std::vector<std::string>& arguments,
-             const std::vector<std::string>& environment = {}, std::uint64_t fileSizeLimit = 0)
+             const std::vector<std::string>& environment = {}, std::uint64_t fileSizeLimit = 0,
+             const std::string& prelude = "")
       : out_(install.path("run.out")), err_(install.path("run.err")) {
-    std::vector<std::string> words = {ZORVAT_SEATRAK_BINARY};
+    std::vector<std::string> words;
+    if (!prelude.empty()) words = {"/bin/sh", "-c", prelude + "\nexec \"$0\" \"$@\""};
+    words.push_back(ZORVAT_SEATRAK_BINARY);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<std::string> variables = environment;
     variables.push_back("ZORVAT_ENV=" + install.settingsFile());

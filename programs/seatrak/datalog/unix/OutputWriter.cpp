@@ -24,8 +24,11 @@ std::string errorText(int error) {
 
 void OutputWriter::openFile() {
   // The permissions of a new log are those that the site's umask leaves, as for any file the
-  // poller creates.
-  const int descriptor = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  // poller creates. The log is always a new file: a name in use (a log of another run, a link
+  // planted in a data folder that others may write) is never opened, so nothing is ever
+  // appended to another file than our own.
+  const int descriptor = ::open(
+      fileName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666);
   if (descriptor < 0) {
     throw FileException(FL_CANNOT_OPEN, fileName_ + " - " + errorText(errno), __FILE__, __LINE__);
   }
