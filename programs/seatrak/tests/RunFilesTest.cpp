@@ -133,6 +133,20 @@ class PlantedFiles : public testing::Test {
     }
     return found;
   }
+  // The one data log of the run that is none of the files planted before it: closed, with a
+  // check line that verifies; gives its path.
+  std::string expectOneSignedLogOfItsOwn() const {
+    std::vector<std::string> own;
+    for (const std::string& path : install_.files("Data", ".data")) {
+      SeatrakTest::SignedLog log;
+      if (SeatrakTest::splitSignedLog(ZorvatTest::readFile(path), log) &&
+          SeatrakTest::signatureLike(log.body, log.checkLine) == log.checkLine) {
+        own.push_back(path);
+      }
+    }
+    EXPECT_EQ(1u, own.size()) << install_.logText();
+    return own.empty() ? "" : own[0];
+  }
   static unsigned permissionsOf(const std::string& path) {
     struct stat info {};
     EXPECT_EQ(0, ::lstat(path.c_str(), &info)) << path;
@@ -177,10 +191,40 @@ TEST_F(PlantedFiles, LinkAtTheStatusLogsWorkFileIsNeverWrittenThrough) {
   }
 }
 
-// Nor may it follow a link planted at the name of a data log it is about to create.
+// Nor may it follow a link planted at the name of a data log it is about to create: it takes
+// the next free name.
 TEST_F(PlantedFiles, LinkAtADataLogsNameIsNeverWrittenThrough) {
   ASSERT_NO_FATAL_FAILURE(runOnce(kLinksAtDataLogNames));
   EXPECT_EQ(kVictimText, ZorvatTest::readFile(victim_));
+  expectOneSignedLogOfItsOwn();
+}
+
+// Runs in containers that share one data folder can all be process 1, and two of them may
+// start in one second: each must write a log of its own, never append to the other's ".make"
+// (which then verifies for neither) nor take a name whose ".data" twin exists.
+TEST_F(PlantedFiles, RunWithTheProcessIdOfAnotherRunTakesTheNextFreeName) {
+  const char* const kOtherRunsLogs =
+      "now=$(date +%s)\n"
+      "for second in $(seq $((now - 1)) $((now + 30))); do\n"
+      "  echo \"another run's log\" > Data/Seatrak.$second.Flex.$$.1.make\n"
+      "  echo \"another run's closed log\" > Data/Seatrak.$second.Flex.$$.2.data\n"
+      "done\n";
+  ASSERT_NO_FATAL_FAILURE(runOnce(kOtherRunsLogs));
+  int planted = 0;
+  for (const auto& item : std::filesystem::directory_iterator(install_.path("Data"))) {
+    const std::string name = item.path().filename().string();
+    const std::string text = ZorvatTest::readFile(item.path().string());
+    if (SeatrakTest::endsWith(name, ".1.make")) {
+      EXPECT_EQ("another run's log\n", text) << name;
+      ++planted;
+    } else if (SeatrakTest::endsWith(name, ".2.data")) {
+      EXPECT_EQ("another run's closed log\n", text) << name;
+      ++planted;
+    }
+  }
+  EXPECT_EQ(64, planted);
+  const std::string own = expectOneSignedLogOfItsOwn();
+  EXPECT_TRUE(SeatrakTest::endsWith(own, ".3.data")) << own;
 }
 
 }  // namespace
