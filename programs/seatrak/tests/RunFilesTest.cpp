@@ -227,4 +227,61 @@ TEST_F(PlantedFiles, RunWithTheProcessIdOfAnotherRunTakesTheNextFreeName) {
   EXPECT_TRUE(SeatrakTest::endsWith(own, ".3.data")) << own;
 }
 
+// ---- The log's lock
+
+// A folder that the test made, removed when the test ends however it ends.
+class FolderGuard {
+ public:
+  FolderGuard() = default;
+  ~FolderGuard() {
+    if (!path_.empty()) ::rmdir(path_.c_str());
+  }
+  FolderGuard(const FolderGuard&) = delete;
+  FolderGuard& operator=(const FolderGuard&) = delete;
+  void set(const std::string& path) { path_ = path; }
+
+ private:
+  std::string path_;
+};
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The log's lock lay in the shared /tmp, where anyone could take its name first: every line
+// then waited 2 s and was dropped. Now it lies beside the log, and when even that one cannot
+// be had the run says so once and logs everything without it.
+TEST_F(PlantedFiles, LockThatCannotBeHadCostsNoLineOfTheLog) {
+  FolderGuard shared;
+  const char* const kBlockedLocks =
+      "echo $$ > run.pid\n"
+      "mkdir /tmp/Zorvat-Lock-LogFile_$$-SeatrakDebug.log Log/$$-SeatrakDebug.log.lock\n";
+  SeatrakRun run(install_, {"-d", "1", "-#", "1", "-?", "0"}, {}, 0, kBlockedLocks);
+  const int status = run.wait(60);
+  const std::string pid = ZorvatTest::readFile(install_.path("run.pid"));
+  shared.set("/tmp/Zorvat-Lock-LogFile_" + pid.substr(0, pid.find('\n')) + "-SeatrakDebug.log");
+  ASSERT_EQ(0, status) << run.err();
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("Seatrak started.")) << log;
+  EXPECT_NE(std::string::npos, log.find("Main loop exited.")) << log;
+  EXPECT_EQ(1u, occurrences(log, "cannot be taken; the log is written without it.")) << log;
+}
+
+// A run leaves no lock file behind, beside its log or in the shared /tmp.
+TEST_F(PlantedFiles, RunLeavesNoLockFileBehind) {
+  ASSERT_NO_FATAL_FAILURE(runOnce("echo $$ > run.pid\n"));
+  std::string pid = ZorvatTest::readFile(install_.path("run.pid"));
+  pid = pid.substr(0, pid.find('\n'));
+  ASSERT_FALSE(install_.logText().empty());
+  EXPECT_EQ(std::vector<std::string>{}, install_.files("Log", ".lock"));
+  for (const auto& item : std::filesystem::directory_iterator("/tmp")) {
+    const std::string name = item.path().filename().string();
+    EXPECT_FALSE(SeatrakTest::startsWith(name, "Zorvat-Lock-LogFile_" + pid + "-")) << name;
+  }
+}
+
 }  // namespace
