@@ -173,6 +173,10 @@ class SigPipeBlock {
 
 // Between fork and execv: only async-signal-safe calls.
 [[noreturn]] void runChild(int outputEnd, int inputEnd, rlim_t descriptorLimit, char* const* argv) {
+  // A process group of its own, so that terminate and kill reach whatever the program starts
+  // in turn (status tools are often scripts around the real one). The parent sets it as well:
+  // whichever comes first, the group exists before either goes on.
+  ::setpgid(0, 0);
   if (outputEnd >= 0 && ::dup2(outputEnd, STDOUT_FILENO) < 0) ::_exit(kExitOutputSetup);
   if (inputEnd >= 0 && ::dup2(inputEnd, STDIN_FILENO) < 0) ::_exit(kExitInputSetup);
   // The program starts with every signal deliverable, whatever the calling thread blocked;
@@ -191,6 +195,13 @@ class SigPipeBlock {
   }
   ::execv(argv[0], argv);
   ::_exit(kExitExec);
+}
+
+// Sends the signal to the child's process group, or to the child alone when it has none
+// (its group is gone, or could not be made): 0 on success, else the error number.
+int signalGroup(pid_t pid, int signal) {
+  if (::kill(-pid, signal) == 0) return 0;
+  return ::kill(pid, signal) == 0 ? 0 : errno;
 }
 
 [[noreturn]] void throwStart(const std::string& text, int line) {
@@ -278,6 +289,8 @@ void ProcessInstance::start() {
     throwStart("Failed to fork: " + errorText(error), __LINE__);
   }
   if (pid == 0) runChild(impl_->output[1], impl_->input[0], descriptorLimit, argv.data());
+  // Fails harmlessly once the child has run execv: it has made its group itself by then.
+  ::setpgid(pid, pid);
 
   closeDescriptor(impl_->output[1]);
   closeDescriptor(impl_->input[0]);
@@ -363,12 +376,16 @@ int ProcessInstance::kill(bool force, int /*exitCode*/, unsigned timeoutMs) {
     }
     return false;
   };
-  if (!force && ::kill(pid_, SIGTERM) == 0 && awaitEnd()) {
+  // The whole group is signalled: children that the program started must not outlive it.
+  // The group's id stays taken while any of them lives, so it names no one else even once
+  // the child itself has been reaped.
+  if (!force && signalGroup(pid_, SIGTERM) == 0 && awaitEnd()) {
+    // What the polite request left of the group goes by force.
+    ::kill(-pid_, SIGKILL);
     state_ = kTerminated;
     return 1;
   }
-  if (::kill(pid_, SIGKILL) != 0) {
-    const int error = errno;
+  if (const int error = signalGroup(pid_, SIGKILL); error != 0) {
     throw JobException(error == ESRCH ? JB_NEVER_STARTED : JB_UNABLE_TO_TERMINATE,
                        "Failed to kill -KILL: " + errorText(error), __FILE__, __LINE__);
   }

@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/FileGZ.h"
@@ -281,6 +284,48 @@ TEST_F(PlantedFiles, RunLeavesNoLockFileBehind) {
   for (const auto& item : std::filesystem::directory_iterator("/tmp")) {
     const std::string name = item.path().filename().string();
     EXPECT_FALSE(SeatrakTest::startsWith(name, "Zorvat-Lock-LogFile_" + pid + "-")) << name;
+  }
+}
+
+// ---- Status tools
+
+// Whether the process runs: it exists and is no zombie waiting to be collected.
+bool isRunning(pid_t pid) {
+  const std::string stat = ZorvatTest::readFile("/proc/" + std::to_string(pid) + "/stat");
+  if (stat.empty()) return false;
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || stat.compare(close, 4, ") Z ") != 0;
+}
+
+// A status tool that times out is a wrapper script whose own child hangs as well: stopping
+// the tool must stop the child too, or every hung poll leaves a process behind.
+TEST(ToolRun, ChildrenOfATimedOutToolDoNotOutliveIt) {
+  Installation install;
+  const std::string pidFile = install.path("children.pid");
+  install.writeConfiguration(
+      configuration(entry("main", "Flex",
+                          "      active (Bool) = \"true\" { }\n"
+                          "      status-command (FileName) = \"" +
+                              testsDir() +
+                              "/tools/hang_with_child.sh\" {\n"
+                              "        arguments (String) = \"lmstat -a\" { }\n      }\n"
+                              "      license-file (FileName) = \"" +
+                              install.addLicenseFile("main") + "\" { }\n")));
+  {
+    SeatrakRun run(install, {"-t", "1", "-#", "1", "-?", "0"}, {"CHILD_PID_FILE=" + pidFile});
+    ASSERT_EQ(0, run.wait(60)) << run.err();
+  }
+  std::vector<pid_t> children;
+  std::istringstream pids(ZorvatTest::readFile(pidFile));
+  for (pid_t pid; pids >> pid;) children.push_back(pid);
+  ASSERT_FALSE(children.empty()) << install.logText();
+  for (const pid_t child : children) {
+    // The signal is on its way when the run ends; a few seconds are a guard, not a measure.
+    for (int i = 0; i < 500 && isRunning(child); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(isRunning(child)) << "the tool's child " << child << " outlived it";
+    if (isRunning(child)) ::kill(child, SIGKILL);
   }
 }
 
