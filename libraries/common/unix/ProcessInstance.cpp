@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -172,11 +173,16 @@ class SigPipeBlock {
 };
 
 // Between fork and execv: only async-signal-safe calls.
-[[noreturn]] void runChild(int outputEnd, int inputEnd, rlim_t descriptorLimit, char* const* argv) {
+[[noreturn]] void runChild(int outputEnd, int inputEnd, rlim_t descriptorLimit, char* const* argv,
+                           pid_t parent) {
   // A process group of its own, so that terminate and kill reach whatever the program starts
   // in turn (status tools are often scripts around the real one). The parent sets it as well:
   // whichever comes first, the group exists before either goes on.
   ::setpgid(0, 0);
+  // Out of the caller's group, the child no longer gets what is sent to that group: should
+  // the caller be killed, the child must not go on alone. (The caller may have gone already.)
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(kExitExec);
   if (outputEnd >= 0 && ::dup2(outputEnd, STDOUT_FILENO) < 0) ::_exit(kExitOutputSetup);
   if (inputEnd >= 0 && ::dup2(inputEnd, STDIN_FILENO) < 0) ::_exit(kExitInputSetup);
   // The program starts with every signal deliverable, whatever the calling thread blocked;
@@ -282,13 +288,14 @@ void ProcessInstance::start() {
   int started[2] = {-1, -1};
   const bool watched = makePipe(started);
 
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int error = errno;
     closePipe(started);
     throwStart("Failed to fork: " + errorText(error), __LINE__);
   }
-  if (pid == 0) runChild(impl_->output[1], impl_->input[0], descriptorLimit, argv.data());
+  if (pid == 0) runChild(impl_->output[1], impl_->input[0], descriptorLimit, argv.data(), parent);
   // Fails harmlessly once the child has run execv: it has made its group itself by then.
   ::setpgid(pid, pid);
 
