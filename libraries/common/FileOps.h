@@ -90,6 +90,9 @@ class FileOps {
   static std::FILE* createNew(const std::string& path, std::uint32_t permissions, bool& taken);
   // The permission bits (07777) of a regular file; false for anything else, a link included.
   static bool getPermissions(const std::string& path, std::uint32_t& permissions);
+  // Waits until the folder that holds path has its entries (a rename into it, say) on the
+  // disk, as far as the system allows; false when it cannot promise that.
+  static bool syncFolderOf(const std::string& path);
 };
 
 }  // namespace Zorvat

@@ -46,6 +46,19 @@ bool FileOps::getPermissions(const std::string& path, std::uint32_t& permissions
   return true;
 }
 
+bool FileOps::syncFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int result;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  ::close(fd);
+  return result == 0;
+}
+
 bool FileOps::remove(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
 bool FileOps::makeDir(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }

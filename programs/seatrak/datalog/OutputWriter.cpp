@@ -110,6 +110,11 @@ void OutputWriter::finalize(bool keep) {
   try {
     appendBlock(check + "\n");
     std::string failure;
+    // A log that is to take its final name must be on the disk first: the name stands for a
+    // complete log, also after a power loss.
+    if (keep && !syncFile(failure)) {
+      throw FileException(FL_FLUSH, fileName_ + " - " + failure, __FILE__, __LINE__);
+    }
     if (!closeFile(failure)) {
       throw FileException(FL_CANNOT_CLOSE, fileName_ + " - " + failure, __FILE__, __LINE__);
     }
@@ -135,6 +140,9 @@ void OutputWriter::finalize(bool keep) {
                             "\"" + (FileOps::exists(target) ? ": the target exists" : ""),
                         __FILE__, __LINE__);
   }
+  // A system that cannot flush a folder keeps the rename as well as it can; the log itself is
+  // on the disk already.
+  FileOps::syncFolderOf(target);
 }
 
 void OutputWriter::openFile() {

@@ -37,7 +37,9 @@ class OutputWriter {
   // refuses the text.
   void write(const std::string& text);
   // Appends the check line and a line feed and closes the file; with keep the ".make" file is
-  // renamed to ".data", without keep it is removed. Throws SeatrakException code 10 when the
+  // flushed to the disk, renamed to ".data" and the rename flushed to the disk in turn (so
+  // that after a power loss a ".data" name never holds a short file), without keep it is
+  // removed. Throws SeatrakException code 10 when the
   // file is not open, FileException for file failures, SeatrakException code 1 ("Finalize")
   // for others. A refused rename (an existing ".data" file is never replaced) throws
   // FileException code 20 naming both files; the ".make" file stays, complete and closed.
@@ -74,6 +76,9 @@ class OutputWriter {
   std::size_t appendBytes(const std::string& text, std::string& failure);
   // Closes the descriptor; false (failure names the cause) when the system reports an error.
   bool closeFile(std::string& failure);
+  // Waits until the file's data is on the disk; false (failure names the cause) when the
+  // system cannot promise that.
+  bool syncFile(std::string& failure);
 
   std::string fileName_;
   int descriptor_ = -1;

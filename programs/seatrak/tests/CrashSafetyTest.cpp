@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -224,6 +226,43 @@ TEST_F(ProgramRun, AtTheFileSizeLimitEndsByItselfWithLogsThatEndWithABlock) {
   EXPECT_EQ(0, run.wait(60)) << run.err();
   EXPECT_GT(expectOnlySafeFiles(bodies), 0) << "no log met the limit with a block in it";
   EXPECT_FALSE(install_.files("Data", ".make").empty());
+}
+
+// ---- Power loss
+
+// What the disk holds after a power loss cannot be seen from a test; the order of the calls
+// that decide it can. Each closed log must have been flushed to the disk before it took its
+// ".data" name, and that name flushed in its folder after the rename: else the name of a
+// complete log may stand for a short or empty file.
+TEST_F(ProgramRun, DataLogIsOnTheDiskBeforeItTakesItsFinalNameAndSoIsTheName) {
+  const std::string trace = install_.path("sync.trace");
+  SeatrakRun run(
+      install_, {"-#", "2", "-?", "0"},
+      {std::string("LD_PRELOAD=") + ZORVAT_SYNC_TRACE_LIBRARY, "SYNC_TRACE_FILE=" + trace,
+       // The sanitizers' runtime would refuse a library loaded before it.
+       "ASAN_OPTIONS=verify_asan_link_order=0"});
+  ASSERT_EQ(0, run.wait(60)) << run.err();
+  std::vector<std::string> calls;
+  std::istringstream lines(ZorvatTest::readFile(trace));
+  for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  const std::vector<std::string> logs = install_.files("Data", ".data");
+  ASSERT_EQ(2u, logs.size());
+  const auto at = [&calls](const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) - calls.begin();
+  };
+  const std::string folder = std::filesystem::path(logs[0]).parent_path().string();
+  for (const std::string& log : logs) {
+    SCOPED_TRACE(log);
+    const std::string make = log.substr(0, log.size() - 4) + "make";
+    const auto synced = at("fsync " + make);
+    const auto renamed = at("rename " + make + " " + log);
+    ASSERT_LT(renamed, static_cast<std::ptrdiff_t>(calls.size())) << "no rename seen";
+    EXPECT_LT(synced, renamed) << "the log was not flushed before its rename";
+    const auto folderSynced =
+        std::find(calls.begin() + renamed, calls.end(), "fsync " + folder) - calls.begin();
+    EXPECT_LT(folderSynced, static_cast<std::ptrdiff_t>(calls.size()))
+        << "the folder was not flushed after the rename";
+  }
 }
 
 // ---- Stop signals

@@ -71,4 +71,14 @@ bool OutputWriter::closeFile(std::string& failure) {
   return false;
 }
 
+bool OutputWriter::syncFile(std::string& failure) {
+  int result;
+  do {
+    result = ::fsync(descriptor_);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return true;
+  failure = errorText(errno);
+  return false;
+}
+
 }  // namespace Zorvat
