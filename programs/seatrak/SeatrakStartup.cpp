@@ -132,6 +132,7 @@ void Seatrak::startUp(LicenseTypeList& types) {
   readDefaultProductNames();
 
   createLicenseTypes(types, installDir, settings);
+  if (!types.empty()) finishAbandonedLogs(types);
   if (!types.empty()) logger().debug(1, "Configuration read.\n");
 }
 
