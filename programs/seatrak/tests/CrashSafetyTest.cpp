@@ -270,16 +270,6 @@ TEST_F(ProgramRun, DataLogIsOnTheDiskBeforeItTakesItsFinalNameAndSoIsTheName) {
 
 // ---- Logs that earlier runs left open
 
-// The check line that the poller's keys give body.
-std::string checkLineOf(const std::string& body) {
-  Zorvat::Crypto::Signature* digest = nullptr;
-  Zorvat::Crypto::createDigest(digest, true);
-  Zorvat::Crypto::addToDigest(digest, body);
-  const std::string checkLine = Zorvat::Crypto::getSignatureAES(digest, true);
-  Zorvat::Crypto::deleteDigest(digest);
-  return checkLine;
-}
-
 // Makes the file look last changed that many seconds ago.
 void setAge(const std::string& path, std::int64_t seconds) {
   const std::time_t then = std::time(nullptr) - seconds;
@@ -315,7 +305,7 @@ class LeftOpenLogs : public ProgramRun {
   }
 
   const std::string body_ = "@seatrak.log.version=2.5\n\n@polling.start=1700000000\n0\n";
-  const std::string complete_ = body_ + checkLineOf(body_) + "\n";
+  const std::string complete_ = body_ + SeatrakTest::checkLineOf(body_) + "\n";
   // Above every process id the system hands out: a process that runs no more.
   const std::string gone_ = "2147483646";
   static constexpr std::int64_t kHour = 3600;
@@ -336,8 +326,8 @@ TEST_F(LeftOpenLogs, AbandonedLogsAreFinishedOrNamedOnceAndNoOtherIsTouched) {
     bool named;  // in an error
   };
   const std::string cut = body_ + "\n@polling.start=1700000300\n";
-  const std::string tampered =
-      "@seatrak.log.version=2.5\n\n@polling.start=1700000001\n0\n" + checkLineOf(body_) + "\n";
+  const std::string tampered = "@seatrak.log.version=2.5\n\n@polling.start=1700000001\n0\n" +
+                               SeatrakTest::checkLineOf(body_) + "\n";
   const Case cases[] = {
       {"complete, its run gone", "Seatrak.1.Flex." + gone_ + ".1.make", complete_, kHour, true,
        false},

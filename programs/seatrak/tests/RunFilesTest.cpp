@@ -29,9 +29,10 @@ using SeatrakTest::entry;
 using SeatrakTest::Installation;
 using SeatrakTest::SeatrakRun;
 
-std::string testsDir() {
-  return std::filesystem::absolute(SeatrakTest::sourceDir() + "/programs/seatrak/tests")
-      .lexically_normal()
+// A fake tool of tests/tools/, by its absolute path: the poller runs in its installation.
+std::string toolPath(const std::string& name) {
+  return std::filesystem::canonical(SeatrakTest::sourceDir() + "/programs/seatrak/tests/tools/" +
+                                    name)
       .string();
 }
 
@@ -70,8 +71,8 @@ class SecretRun : public testing::Test {
         entry("dsls", "DSLS",
               "      active (Bool) = \"true\" { }\n"
               "      status-command (FileName) = \"" +
-                  testsDir() +
-                  "/tools/dsls_tool.sh\" {\n"
+                  toolPath("dsls_tool.sh") +
+                  "\" {\n"
                   "        arguments (String) = \"--password-file=@ROOT@dsls.password\" { }\n"
                   "      }\n"
                   "      license-server (String) = \"lic1 4085\" { }\n"
@@ -306,8 +307,8 @@ TEST(ToolRun, ChildrenOfATimedOutToolDoNotOutliveIt) {
       configuration(entry("main", "Flex",
                           "      active (Bool) = \"true\" { }\n"
                           "      status-command (FileName) = \"" +
-                              testsDir() +
-                              "/tools/hang_with_child.sh\" {\n"
+                              toolPath("hang_with_child.sh") +
+                              "\" {\n"
                               "        arguments (String) = \"lmstat -a\" { }\n      }\n"
                               "      license-file (FileName) = \"" +
                               install.addLicenseFile("main") + "\" { }\n")));

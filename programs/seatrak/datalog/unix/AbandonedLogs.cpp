@@ -7,9 +7,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <system_error>
 
 #include "common/FileOps.h"
 
@@ -17,10 +18,7 @@ namespace Zorvat {
 
 namespace {
 
-std::string errorText(int error) {
-  char buffer[256];
-  return ::strerror_r(error, buffer, sizeof buffer);
-}
+std::string errorText(int error) { return std::generic_category().message(error); }
 
 }  // namespace
 
