@@ -2,6 +2,8 @@
 // checkouts changed, so that each makes one entry record. The figure to read is
 // items_per_second of BM_DataLogPoll (records per second). Beside it stand two floors over
 // the same bytes: the line scan of LineScan.h, and a bare buffered write of them to a file.
+// BM_DataLogClose measures the close of a log, with its flushes to the disk, beside
+// BM_BareCloseAndRename, the same close without them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -162,6 +164,68 @@ void BM_BareWrite(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_BareWrite)->Unit(benchmark::kMillisecond);
+
+// A log of size bytes in lines of 100.
+std::string logOfSize(std::int64_t size) {
+  std::string line(99, 'r');
+  line += '\n';
+  std::string text;
+  text.reserve(static_cast<std::size_t>(size));
+  while (static_cast<std::int64_t>(text.size() + line.size()) <= size) text += line;
+  return text;
+}
+
+// Closing a log whose text was all written just before (the worst case: nothing of it has
+// reached the disk yet): the check line, the flush of the file to the disk, the rename to
+// ".data" and the flush of the folder. BM_BareCloseAndRename does the same without the two
+// flushes; the difference is the price of a ".data" name that survives a power loss, paid
+// once per log and period. The logs lie in the temporary folder, which must be on a disk for
+// the figure to mean anything (TMPDIR chooses another).
+void BM_DataLogClose(benchmark::State& state) {
+  const std::string dir = makeTempDir();
+  const std::string text = logOfSize(state.range(0));
+  int count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string stem = dir + "/Seatrak.1700000000.Flex.1." + std::to_string(++count);
+    {
+      Zorvat::OutputWriter writer(stem + ".make");
+      writer.write(text);
+      state.ResumeTiming();
+      writer.finalize(true);
+      state.PauseTiming();
+    }
+    std::filesystem::remove(stem + ".data");
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_DataLogClose)->Arg(64 << 10)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_BareCloseAndRename(benchmark::State& state) {
+  const std::string dir = makeTempDir();
+  const std::string text = logOfSize(state.range(0));
+  const std::string check = "C2(S2):" + std::string(64, 'A') + "\n";
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string make = dir + "/bare.make";
+    std::FILE* file = std::fopen(make.c_str(), "ab");
+    if (file == nullptr) std::abort();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fflush(file);
+    state.ResumeTiming();
+    std::fwrite(check.data(), 1, check.size(), file);
+    std::fclose(file);
+    std::rename(make.c_str(), (dir + "/bare.data").c_str());
+    state.PauseTiming();
+    std::remove((dir + "/bare.data").c_str());
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_BareCloseAndRename)->Arg(64 << 10)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

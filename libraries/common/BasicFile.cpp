@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/FileOps.h"
+
 namespace Zorvat {
 
 namespace {
@@ -19,6 +21,7 @@ constexpr int kNotWritable = 8;
 constexpr int kShortWrite = 9;
 constexpr int kSeekFailed = 12;
 constexpr int kBadControlByte = 13;
+constexpr int kNameTaken = 14;
 
 const char* const kModeTexts[] = {"", "rb", "wb", "ab", "r+b", "w+b", "a+b"};
 
@@ -74,6 +77,26 @@ bool BasicFile::open(const std::string& path, FileAccessMode mode) {
   sizeKnown_ = false;
   emptyBuffer();
   if (isReadable()) setSizeBySeek();
+  emptyBuffer();
+  lastOperation_ = FOP_OTHER;
+  return true;
+}
+
+bool BasicFile::createNew(const std::string& path, std::uint32_t permissions) {
+  if (!isClosed()) {
+    lastError_ = kAlreadyOpen;
+    return false;
+  }
+  bool taken = false;
+  std::FILE* stream = FileOps::createNew(path, permissions, taken);
+  if (stream == nullptr) {
+    lastError_ = taken ? kNameTaken : kOpenFailed;
+    return false;
+  }
+  stream_ = stream;
+  name_ = path;
+  accessMode_ = FAM_WRITE;
+  sizeKnown_ = false;
   emptyBuffer();
   lastOperation_ = FOP_OTHER;
   return true;

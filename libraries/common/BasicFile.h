@@ -39,7 +39,8 @@ enum FileOperation : std::int32_t {
 // last failure in getLastError():
 //   0 none, 1 not open, 2 already open, 3 bad mode, 4 stdio open failed, 5 bad seek origin,
 //   6 not readable, 7 read error, 8 not writable or flush failed, 9 short write,
-//   12 stdio seek failed, 13 forbidden control byte in validateLine.
+//   12 stdio seek failed, 13 forbidden control byte in validateLine, 14 the name of a new file
+//   is in use.
 // Owns its stream; one thread at a time.
 class BasicFile {
  public:
@@ -52,6 +53,10 @@ class BasicFile {
 
   // Mode FAM_CLOSED answers true and opens nothing.
   bool open(const std::string& path, FileAccessMode mode);
+  // Opens a new file for writing (FAM_WRITE), made only when nothing is under that name yet,
+  // not even a link, with exactly the permission bits given. lastError 14 when the name is in
+  // use, 4 for any other failure.
+  bool createNew(const std::string& path, std::uint32_t permissions);
   void close();
   bool seek(std::int64_t offset, FilePosBase origin, FileOperation operation);
   // Logical position (the stream position less what the buffer still holds); -1 when closed.

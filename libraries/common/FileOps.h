@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <list>
 #include <string>
 
@@ -82,6 +83,16 @@ class FileOps {
   static bool copy(const std::string& source, const std::string& target, bool overwrite);
   // The system rename, else copy and remove (across file systems).
   static bool rename(const std::string& source, const std::string& target, bool overwrite);
+  // A new file opened for writing ("wb"), created only when nothing at all is under that
+  // name (a link, even a dangling one, counts) and with exactly the permission bits given,
+  // whatever the umask. Null when it cannot be made; taken tells whether the name was in
+  // use.
+  static std::FILE* createNew(const std::string& path, std::uint32_t permissions, bool& taken);
+  // The permission bits (07777) of a regular file; false for anything else, a link included.
+  static bool getPermissions(const std::string& path, std::uint32_t& permissions);
+  // Waits until the folder that holds path has its entries (a rename into it, say) on the
+  // disk, as far as the system allows; false when it cannot promise that.
+  static bool syncFolderOf(const std::string& path);
 };
 
 }  // namespace Zorvat

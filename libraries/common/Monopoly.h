@@ -12,9 +12,11 @@ namespace Zorvat {
 // and each enforce step needs its own relax.
 // Named: a lock between processes, a one-byte record lock on a lock file. A name beginning
 // with '/' is the lock file's path; any other name is appended to "/tmp/Zorvat-Lock-". The
-// lock file is created when missing and stays on disk. Record locks belong to the process, so
-// two named objects of one process never exclude each other, and one named object must be
-// used by one thread at a time.
+// lock file is created when missing and stays on disk until a holder removes it
+// (removeLockFile); a process that then takes the lock on the removed file notices and goes
+// on with the file now under the name. Record locks belong to the process, so two named
+// objects of one process never exclude each other, and one named object must be used by one
+// thread at a time.
 // No operation throws; every step answers true or false.
 class Monopoly {
  public:
@@ -35,12 +37,16 @@ class Monopoly {
   // The same as enforce().
   bool threadEnforce();
   // 0 is enforce(); otherwise attempts 10 ms apart, timeoutMs / 10 + 1 of them, until one
-  // succeeds. Gives up after about timeoutMs + 10 ms.
+  // succeeds. Gives up after about timeoutMs + 10 ms, or at once for a named form without a
+  // lock file, which no wait can mend.
   bool enforce(uint64_t timeoutMs);
   // One attempt without waiting; always false for the named form. busy is never written.
   bool tryEnforce(bool& busy);
   // Gives back one level; the last level releases the lock. true on a free monopoly.
   bool relax();
+  // The named form, held: removes the lock file from disk; it stays open and held until the
+  // last relax. False when nothing was removed.
+  bool removeLockFile();
   // Turns a free object into the named form with a new lock file. Refused (false, nothing
   // changed) while a lock file is open or a level is held; otherwise true, even when the new
   // lock file cannot be opened, so that a later call may try again.
@@ -56,6 +62,10 @@ class Monopoly {
 
   // Opens (creating when missing) the lock file of name_; sets lockFile_ and lockFileOpen_.
   void openLockFile();
+  // The path of the lock file of name_.
+  std::string lockPath() const;
+  // Whether the open lock file is still the one under its path (not removed by its holder).
+  bool lockFileCurrent() const;
   // Passes step (23 bytes wide) followed by debugName_ to the debug hook.
   void trace(const char* step) const;
 

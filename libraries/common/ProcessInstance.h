@@ -42,6 +42,9 @@ namespace Zorvat {
 // Every child is reaped: one left running when its object goes is collected by a later
 // operation of any ProcessInstance. No descriptor of the caller leaks into a child. One
 // thread per object; several objects may be used from several threads.
+// Each child leads a process group of its own, and terminate and kill signal that group: what
+// the program started in turn (the real tool behind a wrapper script) ends with it. A child
+// whose caller dies is killed (on Linux, by the system).
 class ProcessInstance : public JobInstance {
  public:
   static constexpr int kNotStarted = 14;

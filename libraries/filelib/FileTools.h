@@ -186,7 +186,9 @@ class FileTools {
                                               const std::string& extraDirs,
                                               const std::string& excludeDirs);
   // The first directory holding a file of that name; with flag 4 one whose owner may execute
-  // it, also for a name given with ".exe". FileNotFound when none does.
+  // it, also for a name given with ".exe", searched for only in the directories of envNames,
+  // extraDirs and (flag 1) PATH as they are listed: never in the current directory, nor in
+  // parents (flag 2). FileNotFound when none holds it.
   static std::string findFile(const std::string& name, int flags, std::string envNames,
                               const std::string& extraDirs, const std::string& excludeDirs);
   static std::string findPath(const std::string& name, int flags, std::string envNames,
@@ -242,6 +244,11 @@ class FileTools {
 
  private:
   static NoSuchFile noSuchFile(const std::string& path, const std::string& operation);
+  // getSearchDirs; without anyDir only the listed directories, without the current directory
+  // and without parents.
+  static std::list<std::string> searchDirs(int flags, std::string envNames,
+                                           const std::string& extraDirs,
+                                           const std::string& excludeDirs, bool anyDir);
   // The owner, group and others bits of the classes that `who` selects.
   static unsigned int selectedBits(int who);
 

@@ -48,7 +48,13 @@ void FileTools::addSearchDirs(std::list<std::string>& dirs, std::set<std::string
 std::list<std::string> FileTools::getSearchDirs(int flags, std::string envNames,
                                                 const std::string& extraDirs,
                                                 const std::string& excludeDirs) {
-  const bool withParents = (flags & kWithParents) != 0;
+  return searchDirs(flags, std::move(envNames), extraDirs, excludeDirs, true);
+}
+
+std::list<std::string> FileTools::searchDirs(int flags, std::string envNames,
+                                             const std::string& extraDirs,
+                                             const std::string& excludeDirs, bool anyDir) {
+  const bool withParents = anyDir && (flags & kWithParents) != 0;
   const std::string pathSeparator(1, ZorvatCorelib::EnvTools::PathSep);
   std::list<std::string> dirs;
   std::set<std::string> seen;
@@ -58,7 +64,7 @@ std::list<std::string> FileTools::getSearchDirs(int flags, std::string envNames,
       addSearchDirs(dirs, seen, pieces(value, ZorvatCorelib::EnvTools::PathSep), withParents);
     }
   }
-  addSearchDir(dirs, seen, DirTools::getCurrentDir(), withParents);
+  if (anyDir) addSearchDir(dirs, seen, DirTools::getCurrentDir(), withParents);
   addSearchDirs(dirs, seen, pieces(extraDirs, '\n'), withParents);
   std::string path;
   if ((flags & kSearchPath) != 0 && ZorvatCorelib::EnvTools::get("PATH", path)) {
@@ -73,9 +79,12 @@ std::list<std::string> FileTools::getSearchDirs(int flags, std::string envNames,
 std::string FileTools::findFile(const std::string& name, int flags, std::string envNames,
                                 const std::string& extraDirs, const std::string& excludeDirs) {
   if (name.empty()) throw emptyParameter("base_name", "findPath");
-  const std::list<std::string> dirs =
-      getSearchDirs(flags, std::move(envNames), extraDirs, excludeDirs);
   const bool executable = (flags & kExecutable) != 0;
+  // A program is taken only from a directory that the caller or the environment names: one
+  // planted in the directory a tool runs from, or in a parent of a named one, must never win
+  // over the real one.
+  const std::list<std::string> dirs =
+      searchDirs(flags, std::move(envNames), extraDirs, excludeDirs, !executable);
   std::string wanted = name;
   if (executable && PathTools::getStandard(PathTools::getSuffix(wanted)) == "exe") {
     wanted.resize(wanted.size() - 4);

@@ -44,6 +44,22 @@ constexpr std::size_t kMaxExpandedSize = 1 << 20;
 
 ParamStream params() { return LoggerUnit::params(); }
 
+// What the debug lines show in place of a secret value.
+constexpr char kHiddenValue[] = "<password>";
+
+// A key named "password" holds a secret wherever it stands, however it is read.
+bool isSecretKey(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  return StringTools::getLower(dot == std::string::npos ? path : path.substr(dot + 1)) ==
+         "password";
+}
+
+// The value as a debug line may show it.
+const std::string& shown(const std::string& value, bool secret) {
+  static const std::string hidden = kHiddenValue;
+  return secret ? hidden : value;
+}
+
 // Releases the lock taken in buildTree on every way out.
 class Relax {
  public:
@@ -350,6 +366,11 @@ int ConfReader::getSubObjects(const std::string& path, std::list<std::string>& n
 }
 
 int ConfReader::getValue(const std::string& path, const std::string& type, std::string& value) {
+  return readValue(path, type, value, isSecretKey(path));
+}
+
+int ConfReader::readValue(const std::string& path, const std::string& type, std::string& value,
+                          bool secret) {
   unit_->debug(5, "ConfReader: Getting %s %s...", params() << type << path);
   const DOMNode* node = getNode(path);
   if (node == nullptr) {
@@ -366,9 +387,10 @@ int ConfReader::getValue(const std::string& path, const std::string& type, std::
     return kOtherType;
   }
   std::string text = node->getValue();
-  unit_->debug(5, "ConfReader: Got raw value \"%s\".", params() << text);
+  unit_->debug(5, "ConfReader: Got raw value \"%s\".", params() << shown(text, secret));
   int budget = kMaxSubstitutions;
-  const int result = expand(path, text, 0, budget);
+  // A reference that puts a secret into the value makes the final value secret too.
+  const int result = expand(path, text, 0, budget, secret);
   if (result != kFound) return result;
   if (type == "DirName" && !text.empty()) {
     FileUtils::correctSeparation(text);
@@ -376,15 +398,17 @@ int ConfReader::getValue(const std::string& path, const std::string& type, std::
   } else if (type == "FileName") {
     FileUtils::correctSeparation(text);
   }
-  unit_->debug(5, "ConfReader: Got final value \"%s\".", params() << text);
+  unit_->debug(5, "ConfReader: Got final value \"%s\".", params() << shown(text, secret));
   value = std::move(text);
   return kFound;
 }
 
 // Each reference is replaced by the referenced object's raw value (a DirName gaining its
 // trailing separator), whose own references are expanded first, one level deeper. Scanning
-// then goes on behind the inserted text.
-int ConfReader::expand(const std::string& path, std::string& value, int depth, int& budget) {
+// then goes on behind the inserted text. The text inserted into a secret, and the value of a
+// secret key, are never shown; secret is set when the value takes in a secret.
+int ConfReader::expand(const std::string& path, std::string& value, int depth, int& budget,
+                       bool& secret) {
   std::size_t open = value.find("${");
   while (open != std::string::npos) {
     const std::size_t close = value.find('}', open);
@@ -404,13 +428,16 @@ int ConfReader::expand(const std::string& path, std::string& value, int depth, i
     }
     std::string inserted = node->getValue();
     if (node->getType() == "DirName") FileUtils::completeDirName(inserted);
-    unit_->debug(5, "ConfReader: Reference \"%s\" = \"%s\".", params() << target << inserted);
+    bool hidden = secret || isSecretKey(target);
+    unit_->debug(5, "ConfReader: Reference \"%s\" = \"%s\".",
+                 params() << target << shown(inserted, hidden));
     if (depth >= kMaxReferenceDepth || --budget < 0) {
       unit_->debug(1, "ConfReader: References in \"%s\" loop or nest too deep.", params() << path);
       return kReferenceLoop;
     }
-    const int result = expand(path, inserted, depth + 1, budget);
+    const int result = expand(path, inserted, depth + 1, budget, hidden);
     if (result != kFound) return result;
+    secret = secret || hidden;
     if (value.size() - (close - open + 1) + inserted.size() > kMaxExpandedSize) {
       unit_->debug(1, "ConfReader: References in \"%s\" loop or nest too deep.", params() << path);
       return kReferenceLoop;
@@ -425,6 +452,15 @@ int ConfReader::expand(const std::string& path, std::string& value, int depth, i
 
 int ConfReader::getString(const std::string& path, std::string& value, bool trim, bool lower) {
   return getText(path, "String", value, trim, lower);
+}
+
+int ConfReader::getSecret(const std::string& path, std::string& value, bool trim) {
+  std::string text;
+  const int result = readValue(path, "String", text, true);
+  if (result != kFound) return result;
+  if (trim) StringTools::trim(text);
+  value = std::move(text);
+  return kFound;
 }
 
 int ConfReader::getText(const std::string& path, const char* type, std::string& value, bool trim,

@@ -94,11 +94,16 @@ class ConfReader {
 
   // Appends the names of the object's children (the list is not emptied first).
   int getSubObjects(const std::string& path, std::list<std::string>& names);
-  // The object's value with its references expanded, when its type is type.
+  // The object's value with its references expanded, when its type is type. The debug lines
+  // show the value of a key named "password" (and what its references insert) as
+  // "<password>".
   int getValue(const std::string& path, const std::string& type, std::string& value);
 
   // ---- Typed getters
   int getString(const std::string& path, std::string& value, bool trim = false, bool lower = false);
+  // A String that holds a secret, whatever its key is named: as getString, but no debug line
+  // ever shows the value.
+  int getSecret(const std::string& path, std::string& value, bool trim = false);
   int getBool(const std::string& path, bool& value);
   // The leading decimal number; trailing text is ignored, no digits give 0.
   int getInteger(const std::string& path, std::int64_t& value);
@@ -157,8 +162,12 @@ class ConfReader {
   // error.
   bool parseText(const std::string& file, const std::string& text, DOMNode* parent);
   void fail(const std::string& file, int line, const std::string& message);
+  // getValue; with secret the debug lines hide the value.
+  int readValue(const std::string& path, const std::string& type, std::string& value, bool secret);
   // Expands the references of value; depth counts the references being expanded around it.
-  int expand(const std::string& path, std::string& value, int depth, int& budget);
+  // With secret the debug lines hide what the references insert; a reference that inserts a
+  // secret sets it.
+  int expand(const std::string& path, std::string& value, int depth, int& budget, bool& secret);
   void debug(int level, const std::string& text);
 
   std::unique_ptr<DOMNode> root_;

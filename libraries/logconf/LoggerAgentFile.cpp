@@ -13,7 +13,7 @@ namespace Zorvat {
 namespace {
 
 constexpr char kFileScheme[] = "file:///";
-constexpr char kLockPrefix[] = "LogFile_";
+constexpr char kLockSuffix[] = ".lock";
 // Write, create, append, in place, no lock file and no work file: a log is only ever
 // appended to, and other processes append to the same file between our lines.
 constexpr std::int16_t kOpenMode = FM_WRITE | FM_CREATE | FM_APPEND | FM_DIRECT | FM_NO_LOCK;
@@ -40,6 +40,7 @@ LoggerAgentFile::~LoggerAgentFile() {
   } catch (...) {
     // A destructor must not throw; the file object closes itself when it goes.
   }
+  dropFileLock();
 }
 
 std::string LoggerAgentFile::getURL() const { return kFileScheme + getFileName(); }
@@ -61,16 +62,21 @@ bool LoggerAgentFile::writeLine(const std::string& line, bool internal) {
   if (fileOpen_ && !readingProcessOutput && rotationState_ == kIdle) {
     checkRotation();
   }
-  MonopolyGuard processes(*fileLock_, kFileLockTimeoutMs);
-  if (!processes.held()) return false;
+  // The file is opened before the lock is asked for: a log that cannot be opened yet (its
+  // folder is still missing) must not cost the lock for good.
   if (!fileOpen_) {
     if (!openFile()) return false;
     rotationBase_ = creationTime_.getInternalTime();
     computeNextRotation();
   }
+  const FileLockScope processes(*this);
   try {
     FileBase& file = *file_.get();
     file.seek(0, FOT_END);
+    if (!internal && !lockNote_.empty()) {
+      file.write(lockNote_ + kLineEnd);
+      lockNote_.clear();
+    }
     file.write(line + kLineEnd);
     if (rotationState_ == kIdle) LogFileSettings::initPending = false;
     if (++linesSinceFlush_ >= LogFileSettings::flushInterval) {
@@ -142,10 +148,7 @@ void LoggerAgentFile::close(const std::string& reason) {
 bool LoggerAgentFile::reopen() {
   MonopolyGuard threads(writeLock_);
   if (!threads.held() || file_.isNull()) return false;
-  if (!fileOpen_) {
-    MonopolyGuard processes(*fileLock_, kFileLockTimeoutMs);
-    if (!processes.held() || !openFile()) return false;
-  }
+  if (!fileOpen_ && !openFile()) return false;
   rotationBase_ = creationTime_.getInternalTime();
   computeNextRotation();
   return fileOpen_;
@@ -167,16 +170,39 @@ bool LoggerAgentFile::setFile(const std::string& path) {
     close("Log file moved to \"" + path + "\".");
     note = "Log continued from \"" + oldName + "\"." + kLineEnd;
   }
-  std::string base = path;
-  for (char& c : base) {
+  dropFileLock();
+  lockPath_ = path;
+  for (char& c : lockPath_) {
     if (c == '\\') c = '/';
   }
-  lockName_ = kLockPrefix + FileUtils::getBaseName(base);
-  fileLock_ = std::make_unique<Monopoly>(lockName_);
+  // A relative log lies in the working directory, and so does its lock.
+  if (!FileOps::isAbsolutePath(lockPath_)) lockPath_ = FileOps::getCWD() + "/" + lockPath_;
+  lockPath_ += kLockSuffix;
+  lockUsable_ = true;
   file_ = next;
   fileOpen_ = false;
   if (LogFileSettings::notesOn && !note.empty()) writeLine(note, true);
   return true;
+}
+
+bool LoggerAgentFile::takeFileLock() {
+  if (!lockUsable_) return false;
+  if (!fileLock_) fileLock_ = std::make_unique<Monopoly>(lockPath_);
+  if (fileLock_->enforce(kFileLockTimeoutMs)) return true;
+  lockUsable_ = false;
+  lockNote_ = "Log file lock \"" + lockPath_ + "\" cannot be taken; the log is written without it.";
+  return false;
+}
+
+void LoggerAgentFile::dropFileLock() {
+  if (!fileLock_) return;
+  // Held, the lock is ours alone: a process that waits for it finds its file gone and makes
+  // a new one.
+  if (lockUsable_ && fileLock_->enforce()) {
+    fileLock_->removeLockFile();
+    fileLock_->relax();
+  }
+  fileLock_.reset();
 }
 
 void LoggerAgentFile::fileNotesOn() { LogFileSettings::notesOn = true; }

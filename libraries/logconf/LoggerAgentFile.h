@@ -22,10 +22,14 @@ namespace Zorvat {
 //   Opened log file "seatrak.log". Time: 2024-01-15T13:34:56 3600 (3600 ...)
 //
 // Closing it (a move, a rotation, the agent's end) writes a closing note, and the file a log
-// moves to starts with a note naming the previous one. Each line is written under the named
-// lock "LogFile_<base name>", which keeps processes that share the file from interleaving,
-// and under a lock of this agent for the threads of this process; the file is flushed after
-// every line by default.
+// moves to starts with a note naming the previous one. Each line is written under a lock of
+// this agent for the threads of this process and under a record lock on the file
+// "<log file>.lock" beside the log, which keeps processes that share the log from
+// interleaving; the file is flushed after every line by default. The lock file lies where the
+// log lies, in a folder of the installation and not in a folder that everyone may write, and
+// goes when the agent leaves the log. When the lock cannot be had (its file cannot be made, or
+// another process holds it for 2 s), the log says so once and the agent writes without it
+// from then on: a lost lock must cost neither time nor lines.
 //
 // Rotation: before a line is written the agent checks the process-wide rotation scheme (init,
 // time, size) and may rename the file to "<name>_<creation time>_<counter>.<suffix>", the
@@ -61,7 +65,7 @@ class LoggerAgentFile : public LoggerAgent {
   // starts with its header and a note naming the old one. The same path again does nothing.
   bool setFile(const std::string& path);
   // One line; internal marks the agent's own notes. False when the line was not written:
-  // the file lock was busy for 2 s, the file cannot be opened or the write failed.
+  // the file cannot be opened or the write failed.
   bool writeLine(const std::string& line, bool internal);
   // Writes the closing note with the reason and closes the file; a closed file is left alone.
   void close(const std::string& reason);
@@ -126,12 +130,37 @@ class LoggerAgentFile : public LoggerAgent {
   // The settings-store key of the rotation counter.
   static std::string counterKey();
 
+  // Holds the log's process lock for a scope, when it can be had.
+  class FileLockScope {
+   public:
+    explicit FileLockScope(LoggerAgentFile& agent) : agent_(agent), held_(agent.takeFileLock()) {}
+    ~FileLockScope() {
+      if (held_) agent_.fileLock_->relax();
+    }
+    FileLockScope(const FileLockScope&) = delete;
+    FileLockScope& operator=(const FileLockScope&) = delete;
+
+   private:
+    LoggerAgentFile& agent_;
+    bool held_;
+  };
+  // Takes the process lock, making its lock file at the first use; false when the agent
+  // writes without it (then, the first time, a note for the log is pending).
+  bool takeFileLock();
+  // Removes the lock file, when this process can take the lock, and forgets it.
+  void dropFileLock();
+
   SmartPointer<FileBase> file_;
   bool fileOpen_ = false;
-  // Named "LogFile_<base name>"; replaced when the log moves.
+  // On lockPath_, made at the first line; dropped when the log moves or the agent goes.
   std::unique_ptr<Monopoly> fileLock_;
   Monopoly writeLock_;
-  std::string lockName_;
+  // "<absolute log path>.lock".
+  std::string lockPath_;
+  // False once the lock could not be had: the agent then writes without it.
+  bool lockUsable_ = true;
+  // The note that says so, until the log has it.
+  std::string lockNote_;
   DateTime creationTime_{std::int64_t{0}};
   DateTime nextRotation_{std::int64_t{0}};
   bool openedOnce_ = false;

@@ -132,11 +132,7 @@ void LoggerAgentFile::rotate(bool notes) {
     setRotationState(kIdle);
     return;
   }
-  MonopolyGuard processes(*fileLock_, kFileLockTimeoutMs);
-  if (!processes.held()) {
-    setRotationState(kIdle);
-    return;
-  }
+  const FileLockScope processes(*this);
   setRotationState(kRotating);
   const bool notesOn = LogFileSettings::notesOn;
   if (notesOn) writeLine("\nRotation process started...", true);

@@ -19,7 +19,7 @@ inline const std::string kLineEnd = "\r\n";
 inline const std::string kLineEnd = "\n";
 #endif
 
-// How long a line waits for the log file's process lock before it is dropped.
+// How long a line waits for the log file's process lock before the agent goes on without it.
 inline constexpr std::uint64_t kFileLockTimeoutMs = 2000;
 
 // Holds one level of a monopoly for a scope.

@@ -103,7 +103,7 @@ void configureLsDyna(LicenseType& object, const LicenseTypeEntry& entry) {
 void configureDsls(LicenseType& object, const LicenseTypeEntry& entry) {
   configureLicenseServer<DSLS>(object, entry);
   std::string password;
-  if (entry.getString("password", password)) static_cast<DSLS&>(object).setPassword(password);
+  if (entry.getSecret("password", password)) static_cast<DSLS&>(object).setPassword(password);
 }
 
 // Every type name of the configuration language with its key. A class that is not part of
@@ -153,6 +153,11 @@ std::vector<LicenseTypeClass>& rows() {
 bool LicenseTypeEntry::getString(const std::string& child, std::string& value) const {
   if (configuration == nullptr) return false;
   return configuration->getString(key + "." + child, value, true) == ConfReader::kFound;
+}
+
+bool LicenseTypeEntry::getSecret(const std::string& child, std::string& value) const {
+  if (configuration == nullptr) return false;
+  return configuration->getSecret(key + "." + child, value, true) == ConfReader::kFound;
 }
 
 bool LicenseTypeEntry::getBool(const std::string& child, bool& value) const {

@@ -21,6 +21,8 @@ struct LicenseTypeEntry {
 
   // The trimmed String value of key + "." + child; false (value untouched) when unreadable.
   bool getString(const std::string& child, std::string& value) const;
+  // The same for a value that holds a secret: it is never logged.
+  bool getSecret(const std::string& child, std::string& value) const;
   // The Bool value of key + "." + child; false (value untouched) when unreadable.
   bool getBool(const std::string& child, bool& value) const;
 };

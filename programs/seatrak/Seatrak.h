@@ -35,6 +35,7 @@ struct LicenseTypeClass;
 //   SeatrakStartup.cpp  construction, settings store, logging, configuration, catalogue
 //   SeatrakKeys.cpp     the run-wide configuration keys and their command-line overrides
 //   SeatrakFactory.cpp  the licence types of the configuration entries
+//   SeatrakRecovery.cpp the data logs that earlier runs left open
 //   SeatrakLoop.cpp     the polling period, the main loop and the test run
 //   SeatrakConsole.cpp  runSeatrak, the process around the application
 //
@@ -172,6 +173,13 @@ class Seatrak {
                           const std::string& entryName, const std::string& entryKey,
                           const std::string& fileBase, const std::string& arguments);
   static bool directoryExists(std::string path);
+
+  // ---- Logs of earlier runs (SeatrakRecovery.cpp)
+  // Gives each data log that an earlier run abandoned in the data folder its ".data" name when
+  // its check line verifies, and names every other one in an error. Abandoned: see
+  // AbandonedLogs; the quiet time is twice the longest interval of the types, and ten minutes
+  // at least.
+  void finishAbandonedLogs(const LicenseTypeList& types);
 
   // ---- Polling period and main loop (SeatrakLoop.cpp)
   void testRun();

@@ -139,6 +139,7 @@ void Seatrak::startUp(LicenseTypeList& types) {
 
   createLicenseTypes(types, installDir, settings);
   for (const std::string& warning : configuration.takeValueWarnings()) addNote(warning);
+  if (!types.empty()) finishAbandonedLogs(types);
   if (!types.empty()) logger().debug(1, "Configuration read.\n");
 }
 

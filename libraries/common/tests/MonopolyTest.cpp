@@ -95,6 +95,24 @@ TEST_F(NamedMonopolyTest, HeldLevelsKeepOtherProcessOutUntilLastRelax) {
   EXPECT_TRUE(nowIn.took());
 }
 
+// A holder may remove the lock file at its end. A process that opened the file before and
+// takes the lock afterwards must not hold a lock on the removed file, which excludes nobody:
+// it takes the lock on the file now under the name, and others stay out.
+TEST_F(NamedMonopolyTest, LockOnAFileItsHolderRemovedMovesToTheFileUnderTheName) {
+  Monopoly first(lockPath());
+  Monopoly waiting(lockPath());
+  ASSERT_TRUE(first.enforce());
+  EXPECT_FALSE(waiting.removeLockFile()) << "removed without holding";
+  EXPECT_TRUE(first.removeLockFile());
+  EXPECT_FALSE(ZorvatTest::pathExists(lockPath()));
+  ASSERT_TRUE(first.relax());
+  ASSERT_TRUE(waiting.enforce());
+  EXPECT_TRUE(ZorvatTest::pathExists(lockPath()));
+  LockHolder other(lockPath());
+  EXPECT_FALSE(other.took());
+  ASSERT_TRUE(waiting.relax());
+}
+
 // Counts the sleeps between attempts instead of sleeping.
 class SleepCountingClock : public Zorvat::Clock {
  public:

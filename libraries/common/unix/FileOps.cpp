@@ -3,6 +3,7 @@
 #include "common/FileOps.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -17,6 +18,46 @@
 #include "common/DateTime.h"
 
 namespace Zorvat {
+
+std::FILE* FileOps::createNew(const std::string& path, std::uint32_t permissions, bool& taken) {
+  taken = false;
+  // O_EXCL refuses any name in use, a link included; O_NOFOLLOW says the same once more for
+  // the last component.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(permissions & 07777));
+  if (fd < 0) {
+    taken = errno == EEXIST;
+    return nullptr;
+  }
+  // The umask may have taken bits away that the caller wants kept.
+  std::FILE* stream =
+      ::fchmod(fd, static_cast<mode_t>(permissions & 07777)) == 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (stream == nullptr) {
+    ::close(fd);
+    ::unlink(path.c_str());
+  }
+  return stream;
+}
+
+bool FileOps::getPermissions(const std::string& path, std::uint32_t& permissions) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
+  return true;
+}
+
+bool FileOps::syncFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int result;
+  do {
+    result = ::fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  ::close(fd);
+  return result == 0;
+}
 
 bool FileOps::remove(const std::string& path) { return std::remove(path.c_str()) == 0; }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Zorvat {
@@ -12,6 +13,8 @@ constexpr char kLockPrefix[] = "/tmp/Zorvat-Lock-";
 // Other users may read the lock file but never write into it; the mode of a file that is
 // already there is left as its owner chose.
 constexpr mode_t kLockFileMode = 0644;
+// How often one attempt follows a lock file that its holders keep removing.
+constexpr int kFileChanges = 3;
 
 constexpr char kEnforce[] = "MONOPOLY: enforce      ";
 constexpr char kEnforced[] = "MONOPOLY: ENFORCED     ";
@@ -61,13 +64,28 @@ Monopoly::~Monopoly() {
   }
 }
 
+std::string Monopoly::lockPath() const {
+  return !name_.empty() && name_[0] == '/' ? name_ : kLockPrefix + name_;
+}
+
 void Monopoly::openLockFile() {
-  const std::string path = !name_.empty() && name_[0] == '/' ? name_ : kLockPrefix + name_;
   // The default folder is shared by every user: a link planted under the name must not
   // redirect the open, and a FIFO planted there must not block it.
-  lockFile_ =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, kLockFileMode);
+  lockFile_ = ::open(lockPath().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                     kLockFileMode);
   lockFileOpen_ = lockFile_ >= 0;
+}
+
+bool Monopoly::lockFileCurrent() const {
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(lockFile_, &held) == 0 && ::lstat(lockPath().c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool Monopoly::removeLockFile() {
+  if (!named_ || !lockFileOpen_ || nestCount_ == 0) return false;
+  return ::unlink(lockPath().c_str()) == 0;
 }
 
 bool Monopoly::setName(const std::string& name) {
@@ -99,13 +117,27 @@ bool Monopoly::enforce() {
     trace(kEnforceFail);
     return false;
   }
-  if (nestCount_++ == 0 && !recordLock(lockFile_, F_WRLCK)) {
-    --nestCount_;
-    trace(kEnforceFail);
-    return false;
+  if (nestCount_ > 0) {
+    ++nestCount_;
+    trace(kEnforced);
+    return true;
   }
-  trace(kEnforced);
-  return true;
+  // A lock taken on a file that its holder removed meanwhile excludes nobody: the lock moves
+  // to the file now under the name, made afresh when there is none.
+  for (int attempt = 0; attempt < kFileChanges; ++attempt) {
+    if (!recordLock(lockFile_, F_WRLCK)) break;
+    if (lockFileCurrent()) {
+      nestCount_ = 1;
+      trace(kEnforced);
+      return true;
+    }
+    recordLock(lockFile_, F_UNLCK);
+    ::close(lockFile_);
+    openLockFile();
+    if (!lockFileOpen_) break;
+  }
+  trace(kEnforceFail);
+  return false;
 }
 
 bool Monopoly::tryEnforce(bool& /*busy*/) {

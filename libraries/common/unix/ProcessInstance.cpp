@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -174,7 +175,15 @@ class SigPipeBlock {
 // Between fork and execv: only async-signal-safe calls. When the program cannot be run, the
 // child writes errno to startedEnd (closed on exec) for the parent to report.
 [[noreturn]] void runChild(int outputEnd, int inputEnd, int startedEnd, rlim_t descriptorLimit,
-                           char* const* argv) {
+                           char* const* argv, pid_t parent) {
+  // A process group of its own, so that terminate and kill reach whatever the program starts
+  // in turn (status tools are often scripts around the real one). The parent sets it as well:
+  // whichever comes first, the group exists before either goes on.
+  ::setpgid(0, 0);
+  // Out of the caller's group, the child no longer gets what is sent to that group: should
+  // the caller be killed, the child must not go on alone. (The caller may have gone already.)
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(kExitExec);
   if (outputEnd >= 0 && ::dup2(outputEnd, STDOUT_FILENO) < 0) ::_exit(kExitOutputSetup);
   if (inputEnd >= 0 && ::dup2(inputEnd, STDIN_FILENO) < 0) ::_exit(kExitInputSetup);
   // The program starts with every signal deliverable, whatever the calling thread blocked;
@@ -198,6 +207,13 @@ class SigPipeBlock {
     static_cast<void>(written);
   }
   ::_exit(kExitExec);
+}
+
+// Sends the signal to the child's process group, or to the child alone when it has none
+// (its group is gone, or could not be made): 0 on success, else the error number.
+int signalGroup(pid_t pid, int signal) {
+  if (::kill(-pid, signal) == 0) return 0;
+  return ::kill(pid, signal) == 0 ? 0 : errno;
 }
 
 [[noreturn]] void throwStart(const std::string& text, int line) {
@@ -278,6 +294,7 @@ void ProcessInstance::start() {
   int started[2] = {-1, -1};
   const bool watched = makePipe(started);
 
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int error = errno;
@@ -285,8 +302,10 @@ void ProcessInstance::start() {
     throwStart("Failed to fork: " + errorText(error), __LINE__);
   }
   if (pid == 0) {
-    runChild(impl_->output[1], impl_->input[0], started[1], descriptorLimit, argv.data());
+    runChild(impl_->output[1], impl_->input[0], started[1], descriptorLimit, argv.data(), parent);
   }
+  // Fails harmlessly once the child has run execv: it has made its group itself by then.
+  ::setpgid(pid, pid);
 
   closeDescriptor(impl_->output[1]);
   closeDescriptor(impl_->input[0]);
@@ -382,12 +401,16 @@ int ProcessInstance::kill(bool force, int /*exitCode*/, unsigned timeoutMs) {
     }
     return false;
   };
-  if (!force && ::kill(pid_, SIGTERM) == 0 && awaitEnd()) {
+  // The whole group is signalled: children that the program started must not outlive it.
+  // The group's id stays taken while any of them lives, so it names no one else even once
+  // the child itself has been reaped.
+  if (!force && signalGroup(pid_, SIGTERM) == 0 && awaitEnd()) {
+    // What the polite request left of the group goes by force.
+    ::kill(-pid_, SIGKILL);
     state_ = kTerminated;
     return 1;
   }
-  if (::kill(pid_, SIGKILL) != 0) {
-    const int error = errno;
+  if (const int error = signalGroup(pid_, SIGKILL); error != 0) {
     throw JobException(error == ESRCH ? JB_NEVER_STARTED : JB_UNABLE_TO_TERMINATE,
                        "Failed to kill -KILL: " + errorText(error), __FILE__, __LINE__);
   }

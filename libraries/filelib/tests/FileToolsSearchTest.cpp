@@ -71,6 +71,25 @@ TEST_F(FileToolsSearchTest, ExecutableSearchWantsTheOwnersExecuteBitAndDropsExe)
   EXPECT_EQ("Could not find file \"other.exe\" in any of the searched directories", none.text);
 }
 
+// A program planted in the directory a tool runs from, or in a parent of a listed directory,
+// must never be taken for the real one; only the listed directories and PATH are searched.
+TEST_F(FileToolsSearchTest, ExecutableSearchNeverLooksInTheCurrentDirectoryOrParents) {
+  ScopedCurrentDir current(two_);
+  for (const std::string& dir : {two_, dir_.path(), three_}) {
+    ASSERT_TRUE(writeFile(dir + "/tool", "#!/bin/sh\n"));
+    ASSERT_EQ(0, ::chmod((dir + "/tool").c_str(), 0755));
+  }
+  EXPECT_EQ(three_ + "/tool", FileTools::findExePath("tool", 0, "", three_, ""));
+  EXPECT_EQ("FileNotFound", thrown([] { FileTools::findExePath("tool", 0, "", "", ""); }).name);
+  EXPECT_EQ("FileNotFound", thrown([&] {
+                              FileTools::findExePath("tool", FileTools::kWithParents, "", one_, "");
+                            }).name);
+  ScopedEnv path("PATH", three_);
+  EXPECT_EQ(three_ + "/tool", FileTools::findExePath("tool", FileTools::kSearchPath, "", "", ""));
+  // A plain file search still starts in the current directory.
+  EXPECT_EQ(two_ + "/tool", FileTools::findPath("tool", 0, "", three_, ""));
+}
+
 TEST_F(FileToolsSearchTest, DirectoriesOfTheSearchedNameAreNotFiles) {
   ScopedCurrentDir current(two_);
   ASSERT_EQ(0, ::mkdir((two_ + "/name").c_str(), 0755));

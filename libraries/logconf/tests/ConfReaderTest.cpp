@@ -387,6 +387,47 @@ TEST_F(ConfValuesTest, ReferencesJoinRawValuesAndDirNamesGainTheirSeparator) {
   EXPECT_EQ("/tmp/", dir);
 }
 
+// A secret never reaches the debug lines, however it is read: under a key named "password"
+// (in any case), through the secret getter, or inserted into another value by a reference.
+TEST_F(ConfReaderTest, SecretsAreLoggedAsPasswordMarks) {
+  ASSERT_TRUE(
+      build("dsls () = \"\" {\n"
+            "  password (String) = \"pw-one\" { }\n"
+            "  PassWord (String) = \"pw-two\" { }\n"
+            "  token (String) = \"pw-three\" { }\n"
+            "  login (String) = \"user:${dsls.password}\" { }\n"
+            "  plain (String) = \"visible\" { }\n"
+            "}\n"));
+  struct Case {
+    const char* path;
+    bool secretGetter;
+    const char* value;
+  };
+  const Case cases[] = {{"dsls.password", false, "pw-one"},
+                        {"dsls.PassWord", false, "pw-two"},
+                        {"dsls.token", true, "pw-three"},
+                        {"dsls.login", false, "user:pw-one"},
+                        {"dsls.password", true, "pw-one"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    log().records.clear();
+    std::string value;
+    ASSERT_EQ(ConfReader::kFound, c.secretGetter ? reader().getSecret(c.path, value)
+                                                 : reader().getString(c.path, value));
+    EXPECT_EQ(c.value, value);
+    bool marked = false;
+    for (const std::string& text : log().debugTexts()) {
+      EXPECT_EQ(std::string::npos, text.find("pw-")) << text;
+      marked = marked || text.find("<password>") != std::string::npos;
+    }
+    EXPECT_TRUE(marked);
+  }
+  log().records.clear();
+  std::string value;
+  ASSERT_EQ(ConfReader::kFound, reader().getString("dsls.plain", value));
+  EXPECT_TRUE(contains(log().debugTexts(), "ConfReader: Got final value \"visible\"."));
+}
+
 TEST_F(ConfValuesTest, StringsKeepEscapesAndTrimOrLowerOnRequest) {
   EXPECT_EQ("a\\b \"q\"", string("top.esc"));
   EXPECT_EQ("  MiXeD  ", string("top.mixed"));

@@ -18,6 +18,29 @@ std::string finalName(const std::string& name) {
   return name.substr(0, name.size() - 4) + "data";
 }
 
+constexpr char kOpenSuffix[] = ".make";
+constexpr std::size_t kOpenSuffixLength = sizeof kOpenSuffix - 1;
+// Names a writer tries before it gives up.
+constexpr int kNameAttempts = 1000;
+// A number before the suffix with more digits than this is taken as no number.
+constexpr std::size_t kMaxCounterDigits = 18;
+
+// "Seatrak.1700000000.Flex.1.41.make" becomes "Seatrak.1700000000.Flex.1.42.make": the number
+// before ".make" counted up; a name without one gets ".2" before the suffix.
+std::string nextName(const std::string& name) {
+  const bool hasSuffix =
+      name.size() >= kOpenSuffixLength &&
+      name.compare(name.size() - kOpenSuffixLength, kOpenSuffixLength, kOpenSuffix) == 0;
+  const std::size_t end = hasSuffix ? name.size() - kOpenSuffixLength : name.size();
+  std::size_t start = end;
+  while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
+  if (start == end || end - start > kMaxCounterDigits || start == 0 || name[start - 1] != '.') {
+    return name.substr(0, end) + ".2" + name.substr(end);
+  }
+  const unsigned long long counter = std::stoull(name.substr(start, end - start));
+  return name.substr(0, start) + std::to_string(counter + 1) + name.substr(end);
+}
+
 }  // namespace
 
 OutputWriter::OutputWriter(const std::string& fileName) : fileName_(fileName) {}
@@ -56,8 +79,10 @@ void OutputWriter::write(const std::string& text) {
     if (!isOpen()) {
       openFile();
       if (!resetDigest()) {
-        // Bytes without a digest could never be checked: the next write opens afresh.
+        // Bytes without a digest could never be checked: the empty file goes, and the next
+        // write creates it afresh.
         closeAfterFailure();
+        FileUtils::remove(fileName_, true);
         throw SeatrakException(ST_UNKNOWN, "Write", __FILE__, __LINE__);
       }
     }
@@ -85,6 +110,11 @@ void OutputWriter::finalize(bool keep) {
   try {
     appendBlock(check + "\n");
     std::string failure;
+    // A log that is to take its final name must be on the disk first: the name stands for a
+    // complete log, also after a power loss.
+    if (keep && !syncFile(failure)) {
+      throw FileException(FL_FLUSH, fileName_ + " - " + failure, __FILE__, __LINE__);
+    }
     if (!closeFile(failure)) {
       throw FileException(FL_CANNOT_CLOSE, fileName_ + " - " + failure, __FILE__, __LINE__);
     }
@@ -110,6 +140,21 @@ void OutputWriter::finalize(bool keep) {
                             "\"" + (FileOps::exists(target) ? ": the target exists" : ""),
                         __FILE__, __LINE__);
   }
+  // A system that cannot flush a folder keeps the rename as well as it can; the log itself is
+  // on the disk already.
+  FileOps::syncFolderOf(target);
+}
+
+void OutputWriter::openFile() {
+  std::string name = fileName_;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt, name = nextName(name)) {
+    // A name whose closed twin exists could never be renamed to it.
+    if (FileOps::exists(finalName(name))) continue;
+    if (!createFile(name)) continue;
+    fileName_ = name;
+    return;
+  }
+  throw FileException(FL_CANNOT_OPEN, fileName_ + " - no free name", __FILE__, __LINE__);
 }
 
 void OutputWriter::closeAfterFailure() {

@@ -8,7 +8,8 @@
 namespace Zorvat {
 
 // Writes one usage data log. The file is created at the first write, under the name given to
-// the constructor (ending in ".make"); every text is appended as it is and fed to a running
+// the constructor (ending in ".make") or, when that is in use, the next free one (see
+// openFile); every text is appended as it is and fed to a running
 // digest. finalize appends the check line (the digest's signature in the form of the data-log
 // version in force) and either gives the file its final ".data" name or removes it.
 //
@@ -36,7 +37,9 @@ class OutputWriter {
   // refuses the text.
   void write(const std::string& text);
   // Appends the check line and a line feed and closes the file; with keep the ".make" file is
-  // renamed to ".data", without keep it is removed. Throws SeatrakException code 10 when the
+  // flushed to the disk, renamed to ".data" and the rename flushed to the disk in turn (so
+  // that after a power loss a ".data" name never holds a short file), without keep it is
+  // removed. Throws SeatrakException code 10 when the
   // file is not open, FileException for file failures, SeatrakException code 1 ("Finalize")
   // for others. A refused rename (an existing ".data" file is never replaced) throws
   // FileException code 20 naming both files; the ".make" file stays, complete and closed.
@@ -54,9 +57,17 @@ class OutputWriter {
   void appendBlock(const std::string& text);
   void closeAfterFailure();
 
-  // The platform half (unix/OutputWriter.cpp).
-  // Opens the file for appending, creating it; throws FileException FL_CANNOT_OPEN.
+  // Creates and opens the log under its name or, while that name or its ".data" twin is in use
+  // (a log of another run with our process id in the same second: runs in containers share
+  // one data folder and may all be process 1), under the next free one, the number before
+  // ".make" counted up; fileName_ follows. Throws FileException FL_CANNOT_OPEN.
   void openFile();
+
+  // The platform half (unix/OutputWriter.cpp).
+  // Creates the file, which must not exist yet (not even as a link), and opens it for
+  // appending; false when the name is in use. Throws FileException FL_CANNOT_OPEN for any
+  // other failure.
+  bool createFile(const std::string& name);
   bool isOpen() const { return descriptor_ >= 0; }
   // Hands text to the system; at a failure the file is cut back to its size before the
   // call. Gives how many bytes of text are in the file afterwards: all of them, or on a
@@ -65,6 +76,9 @@ class OutputWriter {
   std::size_t appendBytes(const std::string& text, std::string& failure);
   // Closes the descriptor; false (failure names the cause) when the system reports an error.
   bool closeFile(std::string& failure);
+  // Waits until the file's data is on the disk; false (failure names the cause) when the
+  // system cannot promise that.
+  bool syncFile(std::string& failure);
 
   std::string fileName_;
   int descriptor_ = -1;

@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "common/BasicFile.h"
@@ -21,6 +23,41 @@ const std::string kDashLine(80, '-');
 constexpr std::string_view kNameReplaced = ",:;*?/\\";
 constexpr int kRenameAttempts = 3;
 constexpr std::uint64_t kRenamePauseMs = 10;
+
+// Permissions of a status log that did not exist before.
+constexpr std::uint32_t kNewFilePermissions = 0600;
+// BasicFile's error for a name in use, and how many names a work file tries.
+constexpr int kNameTaken = 14;
+constexpr int kWorkNames = 100;
+
+// Replaces the file at path by what write puts into a work file of this process, named
+// "<workPath>.<pid>" ("<workPath>.<pid>-<n>" while that is in use) and renamed over path once
+// it is complete. The work file is always a new file, made with the permissions that the file
+// at path has (0600 when there is none) and never through a link: a link planted in a folder
+// that others may write cannot make us write elsewhere, and two runs at once (they overlap at
+// every period boundary) never write into one work file. A work file cut short never
+// replaces the last complete file.
+void replaceFile(const std::string& path, const std::string& workPath, long pid,
+                 const std::function<bool(BasicFile&)>& write) {
+  std::uint32_t permissions = kNewFilePermissions;
+  FileOps::getPermissions(path, permissions);
+  const std::string stem = workPath + "." + std::to_string(pid);
+  std::string work = stem;
+  BasicFile file;
+  for (int n = 1; !file.createNew(work, permissions); ++n) {
+    if (file.getLastError() != kNameTaken || n == kWorkNames) return;
+    work = stem + "-" + std::to_string(n);
+  }
+  const bool written = write(file) && file.getLastError() == 0 && file.flush();
+  file.close();
+  if (written) {
+    for (int attempt = 1; attempt <= kRenameAttempts; ++attempt) {
+      if (FileUtils::rename(work, path, true)) return;
+      if (attempt < kRenameAttempts) Timer::sleep(kRenamePauseMs);
+    }
+  }
+  FileUtils::remove(work, true);
+}
 
 const char* kindName(int kind) {
   if (kind == Feature::kKindPackage) return "package";
@@ -193,24 +230,14 @@ void LicenseType::logProductStatus(const std::string& productName, const Feature
   const std::string workPath = path + ".bak";
   logger().debug(3, "   Logging status for product \"%s\" to file \"%s\"...",
                  LoggerUnit::params() << productName << path);
-  BasicFile file;
-  if (!file.open(workPath, FAM_WRITE)) return;
-  bool written = file.writeLine(headerText + "\nproduct=" + shownName + "\nEND_HEADER\n") &&
-                 file.writeLine(serversText);
-  if (written) {
+  replaceFile(path, workPath, processId(), [&](BasicFile& file) {
+    if (!file.writeLine(headerText + "\nproduct=" + shownName + "\nEND_HEADER\n") ||
+        !file.writeLine(serversText)) {
+      return false;
+    }
     logFeatures(features, file);
-    written = file.getLastError() == 0 && file.flush();
-  }
-  file.close();
-  if (!written) {
-    // A snapshot cut short must not replace the last complete one.
-    FileUtils::remove(workPath, true);
-    return;
-  }
-  for (int attempt = 1; attempt <= kRenameAttempts; ++attempt) {
-    if (FileUtils::rename(workPath, path, true)) return;
-    if (attempt < kRenameAttempts) Timer::sleep(kRenamePauseMs);
-  }
+    return true;
+  });
 }
 
 void LicenseType::logFeatures(const FeatureList& features, BasicFile& file) {

@@ -3,12 +3,16 @@
 // block ends; a stop signal ends a run within moments, with its logs closed; a write that
 // fails leaves nothing behind and is made good by the next one.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -239,6 +243,158 @@ TEST_F(ProgramRun, AtTheFileSizeLimitEndsByItselfWithLogsThatEndWithABlock) {
     const std::string path = line.substr(9, line.find(" of ") - 9);
     EXPECT_TRUE(ZorvatTest::pathExists(path)) << line;
   }
+}
+
+// ---- Power loss
+
+// What the disk holds after a power loss cannot be seen from a test; the order of the calls
+// that decide it can. Each closed log must have been flushed to the disk before it took its
+// ".data" name, and that name flushed in its folder after the rename: else the name of a
+// complete log may stand for a short or empty file.
+TEST_F(ProgramRun, DataLogIsOnTheDiskBeforeItTakesItsFinalNameAndSoIsTheName) {
+  const std::string trace = install_.path("sync.trace");
+  SeatrakRun run(
+      install_, {"-#", "2", "-?", "0"},
+      {std::string("LD_PRELOAD=") + ZORVAT_SYNC_TRACE_LIBRARY, "SYNC_TRACE_FILE=" + trace,
+       // The sanitizers' runtime would refuse a library loaded before it.
+       "ASAN_OPTIONS=verify_asan_link_order=0"});
+  ASSERT_EQ(0, run.wait(60)) << run.err();
+  std::vector<std::string> calls;
+  std::istringstream lines(ZorvatTest::readFile(trace));
+  for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  const std::vector<std::string> logs = install_.files("Data", ".data");
+  ASSERT_EQ(2u, logs.size());
+  const auto at = [&calls](const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) - calls.begin();
+  };
+  const std::string folder = std::filesystem::path(logs[0]).parent_path().string();
+  for (const std::string& log : logs) {
+    SCOPED_TRACE(log);
+    const std::string make = log.substr(0, log.size() - 4) + "make";
+    const auto synced = at("fsync " + make);
+    const auto renamed = at("rename " + make + " " + log);
+    ASSERT_LT(renamed, static_cast<std::ptrdiff_t>(calls.size())) << "no rename seen";
+    EXPECT_LT(synced, renamed) << "the log was not flushed before its rename";
+    const auto folderSynced =
+        std::find(calls.begin() + renamed, calls.end(), "fsync " + folder) - calls.begin();
+    EXPECT_LT(folderSynced, static_cast<std::ptrdiff_t>(calls.size()))
+        << "the folder was not flushed after the rename";
+  }
+}
+
+// ---- Logs that earlier runs left open
+
+// Makes the file look last changed that many seconds ago.
+void setAge(const std::string& path, std::int64_t seconds) {
+  const std::time_t then = std::time(nullptr) - seconds;
+  const timespec times[2] = {{then, 0}, {then, 0}};
+  ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW)) << path;
+}
+
+// The error lines of the log that name the file.
+int errorsNaming(const std::string& log, const std::string& path) {
+  int count = 0;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (startsWith(line, "ERROR") && line.find("\"" + path + "\"") != std::string::npos) ++count;
+  }
+  return count;
+}
+
+class LeftOpenLogs : public ProgramRun {
+ protected:
+  // Writes a ".make" file into the data folder, last changed ageSeconds ago.
+  std::string plant(const std::string& name, const std::string& text, std::int64_t ageSeconds) {
+    const std::string path = install_.path("Data/" + name);
+    EXPECT_TRUE(ZorvatTest::writeFile(path, text));
+    setAge(path, ageSeconds);
+    return path;
+  }
+  // Runs one test poll; the run's log text.
+  std::string run() {
+    resetServers();
+    SeatrakRun seatrak(install_, {"-#", "1", "-?", "0"});
+    EXPECT_EQ(0, seatrak.wait(60)) << seatrak.err();
+    return install_.logText();
+  }
+
+  const std::string body_ = "@seatrak.log.version=2.5\n\n@polling.start=1700000000\n0\n";
+  const std::string complete_ = body_ + SeatrakTest::checkLineOf(body_) + "\n";
+  // Above every process id the system hands out: a process that runs no more.
+  const std::string gone_ = "2147483646";
+  static constexpr std::int64_t kHour = 3600;
+};
+
+// A killed run leaves its log open; the next run must finish it when it is complete (killed
+// between the check line and the rename) and name it in an error otherwise, once; but only
+// when it is abandoned: its process runs no more, and it has not changed for twice the
+// longest interval, ten minutes at least. Nothing else is touched.
+TEST_F(LeftOpenLogs, AbandonedLogsAreFinishedOrNamedOnceAndNoOtherIsTouched) {
+  const std::string live = std::to_string(::getpid());
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string text;
+    std::int64_t age;
+    bool finished;
+    bool named;  // in an error
+  };
+  const std::string cut = body_ + "\n@polling.start=1700000300\n";
+  const std::string tampered = "@seatrak.log.version=2.5\n\n@polling.start=1700000001\n0\n" +
+                               SeatrakTest::checkLineOf(body_) + "\n";
+  const Case cases[] = {
+      {"complete, its run gone", "Seatrak.1.Flex." + gone_ + ".1.make", complete_, kHour, true,
+       false},
+      {"changed five minutes ago", "Seatrak.1.Flex." + gone_ + ".2.make", complete_, 300, false,
+       false},
+      {"its process runs", "Seatrak.1.Flex." + live + ".3.make", complete_, kHour, false, false},
+      {"cut after a block", "Seatrak.1.Flex." + gone_ + ".4.make", cut, kHour, false, true},
+      {"check line of other text", "Seatrak.1.Flex." + gone_ + ".5.make", tampered, kHour, false,
+       true},
+      {"closed twin exists", "Seatrak.1.Flex." + gone_ + ".6.make", complete_, kHour, false, true},
+      {"no process id in the name", "notes.make", complete_, kHour, false, false},
+  };
+  const std::string twin = plant("Seatrak.1.Flex." + gone_ + ".6.data", "another log\n", kHour);
+  for (const Case& c : cases) plant(c.file, c.text, c.age);
+
+  const std::string log = run();
+  EXPECT_EQ("another log\n", ZorvatTest::readFile(twin));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string make = install_.path("Data/" + c.file);
+    const std::string data = make.substr(0, make.size() - 4) + "data";
+    if (c.finished) {
+      EXPECT_FALSE(ZorvatTest::pathExists(make));
+      EXPECT_EQ(c.text, ZorvatTest::readFile(data));
+    } else {
+      EXPECT_EQ(c.text, ZorvatTest::readFile(make));
+    }
+    EXPECT_EQ(c.named ? 1 : 0, errorsNaming(log, make)) << log;
+  }
+}
+
+// The quiet time grows with the intervals of a live run: a log that an hourly run left open
+// may still be written by a run in another PID namespace for up to two hours. The live run is
+// stopped once its start-up is over.
+TEST_F(LeftOpenLogs, QuietTimeIsTwiceTheLongestIntervalOfALiveRun) {
+  const auto startLiveRun = [this] {
+    SeatrakRun live(install_, {"-d", "1", "-p", "7200", "-i", "3600"});
+    for (int i = 0; i < 3000 && install_.logText().find("Configuration read.") == std::string::npos;
+         ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    live.signal(SIGTERM);
+    EXPECT_EQ(0, live.wait(20)) << live.err() << install_.logText();
+    for (const std::string& file : install_.files("Log", ".log")) std::filesystem::remove(file);
+  };
+  const std::string make = plant("Seatrak.1.Flex." + gone_ + ".1.make", complete_, kHour + 60);
+  startLiveRun();
+  EXPECT_EQ(complete_, ZorvatTest::readFile(make));
+  setAge(make, 2 * kHour + 60);
+  startLiveRun();
+  EXPECT_FALSE(ZorvatTest::pathExists(make));
+  EXPECT_EQ(complete_,
+            ZorvatTest::readFile(install_.path("Data/Seatrak.1.Flex." + gone_ + ".1.data")));
 }
 
 // ---- Stop signals

@@ -37,6 +37,16 @@ inline std::string signatureLike(const std::string& body, const std::string& lik
   return signature;
 }
 
+// The check line with header that the poller's keys give body, as a writer closes a log.
+inline std::string checkLineOf(const std::string& body) {
+  Zorvat::Crypto::Signature* digest = nullptr;
+  Zorvat::Crypto::createDigest(digest, true);
+  Zorvat::Crypto::addToDigest(digest, body);
+  std::string checkLine = Zorvat::Crypto::getSignatureAES(digest, true);
+  Zorvat::Crypto::deleteDigest(digest);
+  return checkLine;
+}
+
 // A calendar clock that stands still at a time the test sets; installed for the object's
 // lifetime.
 class FixedClock : public Zorvat::Clock {

@@ -158,10 +158,12 @@ TEST_F(OutputWriterTest, DestroyingAnOpenWriterClosesTheLogWithItsCheckLine) {
   EXPECT_FALSE(pathExists(make_));
 }
 
+// The ".data" name was free when the log began (else it would have taken another name) and
+// was taken while it was written.
 TEST_F(OutputWriterTest, RefusedRenameIsReportedAndNeverReplacesAnExistingDataFile) {
-  ASSERT_TRUE(ZorvatTest::writeFile(data_, "another log\n"));
   OutputWriter writer(make_);
   writer.write(kPollA);
+  ASSERT_TRUE(ZorvatTest::writeFile(data_, "another log\n"));
   try {
     writer.finalize(true);
     ADD_FAILURE() << "a refused rename was not reported";
@@ -177,6 +179,24 @@ TEST_F(OutputWriterTest, RefusedRenameIsReportedAndNeverReplacesAnExistingDataFi
   EXPECT_EQ(kPollA, log.body);
   EXPECT_EQ(SeatrakTest::signatureLike(log.body, log.checkLine), log.checkLine);
   EXPECT_THROW(writer.finalize(true), SeatrakException);
+}
+
+// A log of another run under our name, or its closed twin, makes the log take the next free
+// counter; neither is touched.
+TEST_F(OutputWriterTest, NameInUseAtTheFirstWriteGivesWayToTheNextFreeCounter) {
+  ASSERT_TRUE(ZorvatTest::writeFile(make_, "another run's log\n"));
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("Seatrak.1700000000.Flex.4242.2.data"), "closed\n"));
+  {
+    OutputWriter writer(make_);
+    writer.write(kPollA);
+    EXPECT_EQ(dir_.file("Seatrak.1700000000.Flex.4242.3.make"), writer.getFileName());
+  }
+  EXPECT_EQ("another run's log\n", readFile(make_));
+  EXPECT_EQ("closed\n", readFile(dir_.file("Seatrak.1700000000.Flex.4242.2.data")));
+  SeatrakTest::SignedLog log;
+  ASSERT_TRUE(
+      SeatrakTest::splitSignedLog(readFile(dir_.file("Seatrak.1700000000.Flex.4242.3.data")), log));
+  EXPECT_EQ(kPollA, log.body);
 }
 
 TEST_F(OutputWriterTest, WriteOnAFullDiskThrowsFileException) {

@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,11 +30,17 @@ namespace SeatrakTest {
 class SeatrakRun {
  public:
   // With fileSizeLimit, the run may write files of that many bytes at most (as under
-  // "ulimit -f"), with the system's default answer to a write past it.
+  // "ulimit -f"), with the system's default answer to a write past it. A prelude is shell
+  // text run by the process that then becomes seatrak, in the installation's root: "$$" in
+  // it is the run's process id, so it can lay out what the run will meet under names that
+  // hold its id.
   SeatrakRun(const Installation& install, const std::vector<std::string>& arguments,
-             const std::vector<std::string>& environment = {}, std::uint64_t fileSizeLimit = 0)
+             const std::vector<std::string>& environment = {}, std::uint64_t fileSizeLimit = 0,
+             const std::string& prelude = "")
       : out_(install.path("run.out")), err_(install.path("run.err")) {
-    std::vector<std::string> words = {ZORVAT_SEATRAK_BINARY};
+    std::vector<std::string> words;
+    if (!prelude.empty()) words = {"/bin/sh", "-c", prelude + "\nexec \"$0\" \"$@\""};
+    words.push_back(ZORVAT_SEATRAK_BINARY);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<std::string> variables = environment;
     variables.push_back("ZORVAT_ENV=" + install.settingsFile());
@@ -51,10 +59,11 @@ class SeatrakRun {
     posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, install.root().c_str());
-    // A group of its own, so that a kill reaches the status tool it runs as well.
+    // A session of its own, so that a kill reaches the status tools it runs as well: each runs
+    // in a process group of its own, but all stay in the run's session.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    short flags = POSIX_SPAWN_SETPGROUP;
+    short flags = POSIX_SPAWN_SETSID;
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGXFSZ);
@@ -63,7 +72,6 @@ class SeatrakRun {
       posix_spawnattr_setsigdefault(&attributes, &defaults);
     }
     posix_spawnattr_setflags(&attributes, flags);
-    posix_spawnattr_setpgroup(&attributes, 0);
     // The child takes the limits this process has when it is made; this process writes
     // nothing in between.
     struct rlimit old {};
@@ -90,8 +98,11 @@ class SeatrakRun {
   // Kills the run and whatever it started with SIGKILL, and collects it.
   void kill() {
     if (!started_ || reaped_) return;
-    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
     reap(0);
+    // What it started may still be starting more; a few sweeps find the last of them.
+    for (int sweep = 0; sweep < 5 && killSession() > 0; ++sweep) {
+    }
   }
   // The exit status; -1 when the run ended by a signal, or did not end by itself within the
   // seconds (it is then killed). A guard against hangs, not a measure of speed.
@@ -123,6 +134,28 @@ class SeatrakRun {
     for (std::string& text : texts) result.push_back(text.data());
     result.push_back(nullptr);
     return result;
+  }
+  // Kills every process of the run's session; gives how many there were.
+  int killSession() const {
+    int killed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      // "pid (command) state ppid pgrp session ...": the command may hold blanks and ')'.
+      const std::string stat = ZorvatTest::readFile("/proc/" + name + "/stat");
+      const std::size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      long parent = 0;
+      long group = 0;
+      long session = 0;
+      if (std::sscanf(stat.c_str() + close + 1, " %*c %ld %ld %ld", &parent, &group, &session) !=
+              3 ||
+          session != pid_) {
+        continue;
+      }
+      if (::kill(static_cast<pid_t>(std::stol(name)), SIGKILL) == 0) ++killed;
+    }
+    return killed;
   }
   void notePeakMemory() {
     const std::string status = ZorvatTest::readFile("/proc/" + std::to_string(pid_) + "/status");

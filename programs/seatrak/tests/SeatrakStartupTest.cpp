@@ -257,8 +257,8 @@ TEST_F(SeatrakStartup, UnusableInstallationKeyFileStopsStartUp) {
 
 // Every code the poller logs, by module; a code without a text leaves a log line that says
 // only "(Message not found.)".
-const int kPollerCodes[] = {1,  2,  3,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 17, 18,
-                            19, 20, 21, 22, 23, 24, 25, 27, 29, 30, 32, 33, 34, 35, 36,
+const int kPollerCodes[] = {1,  2,  3,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16, 17, 18,
+                            19, 20, 21, 22, 23, 24, 25, 26, 27, 29, 30, 32, 33, 34, 35, 36,
                             37, 38, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51};
 const int kConfigurationCodes[] = {1, 2, 3, 14, 15, 16, 17, 18};
 

@@ -22,14 +22,19 @@ std::string errorText(int error) {
 
 }  // namespace
 
-void OutputWriter::openFile() {
+bool OutputWriter::createFile(const std::string& name) {
   // The permissions of a new log are those that the site's umask leaves, as for any file the
-  // poller creates.
-  const int descriptor = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  // poller creates. The log is always a new file: a name in use (a log of another run, a link
+  // planted in a data folder that others may write) is never opened, so nothing is ever
+  // appended to another file than our own.
+  const int descriptor =
+      ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666);
   if (descriptor < 0) {
-    throw FileException(FL_CANNOT_OPEN, fileName_ + " - " + errorText(errno), __FILE__, __LINE__);
+    if (errno == EEXIST) return false;
+    throw FileException(FL_CANNOT_OPEN, name + " - " + errorText(errno), __FILE__, __LINE__);
   }
   descriptor_ = descriptor;
+  return true;
 }
 
 std::size_t OutputWriter::appendBytes(const std::string& text, std::string& failure) {
@@ -61,6 +66,16 @@ bool OutputWriter::closeFile(std::string& failure) {
   // The descriptor is released even when close reports an error: it is never retried.
   const int result = ::close(descriptor_);
   descriptor_ = -1;
+  if (result == 0) return true;
+  failure = errorText(errno);
+  return false;
+}
+
+bool OutputWriter::syncFile(std::string& failure) {
+  int result;
+  do {
+    result = ::fsync(descriptor_);
+  } while (result != 0 && errno == EINTR);
   if (result == 0) return true;
   failure = errorText(errno);
   return false;
