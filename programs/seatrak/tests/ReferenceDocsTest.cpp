@@ -29,6 +29,9 @@
 #include "seatrak/LicenseTypeRegistry.h"
 #include "seatrak/Seatrak.h"
 #include "seatrak/datalog/Crypto.h"
+#include "seatrak/datalog/DataLogFormat.h"
+#include "seatrak/model/Entry.h"
+#include "seatrak/model/Feature.h"
 #include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -607,6 +610,60 @@ TEST(ReferenceDataLog, WorkedExampleVerifiesWithItsKeyFile) {
   ZorvatCorelib::Crypto::setKeyMaterial(ZorvatCorelib::Crypto::builtInKeys());
   EXPECT_EQ(signedLog.checkLine, computed)
       << "the check line of the worked example in data-log.md does not match its text";
+}
+
+// Both ways: the header lines of the table are those the data-log header writer writes.
+TEST(ReferenceDataLog, HeaderTableListsExactlyTheHeaderLinesWritten) {
+  const ReferenceDoc doc("data-log.md");
+  ASSERT_TRUE(doc.loaded()) << "docs/data-log.md";
+  std::set<std::string> documented;
+  for (const Row& row : doc.table("data-log-header")) {
+    const std::string line = code(row.at(0));
+    ASSERT_EQ('@', line.at(0)) << line;
+    documented.insert(line.substr(1));
+  }
+  const std::string writer = ZorvatTest::readFile(SeatrakTest::sourceDir() +
+                                                  "/programs/seatrak/datalog/DataLogHeader.cpp");
+  ASSERT_FALSE(writer.empty());
+  static const std::regex written(R"re((?:appendHeaderLine|appendWhenNew)\(\s*out,\s*"([^"]+)")re");
+  std::set<std::string> keys;
+  for (auto it = std::sregex_iterator(writer.begin(), writer.end(), written);
+       it != std::sregex_iterator(); ++it) {
+    keys.insert((*it)[1].str());
+  }
+  ASSERT_FALSE(keys.empty()) << "no header line found in DataLogHeader.cpp";
+  for (const std::string& key : keys) {
+    EXPECT_EQ(1u, documented.count(key))
+        << "the data log has the header line @" << key << ", which data-log.md does not list";
+  }
+  for (const std::string& key : documented) {
+    EXPECT_EQ(1u, keys.count(key))
+        << "data-log.md lists the header line @" << key << ", which no data log has";
+  }
+}
+
+std::size_t fieldCount(const std::string& record) {
+  return static_cast<std::size_t>(std::count(record.begin(), record.end(), ':')) + 1;
+}
+
+// The field tables have as many rows as a record of the default version has fields.
+TEST(ReferenceDataLog, FieldTablesHaveOneRowPerFieldOfARecord) {
+  const ReferenceDoc doc("data-log.md");
+  ASSERT_TRUE(doc.loaded()) << "docs/data-log.md";
+  const std::size_t shared = doc.table("data-log-fields").size();
+  const std::size_t entryOnly = doc.table("data-log-entry-fields").size();
+  Zorvat::Feature feature(nullptr);
+  feature.setName("solver");
+  Zorvat::Entry entry;
+  entry.setUser("jdoe");
+  const long version = Zorvat::LicenseType::kDefaultDataLogVersion;
+  std::string record;
+  Zorvat::DataLogFormat::appendFeatureRecord(record, Zorvat::DataLogFormat::kFeatureRecord, feature,
+                                             "cad", version);
+  EXPECT_EQ(shared, fieldCount(record.substr(0, record.size() - 1))) << record;
+  record.clear();
+  Zorvat::DataLogFormat::appendEntryRecord(record, feature, "cad", entry, false, version);
+  EXPECT_EQ(shared + entryOnly, fieldCount(record.substr(0, record.size() - 1))) << record;
 }
 
 // ---------------------------------------------------------------- settings, options, messages
