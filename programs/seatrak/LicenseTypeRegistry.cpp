@@ -177,6 +177,8 @@ std::string LicenseTypeRegistry::keyOf(const std::string& typeName) {
   return row == nullptr ? std::string() : std::string(row->key);
 }
 
+std::vector<LicenseTypeClass> LicenseTypeRegistry::table() { return rows(); }
+
 void LicenseTypeRegistry::install(const LicenseTypeClass& row) {
   for (LicenseTypeClass& existing : rows()) {
     if (std::string(existing.name) == row.name) {

@@ -61,6 +61,8 @@ class LicenseTypeRegistry {
   static const LicenseTypeClass* find(const std::string& typeName);
   // The type key of a type name; "" for an unknown name.
   static std::string keyOf(const std::string& typeName);
+  // A copy of every row, in table order: what a listing of the known types reads.
+  static std::vector<LicenseTypeClass> table();
   // Puts row in place of the row of its name, or appends it.
   static void install(const LicenseTypeClass& row);
   // The built-in rows again.
