@@ -13,13 +13,6 @@ constexpr char kLockPrefix[] = "/tmp/Zorvat-Lock-";
 // already there is left as its owner chose.
 constexpr mode_t kLockFileMode = 0644;
 
-constexpr char kEnforce[] = "MONOPOLY: enforce      ";
-constexpr char kEnforced[] = "MONOPOLY: ENFORCED     ";
-constexpr char kEnforceFail[] = "MONOPOLY: enforce FAIL ";
-constexpr char kRelax[] = "MONOPOLY: relax        ";
-constexpr char kRelaxed[] = "MONOPOLY: RELAXED      ";
-constexpr char kRelaxFail[] = "MONOPOLY: relax FAIL   ";
-
 // One byte at the descriptor's position, which stays at the start since nothing is written.
 bool recordLock(int fd, short type) {
   struct flock range = {};
