@@ -1,7 +1,8 @@
 # Front door: `make test` installs what is missing, builds and runs every test.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test demo asan asan-build fuzz bench format clean
+.PHONY: all deps build test demo asan asan-build fuzz bench format clean \
+        windows-deps win32 win64 windows
 
 all: build
 
@@ -38,6 +39,24 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	scripts/bench
+
+# Windows, cross-built with mingw-w64: the shipped 32-bit programs (build/win32, Release,
+# static: seatrak.exe and zorvat_tasklint.exe), and the x86-64 build with every test
+# (build/win64), whose tests run under wine64. The third-party libraries are built once per
+# machine into a shared cache (scripts/win/build-deps).
+windows-deps:
+	@scripts/install-deps windows
+
+win32: windows-deps
+	JOBS=$(JOBS) scripts/win/configure win32
+	cmake --build --preset win32 -j $(JOBS)
+
+win64: windows-deps
+	JOBS=$(JOBS) scripts/win/configure win64
+	cmake --build --preset win64 -j $(JOBS)
+
+windows: win32 win64
+	scripts/win/test -j $(JOBS)
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

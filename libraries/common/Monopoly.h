@@ -66,7 +66,14 @@ class Monopoly {
   std::string lockPath() const;
   // Whether the open lock file is still the one under its path (not removed by its holder).
   bool lockFileCurrent() const;
-  // Passes step (23 bytes wide) followed by debugName_ to the debug hook.
+  // The steps of the traces, 23 bytes wide.
+  static constexpr char kEnforce[] = "MONOPOLY: enforce      ";
+  static constexpr char kEnforced[] = "MONOPOLY: ENFORCED     ";
+  static constexpr char kEnforceFail[] = "MONOPOLY: enforce FAIL ";
+  static constexpr char kRelax[] = "MONOPOLY: relax        ";
+  static constexpr char kRelaxed[] = "MONOPOLY: RELAXED      ";
+  static constexpr char kRelaxFail[] = "MONOPOLY: relax FAIL   ";
+  // Passes step followed by debugName_ to the debug hook.
   void trace(const char* step) const;
 
   int32_t lockFile_ = -1;

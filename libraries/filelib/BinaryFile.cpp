@@ -75,7 +75,12 @@ bool BinaryFile::exists() { return FileTools::exists(name_); }
 
 long long BinaryFile::getByteSize() const {
   struct stat st;
+#ifdef _WIN32
+  // No links to stop at.
+  if (name_.empty() || ::stat(name_.c_str(), &st) != 0) return 0;
+#else
   if (name_.empty() || ::lstat(name_.c_str(), &st) != 0) return 0;
+#endif
   return static_cast<long long>(st.st_size);
 }
 

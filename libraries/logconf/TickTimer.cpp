@@ -11,22 +11,9 @@ namespace Zorvat {
 
 namespace {
 
-constexpr std::uint64_t kNanosecondTicks = 1000000000;
 constexpr std::uint64_t kSleepStepMs = 10;
-constexpr int kClockUnset = -2;
-constexpr int kNoClock = -1;
 
-std::atomic<std::uint64_t> ticksPerSecond{0};
-std::atomic<int> chosenClock{kClockUnset};
 std::once_flag randomSeeded;
-
-bool readClock(clockid_t clock, std::uint64_t& tick) {
-  timespec now{};
-  if (::clock_gettime(clock, &now) != 0) return false;
-  tick = static_cast<std::uint64_t>(now.tv_sec) * kNanosecondTicks +
-         static_cast<std::uint64_t>(now.tv_nsec);
-  return true;
-}
 
 // Whole intervals of `interval` needed to bring `from` to at least `to`.
 std::uint64_t intervalsToReach(std::uint64_t from, std::uint64_t to, std::uint64_t interval) {
@@ -36,42 +23,17 @@ std::uint64_t intervalsToReach(std::uint64_t from, std::uint64_t to, std::uint64
 
 }  // namespace
 
-TickTimer::TickTimer() {
-  std::uint64_t unset = 0;
-  ticksPerSecond.compare_exchange_strong(unset, kNanosecondTicks);
-}
+std::atomic<std::uint64_t> TickTimer::ticksPerSecond_{0};
 
-std::uint64_t TickTimer::getTick() const {
-  int clock = chosenClock;
-  std::uint64_t tick = 0;
-  if (clock == kClockUnset) {
-    if (readClock(CLOCK_MONOTONIC, tick)) {
-      chosenClock = CLOCK_MONOTONIC;
-      return tick;
-    }
-    if (readClock(CLOCK_REALTIME, tick)) {
-      chosenClock = CLOCK_REALTIME;
-      return tick;
-    }
-    chosenClock = kNoClock;
-    clock = kNoClock;
-  }
-  if (clock != kNoClock && readClock(clock, tick)) return tick;
-  // Without a tick clock a tick is a second, unless a timer has fixed the rate already.
-  std::uint64_t unset = 0;
-  ticksPerSecond.compare_exchange_strong(unset, 1);
-  return static_cast<std::uint64_t>(std::time(nullptr));
-}
-
-std::uint64_t TickTimer::getTicksPerSecond() { return ticksPerSecond; }
+std::uint64_t TickTimer::getTicksPerSecond() { return ticksPerSecond_; }
 
 std::uint64_t TickTimer::toTicks(std::uint64_t ms) {
-  const std::uint64_t rate = ticksPerSecond;
+  const std::uint64_t rate = ticksPerSecond_;
   return ms / 1000 * rate + ms % 1000 * rate / 1000;
 }
 
 std::uint64_t TickTimer::toMilliseconds(std::uint64_t ticks) {
-  const std::uint64_t rate = ticksPerSecond;
+  const std::uint64_t rate = ticksPerSecond_;
   if (rate == 0) return 0;
   return ticks / rate * 1000 + ticks % rate * 1000 / rate;
 }

@@ -6,11 +6,14 @@
 namespace Zorvat {
 
 // A monotonic tick clock: nanosecond ticks from CLOCK_MONOTONIC (else CLOCK_REALTIME; where
-// neither works, seconds from time()). The clock is chosen at the first reading and kept.
-// getTick is virtual so that a timer can be driven by another tick source.
+// neither works, seconds from time()); the clock is chosen at the first reading and kept. On
+// Windows a tick is a millisecond of the system's tick count (GetTickCount64), which grows
+// with the time since the system started and ignores changes of the system time. getTick is
+// virtual so that a timer can be driven by another tick source.
 class TickTimer {
  public:
-  // Sets the class-wide ticks per second to 1 000 000 000 when it is still unset.
+  // Sets the class-wide ticks per second to 1 000 000 000 (Windows: 1000) when it is still
+  // unset.
   TickTimer();
   virtual ~TickTimer() = default;
 
@@ -28,6 +31,10 @@ class TickTimer {
   static std::uint64_t toTicks(std::uint64_t ms);
   static std::uint64_t toMilliseconds(std::uint64_t ticks);
   static std::uint64_t getTicksPerSecond();
+
+ protected:
+  // Set once, by the first timer or by the first reading that finds no tick clock.
+  static std::atomic<std::uint64_t> ticksPerSecond_;
 };
 
 // The tick of its making, kept until update(). Safe to update in one thread and read in

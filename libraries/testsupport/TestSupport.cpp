@@ -1,41 +1,73 @@
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
+#include <time.h>
+
+#ifdef _WIN32
+#include <direct.h>
+#else
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <system_error>
 
 namespace ZorvatTest {
 
+namespace {
+
+// Sets or (value null) removes an environment variable, and lets the C library's time
+// functions see a changed TZ.
+void putEnv(const std::string& name, const char* value) {
+#ifdef _WIN32
+  // An empty value removes the variable.
+  ::_putenv_s(name.c_str(), value != nullptr ? value : "");
+  ::_tzset();
+#else
+  if (value != nullptr)
+    ::setenv(name.c_str(), value, 1);
+  else
+    ::unsetenv(name.c_str());
+  ::tzset();
+#endif
+}
+
+}  // namespace
+
 ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
   if (const char* old = ::getenv(name)) old_ = old;
-  if (value)
-    ::setenv(name, value->c_str(), 1);
-  else
-    ::unsetenv(name);
-  ::tzset();
+  putEnv(name_, value ? value->c_str() : nullptr);
 }
 
-ScopedEnv::~ScopedEnv() {
-  if (old_)
-    ::setenv(name_.c_str(), old_->c_str(), 1);
-  else
-    ::unsetenv(name_.c_str());
-  ::tzset();
-}
+ScopedEnv::~ScopedEnv() { putEnv(name_, old_ ? old_->c_str() : nullptr); }
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  // A fresh name of our own: create_directory tells whether it was already there.
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = testing::TempDir() + "zorvat-test-" + std::to_string(random());
+    std::error_code error;
+    if (std::filesystem::create_directory(candidate, error)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  ADD_FAILURE() << "cannot make a temporary folder in " << testing::TempDir();
+#else
   std::string pattern = testing::TempDir() + "zorvat-test-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
   path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -65,10 +97,44 @@ std::string readFile(const std::string& path) {
 }
 
 bool pathExists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
+int makeDir(const std::string& path, unsigned int mode) {
+#ifdef _WIN32
+  (void)mode;
+  return ::_mkdir(path.c_str());
+#else
+  return ::mkdir(path.c_str(), static_cast<mode_t>(mode));
+#endif
+}
+
+int makeSymlink(const std::string& target, const std::string& link) {
+  std::error_code error;
+  std::filesystem::create_symlink(target, link, error);
+  return error ? -1 : 0;
+}
+
+int makeFifo(const std::string& path, unsigned int mode) {
+#ifdef _WIN32
+  (void)path;
+  (void)mode;
+  return -1;
+#else
+  return ::mkfifo(path.c_str(), static_cast<mode_t>(mode));
+#endif
+}
+
+bool runsAsRoot() {
+#ifdef _WIN32
+  return false;
+#else
+  return ::geteuid() == 0;
+#endif
+}
+
+#ifndef _WIN32
 int exitCodeWithFileSizeLimit(std::uint64_t maxBytes, const std::function<int()>& body) {
   const pid_t pid = ::fork();
   if (pid < 0) {
@@ -91,5 +157,7 @@ int exitCodeWithFileSizeLimit(std::uint64_t maxBytes, const std::function<int()>
   if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
+
+#endif
 
 }  // namespace ZorvatTest

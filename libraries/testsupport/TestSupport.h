@@ -48,9 +48,21 @@ std::string readFile(const std::string& path);
 // Whether anything stands at path, a dangling link included: links are not followed.
 bool pathExists(const std::string& path);
 
-// Runs body in a child process whose files may grow to at most maxBytes (writes past it fail
-// the way they do on a full disk) and returns the child's exit code, body's result; -1 when
+// Fixture steps in the form of the POSIX calls they stand for (0 on success, -1 on failure),
+// so that test files compile for every platform; a test that needs what a platform lacks is
+// left out of that platform's build. makeDir: Windows has no modes and ignores mode.
+// makeFifo: always -1 on Windows, which has no named pipes in the file system.
+int makeDir(const std::string& path, unsigned int mode);
+int makeSymlink(const std::string& target, const std::string& link);
+int makeFifo(const std::string& path, unsigned int mode);
+// Whether the tests run with the rights of the superuser (never on Windows).
+bool runsAsRoot();
+
+#ifndef _WIN32
+// POSIX only. Runs body in a child process whose files may grow to at most maxBytes (writes past it
+// fail the way they do on a full disk) and returns the child's exit code, body's result; -1 when
 // the child did not exit normally.
 int exitCodeWithFileSizeLimit(std::uint64_t maxBytes, const std::function<int()>& body);
+#endif
 
 }  // namespace ZorvatTest

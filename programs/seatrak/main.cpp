@@ -25,7 +25,9 @@ struct TrappedSignal {
 
 constexpr TrappedSignal kStopSignals[] = {
     {SIGABRT, "SIGABRT"}, {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"},
+#ifndef _WIN32
     {SIGQUIT, "SIGQUIT"}, {SIGHUP, "SIGHUP"},
+#endif
 };
 
 void reportUntrapped(const char* name) {
@@ -48,10 +50,12 @@ int main(int argc, char** argv) {
   for (const TrappedSignal& trapped : kStopSignals) {
     if (std::signal(trapped.number, onStopSignal) == SIG_ERR) reportUntrapped(trapped.name);
   }
+#ifndef _WIN32
   // A status command that closes its pipe early must not end the run.
   if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) reportUntrapped("SIGPIPE");
   // A write past a file-size limit fails as on a full disk and is undone, instead of ending
   // the run half-way through a data-log block.
   if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) reportUntrapped("SIGXFSZ");
+#endif
   return Zorvat::runSeatrak(argc, argv, stopRequested, std::cout, std::cerr);
 }

@@ -24,7 +24,11 @@ template <class App>
 int runEntry(int argc, char** argv) {
   using ZorvatCorelib::AppFrame;
   AppFrame::detachFromParentProcess(argc, argv);
+#ifdef _WIN32
+  for (const int signal : {SIGABRT, SIGINT, SIGTERM}) {
+#else
   for (const int signal : {SIGABRT, SIGINT, SIGTERM, SIGCHLD}) {
+#endif
     std::signal(signal, AppFrame::signalQuit);
   }
   AppFrame::CommandLineC = argc;

@@ -16,6 +16,16 @@ using Zorvat::JobException;
 using Zorvat::SeatrakException;
 using Zorvat::TimeException;
 
+// The detailed message's lines end with the platform's line end: text written with '\n'.
+std::string lines(std::string text) {
+#ifdef _WIN32
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
+    text.insert(at, 1, '\r');
+  }
+#endif
+  return text;
+}
+
 struct MessageCase {
   int code;
   const char* message;
@@ -191,8 +201,8 @@ TEST(ExceptionDetails, ThrowSiteTextOfAJobFailureShowsOnlyInTheDetailedMessage) 
   EXPECT_EQ("Job: Unable to start the job. Consult OS error code for more details. (Code: 61.2)",
             base.getMessage());
   EXPECT_EQ(
-      "Job: Unable to start the job. Consult OS error code for more details. (Code: 61.2)\n"
-      "  >  (Failed to fork: Resource busy)\n  >  ProcessInstance.(88)",
+      lines("Job: Unable to start the job. Consult OS error code for more details. (Code: 61.2)\n"
+            "  >  (Failed to fork: Resource busy)\n  >  ProcessInstance.(88)"),
       base.getDetailedMessage());
 }
 
@@ -269,7 +279,8 @@ TEST(ExceptionDetails, WithoutDescriptionOrLocationsEqualsMessageWithoutLineEnd)
 TEST(ExceptionDetails, DescriptionLineFollowsMessage) {
   const FileException e(Zorvat::FL_EXISTS_NOT, "/tmp/x.conf");
   EXPECT_EQ("/tmp/x.conf", e.getDescription());
-  EXPECT_EQ("File: File does not exist. (Code: 60.2)\n  >  (/tmp/x.conf)", e.getDetailedMessage());
+  EXPECT_EQ(lines("File: File does not exist. (Code: 60.2)\n  >  (/tmp/x.conf)"),
+            e.getDetailedMessage());
 }
 
 TEST(ExceptionDetails, TrailListsThrowSiteFirstAndKeepsTheDot) {
@@ -283,16 +294,15 @@ TEST(ExceptionDetails, TrailListsThrowSiteFirstAndKeepsTheDot) {
       throw e;
     }
   } catch (const Exception& e) {
-    EXPECT_EQ(
-        "File: Unable to write. (Code: 60.12)\n  >  (data.log)\n"
-        "  >  FilePlain.(177) - FilePlain.(107)",
-        e.getDetailedMessage());
+    EXPECT_EQ(lines("File: Unable to write. (Code: 60.12)\n  >  (data.log)\n"
+                    "  >  FilePlain.(177) - FilePlain.(107)"),
+              e.getDetailedMessage());
   }
 }
 
 TEST(ExceptionDetails, TrailWithoutDescription) {
   TimeException e(TimeException::TM_MONTH, "", "DateTime.cpp", 1190);
-  EXPECT_EQ("Time: Month out of range: (1 - 12). (Code: 4.6)\n  >  DateTime.(1190)",
+  EXPECT_EQ(lines("Time: Month out of range: (1 - 12). (Code: 4.6)\n  >  DateTime.(1190)"),
             e.getDetailedMessage());
 }
 
@@ -313,7 +323,7 @@ TEST(ExceptionDetails, LocationModuleIsBaseNameWithoutSuffix) {
     SCOPED_TRACE(c.source);
     Exception e(1);
     e.addLocation(c.source, 7);
-    EXPECT_EQ(std::string("Exception: Unknown error (Code: 63.1)\n  >  ") + c.shown,
+    EXPECT_EQ(lines(std::string("Exception: Unknown error (Code: 63.1)\n  >  ") + c.shown),
               e.getDetailedMessage());
   }
 }
@@ -321,16 +331,16 @@ TEST(ExceptionDetails, LocationModuleIsBaseNameWithoutSuffix) {
 TEST(ExceptionDetails, EmptySourceFileAddsNoLocation) {
   Exception e(2, "why", "", 5);
   e.addLocation("", 9);
-  EXPECT_EQ("Exception: Unknown error (Code: 63.2)\n  >  (why)", e.getDetailedMessage());
+  EXPECT_EQ(lines("Exception: Unknown error (Code: 63.2)\n  >  (why)"), e.getDetailedMessage());
 }
 
 TEST(ExceptionDetails, CopyHasItsOwnTrail) {
   const FileException first(Zorvat::FL_RENAME, "x", "Lock.cpp", 10);
   FileException copy(first);
   copy.addLocation("Other.cpp", 20);
-  EXPECT_EQ("File: Failed to rename. (Code: 60.20)\n  >  (x)\n  >  Lock.(10)",
+  EXPECT_EQ(lines("File: Failed to rename. (Code: 60.20)\n  >  (x)\n  >  Lock.(10)"),
             first.getDetailedMessage());
-  EXPECT_EQ("File: Failed to rename. (Code: 60.20)\n  >  (x)\n  >  Lock.(10) - Other.(20)",
+  EXPECT_EQ(lines("File: Failed to rename. (Code: 60.20)\n  >  (x)\n  >  Lock.(10) - Other.(20)"),
             copy.getDetailedMessage());
   EXPECT_EQ(first.getCode(), copy.getCode());
   EXPECT_EQ(first.getDescription(), copy.getDescription());

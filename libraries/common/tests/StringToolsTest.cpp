@@ -449,8 +449,15 @@ TEST(StringToolsEscape, TableForms) {
 }
 
 TEST(StringToolsNumbers, IntegersToText) {
+  // long is 64 bits wide on Linux, 32 on Windows.
+#ifdef _WIN32
+  EXPECT_EQ("-2147483648", StringTools::toString(LONG_MIN));
+  EXPECT_EQ("4294967295", StringTools::toString(ULONG_MAX));
+#else
   EXPECT_EQ("-9223372036854775808", StringTools::toString(LONG_MIN));
   EXPECT_EQ("18446744073709551615", StringTools::toString(ULONG_MAX));
+#endif
+  EXPECT_EQ("-9223372036854775808", StringTools::toString(static_cast<long long>(INT64_MIN)));
   EXPECT_EQ("-5", StringTools::toString(-5LL));
   EXPECT_EQ("0", StringTools::toString(0ULL));
 }
@@ -494,6 +501,10 @@ TEST(StringToolsNumbers, TextToNumbers) {
     std::int64_t asInt64;
     std::uint64_t asUInt64;
   };
+  // strtoul works in the width of long: 64 bits on Linux, 32 on Windows, where a larger number
+  // gives ULONG_MAX.
+  constexpr unsigned long kInt64MaxAsULong =
+      sizeof(long) == 8 ? static_cast<unsigned long>(9223372036854775807ULL) : ULONG_MAX;
   const Case cases[] = {
       {"12", 12, 12, 12},
       {"12x", 0, 12, 12},
@@ -505,7 +516,7 @@ TEST(StringToolsNumbers, TextToNumbers) {
       {"+1", 0, 0, 0},
       {"--1", 0, 0, 0},
       {"007", 7, 7, 7},
-      {"9223372036854775807", 9223372036854775807UL, INT64_MAX, 9223372036854775807ULL},
+      {"9223372036854775807", kInt64MaxAsULong, INT64_MAX, 9223372036854775807ULL},
       {"-9223372036854775808", 0, INT64_MIN, 0},
       {"18446744073709551615", ULONG_MAX, -1, UINT64_MAX},
       // No overflow check: the arithmetic wraps.

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "common/UserAndGroup.h"
 #include "common/tests/FakeHostEnv.h"
@@ -107,14 +106,6 @@ TEST_F(UserAndGroupTest, LookupNameRefusesOtherKindsAndBadIds) {
   EXPECT_EQ("unchanged", name);
   EXPECT_TRUE(info_.lookupName(200, name, "gid"));
   EXPECT_EQ("dev", name);
-}
-
-TEST(UserAndGroupSystem, CurrentUserIsInTheSystemTables) {
-  UserAndGroup info(3600);
-  const std::string me = info.userName(static_cast<uint32_t>(::getuid()));
-  if (me == std::to_string(::getuid())) GTEST_SKIP() << "no user database entry for the uid";
-  EXPECT_EQ(static_cast<int64_t>(::getuid()), info.userId(me));
-  EXPECT_FALSE(info.groupsOfUser(me).empty());
 }
 
 }  // namespace

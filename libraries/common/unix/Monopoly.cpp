@@ -16,13 +16,6 @@ constexpr mode_t kLockFileMode = 0644;
 // How often one attempt follows a lock file that its holders keep removing.
 constexpr int kFileChanges = 3;
 
-constexpr char kEnforce[] = "MONOPOLY: enforce      ";
-constexpr char kEnforced[] = "MONOPOLY: ENFORCED     ";
-constexpr char kEnforceFail[] = "MONOPOLY: enforce FAIL ";
-constexpr char kRelax[] = "MONOPOLY: relax        ";
-constexpr char kRelaxed[] = "MONOPOLY: RELAXED      ";
-constexpr char kRelaxFail[] = "MONOPOLY: relax FAIL   ";
-
 // One byte at the descriptor's position, which stays at the start since nothing is written.
 bool recordLock(int fd, short type) {
   struct flock range = {};

@@ -1,10 +1,7 @@
 #include "corelib/base/ThreadLock.h"
 
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include "corelib/base/ParamStream.h"
+#include "corelib/base/ProcessIds.h"
 #include "corelib/ims/Logger.h"
 #include "corelib/time/DateTime.h"
 
@@ -65,44 +62,26 @@ void debug(const char* text) {
   TraceLog->debug(text);
 }
 
-std::uint64_t currentThreadId() {
-  thread_local const std::uint64_t id = static_cast<std::uint64_t>(syscall(SYS_gettid));
+// Asked on every step, so each thread asks the system once.
+std::uint64_t selfId() {
+  thread_local const std::uint64_t id = currentThreadId();
   return id;
 }
 
 }  // namespace
 
-struct ThreadLock::Impl {
-  pthread_mutexattr_t attributes;
-  pthread_mutex_t mutex;
-};
-
 ThreadLock::~ThreadLock() {
   if (nestCount_ >= 2) nestCount_ = 1;
   if (nestCount_ != 0) unlock();
-  if (initialised_.load()) {
-    pthread_mutex_destroy(&impl_->mutex);
-    pthread_mutexattr_destroy(&impl_->attributes);
-  }
-  delete impl_;
+  if (initialised_.load()) destroy(impl_);
 }
 
 void ThreadLock::initialize() {
   std::call_once(initOnce_, [this] {
-    impl_ = new Impl;
-    pthread_mutexattr_init(&impl_->attributes);
-    pthread_mutex_init(&impl_->mutex, &impl_->attributes);
+    impl_ = create();
     initialised_.store(true);
   });
 }
-
-bool ThreadLock::doLock(bool wait) {
-  const int result =
-      wait ? pthread_mutex_lock(&impl_->mutex) : pthread_mutex_trylock(&impl_->mutex);
-  return result == 0;
-}
-
-bool ThreadLock::doUnlock() { return pthread_mutex_unlock(&impl_->mutex) == 0; }
 
 void ThreadLock::doNestedLocking() { ++nestCount_; }
 
@@ -111,12 +90,12 @@ bool ThreadLock::doNestedUnlocking() {
   return nestCount_ > 0;
 }
 
-bool ThreadLock::ensureHaveLock() const { return ownerThread_.load() == currentThreadId(); }
+bool ThreadLock::ensureHaveLock() const { return ownerThread_.load() == selfId(); }
 
 bool ThreadLock::lock(bool blocking) {
   floodLockStart(this, blocking);
   initialize();
-  const std::uint64_t self = currentThreadId();
+  const std::uint64_t self = selfId();
   const std::uint64_t owner = ownerThread_.load();
   // Only this thread can make the owner equal to itself, so the test needs no mutex.
   if (owner == self) {

@@ -48,7 +48,12 @@ class ThreadLock {
   bool ensureHaveLock() const;
 
  private:
+  // The platform's mutex: a plain pthread mutex on Linux, a critical section on
+  // Windows. Only the platform halves know its layout.
   struct Impl;
+  static Impl* create();
+  // Destroys the mutex and frees impl.
+  static void destroy(Impl* impl);
 
   std::atomic<bool> initialised_{false};
   // Kernel thread id of the holder, 0 when free. Written only by the holder, read by anyone.

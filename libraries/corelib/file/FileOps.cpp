@@ -1,8 +1,5 @@
 #include "corelib/file/FileOps.h"
 
-#include <fcntl.h>
-#include <stdio_ext.h>
-
 #include "corelib/base/StringTools.h"
 #include "corelib/system/SystemTools.h"
 
@@ -33,7 +30,7 @@ std::uint16_t swapBytes(std::uint16_t value) {
 int readByte(FILE* stream) {
   for (;;) {
     if (std::feof(stream) || std::ferror(stream)) return EOF;
-    if (__fwritable(stream)) std::fseek(stream, 0, SEEK_CUR);
+    if (FileOps::isOpenForWriting(stream)) std::fseek(stream, 0, SEEK_CUR);
     const int c = std::fgetc(stream);
     if (c == EOF) return EOF;
     if (FileOps::IgnoreCR && c == 0x0D) continue;
@@ -44,7 +41,9 @@ int readByte(FILE* stream) {
 // A stream open for reading and writing is repositioned first, as stdio requires between
 // reading and writing.
 bool writeByte(FILE* stream, unsigned char byte) {
-  if (__freadable(stream) && __fwritable(stream)) std::fseek(stream, 0, SEEK_CUR);
+  if (FileOps::isOpenForReading(stream) && FileOps::isOpenForWriting(stream)) {
+    std::fseek(stream, 0, SEEK_CUR);
+  }
   return std::fputc(byte, stream) != EOF;
 }
 
@@ -77,16 +76,6 @@ FILE* FileOps::openFIO(const std::string& path, bool truncate, bool append) {
 
 FILE* FileOps::openFIO(const std::wstring& path, bool truncate, bool append) {
   return openFIO(StringTools::convert(path), truncate, append);
-}
-
-void FileOps::markHandle(FILE* stream) {
-  if (stream == nullptr) return;
-  const int fd = fileno(stream);
-  const int flags = fd < 0 ? -1 : fcntl(fd, F_GETFD);
-  // Standard error, not standard output: the validator prints its results on standard output.
-  if (flags < 0 || fcntl(fd, F_SETFD, flags | FD_CLOEXEC) < 0) {
-    std::fputs("Failed to set FD_CLOEXEC\n", stderr);
-  }
 }
 
 int FileOps::closeF(FILE* stream) {

@@ -31,8 +31,13 @@ class FileOps {
   // "w+b" when truncate, else "a+b" when append, else "r+b".
   static FILE* openFIO(const std::string& path, bool truncate, bool append);
   static FILE* openFIO(const std::wstring& path, bool truncate, bool append);
-  // Sets close-on-exec on the stream's descriptor.
+  // Sets close-on-exec on the stream's descriptor (Windows: its handle is not inherited).
   static void markHandle(FILE* stream);
+  // Whether the stream was opened with write access (write-only or update), respectively with
+  // read access: the reading and writing steps reposition such a stream between directions,
+  // as stdio requires.
+  static bool isOpenForWriting(FILE* stream);
+  static bool isOpenForReading(FILE* stream);
   static int closeF(FILE* stream);
 
   // False at end of file, on an error or for a null stream.

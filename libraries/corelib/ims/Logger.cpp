@@ -1,12 +1,10 @@
 #include "corelib/ims/Logger.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <utility>
 
 #include "corelib/base/GlobalData.h"
+#include "corelib/base/ProcessIds.h"
 #include "corelib/base/StringTools.h"
 #include "corelib/time/DateTime.h"
 
@@ -76,8 +74,8 @@ void Logger::log(int level, std::string text, ParamStream values) const {
   record.level = level;
   record.source = loggerName_;
   record.time = DateTime::getCurrentTime();
-  record.threadId = static_cast<std::int64_t>(syscall(SYS_gettid));
-  record.processId = static_cast<int>(getpid());
+  record.threadId = static_cast<std::int64_t>(currentThreadId());
+  record.processId = currentProcessId();
   record.text = std::move(text);
   record.values = std::move(values);
 
@@ -173,11 +171,12 @@ bool Logger::isValidDebugLevel(const std::string& name) {
 
 std::string Logger::formatSource(std::string path, unsigned int line) {
 #ifdef _WIN32
-  const char kDirSeparator = '\\';
+  // Both separators: the compilers of a Windows build write either into source paths.
+  const char* const kDirSeparators = "\\/";
 #else
-  const char kDirSeparator = '/';
+  const char* const kDirSeparators = "/";
 #endif
-  const std::string::size_type cut = path.rfind(kDirSeparator);
+  const std::string::size_type cut = path.find_last_of(kDirSeparators);
   if (cut != std::string::npos) path.erase(0, cut + 1);
 
   std::string text = " @logsrc{file=\"";

@@ -1,5 +1,7 @@
 #include "corelib/system/ProcessLock.h"
 
+#include <climits>
+
 namespace ZorvatCorelib {
 
 ProcessLock::AlreadyHaveName::AlreadyHaveName() { name_ = "AlreadyHaveName"; }
@@ -22,13 +24,24 @@ void ProcessLock::setName(const std::string& name) {
 
 bool ProcessLock::initialize() {
   if (name_.empty()) throw HaveNoName();
+#ifdef _WIN32
+  std::string path = "Global\\";
+#else
   std::string path = "/tmp/lock_";
+  fdOpen_ = false;
+#endif
   path.reserve(path.size() + name_.size());
   for (const char c : name_) path += (c == '/' || c == ':' || c == '\\') ? '_' : c;
   name_ = path;
-  fdOpen_ = false;
   initialized_ = true;
   return true;
+}
+
+int ProcessLock::attemptsFor(unsigned long long timeoutMs) {
+  const unsigned long long tries = timeoutMs / 10 + 1;
+  return tries > static_cast<unsigned long long>(INT_MAX)
+             ? static_cast<int>(static_cast<unsigned int>(tries))
+             : static_cast<int>(tries);
 }
 
 bool ProcessLock::reEnforce(int pid) {

@@ -21,6 +21,10 @@ std::map<SystemTools::DetailCode, std::string> SystemTools::Details;
 ThreadLock SystemTools::DetailsLock;
 bool SystemTools::DetailsObtained = false;
 std::uint64_t SystemTools::AppStart = DateTime::getCurrentTime();
+std::map<long long, SystemTools::IDDef> SystemTools::UserIDMap;
+std::map<long long, SystemTools::IDDef> SystemTools::GroupIDMap;
+ThreadLock SystemTools::IDMapLock;
+const TimeSpan SystemTools::IDTimeout(30000);
 
 namespace {
 

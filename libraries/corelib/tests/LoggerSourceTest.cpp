@@ -32,6 +32,12 @@ const SourceCase kSources[] = {
     {"dir/", 3, " @logsrc{file=\"\" line=3};"},
     {"/abs/path/f.h", 0, " @logsrc{file=\"f.h\" line=0};"},
     {"x.cc", 4294967295u, " @logsrc{file=\"x.cc\" line=4294967295};"},
+#ifdef _WIN32
+    {"C:\\src\\a\\w.cpp", 5, " @logsrc{file=\"w.cpp\" line=5};"},
+    {"../lib\\mixed/m.cpp", 6, " @logsrc{file=\"m.cpp\" line=6};"},
+#else
+    {"a\\b.cc", 8, " @logsrc{file=\"a\\b.cc\" line=8};"},
+#endif
 };
 
 TEST_F(LoggerSourceTest, KeepsOnlyTheFileNameAndTheLine) {

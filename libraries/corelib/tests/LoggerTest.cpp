@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <stdexcept>
 #include <string>
@@ -178,8 +183,13 @@ TEST_F(LoggerTest, RecordCarriesSourceValuesAndCaller) {
   const Record& r = collector.records[0];
   EXPECT_EQ("Found % of %", r.text);
   EXPECT_EQ("Found 3 of files", r.filled);
+#ifdef _WIN32
+  EXPECT_EQ(static_cast<int>(GetCurrentProcessId()), r.processId);
+  EXPECT_EQ(static_cast<std::int64_t>(GetCurrentThreadId()), r.threadId);
+#else
   EXPECT_EQ(static_cast<int>(getpid()), r.processId);
   EXPECT_EQ(static_cast<std::int64_t>(syscall(SYS_gettid)), r.threadId);
+#endif
   EXPECT_GT(r.time, 2209075200000u);  // after 1970
 }
 

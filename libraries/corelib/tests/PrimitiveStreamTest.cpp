@@ -111,14 +111,15 @@ TEST(PrimitiveStreamTest, WideTextIsStoredAsItsMemoryBytes) {
 }
 
 TEST(PrimitiveStreamTest, TruncatedWideBytesAreNotReadPastTheEnd) {
-  // Five bytes hold one whole wide character; the stray byte is dropped.
+  // One whole wide character and a stray byte: the stray byte is dropped.
   const std::wstring one(L"Q");
   std::string bytes(reinterpret_cast<const char*>(one.data()), sizeof(wchar_t));
   bytes += 'x';
   std::wstring value;
   ASSERT_TRUE(makeElement(PrimitiveStream::ET_WSTRING, bytes).get(value));
   EXPECT_EQ(L"Q", value);
-  EXPECT_EQ(L"", makeElement(PrimitiveStream::ET_WSTRING, "abc").getAsWString());
+  const std::string partOfOne(sizeof(wchar_t) - 1, 'a');
+  EXPECT_EQ(L"", makeElement(PrimitiveStream::ET_WSTRING, partOfOne).getAsWString());
 }
 
 TEST(PrimitiveStreamTest, GetRefusesOtherTypesAndLeavesTargetAlone) {

@@ -197,7 +197,12 @@ TEST(StringToolsSubCompare, OrdersBytesUnsigned) {
   EXPECT_EQ(-1, StringTools::subCompare(std::string("hello"), 5, ""));
   EXPECT_EQ(0, StringTools::subCompare(std::string("hello"), 4, ""));
   EXPECT_EQ(1, StringTools::subCompare(std::string("\xE9"), 0, "a"));
+  // wchar_t is signed 32-bit on Linux and unsigned 16-bit on Windows.
+#ifdef _WIN32
+  EXPECT_EQ(1, StringTools::subCompare(std::wstring(1, wchar_t(-1)), 0, L"a"));
+#else
   EXPECT_EQ(-1, StringTools::subCompare(std::wstring(1, wchar_t(-1)), 0, L"a"));
+#endif
 }
 
 TEST(StringToolsEscape, LineFeedAndBackslashRoundTrip) {

@@ -43,7 +43,12 @@ TEST(StringToolsProtectedForm, WritesNonPrintableAndHashAsCodes) {
   EXPECT_EQ("a#35;#233;", StringTools::pconvert(text, L""));
   // Listed characters are kept as their low byte.
   EXPECT_EQ("a#", StringTools::pconvert(std::wstring(L"a#"), L"#"));
+  // wchar_t is signed 32-bit on Linux and unsigned 16-bit on Windows.
+#ifdef _WIN32
+  EXPECT_EQ("#10;#65535;", StringTools::pconvert(std::wstring{L'\n', wchar_t(-1)}, L""));
+#else
   EXPECT_EQ("#10;#-1;", StringTools::pconvert(std::wstring{L'\n', wchar_t(-1)}, L""));
+#endif
 }
 
 TEST(StringToolsProtectedForm, ReadsCodesAndKeepsBrokenEscapes) {
@@ -318,9 +323,14 @@ TEST(StringToolsHash, MultipliesBy37AndAddsUnsignedBytes) {
   EXPECT_EQ(static_cast<std::uint64_t>(StringTools::hashInt64(longText)),
             StringTools::hashUInt64(longText));
   EXPECT_EQ(h32, StringTools::hashUInt32(std::wstring(40, L'z')));
-  // Wide characters count as signed codes.
+  // Wide characters count as their codes: signed 32-bit on Linux, unsigned 16-bit on Windows.
+#ifdef _WIN32
+  EXPECT_EQ(0xFFFFu, StringTools::hashUInt32(std::wstring(1, wchar_t(-1))));
+  EXPECT_EQ(0xFFFFu, StringTools::hashUInt64(std::wstring(1, wchar_t(-1))));
+#else
   EXPECT_EQ(static_cast<std::uint32_t>(-1), StringTools::hashUInt32(std::wstring(1, wchar_t(-1))));
   EXPECT_EQ(UINT64_MAX, StringTools::hashUInt64(std::wstring(1, wchar_t(-1))));
+#endif
 }
 
 TEST(ToStringHelpers, FromIntAndFromErrno) {

@@ -26,9 +26,10 @@ TEST(TickInterval, RandomPartIsWholeSecondsBelowTheCappedLimit) {
   bool sawLarge = false;
   for (int i = 0; i < 2000; ++i) {
     const uint64_t drawn = interval.getRandomOffset();
-    ASSERT_EQ(0u, drawn % 1000000000u);
-    ASSERT_LE(drawn, 58ull * 1000000000u);
-    sawLarge = sawLarge || drawn >= 30ull * 1000000000u;
+    const uint64_t second = interval.getTicksPerSecond();
+    ASSERT_EQ(0u, drawn % second);
+    ASSERT_LE(drawn, 58 * second);
+    sawLarge = sawLarge || drawn >= 30 * second;
   }
   EXPECT_TRUE(sawLarge);
 }
@@ -116,10 +117,11 @@ TEST(AlignedTickInterval, HundredMillisecondGrid) {
 
 TEST(AlignedTickInterval, AlignmentIsCutBelowHalfAnInterval) {
   FakeCoreClock clock(gmtValue(2024, 5, 1, 10, 7, 30));
-  AlignedTickInterval late(900000, 600000, 0);  // cut to 449999.999999 ms
-  clock.advance(7 * 60000 + 30000 + 449999);
-  EXPECT_FALSE(late.isTime());
-  clock.advanceNanoseconds(999998);
+  AlignedTickInterval late(900000, 600000, 0);  // cut to half an interval less one tick
+  // A tick is a nanosecond on Linux, a millisecond on Windows.
+  const uint64_t tickNs = 1000000000 / late.getTicksPerSecond();
+  clock.advance(7 * 60000 + 30000);
+  clock.advanceNanoseconds(450000ull * 1000000 - tickNs - 1);
   EXPECT_FALSE(late.isTime());
   clock.advanceNanoseconds(1);
   EXPECT_TRUE(late.isTime());

@@ -10,27 +10,32 @@ namespace {
 using ZorvatCorelibTest::FakeCoreClock;
 using ZorvatCorelibTest::gmtValue;
 
-constexpr uint64_t kMs = 1000000;  // ticks
+// Ticks of a millisecond: Linux counts nanoseconds, Windows milliseconds.
+#ifdef _WIN32
+constexpr uint64_t kMs = 1;
+#else
+constexpr uint64_t kMs = 1000000;
+#endif
 
 TEST(TickTimer, SpansAreSignedMillisecondsRoundedTowardZero) {
   const TickTimer timer;
   const uint64_t a = 7000000000000000000u;
-  EXPECT_EQ(1, timer.getSpanMS(a, a + 1999999));
-  EXPECT_EQ(-1, timer.getSpanMS(a + 1999999, a));
-  EXPECT_EQ(0, timer.getSpanMS(a, a + 999999));
+  EXPECT_EQ(1, timer.getSpanMS(a, a + 2 * kMs - 1));
+  EXPECT_EQ(-1, timer.getSpanMS(a + 2 * kMs - 1, a));
+  EXPECT_EQ(0, timer.getSpanMS(a, a + kMs - 1));
   FakeCoreClock clock(gmtValue(2024, 5, 1));
   EXPECT_EQ(-2500, timer.getSpanMS(timer.getTickFromNow(2500)));
   EXPECT_EQ(2500, timer.getSpanMS(timer.getTickFromNow(-2500)));
-  EXPECT_EQ(1000000000u, timer.getTicksPerSecond());
+  EXPECT_EQ(1000 * kMs, timer.getTicksPerSecond());
   EXPECT_EQ(1500 * kMs, timer.toTicks(1500));
-  EXPECT_EQ(1500u, timer.toMilliseconds(1500 * kMs + 999999));
+  EXPECT_EQ(1500u, timer.toMilliseconds(1500 * kMs + kMs - 1));
 }
 
 TEST(TickTimer, TicksCarryTheOffsetAndConvertToTimeValues) {
   FakeCoreClock clock(gmtValue(2024, 5, 1, 10));
   const TickTimer timer;
   const uint64_t now = timer.getTick();
-  EXPECT_EQ(TickTimer::kTickOffset + 5000000000u, now);
+  EXPECT_EQ((TickTimer::kTickOffsetMs + 5000) * kMs, now);
   EXPECT_EQ(0u, timer.toTimeType(0));
   EXPECT_EQ(gmtValue(2024, 5, 1, 10), timer.toTimeType(now));
   EXPECT_EQ(gmtValue(2024, 5, 1, 10, 0, 2), timer.toTimeType(now + 2000 * kMs));

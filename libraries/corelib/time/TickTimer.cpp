@@ -17,13 +17,23 @@ uint64_t TickTimer::TICKS_PER_SEC = 0;
 uint64_t TickTimer::TICKS_PER_MS = 0;
 
 TickTimer::TickTimer() {
+#ifdef _WIN32
+  // A tick is one millisecond of the system's tick count.
+  TICKS_PER_SEC = 1000;
+  TICKS_PER_MS = 1;
+#else
   TICKS_PER_SEC = 1000000000;
   TICKS_PER_MS = 1000000;
+#endif
 }
 
 TickTimer::~TickTimer() = default;
 
-uint64_t TickTimer::readClock() { return kTickOffset + Clock::current().monotonicNanoseconds(); }
+uint64_t TickTimer::readClock() {
+  const uint64_t nanosecondsPerTick = 1000000 / TICKS_PER_MS;
+  return kTickOffsetMs * TICKS_PER_MS +
+         Clock::current().monotonicNanoseconds() / nanosecondsPerTick;
+}
 
 uint64_t TickTimer::getTick() const { return readClock(); }
 

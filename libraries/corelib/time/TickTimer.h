@@ -4,13 +4,15 @@
 
 namespace ZorvatCorelib {
 
-// Reads the monotonic clock as a tick count (nanoseconds plus a fixed offset) and converts
-// between ticks, milliseconds and DateTime values. The statics are set by the first
+// Reads the monotonic clock as a tick count (nanoseconds plus a fixed offset; on Windows
+// milliseconds of the system's tick count plus the same offset) and converts between ticks,
+// milliseconds and DateTime values. The statics are set by the first
 // constructor of the family; the first reading and the first random draw are not guarded
 // against two threads doing them at once. Instances are not shared between threads.
 class TickTimer {
  public:
-  static constexpr uint64_t kTickOffset = 604195200000000000;  // added to every reading
+  // Added to every reading, in milliseconds (6993 days): ticks start far above zero.
+  static constexpr uint64_t kTickOffsetMs = 604195200000;
 
   static uint64_t TICKS_PER_SEC;
   static uint64_t TICKS_PER_MS;

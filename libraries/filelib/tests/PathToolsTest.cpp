@@ -216,8 +216,14 @@ TEST(PathToolsForms, WindowsFormsOnlySwapSeparators) {
   EXPECT_TRUE(PathTools::isWindowsPath("a\\b"));
   EXPECT_FALSE(PathTools::isWindowsPath("a/b"));
   EXPECT_EQ("a\\b\\c", PathTools::getWindowsPath("a/b/c"));
+  // Windows paths ignore case and take backslashes.
+#ifdef _WIN32
+  EXPECT_EQ("a/b", PathTools::getStandard("A/b"));
+  EXPECT_EQ("A\\b", PathTools::getPlatformPath("A/b"));
+#else
   EXPECT_EQ("A/b", PathTools::getStandard("A/b"));
   EXPECT_EQ("A/b", PathTools::getPlatformPath("A/b"));
+#endif
 }
 
 }  // namespace

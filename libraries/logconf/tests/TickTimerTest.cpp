@@ -9,7 +9,14 @@ using Zorvat::AlignedTickInterval;
 using Zorvat::TickInterval;
 using Zorvat::TickTimer;
 
+// Ticks of a second and of a millisecond: nanoseconds on Linux, the milliseconds of the
+// system's tick count on Windows.
+#ifdef _WIN32
+constexpr std::uint64_t kSecond = 1000;
+#else
 constexpr std::uint64_t kSecond = 1000000000;
+#endif
+constexpr std::uint64_t kMs = kSecond / 1000;
 
 // Timers read the ticks the test sets. The constructors read the real clock; recalc() and
 // alignNextStart() restart them on the test's ticks.
@@ -21,7 +28,7 @@ class Driven : public Base {
   std::uint64_t now = 1000 * kSecond;
 };
 
-TEST(TickTimer, TicksAreNanosecondsAndNeverGoBackwards) {
+TEST(TickTimer, TicksCountThePlatformUnitAndNeverGoBackwards) {
   TickTimer timer;
   EXPECT_EQ(kSecond, TickTimer::getTicksPerSecond());
   const std::uint64_t first = timer.getTick();
@@ -33,12 +40,12 @@ TEST(TickTimer, TicksAreNanosecondsAndNeverGoBackwards) {
 
 TEST(TickTimer, ConvertsBetweenTicksAndMilliseconds) {
   TickTimer timer;
-  EXPECT_EQ(1500 * 1000000ULL, TickTimer::toTicks(1500));
-  EXPECT_EQ(1500u, TickTimer::toMilliseconds(1500 * 1000000ULL + 999999));
-  EXPECT_EQ(-250, timer.getSpanMS(2 * kSecond, 2 * kSecond - 250 * 1000000ULL));
-  EXPECT_EQ(250, timer.getSpanMS(2 * kSecond, 2 * kSecond + 250 * 1000000ULL));
+  EXPECT_EQ(1500 * kMs, TickTimer::toTicks(1500));
+  EXPECT_EQ(1500u, TickTimer::toMilliseconds(1500 * kMs + kMs - 1));
+  EXPECT_EQ(-250, timer.getSpanMS(2 * kSecond, 2 * kSecond - 250 * kMs));
+  EXPECT_EQ(250, timer.getSpanMS(2 * kSecond, 2 * kSecond + 250 * kMs));
   // Far beyond what ms * ticks per second holds in 64 bits.
-  EXPECT_EQ(100000000000ULL * 1000000ULL, TickTimer::toTicks(100000000000ULL));
+  EXPECT_EQ(100000000000ULL * kMs, TickTimer::toTicks(100000000000ULL));
   EXPECT_EQ(~0ULL, timer.getMaxTick());
   const std::uint64_t ahead = timer.getTickFromNow(-1000);
   EXPECT_LE(timer.getSpanMS(ahead), 61000);
@@ -93,7 +100,7 @@ TEST(AlignedTickInterval, OffsetStaysBelowHalfAnInterval) {
     std::int64_t ticks;
   };
   const Case kCases[] = {{0, 0},
-                         {1500, 1500 * 1000000LL},
+                         {1500, 1500 * static_cast<std::int64_t>(kMs)},
                          {5000, 5 * static_cast<std::int64_t>(kSecond) - 1},
                          {-5000, 1 - 5 * static_cast<std::int64_t>(kSecond)},
                          {-99000, 1 - 5 * static_cast<std::int64_t>(kSecond)}};

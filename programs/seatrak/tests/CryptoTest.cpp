@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <string>
@@ -358,8 +357,8 @@ TEST_F(InstallationKeys, RefusesAMissingFileAndOneThatIsNoRegularFile) {
     const char* reason;
     int code;
   };
-  ::mkdir(dir_.file("keys.d").c_str(), 0700);
-  ::mkfifo(dir_.file("keys.fifo").c_str(), 0600);
+  ZorvatTest::makeDir(dir_.file("keys.d"), 0700);
+  ZorvatTest::makeFifo(dir_.file("keys.fifo"), 0600);
   const Row rows[] = {
       {"missing", dir_.file("absent.keys"), "does not exist", Zorvat::FileException::FL_EXISTS_NOT},
       {"below a missing folder", dir_.file("absent/x.keys"), "does not exist",
@@ -381,7 +380,7 @@ TEST_F(InstallationKeys, RefusesAMissingFileAndOneThatIsNoRegularFile) {
 }
 
 TEST_F(InstallationKeys, RefusesAKeyFileItCannotRead) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  if (ZorvatTest::runsAsRoot()) GTEST_SKIP() << "root reads files without read permission";
   const std::string path = writeKeyFile(keyFileText(), 0200);
   try {
     Crypto::readKeyFile(path);

@@ -288,9 +288,9 @@ TEST_F(HandleValidatorTest, NameScanTakesTheLastNameLineAnywhere) {
 TEST_F(HandleValidatorTest, PathsThatAreNoRegularFileReadAsEmpty) {
   EXPECT_FALSE(validator_.loadHandle(dir_.file("missing.conf")));
   const std::string folder = dir_.file("folder.conf");
-  ASSERT_EQ(0, ::mkdir(folder.c_str(), 0755));
+  ASSERT_EQ(0, ZorvatTest::makeDir(folder, 0755));
   const std::string fifo = dir_.file("fifo.conf");
-  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+  ASSERT_EQ(0, ZorvatTest::makeFifo(fifo, 0644));
   // Neither may block or loop: a pipe without a writer would wait for ever.
   for (const std::string& path : {folder, fifo}) {
     SCOPED_TRACE(path);

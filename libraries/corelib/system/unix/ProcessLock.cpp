@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 #include "corelib/time/DateTime.h"
 
@@ -92,10 +91,7 @@ bool ProcessLock::lock(bool wait) {
 
 bool ProcessLock::lock(unsigned long long timeoutMs) {
   if (timeoutMs == 0) return lock(true);
-  const unsigned long long tries = timeoutMs / kRetryPauseMs + 1;
-  const int attempts = tries > static_cast<unsigned long long>(INT_MAX)
-                           ? static_cast<int>(static_cast<unsigned int>(tries))
-                           : static_cast<int>(tries);
+  const int attempts = attemptsFor(timeoutMs);
   for (int attempt = 0; attempt < attempts; ++attempt) {
     if (!initialized_) initialize();
     const int pid = ::getpid();

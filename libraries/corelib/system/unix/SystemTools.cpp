@@ -16,11 +16,6 @@
 
 namespace ZorvatCorelib {
 
-std::map<long long, SystemTools::IDDef> SystemTools::UserIDMap;
-std::map<long long, SystemTools::IDDef> SystemTools::GroupIDMap;
-ThreadLock SystemTools::IDMapLock;
-const TimeSpan SystemTools::IDTimeout(30000);
-
 namespace {
 
 // The next whitespace-separated decimal number of text from pos, as a signed 32-bit value
