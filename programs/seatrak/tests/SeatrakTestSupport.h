@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "seatrak/LicenseTypeRegistry.h"
 #include "seatrak/Seatrak.h"
 #include "testsupport/TestSupport.h"
+#ifdef _WIN32
+#include "testsupport/win32/TestRegistry.h"
+#endif
 
 namespace SeatrakTest {
 
@@ -60,7 +64,16 @@ class Installation {
 
   const std::string& root() const { return root_; }
   std::string path(const std::string& relative) const { return root_ + relative; }
-  std::string settingsFile() const { return root_ + "zorvat.conf"; }
+  // Where the settings store is, the value of ZORVAT_ENV: the file zorvat.conf on Linux; on
+  // Windows, whose store is the registry, a key of the installation's own below
+  // HKEY_LOCAL_MACHINE.
+  std::string settingsFile() const {
+#ifdef _WIN32
+    return settingsKey_.path();
+#else
+    return root_ + "zorvat.conf";
+#endif
+  }
 
   // Replaces the settings store's lines.
   void setSettings(const std::string& lines) {
@@ -128,11 +141,36 @@ class Installation {
   }
 
  private:
+#ifdef _WIN32
+  // Each "key:type=value" line becomes a value of the key: a number for the type "long", else
+  // a text.
+  void writeSettings() const {
+    settingsKey_.clear();
+    std::istringstream lines(settings_);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty()) continue;
+      const std::size_t colon = line.find(':');
+      const std::size_t equals = line.find('=', colon);
+      ASSERT_TRUE(colon != std::string::npos && equals != std::string::npos) << line;
+      const std::string name = line.substr(0, colon);
+      const std::string value = line.substr(equals + 1);
+      if (line.compare(colon + 1, equals - colon - 1, "long") == 0) {
+        ASSERT_TRUE(settingsKey_.setDWord("", name, static_cast<std::uint32_t>(std::stol(value))));
+      } else {
+        ASSERT_TRUE(settingsKey_.setString("", name, value));
+      }
+    }
+  }
+#else
   void writeSettings() const { ASSERT_TRUE(ZorvatTest::writeFile(settingsFile(), settings_)); }
+#endif
 
   ZorvatTest::TempDir dir_;
   std::string root_;
   std::string settings_;
+#ifdef _WIN32
+  ZorvatTest::TestRegistryKey settingsKey_{"HKEY_LOCAL_MACHINE"};
+#endif
 };
 
 inline bool startsWith(const std::string& text, const std::string& start) {
