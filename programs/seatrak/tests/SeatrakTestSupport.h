@@ -49,7 +49,9 @@ inline std::string reportPath(const std::string& folder, const std::string& name
 // root folder with its trailing '/'.
 class Installation {
  public:
-  Installation() : root_(dir_.path() + "/") {
+  // The root is written with '/' on Windows too: it goes into configuration text, whose
+  // quoted values take '\\' as an escape.
+  Installation() : root_(withSlashes(dir_.path()) + "/") {
     for (const char* folder : {"Configuration", "Log", "Data", "temp", "bin", "licenses"}) {
       std::filesystem::create_directories(root_ + folder);
     }
@@ -60,6 +62,11 @@ class Installation {
     settings_ = "InstallDir:string=" + root_ + "\nConfigurationDir:string=" + root_ +
                 "Configuration/\nStartupLogDir:string=" + root_ + "Log/\n";
     writeSettings();
+  }
+
+  static std::string withSlashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
   }
 
   const std::string& root() const { return root_; }
