@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <sstream>
 #include <vector>
 
 namespace ZorvatTest {
@@ -94,6 +96,26 @@ bool TestRegistryKey::setDWord(const std::string& subKey, const std::string& nam
                                std::uint32_t value) const {
   return setRaw(subKey, name, REG_DWORD,
                 std::string(reinterpret_cast<const char*>(&value), sizeof value));
+}
+
+bool TestRegistryKey::setEntries(const std::string& lines) const {
+  clear();
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    const std::size_t colon = line.find(':');
+    const std::size_t equals = colon == std::string::npos ? colon : line.find('=', colon);
+    if (equals == std::string::npos) return false;
+    const std::string name = line.substr(0, colon);
+    const std::string value = line.substr(equals + 1);
+    const bool written =
+        line.compare(colon + 1, equals - colon - 1, "long") == 0
+            ? setDWord("", name,
+                       static_cast<std::uint32_t>(std::strtol(value.c_str(), nullptr, 10)))
+            : setString("", name, value);
+    if (!written) return false;
+  }
+  return true;
 }
 
 std::optional<std::string> TestRegistryKey::read(const std::string& subKey, const std::string& name,

@@ -36,6 +36,10 @@ class TestRegistryKey {
               const std::string& bytes) const;
   bool setString(const std::string& subKey, const std::string& name, const std::string& text) const;
   bool setDWord(const std::string& subKey, const std::string& name, std::uint32_t value) const;
+  // Makes the key hold exactly the entries of settings-store lines "name:type=value" (empty
+  // lines passed over): a number for the type "long", else a text. False when a line has no
+  // such form or a value cannot be written.
+  bool setEntries(const std::string& lines) const;
   // The value's bytes, and its type when type is given; nothing when it cannot be read.
   std::optional<std::string> read(const std::string& subKey, const std::string& name,
                                   std::uint32_t* type = nullptr) const;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -149,25 +148,7 @@ class Installation {
 
  private:
 #ifdef _WIN32
-  // Each "key:type=value" line becomes a value of the key: a number for the type "long", else
-  // a text.
-  void writeSettings() const {
-    settingsKey_.clear();
-    std::istringstream lines(settings_);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.empty()) continue;
-      const std::size_t colon = line.find(':');
-      const std::size_t equals = line.find('=', colon);
-      ASSERT_TRUE(colon != std::string::npos && equals != std::string::npos) << line;
-      const std::string name = line.substr(0, colon);
-      const std::string value = line.substr(equals + 1);
-      if (line.compare(colon + 1, equals - colon - 1, "long") == 0) {
-        ASSERT_TRUE(settingsKey_.setDWord("", name, static_cast<std::uint32_t>(std::stol(value))));
-      } else {
-        ASSERT_TRUE(settingsKey_.setString("", name, value));
-      }
-    }
-  }
+  void writeSettings() const { ASSERT_TRUE(settingsKey_.setEntries(settings_)); }
 #else
   void writeSettings() const { ASSERT_TRUE(ZorvatTest::writeFile(settingsFile(), settings_)); }
 #endif
