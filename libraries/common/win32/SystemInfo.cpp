@@ -255,44 +255,12 @@ int32_t SystemInfo::getSystemInfo(const std::string& key, long& value) {
   return getSystemInfo(getZorvatLocation(""), key, value, x64());
 }
 
-int32_t SystemInfo::getClientSystemInfo(const std::string& key, std::string& value) {
-  return getSystemInfo(key, value);
-}
-
-int32_t SystemInfo::getClientSystemInfo(const std::string& key, long& value) {
-  return getSystemInfo(key, value);
-}
-
-int32_t SystemInfo::getServerSystemInfo(const std::string& key, std::string& value) {
-  return getSystemInfo(key, value);
-}
-
-int32_t SystemInfo::getServerSystemInfo(const std::string& key, long& value) {
-  return getSystemInfo(key, value);
-}
-
 int32_t SystemInfo::setSystemInfo(const std::string& key, const std::string& value) {
   return setSystemInfo(getZorvatLocation(""), key, value, x64());
 }
 
 int32_t SystemInfo::setSystemInfo(const std::string& key, long value) {
   return setSystemInfo(getZorvatLocation(""), key, value, x64());
-}
-
-int32_t SystemInfo::setClientSystemInfo(const std::string& key, const std::string& value) {
-  return setSystemInfo(key, value);
-}
-
-int32_t SystemInfo::setClientSystemInfo(const std::string& key, long value) {
-  return setSystemInfo(key, value);
-}
-
-int32_t SystemInfo::setServerSystemInfo(const std::string& key, const std::string& value) {
-  return setSystemInfo(key, value);
-}
-
-int32_t SystemInfo::setServerSystemInfo(const std::string& key, long value) {
-  return setSystemInfo(key, value);
 }
 
 // ----------------------------------------------------------------- root and product key
