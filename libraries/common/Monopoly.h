@@ -17,6 +17,9 @@ namespace Zorvat {
 // on with the file now under the name. Record locks belong to the process, so two named
 // objects of one process never exclude each other, and one named object must be used by one
 // thread at a time.
+// On Windows the named form is a named mutex instead, which exists exactly while one object
+// holds it; '/' and '\\' in the name count as '_', and only the thread that took it can give it
+// back.
 // No operation throws; every step answers true or false.
 class Monopoly {
  public:

@@ -34,6 +34,9 @@ bool saveInfoData();
 // or the file that ZORVAT_ENV names. Every operation reads the whole file; a set writes it
 // back as a whole under the named process lock ConfigFile + ".lock", so writers of different
 // processes exclude each other and readers see either the old or the new file.
+// On Windows the store is the registry: one value per setting (REG_SZ or REG_DWORD) of the
+// product key below the root hive, the key ZORVAT_ENV names when it exists; texts have their
+// "${name}" references to other settings filled, and ConfigFile names the product key.
 // Thread rule: the store's state is process-wide and unlocked; call it from one thread at a
 // time. The root, sub-key and raw-value operations serve the Windows registry form only.
 class SystemInfo {

@@ -139,7 +139,7 @@ MessageHandleCode SystemBase::query(const ImsMessage& message) {
     return Handled;
   }
   if (request->type == kSystemString) return querySystem(*request);
-  return queryLocalConfFileReg(*request);
+  return routedToLocalStore(*request) ? queryLocalConf(*request) : queryLocalConfFileReg(*request);
 }
 
 MessageHandleCode SystemBase::set(const ImsMessage& message) {
@@ -149,7 +149,7 @@ MessageHandleCode SystemBase::set(const ImsMessage& message) {
     request->result = kFailure;
     return HandledStop;
   }
-  return setLocalConfFileReg(*request);
+  return routedToLocalStore(*request) ? setLocalConf(*request) : setLocalConfFileReg(*request);
 }
 
 int SystemBase::mapSysKey(std::string& key, std::string& argument) {
@@ -303,10 +303,6 @@ MessageHandleCode SystemBase::queryLocalConfFileReg(SystemQueryParam& request) {
   return HandledStop;
 }
 
-MessageHandleCode SystemBase::queryLocalConf(SystemQueryParam& request) {
-  return queryLocalConfFileReg(request);
-}
-
 MessageHandleCode SystemBase::setLocalConfFileReg(SystemQueryParam& request) {
   if (request.type < kLocalInt || request.type > kLocalSet) {
     request.result = kInvalidType;
@@ -357,14 +353,14 @@ MessageHandleCode SystemBase::setLocalConfFileReg(SystemQueryParam& request) {
   return HandledStop;
 }
 
-MessageHandleCode SystemBase::setLocalConf(SystemQueryParam& request) {
-  return setLocalConfFileReg(request);
-}
-
 std::string SystemBase::getLocalString(const std::string& key) {
   std::string value;
   SystemQueryParam request(key, kLocalString, &value, 0);
-  queryLocalConfFileReg(request);
+  if (UseFileRegistry || !defaultsFromLocalStore()) {
+    queryLocalConfFileReg(request);
+  } else {
+    queryLocalConf(request);
+  }
   return value;
 }
 

@@ -45,6 +45,11 @@ class SystemBase : public ImsAgent {
   // Flag bits of a request.
   static constexpr int kTrim = 2;  // trim white space of texts (types 24 and 25)
   static constexpr int kAdd = 16;  // add a number to the stored one (types 21 to 23, set only)
+  // Windows only: the user's settings rather than the machine's; and the store, the registry
+  // when kLocalStore is set without kFileStore.
+  static constexpr int kUserScope = 1;
+  static constexpr int kFileStore = 4;
+  static constexpr int kLocalStore = 8;
 
   // Setting one of the agent's hooks failed; the cause is kept.
   class SystemBase_FailedToSetIMSHook : public Exception {
@@ -71,8 +76,11 @@ class SystemBase : public ImsAgent {
   // Cuts ".argument" off the key and looks the key up exactly; 0 for an unknown key.
   static int mapSysKey(std::string& key, std::string& argument);
   static MessageHandleCode queryLocalConfFileReg(SystemQueryParam& request);
-  static MessageHandleCode queryLocalConf(SystemQueryParam& request);
   static MessageHandleCode setLocalConfFileReg(SystemQueryParam& request);
+  // The machine's own store of local settings: on Linux the file registry (the two above); on
+  // Windows the registry below the product key, where the flag bit 1 (kUserScope) selects the
+  // user's hive unless the user is SYSTEM.
+  static MessageHandleCode queryLocalConf(SystemQueryParam& request);
   static MessageHandleCode setLocalConf(SystemQueryParam& request);
   // The local string settings "InstallDir", "ConfigurationDir" and "TempDir" as stored; empty
   // when missing or unreadable.
@@ -90,6 +98,11 @@ class SystemBase : public ImsAgent {
   // answered.
   static SystemQueryParam* requestOf(const ImsMessage& message);
   static std::string getLocalString(const std::string& key);
+  // Whether a query or set of a local setting goes to queryLocalConf/setLocalConf rather than
+  // the file registry; and whether the installation's own directories are read there. Both
+  // are false on Linux, whose local settings live in the file registry.
+  static bool routedToLocalStore(const SystemQueryParam& request);
+  static bool defaultsFromLocalStore();
 
   std::uint64_t queryHookId_ = 0;
   std::uint64_t setHookId_ = 0;

@@ -162,22 +162,6 @@ int32_t SystemInfo::getSystemInfo(const std::string& key, long& value) {
   return result;
 }
 
-int32_t SystemInfo::getClientSystemInfo(const std::string& key, std::string& value) {
-  return getSystemInfo(key, value);
-}
-
-int32_t SystemInfo::getClientSystemInfo(const std::string& key, long& value) {
-  return getSystemInfo(key, value);
-}
-
-int32_t SystemInfo::getServerSystemInfo(const std::string& key, std::string& value) {
-  return getSystemInfo(key, value);
-}
-
-int32_t SystemInfo::getServerSystemInfo(const std::string& key, long& value) {
-  return getSystemInfo(key, value);
-}
-
 int32_t SystemInfo::getSystemInfo(const std::string& key, const std::string& name,
                                   std::string& value, bool /*flag*/) {
   return getSystemInfo(Root + key + name, value);
@@ -194,22 +178,6 @@ int32_t SystemInfo::setSystemInfo(const std::string& key, const std::string& val
 
 int32_t SystemInfo::setSystemInfo(const std::string& key, long value) {
   return setEntry(key, kLong, std::to_string(value));
-}
-
-int32_t SystemInfo::setClientSystemInfo(const std::string& key, const std::string& value) {
-  return setSystemInfo(key, value);
-}
-
-int32_t SystemInfo::setClientSystemInfo(const std::string& key, long value) {
-  return setSystemInfo(key, value);
-}
-
-int32_t SystemInfo::setServerSystemInfo(const std::string& key, const std::string& value) {
-  return setSystemInfo(key, value);
-}
-
-int32_t SystemInfo::setServerSystemInfo(const std::string& key, long value) {
-  return setSystemInfo(key, value);
 }
 
 int32_t SystemInfo::setSystemInfo(const std::string& key, const std::string& name,

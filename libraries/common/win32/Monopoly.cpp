@@ -1,7 +1,11 @@
 // Windows members of Monopoly. The unnamed form, the lock between the threads of one process
 // that the configuration reader and the log agents take on every step, is a critical section.
-// The named form, a lock between processes, is not written yet: making one works, so that the
-// classes holding one can be built, but taking it throws a FileException rather than pretend.
+// The named form, a lock between processes, is a named mutex whose mere existence marks the
+// lock as held: its holder creates it and keeps the handle, everyone else finds the name taken
+// and fails at once without waiting. The name loses its '/' and '\\' (which a mutex name may
+// not hold) to '_', so "a/b" and "a\\b" name one lock. For the named form lockFile_ is unused and
+// lockFileOpen_ tells whether it has a name to try, so that a timed enforce does not wait for
+// a lock that no wait can bring.
 
 #include "common/Monopoly.h"
 
@@ -9,22 +13,13 @@
 
 #include <atomic>
 
-#include "common/Exception.h"
-#include "common/win32/NotAvailable.h"
-
 namespace Zorvat {
-
-namespace {
-
-[[noreturn]] void namedFormMissing(const char* operation) {
-  throw FileException(FL_CANNOT_LOCK, notAvailable(operation));
-}
-
-}  // namespace
 
 struct Monopoly::Impl {
   CRITICAL_SECTION section;
   bool sectionCreated = false;
+  // The named form's mutex while it is held, else null.
+  HANDLE mutex = nullptr;
   // Set by the destructor: a thread that tries the lock then finds it busy.
   std::atomic<bool> closing{false};
   // The holding thread, 0 while free; read by threads that do not hold it.
@@ -38,11 +33,20 @@ Monopoly::Monopoly() : impl_(std::make_unique<Impl>()) {
   impl_->sectionCreated = true;
 }
 
-Monopoly::Monopoly(const std::string& name) : impl_(std::make_unique<Impl>()), named_(true) {
-  name_ = name;
-}
+Monopoly::Monopoly(const std::string& name) : impl_(std::make_unique<Impl>()) { setName(name); }
 
 Monopoly::~Monopoly() {
+  if (named_) {
+    relax();
+    // Levels left held: nothing can relax them once the object is gone, and a mutex left
+    // open would keep every other process out until this one ends.
+    if (impl_->mutex != nullptr) {
+      ::ReleaseMutex(impl_->mutex);
+      ::CloseHandle(impl_->mutex);
+      impl_->mutex = nullptr;
+      nestCount_ = 0;
+    }
+  }
   if (!impl_->sectionCreated) return;
   impl_->closing = true;
   // Levels still held by the destroying thread.
@@ -50,16 +54,47 @@ Monopoly::~Monopoly() {
   ::DeleteCriticalSection(&impl_->section);
 }
 
-void Monopoly::openLockFile() { namedFormMissing("Monopoly: the named lock"); }
+// The named form has a name to try when it has a name at all.
+void Monopoly::openLockFile() { lockFileOpen_ = !name_.empty(); }
 
 // No form of this lock has a file of its own on Windows.
 bool Monopoly::removeLockFile() { return false; }
 
-bool Monopoly::setName(const std::string&) { namedFormMissing("Monopoly::setName"); }
+bool Monopoly::setName(const std::string& name) {
+  if (nestCount_ != 0 || impl_->mutex != nullptr) return false;
+  name_ = name;
+  for (char& c : name_) {
+    if (c == '/' || c == '\\') c = '_';
+  }
+  named_ = true;
+  openLockFile();
+  return true;
+}
 
 bool Monopoly::enforce() {
-  if (named_) namedFormMissing("Monopoly::enforce of a named lock");
   trace(kEnforce);
+  if (named_) {
+    if (nestCount_ > 0) {
+      ++nestCount_;
+      trace(kEnforced);
+      return true;
+    }
+    if (name_.empty() || impl_->mutex != nullptr) {
+      trace(kEnforceFail);
+      return false;
+    }
+    HANDLE mutex = ::CreateMutexA(nullptr, TRUE, name_.c_str());
+    if (mutex == nullptr || ::GetLastError() == ERROR_ALREADY_EXISTS) {
+      // Another holder made it: the lock is taken.
+      if (mutex != nullptr) ::CloseHandle(mutex);
+      trace(kEnforceFail);
+      return false;
+    }
+    impl_->mutex = mutex;
+    nestCount_ = 1;
+    trace(kEnforced);
+    return true;
+  }
   // Waits while another thread holds it; the holder enters again.
   ::EnterCriticalSection(&impl_->section);
   impl_->owner = ::GetCurrentThreadId();
@@ -96,7 +131,23 @@ bool Monopoly::relax() {
     trace(kRelaxFail);
     return true;
   }
-  if (named_) namedFormMissing("Monopoly::relax of a named lock");
+  if (named_) {
+    if (nestCount_ > 1) {
+      --nestCount_;
+      trace(kRelaxed);
+      return true;
+    }
+    // The mutex belongs to the thread that made it; another thread cannot give it back.
+    if (::ReleaseMutex(impl_->mutex) == 0) {
+      trace(kRelaxFail);
+      return false;
+    }
+    ::CloseHandle(impl_->mutex);
+    impl_->mutex = nullptr;
+    nestCount_ = 0;
+    trace(kRelaxed);
+    return true;
+  }
   // Leaving a critical section that another thread holds would break it for both.
   if (!impl_->ownedByCaller()) {
     trace(kRelaxFail);

@@ -228,7 +228,11 @@ void SystemTools::processHostName() {
 }
 
 void SystemTools::obtainPlatform() {
+#ifdef _WIN32
+  std::string platform = "windows";
+#else
   std::string platform = "linux";
+#endif
   const std::uint32_t bits = StringTools::toUInt32(obtain(OsBits));
   if (bits != 0) platform += "-" + StringTools::toString(bits);
   detail(Platform) = platform;

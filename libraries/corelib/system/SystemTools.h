@@ -17,7 +17,8 @@ namespace ZorvatCorelib {
 // code that is not cached; the application facts are set by the application framework. Beside
 // the cache: symbolic folders, users and groups, the host's addresses, the process's resource
 // use and a text report. Static members only. The platform facts come from
-// SystemHost::current(), so tests can supply them.
+// SystemHost::current() on Linux and from the system itself on Windows, where the facts tests
+// must steer come from WinHost::current(); so tests can supply them.
 //
 // DetailsLock (recursive) guards Details and DetailsObtained; the gathering steps run while
 // obtain holds it and may call obtain and the setters again on the same thread. IDMapLock
@@ -44,7 +45,9 @@ class SystemTools {
     Session = 15,
     Display = 16,
     OsBits = 17,
-    Endian = 18,  // byte order: "little" on the hosts served
+    Endian = 18,          // byte order: "little" on the hosts served
+    OsMajorVersion = 19,  // Windows only
+    OsMinorVersion = 20,  // Windows only
   };
 
   // Symbolic folders, named after their keywords ("cur_personal" ... "sys_temp").
@@ -125,9 +128,11 @@ class SystemTools {
   static std::set<std::string> obtainGroups();
   // The members listed for the first group of that exact name; empty when there is none.
   static std::set<std::string> obtainGroupUsers(const std::string& group);
-  // The host's IPv4 addresses as the resolver gives them for the node name.
+  // The host's IPv4 addresses: on Linux as the resolver gives them for the node name, on
+  // Windows those of the interfaces without the loopback address.
   static std::vector<std::string> obtainIP();
-  // Always "[unknown]" on this platform.
+  // The serial number of the volume whose root is drive ("C:\") in decimal, or "[unknown]";
+  // always "[unknown]" on Linux.
   static std::string obtainDiskSerial(const std::string& drive);
   // The name up to its first '.'.
   static std::string pureNodename(std::string name);
@@ -182,8 +187,43 @@ class SystemTools {
   static void processHostName();
   static void obtainPlatform();
   static void obtainEndian();
-  // Detail 4 from the host name without its domain; not part of this platform's pass.
+  // Detail 4 from the host name without its domain; not part of the Linux pass.
   static void obtainMachineName();
+
+  // Steps and helpers of the Windows pass (defined in the Windows half only).
+  //
+  // Where a keyboard layout's name is read from the registry: the layout code is the text
+  // value langName of the key langKey in the hive langRoot; padded with '0' to 8 digits it
+  // names the key nameCode + code of the hive nameRoot, whose value nameValue is the layout's
+  // name, and the value of that name in the key shortNameKey of nameRoot its short name.
+  struct LayoutLookup {
+    std::string langRoot;
+    std::string langKey;
+    std::string langName;
+    std::string nameRoot;
+    std::string nameCode;
+    std::string nameValue;
+    std::string shortNameKey;
+  };
+  // "<name>:<short name>"; "[unknown]" when the code or the name cannot be read, and
+  // "<name>:[unknown]" when only the short name cannot.
+  static std::string obtainLayoutName(const LayoutLookup& lookup);
+  // Detail 3 from the computer's name.
+  static void obtainHostName();
+  // Detail 11 from the native system information's processor architecture and type.
+  static void obtainArchitecture(std::uint32_t architecture, std::uint32_t processorType);
+  // Details 6, 7, 19 and 20; architecture as for obtainArchitecture.
+  static void obtainOs(std::uint32_t architecture);
+  // The registry's product name and version; false (detail 6 "windows_unknown") when any of
+  // them cannot be read.
+  static bool obtainOsFromRegistry();
+  static void obtainOsByVersionCheck();
+  static bool isVersionOrGreater(std::uint32_t major, std::uint32_t minor,
+                                 std::uint32_t servicePackMajor);
+  static bool isServer();
+  static bool isWow64();
+  // The shell-folder number of a symbolic folder; -1 for none.
+  static int mapDirCodeToFolder(DirCode code);
 
  private:
   // The detail's text, an empty one created when missing. REQUIRES: DetailsLock held.

@@ -10,6 +10,9 @@
 #include "corelib/crypto/Signature.h"
 #include "seatrak/datalog/Crypto.h"
 #include "testsupport/TestSupport.h"
+#ifdef _WIN32
+#include "testsupport/win32/TestRegistry.h"
+#endif
 
 namespace {
 
@@ -217,13 +220,23 @@ class InstallationKeys : public CryptoFacade {
     return path;
   }
 
+  // The settings store with these lines; its location, for ZORVAT_ENV. The store of Windows is
+  // the registry: a key of the test's own.
   std::string writeStore(const std::string& lines) {
+#ifdef _WIN32
+    EXPECT_TRUE(store_.setEntries(lines));
+    return store_.path();
+#else
     const std::string path = dir_.file("zorvat.conf");
     EXPECT_TRUE(ZorvatTest::writeFile(path, lines));
     return path;
+#endif
   }
 
   ZorvatTest::TempDir dir_;
+#ifdef _WIN32
+  ZorvatTest::TestRegistryKey store_{"HKEY_LOCAL_MACHINE"};
+#endif
 };
 
 TEST_F(InstallationKeys, KeyFileGivesEachKeyInOrder) {
@@ -423,13 +436,15 @@ TEST_F(InstallationKeys, WithoutAnEntryTheBuiltInKeysStay) {
 TEST_F(InstallationKeys, FaultyEntryOrKeyFileStopsStartUpAndKeepsTheKeys) {
   const std::string bytes = joined();
   const std::string builtInLine = checkLineOf(bytes);
-  const std::string openFile = writeKeyFile(keyFileText(), 0644);
-  const std::string entries[] = {
-      "SignatureKeyFile:string=" + openFile,
+  std::vector<std::string> entries = {
       "SignatureKeyFile:string=" + dir_.file("absent.keys"),
       "SignatureKeyFile:string=",
       "SignatureKeyFile:long=5",
   };
+#ifndef _WIN32
+  // POSIX only: a key file others may read is refused for its mode.
+  entries.push_back("SignatureKeyFile:string=" + writeKeyFile(keyFileText(), 0644));
+#endif
   for (const auto& entry : entries) {
     SCOPED_TRACE(entry);
     ZorvatTest::ScopedEnv store("ZORVAT_ENV", writeStore(entry + "\n"));

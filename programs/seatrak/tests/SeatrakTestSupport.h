@@ -16,6 +16,9 @@
 #include "seatrak/LicenseTypeRegistry.h"
 #include "seatrak/Seatrak.h"
 #include "testsupport/TestSupport.h"
+#ifdef _WIN32
+#include "testsupport/win32/TestRegistry.h"
+#endif
 
 namespace SeatrakTest {
 
@@ -45,7 +48,9 @@ inline std::string reportPath(const std::string& folder, const std::string& name
 // root folder with its trailing '/'.
 class Installation {
  public:
-  Installation() : root_(dir_.path() + "/") {
+  // The root is written with '/' on Windows too: it goes into configuration text, whose
+  // quoted values take '\\' as an escape.
+  Installation() : root_(withSlashes(dir_.path()) + "/") {
     for (const char* folder : {"Configuration", "Log", "Data", "temp", "bin", "licenses"}) {
       std::filesystem::create_directories(root_ + folder);
     }
@@ -58,9 +63,23 @@ class Installation {
     writeSettings();
   }
 
+  static std::string withSlashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+  }
+
   const std::string& root() const { return root_; }
   std::string path(const std::string& relative) const { return root_ + relative; }
-  std::string settingsFile() const { return root_ + "zorvat.conf"; }
+  // Where the settings store is, the value of ZORVAT_ENV: the file zorvat.conf on Linux; on
+  // Windows, whose store is the registry, a key of the installation's own below
+  // HKEY_LOCAL_MACHINE.
+  std::string settingsFile() const {
+#ifdef _WIN32
+    return settingsKey_.path();
+#else
+    return root_ + "zorvat.conf";
+#endif
+  }
 
   // Replaces the settings store's lines.
   void setSettings(const std::string& lines) {
@@ -128,11 +147,18 @@ class Installation {
   }
 
  private:
+#ifdef _WIN32
+  void writeSettings() const { ASSERT_TRUE(settingsKey_.setEntries(settings_)); }
+#else
   void writeSettings() const { ASSERT_TRUE(ZorvatTest::writeFile(settingsFile(), settings_)); }
+#endif
 
   ZorvatTest::TempDir dir_;
   std::string root_;
   std::string settings_;
+#ifdef _WIN32
+  ZorvatTest::TestRegistryKey settingsKey_{"HKEY_LOCAL_MACHINE"};
+#endif
 };
 
 inline bool startsWith(const std::string& text, const std::string& start) {

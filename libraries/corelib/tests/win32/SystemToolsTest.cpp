@@ -1,0 +1,245 @@
+// The system details as the Windows half gathers them: from Wine's own system, except for the
+// facts behind WinHost, which a stand-in gives (tests/win32/FakeWinHost.h).
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "corelib/system/SystemTools.h"
+#include "corelib/tests/win32/FakeWinHost.h"
+#include "testsupport/TestSupport.h"
+#include "testsupport/win32/TestRegistry.h"
+
+namespace {
+
+using ZorvatCorelib::SystemTools;
+using ZorvatCorelibTest::FakeWinHost;
+using ZorvatTest::ScopedEnv;
+
+// The steps the tests call one by one.
+class Steps : public SystemTools {
+ public:
+  using SystemTools::LayoutLookup;
+  using SystemTools::obtainLayoutName;
+  using SystemTools::obtainOsByVersionCheck;
+};
+
+std::string detail(SystemTools::DetailCode code) { return SystemTools::obtain(code); }
+
+// A text value of the system's registry, read without the code under test; "" when missing.
+std::string systemText(const char* key, const char* name) {
+  char buffer[512] = {};
+  DWORD size = sizeof buffer;
+  if (::RegGetValueA(HKEY_LOCAL_MACHINE, key, name, RRF_RT_REG_SZ, nullptr, buffer, &size) !=
+      ERROR_SUCCESS) {
+    return "";
+  }
+  return buffer;
+}
+
+class WindowsDetails : public testing::Test {
+ protected:
+  ScopedEnv display_{"DISPLAY", std::nullopt};
+  ScopedEnv hostOverride_{"zorvat_hostname", std::nullopt};
+  FakeWinHost host_;
+};
+
+struct DetailCase {
+  SystemTools::DetailCode code;
+  const char* text;
+};
+
+TEST_F(WindowsDetails, ComputerWithoutDnsDomainKeepsItsBareName) {
+  const DetailCase kCases[] = {
+      {SystemTools::HostName, "PC"},
+      {SystemTools::MachineName, "PC"},
+      {SystemTools::Domain, "[nodomain]"},
+      {SystemTools::UserDomain, ""},
+      {SystemTools::User, "alice"},
+      {SystemTools::OsBits, "32"},
+      {SystemTools::Platform, "windows-32"},
+      {SystemTools::Session, "1"},
+      {SystemTools::Display, "PC"},
+      {SystemTools::Endian, "little"},
+      // The x86-64 build of the tests on an x86-64 system.
+      {SystemTools::Architecture, "amd64"},
+  };
+  for (const DetailCase& c : kCases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(c.text, detail(c.code));
+  }
+  EXPECT_EQ("alice", SystemTools::getCurrentUser(true)) << "no user domain to put in front";
+  EXPECT_TRUE(
+      std::regex_match(detail(SystemTools::KeyboardType), std::regex(R"(-?\d+\(-?\d+,-?\d+\))")))
+      << detail(SystemTools::KeyboardType);
+  EXPECT_FALSE(detail(SystemTools::OsLanguage).empty());
+  EXPECT_FALSE(detail(SystemTools::KeyboardLanguage).empty());
+}
+
+TEST_F(WindowsDetails, ComputerInADnsDomainIsQualifiedByIt) {
+  host_.dns = "lab.test";
+  EXPECT_EQ("PC.lab.test", detail(SystemTools::HostName));
+  EXPECT_EQ("PC", detail(SystemTools::MachineName));
+  EXPECT_EQ("lab.test", detail(SystemTools::Domain));
+  EXPECT_EQ("WORKGROUP", detail(SystemTools::UserDomain));
+  EXPECT_EQ("WORKGROUP\\alice", SystemTools::getCurrentUser(true));
+}
+
+TEST_F(WindowsDetails, UnreadableFactsLeaveMarkersOrNothing) {
+  host_.dns.reset();
+  host_.computer.reset();
+  host_.user.reset();
+  host_.session.reset();
+  EXPECT_EQ("", detail(SystemTools::Domain));
+  EXPECT_EQ("WORKGROUP", detail(SystemTools::UserDomain));
+  EXPECT_EQ("", detail(SystemTools::HostName));
+  EXPECT_EQ("[unknown]", detail(SystemTools::User));
+  EXPECT_EQ("", detail(SystemTools::Session));
+}
+
+TEST_F(WindowsDetails, Wow64MakesTheSystemCount64Bit) {
+  host_.wow64 = true;
+  EXPECT_EQ("64", detail(SystemTools::OsBits));
+  EXPECT_EQ("windows-64", detail(SystemTools::Platform));
+}
+
+struct DisplayCase {
+  const char* row;
+  std::optional<std::string> display;
+  std::optional<std::uint32_t> session;
+  std::optional<std::string> client;
+  const char* expected;
+};
+
+TEST(WindowsDisplay, DisplayIsTheVariableElseTheSessionsClientElseTheHost) {
+  const DisplayCase kCases[] = {
+      {"variable", ":5", 3, "thin01", ":5"},
+      {"client of the session", std::nullopt, 3, "thin01", "thin01"},
+      {"client without a name", std::nullopt, 3, "", "PC"},
+      {"no client", std::nullopt, 3, std::nullopt, "PC"},
+      {"no session", std::nullopt, std::nullopt, "thin01", "PC"},
+  };
+  for (const DisplayCase& c : kCases) {
+    SCOPED_TRACE(c.row);
+    ScopedEnv display("DISPLAY", c.display);
+    FakeWinHost host;
+    host.session = c.session;
+    if (c.client) host.clients[3] = *c.client;
+    EXPECT_EQ(c.expected, detail(SystemTools::Display));
+    ASSERT_FALSE(host.askedProcesses.empty());
+    EXPECT_EQ(::GetCurrentProcessId(), host.askedProcesses.back());
+  }
+}
+
+TEST_F(WindowsDetails, OperatingSystemComesFromTheRegistrysProductAndVersion) {
+  const char* kKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+  std::string product = systemText(kKey, "ProductName");
+  const std::string version = systemText(kKey, "CurrentVersion");
+  ASSERT_FALSE(product.empty()) << "Wine names its product";
+  ASSERT_NE(std::string::npos, version.find('.')) << version;
+  std::string name;
+  for (std::size_t at = 0; at < product.size();) {
+    if (product.compare(at, 10, "Microsoft ") == 0) {
+      at += 10;
+      continue;
+    }
+    name += product[at] == ' ' ? '_' : static_cast<char>(std::tolower(product[at]));
+    ++at;
+  }
+  EXPECT_EQ(name, detail(SystemTools::Os));
+  const std::string major = detail(SystemTools::OsMajorVersion);
+  const std::string minor = detail(SystemTools::OsMinorVersion);
+  EXPECT_EQ(version.substr(0, version.find('.')), major);
+  EXPECT_EQ(std::to_string(std::stoi(major) * 100 + std::stoi(minor)),
+            detail(SystemTools::OsVersion));
+}
+
+TEST_F(WindowsDetails, VersionCheckCountsTheSystemAsWindows8) {
+  host_.wow64 = true;
+  SystemTools::DetailsLock.lock(true);
+  Steps::obtainOsByVersionCheck();
+  const std::string name = SystemTools::Details[SystemTools::Os];
+  const std::string minor = SystemTools::Details[SystemTools::OsMinorVersion];
+  EXPECT_EQ("8", SystemTools::Details[SystemTools::OsMajorVersion]);
+  EXPECT_EQ(minor == "10" ? "810" : "800", SystemTools::Details[SystemTools::OsVersion]);
+  SystemTools::DetailsLock.unlock();
+  EXPECT_TRUE(std::regex_match(name, std::regex("windows_(810|8|server2012R2|server2012)_x64")))
+      << name;
+}
+
+TEST(WindowsLayoutName, CodeIsPaddedToEightDigitsBeforeTheNameLookups) {
+  ZorvatTest::TestRegistryKey key;
+  ASSERT_TRUE(key.setString("lang", "1", "409"));
+  ASSERT_TRUE(key.setString("names\\00000409", "Layout Text", "US"));
+  ASSERT_TRUE(key.setString("short", "00000409", "us"));
+  Steps::LayoutLookup lookup = {key.hive(),         key.pathOf("lang"),    "1",
+                                key.hive(),         key.pathOf("names\\"), "Layout Text",
+                                key.pathOf("short")};
+  EXPECT_EQ("US:us", Steps::obtainLayoutName(lookup));
+
+  Steps::LayoutLookup noShortName = lookup;
+  noShortName.shortNameKey = key.pathOf("missing");
+  EXPECT_EQ("US:[unknown]", Steps::obtainLayoutName(noShortName));
+  Steps::LayoutLookup noName = lookup;
+  noName.nameValue = "Missing";
+  EXPECT_EQ("[unknown]", Steps::obtainLayoutName(noName));
+  Steps::LayoutLookup noCode = lookup;
+  noCode.langName = "2";
+  EXPECT_EQ("[unknown]", Steps::obtainLayoutName(noCode));
+}
+
+TEST(WindowsFolders, FoldersComeWithoutTrailingBackslashAndTempsBelowTheirAppData) {
+  for (int code = SystemTools::CurPersonal; code <= SystemTools::SysTemp; ++code) {
+    SCOPED_TRACE(code);
+    const std::string dir = SystemTools::obtainDir(static_cast<SystemTools::DirCode>(code));
+    ASSERT_FALSE(dir.empty());
+    EXPECT_NE('\\', dir.back());
+  }
+  EXPECT_EQ(SystemTools::obtainDir(SystemTools::CurAppData) + "\\Zorvat\\temp",
+            SystemTools::obtainDir(SystemTools::CurTemp));
+  EXPECT_EQ(SystemTools::obtainDir(SystemTools::AllAppData) + "\\Zorvat\\temp",
+            SystemTools::obtainDir(SystemTools::SysTemp));
+  EXPECT_EQ("", SystemTools::obtainDir(SystemTools::DirNone));
+  EXPECT_EQ("", SystemTools::obtainDir(static_cast<SystemTools::DirCode>(20)));
+}
+
+TEST(WindowsVolumes, SerialOfAVolumeRootInDecimalElseUnknown) {
+  EXPECT_TRUE(std::regex_match(SystemTools::obtainDiskSerial("C:\\"), std::regex(R"(\d+)")));
+  EXPECT_EQ("[unknown]", SystemTools::obtainDiskSerial("C:\\no such folder\\"));
+}
+
+TEST(WindowsGroups, GroupsOnlyFromACompleteAnswer) {
+  FakeWinHost host;
+  host.groups = {"Users", "Administrators"};
+  EXPECT_EQ((std::set<std::string>{"Administrators", "Users"}), SystemTools::obtainGroups());
+  host.groupsStatus = 234;  // more than one answer holds
+  EXPECT_TRUE(SystemTools::obtainGroups().empty());
+  host.groupsStatus = 5;
+  EXPECT_TRUE(SystemTools::obtainGroups().empty());
+}
+
+TEST(WindowsGroups, MembersLoseTheirDomain) {
+  FakeWinHost host;
+  host.groups = {"Administrators", "Users"};
+  host.members["Administrators"] = {"DOMAIN\\user", "PC\\alice", "bob"};
+  host.members["Users"] = {"PC\\carol"};
+  EXPECT_EQ((std::set<std::string>{"alice", "bob", "user"}),
+            SystemTools::obtainGroupUsers("Administrators"));
+  EXPECT_TRUE(SystemTools::obtainGroupUsers("Nobody").empty());
+  EXPECT_EQ(std::set<std::string>{"Administrators"}, SystemTools::obtainUserGroups("alice"));
+}
+
+TEST(WindowsAddresses, EveryAddressButTheLoopback) {
+  const std::vector<std::string> addresses = SystemTools::obtainIP();
+  for (const std::string& address : addresses) {
+    SCOPED_TRACE(address);
+    EXPECT_NE("127.0.0.1", address);
+    EXPECT_TRUE(std::regex_match(address, std::regex(R"(\d+\.\d+\.\d+\.\d+)")));
+  }
+}
+
+}  // namespace
