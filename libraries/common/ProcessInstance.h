@@ -146,6 +146,13 @@ class ProcessInstance : public JobInstance {
   // kMaxArguments pieces throw JobException JB_UNABLE_TO_START.
   static std::vector<std::string> splitCommandLine(const std::string& commandLine);
 
+ protected:
+  // Windows: the child's window is hidden; the child receives its pipes (or the caller's
+  // standard handles). Without inheritHandles_ it inherits no handle of the caller at all.
+  // Set by subclasses that take them as arguments; no effect on POSIX systems.
+  bool hidden_ = true;
+  bool inheritHandles_ = true;
+
  private:
   struct Impl;
 

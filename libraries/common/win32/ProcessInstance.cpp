@@ -307,12 +307,16 @@ void ProcessInstance::start() {
   BOOL created = FALSE;
   {
     std::lock_guard<std::mutex> guard(startLock());
-    // The child's standard handles: its pipes, else the caller's own.
-    HANDLE handles[3] = {
-        inheritableCopy(inputPiped_ ? impl_->inputRead : ::GetStdHandle(STD_INPUT_HANDLE)),
-        inheritableCopy(outputPiped_ ? impl_->outputWrite : ::GetStdHandle(STD_OUTPUT_HANDLE)),
-        inheritableCopy(::GetStdHandle(STD_ERROR_HANDLE)),
-    };
+    // The child's standard handles: its pipes, else the caller's own; none at all for a
+    // child that is to inherit nothing.
+    HANDLE handles[3] = {nullptr, nullptr, nullptr};
+    if (inheritHandles_) {
+      handles[0] =
+          inheritableCopy(inputPiped_ ? impl_->inputRead : ::GetStdHandle(STD_INPUT_HANDLE));
+      handles[1] =
+          inheritableCopy(outputPiped_ ? impl_->outputWrite : ::GetStdHandle(STD_OUTPUT_HANDLE));
+      handles[2] = inheritableCopy(::GetStdHandle(STD_ERROR_HANDLE));
+    }
     HANDLE inherited[3];
     DWORD inheritedCount = 0;
     for (HANDLE handle : handles) {
@@ -321,8 +325,9 @@ void ProcessInstance::start() {
 
     STARTUPINFOEXA startup{};
     startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    startup.StartupInfo.wShowWindow = SW_HIDE;
+    startup.StartupInfo.dwFlags =
+        (inheritHandles_ ? STARTF_USESTDHANDLES : 0) | (hidden_ ? STARTF_USESHOWWINDOW : 0);
+    startup.StartupInfo.wShowWindow = hidden_ ? SW_HIDE : 0;
     startup.StartupInfo.hStdInput = handles[0];
     startup.StartupInfo.hStdOutput = handles[1];
     startup.StartupInfo.hStdError = handles[2];
@@ -346,7 +351,7 @@ void ProcessInstance::start() {
     const auto create = [&](DWORD flags, bool useList) {
       startup.lpAttributeList = useList ? list : nullptr;
       startup.StartupInfo.cb = useList ? sizeof(STARTUPINFOEXA) : sizeof(STARTUPINFOA);
-      created = ::CreateProcessA(file.c_str(), line.data(), nullptr, nullptr, TRUE,
+      created = ::CreateProcessA(file.c_str(), line.data(), nullptr, nullptr, inheritHandles_,
                                  flags | (useList ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
                                  nullptr, &startup.StartupInfo, &info);
       if (!created) error = ::GetLastError();

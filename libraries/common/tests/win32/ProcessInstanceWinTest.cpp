@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "common/ProcInstRedirInput.h"
 #include "common/ProcessInstance.h"
 #include "common/tests/ProcessTestSupport.h"
 
@@ -197,6 +198,36 @@ TEST_F(ProcessInstanceWin, WriteToAChildThatEndedFailsWithTheSystemsError) {
   EXPECT_EQ(-1, error);
   std::string chunk;
   EXPECT_FALSE(noPipe.readOutput(chunk));
+}
+
+// The interactive tool's process: answered on its input pipe, read on its output pipe; an
+// empty answer is a write of nothing (error 4) and a closed tool gives the system's error.
+TEST_F(ProcessInstanceWin, RedirectedInputProcessIsAnsweredThroughItsPipe) {
+  Zorvat::ProcInstRedirInput p(fakeTool(), "answer_line", true, true);
+  ASSERT_TRUE(p.pipeOutput());
+  ASSERT_TRUE(p.pipeInput());
+  p.start();
+  EXPECT_TRUE(p.restoreOutput());
+  EXPECT_TRUE(p.restoreInput());
+  int error = 0;
+  EXPECT_FALSE(p.writeInput("", error));
+  EXPECT_EQ(4, error);
+  EXPECT_TRUE(p.writeInput("yes\n", error));
+  EXPECT_EQ("got: yes\n", readUntilEnd(p));
+  EXPECT_EQ(kExited, p.getStatus());
+  EXPECT_FALSE(p.writeInput("again\n", error));
+  EXPECT_EQ(ERROR_NO_DATA, error) << "the tool has gone";
+}
+
+// A tool that is to inherit nothing does not get the pipes either: its output never reaches
+// the caller, whose pipe ends at once.
+TEST_F(ProcessInstanceWin, ToolThatInheritsNothingWritesNothingIntoThePipe) {
+  Zorvat::ProcInstRedirInput p(fakeTool(), "late_line hello", true, false);
+  ASSERT_TRUE(p.pipeOutput());
+  p.start();
+  ASSERT_TRUE(waitUntilEnded(p.getPid()));
+  EXPECT_EQ("", readUntilEnd(p));
+  EXPECT_TRUE(p.isEof());
 }
 
 }  // namespace
