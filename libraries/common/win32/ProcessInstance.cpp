@@ -348,6 +348,8 @@ void ProcessInstance::start() {
     // Suspended until it is in its job, so that nothing it starts escapes the job. Out of
     // the caller's own job where that is allowed; where it is not, the child's job nests in
     // the caller's (or, on a system without nested jobs, the child runs without one).
+    // No security attributes: the process and its thread get the default security of the
+    // caller's account, not access for every account.
     const auto create = [&](DWORD flags, bool useList) {
       startup.lpAttributeList = useList ? list : nullptr;
       startup.StartupInfo.cb = useList ? sizeof(STARTUPINFOEXA) : sizeof(STARTUPINFOA);

@@ -2,6 +2,7 @@
 // messages, the job that takes a child's own children with it, the handles a child inherits
 // and the system's errors. Shared behaviour is tested in ProcessInstanceTest.cpp.
 
+#include <aclapi.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -228,6 +229,25 @@ TEST_F(ProcessInstanceWin, ToolThatInheritsNothingWritesNothingIntoThePipe) {
   ASSERT_TRUE(waitUntilEnded(p.getPid()));
   EXPECT_EQ("", readUntilEnd(p));
   EXPECT_TRUE(p.isEof());
+}
+
+// The child's process object has the default security of the caller's account: a DACL of its
+// own, never a null one that gives every account full access (to end or read the tool).
+TEST_F(ProcessInstanceWin, ChildHasADaclOfItsOwn) {
+  ProcessInstance p = tool("obey_close");
+  ASSERT_TRUE(p.pipeOutput());
+  p.start();
+  HANDLE process = ::OpenProcess(READ_CONTROL, FALSE, static_cast<DWORD>(p.getPid()));
+  ASSERT_NE(nullptr, process);
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+            ::GetSecurityInfo(process, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor));
+  EXPECT_NE(nullptr, dacl);
+  if (descriptor != nullptr) ::LocalFree(descriptor);
+  ::CloseHandle(process);
+  EXPECT_EQ(1, p.kill(true, 0, 0));
 }
 
 }  // namespace
