@@ -26,6 +26,9 @@ namespace {
 constexpr unsigned kWaitStepMs = 100;
 // Room in each pipe: a report comes through in a few large pieces rather than many small ones.
 constexpr DWORD kPipeBuffer = 65536;
+// The output pipe has more: the reader pauses whenever it finds the pipe empty, so a tool that
+// writes megabytes moves on by at most one pipe's room per pause.
+constexpr DWORD kOutputPipeBuffer = DWORD{1} << 20;
 // The text of the system error number in exception descriptions.
 constexpr char kWin32Error[] = "Win32 error code is : ";
 
@@ -56,9 +59,10 @@ bool makePipe(bool childWrites, bool overlappedParent, HANDLE& parentEnd, HANDLE
   const DWORD openMode =
       direction | FILE_FLAG_FIRST_PIPE_INSTANCE | (overlappedParent ? FILE_FLAG_OVERLAPPED : 0);
   // No security attributes: the default access of the caller's account.
+  const DWORD room = childWrites ? kOutputPipeBuffer : kPipeBuffer;
   parentEnd =
       ::CreateNamedPipeA(name.c_str(), openMode, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1,
-                         kPipeBuffer, kPipeBuffer, 0, nullptr);
+                         room, room, 0, nullptr);
   if (parentEnd == INVALID_HANDLE_VALUE) {
     parentEnd = nullptr;
     return false;
@@ -209,6 +213,9 @@ struct ProcessInstance::Impl {
   HANDLE inputWrite = nullptr;
   // Signals the end of an overlapped write.
   HANDLE writeDone = nullptr;
+  // Bytes the output pipe is known to hold: only this object reads them, so they can be read
+  // without asking the pipe again (each question is a round trip to the system).
+  DWORD outputKnown = 0;
   // The child has ended and its exit code is taken.
   bool ended = false;
   int endState = kExited;
@@ -488,25 +495,30 @@ bool ProcessInstance::readOutput(std::string& data) {
     return true;
   }
   // Only what is there is read, so the read never waits for the child.
-  DWORD available = 0;
-  if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
-    if (::GetLastError() != ERROR_BROKEN_PIPE) return false;
-    outputEnded_ = true;
-    data.clear();
-    return true;
+  if (impl_->outputKnown == 0) {
+    DWORD available = 0;
+    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+      if (::GetLastError() != ERROR_BROKEN_PIPE) return false;
+      outputEnded_ = true;
+      data.clear();
+      return true;
+    }
+    impl_->outputKnown = available;
   }
-  if (available == 0) {
+  if (impl_->outputKnown == 0) {
     data.clear();
     return true;
   }
   char buffer[kReadChunk];
   DWORD count = 0;
-  const DWORD wanted = std::min<DWORD>(available, sizeof buffer);
+  const DWORD wanted = std::min<DWORD>(impl_->outputKnown, sizeof buffer);
   if (!::ReadFile(pipe, buffer, wanted, &count, nullptr)) {
+    impl_->outputKnown = 0;
     if (::GetLastError() != ERROR_BROKEN_PIPE) return false;
     outputEnded_ = true;
     count = 0;
   }
+  impl_->outputKnown -= std::min(impl_->outputKnown, count);
   data.assign(buffer, count);
   return true;
 }
