@@ -26,6 +26,11 @@ std::string ProcessInstance::makeCommandLine(const std::string& command,
   if (line.empty()) {
     throw JobException(JB_NO_COMMAND_NAME, "Empty command name", __FILE__, __LINE__);
   }
+#ifdef _WIN32
+  // The system and the child's C run time cut an unquoted program path at its first blank.
+  if (line.find(' ') != std::string::npos && line.front() != '"') line = '"' + line + '"';
+  if (arguments.empty()) return line;
+#endif
   line += ' ';
   line += arguments;
   return line;

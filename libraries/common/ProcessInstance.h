@@ -45,6 +45,18 @@ namespace Zorvat {
 // Each child leads a process group of its own, and terminate and kill signal that group: what
 // the program started in turn (the real tool behind a wrapper script) ends with it. A child
 // whose caller dies is killed (on Linux, by the system).
+//
+// On Windows the child is started with CreateProcessA from the command line (a program path
+// with a blank is quoted) and placed in a job of its own, which holds whatever it starts in
+// turn. The polite request is WM_QUIT and WM_CLOSE posted to the child's main thread (a
+// console tool has no message queue and is ended at once); the force ends the whole job.
+// Pipes reach the child through its start-up information and the child inherits no other
+// handle of the caller. An empty write fails with error 4 (nothing written); a failed write
+// gives the system's error number (1 for a bad handle, 2 for too many open files, 3 for a
+// full disk). A start that the system refuses is described as
+// "\"<command line>\", Win32 error code is : <n>". A child left running when its object goes
+// lives on until it ends, and then its job takes what it left running; the caller's end (even
+// a crash) ends them all.
 class ProcessInstance : public JobInstance {
  public:
   static constexpr int kNotStarted = 14;
@@ -65,7 +77,8 @@ class ProcessInstance : public JobInstance {
 
   // An instance that cannot start (no command).
   ProcessInstance();
-  // Command line: the trimmed command, one blank, the arguments unchanged. An empty command
+  // Command line: the trimmed command, one blank, the arguments unchanged (Windows: the
+  // command quoted when it holds a blank, and no blank without arguments). An empty command
   // throws JobException JB_NO_COMMAND_NAME.
   ProcessInstance(const std::string& command, const std::string& arguments);
   // A fresh instance for the same command line, not started, without pipes.
@@ -82,7 +95,8 @@ class ProcessInstance : public JobInstance {
   // after start or when it cannot be made.
   bool pipeOutput();
   bool pipeInput();
-  // Called after start for each pipe asked for; nothing to restore on this platform.
+  // Called after start for each pipe asked for; the caller's own standard streams are never
+  // lent to the child, so there is nothing to restore.
   bool restoreOutput();
   bool restoreInput();
 
@@ -131,6 +145,13 @@ class ProcessInstance : public JobInstance {
   // its closing one takes the rest of the line, without that quote. More than
   // kMaxArguments pieces throw JobException JB_UNABLE_TO_START.
   static std::vector<std::string> splitCommandLine(const std::string& commandLine);
+
+ protected:
+  // Windows: the child's window is hidden; the child receives its pipes (or the caller's
+  // standard handles). Without inheritHandles_ it inherits no handle of the caller at all.
+  // Set by subclasses that take them as arguments; no effect on POSIX systems.
+  bool hidden_ = true;
+  bool inheritHandles_ = true;
 
  private:
   struct Impl;

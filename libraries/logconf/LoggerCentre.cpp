@@ -10,6 +10,9 @@
 #include "common/TimeSpan.h"
 #include "logconf/ConfReader.h"
 #include "logconf/LogMessenger.h"
+#ifdef _WIN32
+#include "logconf/LogMessengerIPC.h"
+#endif
 #include "logconf/LogRecord.h"
 #include "logconf/LoggerAgentFile.h"
 #include "logconf/LoggerUnit.h"
@@ -118,7 +121,12 @@ bool LoggerCentre::startup(LoggerSetup& setup, bool applicationDir) {
   }
 
   try {
+#ifdef _WIN32
+    // Windows also forwards the records to the product's core service.
+    setup.messenger = SmartPointer<LogMessenger>(new LogMessengerIPC());
+#else
     setup.messenger = SmartPointer<LogMessenger>(new LogMessenger());
+#endif
     setup.messenger.get()->setLogFile(setup.logDir + setup.logFileName);
     setup.centre = SmartPointer<LoggerCentre>(new LoggerCentre(setup.application, setup.messenger));
     setup.unit = SmartPointer<LoggerUnit>(new LoggerUnit(setup.centre, setup.module));

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -22,12 +26,16 @@ std::int64_t untilStopped(ThreadRecord* record) {
   return 3;
 }
 
-// Waits at a cancellation point until cancelled. pause() keeps the frames that the
-// cancellation unwinds free of stack variables, which the address sanitizer cannot follow
-// through an unwind it does not see.
+// Waits at a cancellation point until cancelled (Windows: until the thread is ended). pause()
+// keeps the frames that the cancellation unwinds free of stack variables, which the address
+// sanitizer cannot follow through an unwind it does not see.
 std::int64_t untilCancelled(ThreadRecord* record) {
   static_cast<std::atomic<bool>*>(record->argument)->store(true);
+#ifdef _WIN32
+  for (;;) ::Sleep(1000);
+#else
   for (;;) ::pause();
+#endif
 }
 
 TEST(WorkerThread, FinishedThreadIsJoinedWhenAskedWhetherItRuns) {

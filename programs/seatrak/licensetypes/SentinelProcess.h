@@ -8,9 +8,9 @@ namespace Zorvat {
 
 // The status tool of a Sentinel licence server as the interactive run drives it: started
 // with its standard output and standard input piped, read in small pieces, answered once on
-// its standard input, terminated when it outlives its time-out. Each platform gives its own
-// implementation (unix/SentinelProcess.cpp runs it through ProcessInstance); tests stand in
-// fakes through Sentinel::createStatusProcess.
+// its standard input, terminated when it outlives its time-out. SentinelProcess.cpp runs it
+// through the platform's process class; tests stand in fakes through
+// Sentinel::createStatusProcess.
 //
 // One object is one run of the tool; it belongs to the thread of that run. Destroying an
 // object whose tool still runs stops the tool.

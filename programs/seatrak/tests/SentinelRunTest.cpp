@@ -256,9 +256,16 @@ TEST_F(SentinelToolTest, RealToolGetsItsAnswerAndEnds) {
   const std::string mark = dir_.file("mark");
   Zorvat::Sentinel sentinel;
   std::string output;
-  ASSERT_TRUE(sentinel.runInteractiveCommand(SeatrakTest::toolsDir() + "/sentinel_tool.sh",
-                                             "wait shared-tokens.txt " + mark, TimeSpan(20),
-                                             output));
+#ifdef _WIN32
+  // The fake tool program plays the status tool there: the same report, the same prompt.
+  const std::string command = ZORVAT_FAKE_TOOL;
+  const std::string arguments = "sentinel wait \"" + SeatrakTest::reportsDir("sentinel") +
+                                "/shared-tokens.txt\" \"" + mark + "\"";
+#else
+  const std::string command = SeatrakTest::toolsDir() + "/sentinel_tool.sh";
+  const std::string arguments = "wait shared-tokens.txt " + mark;
+#endif
+  ASSERT_TRUE(sentinel.runInteractiveCommand(command, arguments, TimeSpan(20), output));
   EXPECT_EQ("got a line\n", ZorvatTest::readFile(mark));
   EXPECT_NE(std::string::npos, output.find("[Contacting Sentinel LM server on host \"lic9\"]"));
   const std::string prompt = "Press Enter to continue . . .";

@@ -1,16 +1,31 @@
 #include "seatrak/licensetypes/SentinelProcess.h"
 
 #include "common/ProcessInstance.h"
+#ifdef _WIN32
+#include "common/ProcInstRedirInput.h"
+#endif
 
 namespace Zorvat {
 
 namespace {
 
-// The tool run by ProcessInstance: reads never block, and a tool that ended counts as
-// running until its output pipe has given up what it wrote.
-class PosixSentinelProcess : public SentinelProcess {
+#ifdef _WIN32
+// Windows has a process class of its own for a tool that is answered on its input; its
+// window stays hidden and it receives its pipes.
+class ToolProcess : public ProcInstRedirInput {
  public:
-  PosixSentinelProcess(const std::string& command, const std::string& arguments)
+  ToolProcess(const std::string& command, const std::string& arguments)
+      : ProcInstRedirInput(command, arguments, true, true) {}
+};
+#else
+using ToolProcess = ProcessInstance;
+#endif
+
+// The tool run by the platform's process: reads never block, and a tool that ended counts as
+// running until its output pipe has given up what it wrote.
+class PlatformSentinelProcess : public SentinelProcess {
+ public:
+  PlatformSentinelProcess(const std::string& command, const std::string& arguments)
       : process_(command, arguments) {
     // A run left on an unexpected path must not leave the tool waiting for its answer.
     process_.setKillOnDestruction(true);
@@ -31,14 +46,14 @@ class PosixSentinelProcess : public SentinelProcess {
   void terminate() override { process_.terminate(); }
 
  private:
-  ProcessInstance process_;
+  ToolProcess process_;
 };
 
 }  // namespace
 
 std::unique_ptr<SentinelProcess> SentinelProcess::create(const std::string& command,
                                                          const std::string& arguments) {
-  return std::make_unique<PosixSentinelProcess>(command, arguments);
+  return std::make_unique<PlatformSentinelProcess>(command, arguments);
 }
 
 }  // namespace Zorvat
