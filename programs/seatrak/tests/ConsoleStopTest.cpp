@@ -13,6 +13,9 @@ class ConsoleStop : public testing::Test {
   void SetUp() override { Zorvat::resetConsoleStop(); }
   void TearDown() override {
     for (const int signal : {SIGABRT, SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
+#ifndef _WIN32
+    for (const int signal : {SIGQUIT, SIGHUP, SIGPIPE, SIGXFSZ}) std::signal(signal, SIG_DFL);
+#endif
     Zorvat::resetConsoleStop();
   }
 
