@@ -329,6 +329,17 @@ void AppFrame::prepareSignalText() {
   CurrentSignalText.store(next);
 }
 
+std::size_t AppFrame::signalNumberLine(int signal, char (&text)[16]) {
+  std::size_t pos = sizeof(text);
+  text[--pos] = '\n';
+  unsigned int value = signal < 0 ? 0U : static_cast<unsigned int>(signal);
+  do {
+    text[--pos] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && pos > 0);
+  return pos;
+}
+
 void AppFrame::recordPendingSignal() {
   const int signal = PendingSignal.load();
   if (signal == 0 || PendingRecorded.exchange(true)) return;

@@ -129,6 +129,9 @@ class AppFrame : public ImsAgent {
  private:
   // Builds the text signalQuit prints before the signal number, from the names known now.
   static void prepareSignalText();
+  // Puts the signal number in decimal and a line feed at the end of `text`; returns where they
+  // start. Safe in a signal handler.
+  static std::size_t signalNumberLine(int signal, char (&text)[16]);
 
   // Two buffers, so that a handler never reads one being rewritten.
   struct SignalText {

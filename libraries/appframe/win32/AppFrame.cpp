@@ -39,13 +39,7 @@ void AppFrame::signalQuit(int signal) {
     writeAll(SignalTexts[current].text, static_cast<unsigned int>(SignalTexts[current].size));
   }
   char number[16];
-  unsigned int pos = sizeof(number);
-  number[--pos] = '\n';
-  unsigned int value = signal < 0 ? 0U : static_cast<unsigned int>(signal);
-  do {
-    number[--pos] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0 && pos > 0);
+  const std::size_t pos = signalNumberLine(signal, number);
   writeAll(number + pos, static_cast<unsigned int>(sizeof(number) - pos));
 
   // The first signal wins.

@@ -3,7 +3,6 @@
 // configure that leaves the file registry alone.
 
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <csignal>
 #include <functional>
@@ -11,8 +10,8 @@
 #include <vector>
 
 #include "appframe/AppFrame.h"
+#include "appframe/tests/TestApp.h"
 #include "corelib/base/GlobalData.h"
-#include "corelib/base/StringTools.h"
 #include "services/FileRegistry.h"
 #include "testsupport/TestSupport.h"
 
@@ -21,49 +20,10 @@ namespace {
 using ZorvatCorelib::AppFrame;
 using ZorvatCorelib::GlobalData;
 
-// Unique per process, so that the locks named after the application do not meet those of a
-// test running beside this one.
-std::string appName() {
-  return "FrameTest" +
-         ZorvatCorelib::StringTools::toString(static_cast<long long>(::GetCurrentProcessId()));
-}
+using FrameTest::appName;
+using FrameTest::TestApp;
 
 std::string runningLine() { return "Running \"Disp\" (" + appName() + ")\n"; }
-
-// An application as a program builds one: the constructor stores the command line, then calls
-// setup, construct and parseCmd.
-class TestApp : public AppFrame {
- public:
-  explicit TestApp(const std::vector<std::string>& args)
-      : AppFrame("Disp", appName(), "1", "", true, "Maker"), words_(args) {
-    words_.insert(words_.begin(), "prog");
-    for (std::string& w : words_) argv_.push_back(w.data());
-    argv_.push_back(nullptr);
-    CommandLineC = static_cast<int>(words_.size());
-    CommandLineV = argv_.data();
-    setup();
-    if (!construct()) runState_ = kConstructFailed;
-    parsed = parseCmd();
-  }
-  ~TestApp() override {
-    CommandLineC = 0;
-    CommandLineV = nullptr;
-  }
-
-  bool construct() override {
-    return cmdParser_.specifyOptionOnlyArg("Quiet", 'q', "quiet") &&
-           cmdParser_.specifyOptionWithValueArg("Name", 'n', "name", {});
-  }
-  bool destruct() override { return true; }
-  int run() override { return body ? body() : 0; }
-
-  std::function<int()> body;
-  bool parsed = false;
-
- private:
-  std::vector<std::string> words_;
-  std::vector<char*> argv_;
-};
 
 class AppFrameWinTest : public ::testing::Test {
  protected:
