@@ -50,6 +50,12 @@ AppFrame::AppFrame(const std::string& displayName, const std::string& appName,
   cmdParser_.init(appName, standardOptions, false, false);
   frameworkLog_.setName("appframe");
   prepareSignalText();
+#ifdef _WIN32
+  // A console program on Windows names itself first. Flushed at once, because a signal's
+  // text is written past the buffer of standard output and must not come before it.
+  std::printf("Running \"%s\" (%s)\n", DisplayName.c_str(), appName.c_str());
+  std::fflush(stdout);
+#endif
 }
 
 AppFrame::~AppFrame() {
@@ -101,7 +107,14 @@ void AppFrame::setup() {
 
 bool AppFrame::parseCmd() {
   std::string text;
-  if (!cmdParser_.parse(CommandLineC, CommandLineV, text, "")) {
+#ifdef _WIN32
+  // A Windows console program never detaches, so the word that asks it not to is passed over
+  // wherever it stands.
+  const std::string skipped = "--nodetach";
+#else
+  const std::string skipped;
+#endif
+  if (!cmdParser_.parse(CommandLineC, CommandLineV, text, skipped)) {
     output("ERROR: " + text + "\n");
     return false;
   }
@@ -137,7 +150,10 @@ void AppFrame::specifyFileRegistry() {
 }
 
 bool AppFrame::configure() {
+#ifndef _WIN32
+  // The Windows build keeps its settings in the registry and has no file registry to point.
   specifyFileRegistry();
+#endif
   return true;
 }
 
@@ -299,13 +315,29 @@ void AppFrame::removeEnum() {
 }
 
 void AppFrame::prepareSignalText() {
-  const std::string text = DisplayName + ": " + SystemTools::obtain(SystemTools::AppName) + "#" +
-                           SystemTools::getAppInstance() + ": Intercepted signal ";
+  std::string text = SystemTools::obtain(SystemTools::AppName) + "#" +
+                     SystemTools::getAppInstance() + ": Intercepted signal ";
+#ifndef _WIN32
+  // On Linux the first signal turns the display-name prefix of every output on, its own text
+  // included; the Windows handler leaves output as it is.
+  text = DisplayName + ": " + text;
+#endif
   const int next = CurrentSignalText.load() == 0 ? 1 : 0;
   SignalText& slot = SignalTexts[next];
   slot.size = std::min(text.size(), sizeof(slot.text));
   std::memcpy(slot.text, text.data(), slot.size);
   CurrentSignalText.store(next);
+}
+
+std::size_t AppFrame::signalNumberLine(int signal, char (&text)[16]) {
+  std::size_t pos = sizeof(text);
+  text[--pos] = '\n';
+  unsigned int value = signal < 0 ? 0U : static_cast<unsigned int>(signal);
+  do {
+    text[--pos] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && pos > 0);
+  return pos;
 }
 
 void AppFrame::recordPendingSignal() {

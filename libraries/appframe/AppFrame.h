@@ -75,7 +75,8 @@ class AppFrame : public ImsAgent {
   // line does not parse; true otherwise, also when help, version or revision was printed (the
   // run state is then kInfoShown).
   bool parseCmd();
-  // Points the file registry at ZORVAT_FREG (a "filereg" option wins when defined).
+  // Points the file registry at ZORVAT_FREG (a "filereg" option wins when defined); on Windows
+  // there is nothing to configure.
   bool configure();
   void specifyFileRegistry();
   // Calls run() and turns its outcome into the exit value: an exception is printed and gives 4;
@@ -91,7 +92,7 @@ class AppFrame : public ImsAgent {
   int getRunState() const { return runState_; }
   CmdParser& getCmdParser() { return cmdParser_; }
 
-  // The process signal handler for SIGABRT, SIGINT, SIGTERM and SIGCHLD.
+  // The process signal handler for SIGABRT, SIGINT, SIGTERM and (Linux) SIGCHLD.
   static void signalQuit(int signal);
   // Records the first signal noted by signalQuit as the process's stop request; does nothing
   // when none came or it was recorded already. Not for signal context.
@@ -106,7 +107,8 @@ class AppFrame : public ImsAgent {
   static std::string getApplicationId();
   static void detachFromParentProcess(int argc, char** argv);
 
-  // Once true (at the first intercepted signal), output puts DisplayName and ": " in front.
+  // Once true (at the first intercepted signal; never on Windows), output puts DisplayName and
+  // ": " in front.
   static std::atomic<bool> NoPopupOutput;
   static int CommandLineC;
   static char** CommandLineV;
@@ -127,6 +129,9 @@ class AppFrame : public ImsAgent {
  private:
   // Builds the text signalQuit prints before the signal number, from the names known now.
   static void prepareSignalText();
+  // Puts the signal number in decimal and a line feed at the end of `text`; returns where they
+  // start. Safe in a signal handler.
+  static std::size_t signalNumberLine(int signal, char (&text)[16]);
 
   // Two buffers, so that a handler never reads one being rewritten.
   struct SignalText {

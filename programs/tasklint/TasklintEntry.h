@@ -4,6 +4,7 @@
 #include <new>
 
 #include "appframe/AppFrame.h"
+#include "corelib/base/EnvTools.h"
 #include "corelib/base/GlobalData.h"
 
 namespace Zorvat {
@@ -23,6 +24,11 @@ namespace Zorvat {
 template <class App>
 int runEntry(int argc, char** argv) {
   using ZorvatCorelib::AppFrame;
+#ifdef _WIN32
+  // The executable's path as the program was started, published in the environment for the
+  // processes it starts.
+  if (argc > 0 && argv[0] != nullptr) ZorvatCorelib::EnvTools::set("ZorvatExe", argv[0]);
+#endif
   AppFrame::detachFromParentProcess(argc, argv);
 #ifdef _WIN32
   for (const int signal : {SIGABRT, SIGINT, SIGTERM}) {

@@ -35,13 +35,7 @@ void AppFrame::signalQuit(int signal) {
   const int current = CurrentSignalText.load();
   if (current >= 0) writeAll(SignalTexts[current].text, SignalTexts[current].size);
   char number[16];
-  std::size_t pos = sizeof(number);
-  number[--pos] = '\n';
-  unsigned int value = signal < 0 ? 0U : static_cast<unsigned int>(signal);
-  do {
-    number[--pos] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0 && pos > 0);
+  const std::size_t pos = signalNumberLine(signal, number);
   writeAll(number + pos, sizeof(number) - pos);
 
   // The first signal wins.

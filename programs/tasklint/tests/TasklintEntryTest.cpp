@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "appframe/AppFrame.h"
+#include "corelib/base/EnvTools.h"
 #include "corelib/base/GlobalData.h"
 #include "tasklint/TasklintEntry.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -24,7 +26,9 @@ enum class Behaviour {
   Sigterm,
   Sigint,
   SigintThenReturn3,
+#ifndef _WIN32
   Sigchld,
+#endif
   Sigabrt,
   ConstructFails,
   OutOfMemoryInConstructor,
@@ -61,9 +65,11 @@ class FakeApp : public AppFrame {
       case Behaviour::SigintThenReturn3:
         std::raise(SIGINT);
         return 3;
+#ifndef _WIN32
       case Behaviour::Sigchld:
         std::raise(SIGCHLD);
         return 0;
+#endif
       case Behaviour::Sigabrt:
         std::raise(SIGABRT);
         return 0;
@@ -77,7 +83,11 @@ class EntryTest : public ::testing::Test {
  protected:
   void SetUp() override { reset(); }
   void TearDown() override {
+#ifdef _WIN32
+    for (const int s : {SIGABRT, SIGINT, SIGTERM}) std::signal(s, SIG_DFL);
+#else
     for (const int s : {SIGABRT, SIGINT, SIGTERM, SIGCHLD}) std::signal(s, SIG_DFL);
+#endif
     reset();
   }
   static void reset() {
@@ -105,22 +115,36 @@ struct ExitCase {
   const char* printed;  // nullptr: not checked
 };
 
+// What every run prints first, and how a SIGINT is announced: Linux moves the cursor back over
+// the "^C" of the terminal and puts the display name in front; Windows names the program at
+// its construction.
+#ifdef _WIN32
+const std::string kFirstLine = "Running \"Fake\" (FakeApp)\n";
+const std::string kSigint = "FakeApp#0: Intercepted signal 2\n";
+#else
+const std::string kFirstLine;
+const std::string kSigint = "\b\bFake: FakeApp#0: Intercepted signal 2\n";
+#endif
+
 TEST_F(EntryTest, OutcomesMapToTheirExitCodes) {
-  const std::string prefix = "Fake: FakeApp#0: Intercepted signal ";
-  const std::string sigint = "\b\b" + prefix + "2\n";
   const ExitCase kCases[] = {
       {"undisturbed run", Behaviour::Return0, {}, 0, ""},
       {"help is shown without a run", Behaviour::Return3, {"--help"}, 0, nullptr},
       {"the run's own value", Behaviour::Return3, {}, 3, ""},
       {"run throws", Behaviour::Throw, {}, 4, "STD ERROR: run failed\n"},
       {"SIGTERM during the run", Behaviour::Sigterm, {}, 5, nullptr},
-      {"SIGINT during the run", Behaviour::Sigint, {}, 6, sigint.c_str()},
+      {"SIGINT during the run", Behaviour::Sigint, {}, 6, kSigint.c_str()},
       {"SIGINT, then the run's own value", Behaviour::SigintThenReturn3, {}, 3, nullptr},
+#ifndef _WIN32
       {"SIGCHLD changes nothing", Behaviour::Sigchld, {}, 0, ""},
+#endif
       {"construction fails", Behaviour::ConstructFails, {}, 4, ""},
       {"command line refused", Behaviour::Return0, {"--nope"}, 4, "ERROR: Unknown option 'nope'\n"},
       {"out of memory", Behaviour::OutOfMemoryInConstructor, {}, 4, "ERROR: OUT OF MEMORY\n"},
       {"any other exception", Behaviour::OtherExceptionInConstructor, {}, 4, ""},
+#ifdef _WIN32
+      {"--nodetach is passed over", Behaviour::Return3, {"--nodetach"}, 3, ""},
+#endif
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -129,10 +153,22 @@ TEST_F(EntryTest, OutcomesMapToTheirExitCodes) {
     EXPECT_EQ(c.exitCode, runWith(c.behaviour, c.args));
     const std::string printed = ::testing::internal::GetCapturedStdout();
     if (c.printed != nullptr) {
-      EXPECT_EQ(c.printed, printed);
+      EXPECT_EQ(kFirstLine + c.printed, printed);
     }
   }
 }
+
+#ifdef _WIN32
+TEST_F(EntryTest, ExecutablePathIsPublishedAsZorvatExe) {
+  ZorvatTest::ScopedEnv before("ZorvatExe", std::nullopt);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(0, runWith(Behaviour::Return0));
+  ::testing::internal::GetCapturedStdout();
+  std::string value;
+  EXPECT_TRUE(ZorvatCorelib::EnvTools::get("ZorvatExe", value));
+  EXPECT_EQ("fake", value);
+}
+#endif
 
 TEST_F(EntryTest, AbortEndsTheProcessWithThree) {
   EXPECT_EXIT(runWith(Behaviour::Sigabrt), ::testing::ExitedWithCode(3), "");

@@ -1,0 +1,94 @@
+// Runs the built program as a Windows process: its own console streams joined in one pipe,
+// the environment given plus what any Windows program needs to start.
+
+#include "tasklint/tests/ProgramRun.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace TasklintTest {
+
+namespace {
+
+// One argument as the C run time of the child splits it again: in double quotes, with the
+// backslashes before a quote (and before the closing one) doubled.
+std::string quoted(const std::string& word) {
+  std::string text = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : word) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    text.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    text += c;
+  }
+  text.append(2 * backslashes, '\\');
+  return text + "\"";
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env, const std::string& cwd) {
+  ProgramResult result;
+  std::string commandLine = quoted(TASKLINT_PROGRAM);
+  for (const std::string& arg : args) commandLine += " " + quoted(arg);
+
+  // Sorted by name, as Windows keeps an environment block; PATH and the system's folder are
+  // what a Windows program cannot start without.
+  std::map<std::string, std::string> variables = env;
+  for (const char* name : {"PATH", "SystemRoot", "TEMP", "TMP"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && variables.count(name) == 0) variables[name] = value;
+  }
+  std::string block;
+  for (const auto& [name, value] : variables) block += name + "=" + value + '\0';
+  block += '\0';
+
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (::CreatePipe(&readEnd, &writeEnd, &inherit, 0) == 0) return result;
+  ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+
+  STARTUPINFOA start{};
+  start.cb = sizeof(start);
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  start.hStdOutput = writeEnd;
+  start.hStdError = writeEnd;
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      ::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, block.data(),
+                       cwd.empty() ? nullptr : cwd.c_str(), &start, &process);
+  ::CloseHandle(writeEnd);
+  if (started == 0) {
+    ::CloseHandle(readEnd);
+    return result;
+  }
+
+  // A hanging program is ended instead of the test; its pipe then closes.
+  std::thread watchdog([&process] {
+    if (::WaitForSingleObject(process.hProcess, 30000) == WAIT_TIMEOUT) {
+      ::TerminateProcess(process.hProcess, 255);
+    }
+  });
+  char buffer[4096];
+  DWORD n = 0;
+  while (::ReadFile(readEnd, buffer, sizeof(buffer), &n, nullptr) != 0 && n > 0) {
+    result.output.append(buffer, n);
+  }
+  ::CloseHandle(readEnd);
+  watchdog.join();
+  DWORD code = 0;
+  if (::GetExitCodeProcess(process.hProcess, &code) != 0) result.exitCode = static_cast<int>(code);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return result;
+}
+
+}  // namespace TasklintTest

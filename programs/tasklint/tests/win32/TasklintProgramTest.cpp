@@ -1,0 +1,145 @@
+// The built zorvat_tasklint.exe, run as a Windows user runs it: the line that names it, the
+// information options, the exit codes, and the examples folder validated and saved with the
+// same results as on Linux.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tasklint/tests/ProgramRun.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using TasklintTest::ProgramResult;
+using TasklintTest::runProgram;
+
+// Standard output of a Windows console program is a text stream: each line ends in CR LF.
+std::string crlf(const std::string& text) {
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
+
+const std::string kRunning = "Running \"Tasklint\" (Tasklint)\n";
+
+class TasklintProgram : public ::testing::Test {
+ protected:
+  ProgramResult run(const std::vector<std::string>& args) {
+    return runProgram(args, {}, dir_.path());
+  }
+
+  ZorvatTest::TempDir dir_;
+};
+
+TEST_F(TasklintProgram, InformationOptionsComeAfterTheLineThatNamesTheProgram) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const Case kCases[] = {
+      {{"--version"}, "Version=" TASKLINT_REL_VERSION},
+      {{"--nodetach", "--revision"}, "Revision=" TASKLINT_REL_REVISION},
+      {{"--revision", "--nodetach", "--version"},
+       "Version=" TASKLINT_REL_VERSION "\nRevision=" TASKLINT_REL_REVISION},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.output);
+    const ProgramResult r = run(c.args);
+    EXPECT_EQ(0, r.exitCode);
+    EXPECT_EQ(crlf(kRunning + c.output), r.output);
+  }
+  // The Windows build's own revision.
+  EXPECT_STREQ("25228", TASKLINT_REL_REVISION);
+}
+
+TEST_F(TasklintProgram, CommandLineErrorsEndWithFour) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* output;
+  };
+  const Case kCases[] = {
+      {{"--bogus"}, "ERROR: Unknown option 'bogus'\n"},
+      {{"--file"}, "ERROR: Missing argument to 'file' option\n"},
+      {{"--file", "a.conf", "--nodetach", "surplus"}, "ERROR: Too many arguments\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.output);
+    const ProgramResult r = run(c.args);
+    EXPECT_EQ(4, r.exitCode);
+    EXPECT_EQ(crlf(kRunning + c.output), r.output);
+  }
+}
+
+// The examples as the README validates them on Linux, in a copy (the run writes beside them):
+// the same summary and JSON files, with the Windows separator in every path.
+TEST_F(TasklintProgram, ExamplesFolderGivesTheResultsOfLinux) {
+  const std::filesystem::path examples = dir_.file("examples");
+  std::filesystem::create_directories(examples);
+  std::filesystem::copy(TASKLINT_EXAMPLES, examples / "tasklint");
+
+  const ProgramResult r = run({"--dir", "examples\\tasklint", "--save-output"});
+  EXPECT_EQ(0, r.exitCode);
+  EXPECT_EQ(crlf(kRunning + "Valid Handles: \n"
+                            "\texamples\\tasklint\\office-hours.conf\n"
+                            "\n"
+                            "Invalid Handles: \n"
+                            "\texamples\\tasklint\\broken.conf - 6 errors found\n"
+                            "\texamples\\tasklint\\nightly-cad.conf - 1 error found\n"
+                            "\n"
+                            "Files Created: \n"
+                            "\texamples\\tasklint\\broken.json\n"
+                            "\texamples\\tasklint\\nightly-cad.json\n"),
+            r.output);
+
+  // Written byte for byte, line feeds only, as on Linux; JSON doubles each backslash.
+  EXPECT_EQ(
+      "{\n"
+      "   \"Error\" : [\n"
+      "      {\n"
+      "         \"line\" : \"7\",\n"
+      "         \"message\" : \"Invalid value of \\\"maybe\\\" for \\\"multiple\\\"\"\n"
+      "      },\n"
+      "      {\n"
+      "         \"line\" : \"8\",\n"
+      "         \"message\" : \"Invalid value of \\\"Include\\\" for \\\"type\\\"\"\n"
+      "      },\n"
+      "      {\n"
+      "         \"line\" : \"13\",\n"
+      "         \"message\" : \"The Executables section must have atleast a single rule\"\n"
+      "      },\n"
+      "      {\n"
+      "         \"line\" : \"10\",\n"
+      "         \"message\" : \"End of file, \\\"License Type\\\" not found in Licenses "
+      "Section\"\n"
+      "      },\n"
+      "      {\n"
+      "         \"line\" : \"13\",\n"
+      "         \"message\" : \"Missing \\\"}\\\". End of file before end of handle\"\n"
+      "      },\n"
+      "      {\n"
+      "         \"line\" : \"4\",\n"
+      "         \"message\" : \"Duplicate name with examples\\\\tasklint\\\\nightly-cad.conf\"\n"
+      "      }\n"
+      "   ]\n"
+      "}\n",
+      ZorvatTest::readFile((examples / "tasklint" / "broken.json").string()));
+  EXPECT_EQ(
+      "{\n"
+      "   \"Error\" : [\n"
+      "      {\n"
+      "         \"line\" : \"4\",\n"
+      "         \"message\" : \"Duplicate name with examples\\\\tasklint\\\\broken.conf\"\n"
+      "      }\n"
+      "   ]\n"
+      "}\n",
+      ZorvatTest::readFile((examples / "tasklint" / "nightly-cad.json").string()));
+  EXPECT_FALSE(std::filesystem::exists(examples / "tasklint" / "office-hours.json"));
+}
+
+}  // namespace
