@@ -230,6 +230,13 @@ bool copyFileData(const std::string& source, const std::string& target, std::siz
 // link itself, not what it points to.
 bool isSameOrInside(const std::string& inner, const std::string& outer);
 
+#ifdef _WIN32
+// The symbolic roots of a whole path: \c: (any case) becomes "C:", \systemroot the Windows
+// folder (kept when it cannot be read), exactly \?? the empty text. REQUIRES: separators
+// corrected.
+void mapSymbolicRoot(std::string& path);
+#endif
+
 enum class EntryTime { kStatusChange, kAccess, kModification };
 // The time of the entry itself (lstat) as a core time value in whole seconds; 0 on failure.
 unsigned long long entryTime(const std::string& path, EntryTime which);
