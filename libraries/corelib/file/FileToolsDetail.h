@@ -224,6 +224,10 @@ RenameResult renameEntry(const std::string& source, const std::string& target);
 using CopyProgress = std::function<void(unsigned long long copied, unsigned long long size)>;
 bool copyFileData(const std::string& source, const std::string& target, std::size_t bufferSize,
                   bool carryTime, const CopyProgress& progress);
+// Copies `expected` bytes from in to out in chunks of bufferSize, reporting each chunk; false
+// when the source ends early or a write fails. Both platforms' copyFileData use it.
+bool copyStreamData(std::FILE* in, std::FILE* out, unsigned long long expected,
+                    std::size_t bufferSize, const CopyProgress& progress);
 
 // Whether `inner` names `outer` itself or an entry below it. Both are compared in absolute
 // form with the links of their parent directories followed; a link as last component is the

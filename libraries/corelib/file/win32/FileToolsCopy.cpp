@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <vector>
 
 #include "corelib/base/StringTools.h"
 #include "corelib/file/FileOps.h"
@@ -80,11 +79,6 @@ bool copyModificationTime(const std::string& source, const std::string& copy) {
   return set;
 }
 
-std::size_t readSome(FILE* in, std::vector<char>& buffer, unsigned long long left) {
-  const std::size_t want = left < buffer.size() ? static_cast<std::size_t>(left) : buffer.size();
-  return std::fread(buffer.data(), 1, want, in);
-}
-
 // The absolute form the system gives the path, lower case, without a final separator.
 std::string comparablePath(const std::string& path) {
   char full[MAX_PATH * 4];
@@ -126,20 +120,7 @@ bool copyFileData(const std::string& source, const std::string& target, std::siz
   }
   Stream out(raw);
 
-  bool ok = true;
-  if (expected > 0) {
-    std::vector<char> buffer(bufferSize);
-    unsigned long long copied = 0;
-    while (copied < expected) {
-      const std::size_t got = readSome(in.get(), buffer, expected - copied);
-      if (got == 0 || std::fwrite(buffer.data(), 1, got, out.get()) != got) {
-        ok = false;
-        break;
-      }
-      copied += got;
-      if (progress) progress(copied, expected);
-    }
-  }
+  bool ok = copyStreamData(in.get(), out.get(), expected, bufferSize, progress);
   in.close();
   ok = out.close() && ok;
   if (ok && carryTime) copyModificationTime(source, temporary);
