@@ -5,7 +5,6 @@
 // clang-format off
 #include <windows.h>
 #include <objbase.h>
-#include <shlobj.h>
 // clang-format on
 
 #include <gtest/gtest.h>
@@ -30,25 +29,6 @@ std::string windowsFolder() {
   char buffer[MAX_PATH];
   const UINT length = ::GetWindowsDirectoryA(buffer, sizeof buffer);
   return std::string(buffer, length);
-}
-
-// A shortcut file at `at` naming `target`, saved by the shell's own link object.
-bool saveShortcut(const std::string& at, const std::string& target) {
-  const HRESULT init = ::CoInitialize(nullptr);
-  IShellLinkA* link = nullptr;
-  IPersistFile* file = nullptr;
-  bool saved = false;
-  const std::wstring wide(at.begin(), at.end());
-  if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                   reinterpret_cast<void**>(&link))) &&
-      SUCCEEDED(link->SetPath(target.c_str())) &&
-      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    saved = SUCCEEDED(file->Save(wide.c_str(), TRUE));
-  }
-  if (file != nullptr) file->Release();
-  if (link != nullptr) link->Release();
-  if (SUCCEEDED(init)) ::CoUninitialize();
-  return saved;
 }
 
 class FileOpsWindows : public ::testing::Test {
@@ -223,8 +203,8 @@ TEST_F(FileOpsRename, SucceedsAtTheFourthTryOnceTheHolderLetsGo) {
 TEST_F(FileOpsWindows, ShortcutsNameTheirTargetAndFoldersEndWithABackslash) {
   ASSERT_TRUE(FileOps::makeDir(file("folder")));
   ASSERT_TRUE(write("tool.exe", "MZ"));
-  ASSERT_TRUE(saveShortcut(file("to folder.lnk"), file("folder")));
-  ASSERT_TRUE(saveShortcut(file("tool.LNK"), file("tool.exe")));
+  ASSERT_TRUE(ZorvatTest::saveShortcut(file("to folder.lnk"), file("folder")));
+  ASSERT_TRUE(ZorvatTest::saveShortcut(file("tool.LNK"), file("tool.exe")));
   ASSERT_TRUE(write("plain.lnk", "not a shortcut"));
   ASSERT_TRUE(write("tool.txt", "x"));
 
@@ -244,7 +224,7 @@ TEST_F(FileOpsWindows, ShortcutsNameTheirTargetAndFoldersEndWithABackslash) {
 
 TEST_F(FileOpsWindows, ShortcutsAreReadOnAThreadThatHasCom) {
   ASSERT_TRUE(write("t", "x"));
-  ASSERT_TRUE(saveShortcut(file("t.lnk"), file("t")));
+  ASSERT_TRUE(ZorvatTest::saveShortcut(file("t.lnk"), file("t")));
   ASSERT_TRUE(SUCCEEDED(::CoInitialize(nullptr)));
   std::string target;
   EXPECT_TRUE(FileOps::getShortcutTarget(file("t.lnk"), target));

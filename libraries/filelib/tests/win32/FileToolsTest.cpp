@@ -1,13 +1,8 @@
 // The file library's file and directory tools on Windows: the read-only attribute, replacing
 // renames and writes, shortcuts made here with the shell's link object, and listings.
 
-// clang-format off
-#include <windows.h>
-#include <objbase.h>
-#include <shlobj.h>
-// clang-format on
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <list>
 #include <string>
@@ -23,24 +18,6 @@ using ZorvatFilelib::AccessDenied;
 using ZorvatFilelib::DirTools;
 using ZorvatFilelib::FileTools;
 using ZorvatFilelib::TargetExists;
-
-bool saveShortcut(const std::string& at, const std::string& target) {
-  const HRESULT init = ::CoInitialize(nullptr);
-  IShellLinkA* link = nullptr;
-  IPersistFile* file = nullptr;
-  bool saved = false;
-  const std::wstring wide(at.begin(), at.end());
-  if (SUCCEEDED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                   reinterpret_cast<void**>(&link))) &&
-      SUCCEEDED(link->SetPath(target.c_str())) &&
-      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    saved = SUCCEEDED(file->Save(wide.c_str(), TRUE));
-  }
-  if (file != nullptr) file->Release();
-  if (link != nullptr) link->Release();
-  if (SUCCEEDED(init)) ::CoUninitialize();
-  return saved;
-}
 
 std::string withSlashes(std::string path) {
   for (char& c : path) {
@@ -99,7 +76,7 @@ TEST_F(FilelibWindows, RenameAndWritersReplaceTheTargetInOneStep) {
 
 TEST_F(FilelibWindows, ShortcutsAreLinksToTheirTarget) {
   ASSERT_TRUE(write("tool.exe", "MZ"));
-  ASSERT_TRUE(saveShortcut(file("tool.lnk"), dir_.path() + "\\tool.exe"));
+  ASSERT_TRUE(ZorvatTest::saveShortcut(file("tool.lnk"), dir_.path() + "\\tool.exe"));
   ASSERT_TRUE(write("plain.lnk", "no shortcut"));
   EXPECT_TRUE(FileTools::isShortcut(file("tool.lnk")));
   EXPECT_TRUE(FileTools::isLink(file("tool.lnk")));
