@@ -15,7 +15,7 @@ using Zorvat::BasicFile;
 using ZorvatTest::readFile;
 using ZorvatTest::writeFile;
 
-class BasicFileTest : public testing::Test {
+class BasicFileUnixTest : public testing::Test {
  protected:
   std::string makeFile(const std::string& name, const std::string& content) {
     const std::string path = dir_.file(name);
@@ -29,7 +29,7 @@ class BasicFileTest : public testing::Test {
 // A new file is made only where nothing is: an existing file, a link and a dangling link
 // (through which a file elsewhere would be created) are all refused and left as they were.
 // The permissions asked for hold whatever the umask.
-TEST_F(BasicFileTest, CreateNewWritesOnlyAFileOfItsOwnWithTheGivenPermissions) {
+TEST_F(BasicFileUnixTest, CreateNewWritesOnlyAFileOfItsOwnWithTheGivenPermissions) {
   const std::string target = makeFile("target", "kept\n");
   ASSERT_EQ(0, ::symlink(target.c_str(), dir_.file("link").c_str()));
   ASSERT_EQ(0, ::symlink(dir_.file("elsewhere").c_str(), dir_.file("dangling").c_str()));
