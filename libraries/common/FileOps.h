@@ -9,8 +9,9 @@
 
 namespace Zorvat {
 
-// Error number of the last FileOps::readDir or FileOps::rename; 0 after their success. One
-// value for the whole process: read it right after the call, in the same thread.
+// Error number of the last FileOps::readDir or FileOps::rename (Windows: also of
+// fixPathComponent); 0 after their success. One value for the whole process: read it right
+// after the call, in the same thread.
 extern std::int64_t LastError;
 
 // One directory entry.
@@ -70,19 +71,37 @@ class FileOps {
   // FA_NORMAL gives 0644, FA_READONLY 0444; archive, hidden, offline, system and temporary
   // are accepted without change; anything else is false.
   static bool setFileAttributes(const std::string& path, std::uint16_t attributes);
-  // Always false: Linux has no shortcut files.
+  // Linux: always false, it has no shortcut files. Windows: the path a shell shortcut (a name
+  // longer than three characters ending in ".lnk", any case) names, with a backslash appended when
+  // it is a folder; false when the file is missing, is no shortcut or names nothing.
   static bool getShortcutTarget(const std::string& shortcut, std::string& target);
   // First executable of that name along PATH (empty pieces skipped), else "".
   static std::string whichPath(const std::string& program);
   static bool isAbsolutePath(const std::string& path);
   // False for a missing path and for a path holding '?' or '*'.
   static bool getFileInfo(const std::string& path, FileInfoT& info);
-  // As getFileInfo; one trailing '/' is ignored, so "/" itself counts as missing.
+  // Linux: as getFileInfo; one trailing '/' is ignored, so "/" itself counts as missing.
+  // Windows: one trailing backslash is ignored; a drive ("C:") exists when the system knows its
+  // type; anything else when its attributes can be read, so a file locked by another process
+  // exists too.
   static bool exists(std::string path);
-  // On failure no partial target is left behind.
+  // On failure no partial target is left behind. Windows: the copy is made beside the target
+  // and renamed over it.
   static bool copy(const std::string& source, const std::string& target, bool overwrite);
-  // The system rename, else copy and remove (across file systems).
+  // Linux: the system rename, else copy and remove (across file systems). Windows: with
+  // overwrite an existing target is replaced in one step (across volumes by a copy); six
+  // tries 2 s apart, since another process may hold either file for a moment.
   static bool rename(const std::string& source, const std::string& target, bool overwrite);
+#ifdef _WIN32
+  // The path with every component that exists spelt as the file system stores it (case and
+  // long form); from the first missing component on the rest is kept as it was. Enclosing
+  // double quotes are removed; a network path (two leading backslashes) is returned unchanged.
+  static std::string getLongPath(const std::string& path);
+  // One component of a system-style path, with '/' or a backslash in front: "/c:" gives "c:",
+  // "/systemroot" the Windows folder, "/??" the empty text; "%NAME%" gives the value of that
+  // environment variable. False for anything else and for a variable that is not set.
+  static bool fixPathComponent(const std::string& component, std::string& result);
+#endif
   // A new file opened for writing ("wb"), created only when nothing at all is under that
   // name (a link, even a dangling one, counts) and with exactly the permission bits given,
   // whatever the umask. Null when it cannot be made; taken tells whether the name was in

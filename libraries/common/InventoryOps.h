@@ -24,16 +24,27 @@ class InventoryOps {
   // the first '-' ("Linux" and "2.6.32-431.el6.x86_64" give "Linux2.6.32"); arch: the machine
   // name; domain: the resolved official name of host after its first '.', or "". All four are
   // left unchanged unless the identification and the resolution both succeed.
+  // Windows: arch names the native processor ("i386", "amd64", ...); os is the system's
+  // product name (getOSProductName) or else a name made from its version; host is
+  // zorvat_hostname when set, else the computer name; domain the DNS domain, else the LAN
+  // group, else "N/A".
   static void getStaticInfo(std::string& domain, std::string& host, std::string& arch,
                             std::string& os);
+#ifdef _WIN32
+  // The product name of the system from the registry, without "Microsoft ", blanks turned
+  // into '_', lower case ("windows_10_pro"); "" when it cannot be read.
+  static std::string getOSProductName();
+#endif
   // From ZORVAT_ARCH when set ("x86_64-pc-linux"; false and nothing written unless it has
   // exactly three '-'-separated pieces); otherwise the lower-cased arch and os of
   // getStaticInfo with vendor "unknown".
   static bool getZorvatArch(std::string& machine, std::string& vendor, std::string& system);
+  // Linux: always true. Windows: whether this process runs under WOW64.
   static bool is64Bits();
+  // Linux: 0. Windows: major * 10 + minor of the system's version (Windows 10 gives 100).
   static int32_t getOSVersion();
   // The login name of the process's real user id; its decimal text when the user database
-  // has no entry for it.
+  // has no entry for it. Windows: the user's name, "[error]" when it cannot be read.
   static std::string getUser();
   // DISPLAY, or "0.0" when it is not set.
   static std::string getDisplay();

@@ -290,10 +290,13 @@ void DirTools::createDir(const std::string& path, int flags) {
   }
   const int error = systemMakeDir(path);
   if (error != 0) {
+#ifdef _WIN32
+    const std::string cause = "win-error#" + ZorvatCorelib::StringTools::toString(error);
+#else
+    const std::string cause = "errno#" + ZorvatCorelib::StringTools::toString(error);
+#endif
     throw CreateDir_Failed("@file.create-dir.failed{Failed to create directory \"%\" (%)};",
-                           location(__LINE__),
-                           ZorvatCorelib::ParamStream()
-                               << path << ("errno#" + ZorvatCorelib::StringTools::toString(error)));
+                           location(__LINE__), ZorvatCorelib::ParamStream() << path << cause);
   }
 }
 

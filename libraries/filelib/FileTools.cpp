@@ -80,18 +80,12 @@ unsigned int FileTools::selectedBits(int who) {
 
 // ------------------------------------------------------------------------------- queries
 
-bool FileTools::isFile(const std::string& path) { return ZorvatCorelib::FileTools::isFile(path); }
-
 bool FileTools::exists(const std::string& path) { return ZorvatCorelib::FileTools::exists(path); }
 
 unsigned long long FileTools::getSize(const std::string& path) {
   if (path.empty() || DirTools::isDir(path)) return 0;
   return ZorvatCorelib::FileTools::size(path);
 }
-
-bool FileTools::isLink(const std::string& path) { return ZorvatCorelib::FileTools::isLink(path); }
-
-bool FileTools::isShortcut(const std::string&) { return false; }
 
 std::string FileTools::getNextEnumeration(const std::string& path, unsigned char width) {
   if (!exists(path)) return path;
@@ -126,7 +120,11 @@ std::string FileTools::createLink(std::string link, const std::string& target, b
 std::string FileTools::getLinkTarget(const std::string& path) {
   if (path.empty() || !exists(path)) throw noSuchFile(path, "getLinkTarget");
   std::string target = getRawLinkTarget(path);
-  if (PathTools::getRoot(target).empty()) {
+  if (target.empty()) {
+    // A link that names no place that can be read (a reparse point of another kind): the
+    // entry itself is as far as it leads. Taking its parent would let a walk through it go up.
+    target = path;
+  } else if (PathTools::getRoot(target).empty()) {
     // A relative content names a place seen from the link's own directory.
     const std::string parent = PathTools::getParent(path);
     if (!parent.empty()) target = parent + "/" + target;
@@ -150,11 +148,6 @@ void FileTools::setLastModifiedTime(const std::string& path, unsigned long long 
   if (!ZorvatCorelib::FileTools::setLastModified(path, time)) {
     throw accessDenied(path, "setLastModifiedTime");
   }
-}
-
-bool FileTools::havePermission(const std::string& path, int permission, int who) {
-  if (!exists(path)) throw noSuchFile(path, "havePermission");
-  return (getPermissions(path, who) & permission) == permission;
 }
 
 }  // namespace ZorvatFilelib

@@ -102,7 +102,11 @@ class FileTools {
   static bool exists(const std::string& path);
   // Bytes of what the path leads to, links followed; 0 for directories and on any failure.
   static unsigned long long getSize(const std::string& path);
+  // Linux: a symbolic link. Windows: a shortcut, or an entry with the reparse-point attribute
+  // (a symbolic link, a junction or any other).
   static bool isLink(const std::string& path);
+  // Windows: a file whose suffix is "lnk" (any case) that the shell resolves to a target that is
+  // not empty. Always false on Linux.
   static bool isShortcut(const std::string& path);
 
   // The path itself when free, else the first free "<dir>/<base>-<n>.<suffix>", n padded with
@@ -113,17 +117,26 @@ class FileTools {
   // Makes a symbolic link named link holding target; returns link. The flag has no effect here.
   static std::string createLink(std::string link, const std::string& target, bool flag);
   // The link's content as stored, however long. AccessDenied for anything but a readable link.
+  // Windows: a shortcut's target, else getSymlinkTarget(), backslashes turned into '/'.
   static std::string getRawLinkTarget(const std::string& path);
   // The content taken from the link's directory when relative, cleaned, contracted and
-  // expanded.
+  // expanded. A link whose content is empty or cannot be read gives the link itself.
   static std::string getLinkTarget(const std::string& path);
+#ifdef _WIN32
+  // The target a shell shortcut names, with '/' separators; "" when the file is no shortcut or
+  // names nothing. AccessDenied when the shell's link object cannot be made.
+  static std::string getShellLinkTarget(const std::string& path);
+  // The place a symbolic link or junction names, with '/' separators; "" for any other entry.
+  // AccessDenied when the entry cannot be opened.
+  static std::string getSymlinkTarget(const std::string& path);
+#endif
 
   // ------------------------------------------------------------------------------- times
-  // Of the entry itself; this system records no creation time, so it is the status change.
+  // Of the entry itself. Linux records no creation time, so it is the status change there.
   static unsigned long long getCreationTime(const std::string& path);
   static unsigned long long getLastAccessTime(const std::string& path);
   static unsigned long long getLastModifiedTime(const std::string& path);
-  // Always AccessDenied for an existing entry: this system cannot set it.
+  // Linux: always AccessDenied for an existing entry, which it cannot set.
   static void setCreationTime(const std::string& path, unsigned long long time);
   static void setLastAccessTime(const std::string& path, unsigned long long time);
   static void setLastModifiedTime(const std::string& path, unsigned long long time);
@@ -132,24 +145,30 @@ class FileTools {
   // The union of the bits that the selected classes have.
   static int getPermissions(const std::string& path, int who);
   // Replaces the whole mode: the selected classes get the asked bits (a directory also
-  // execute), the others nothing.
+  // execute), the others nothing. Windows has one read-only attribute for everybody (who is
+  // ignored): without the write bit the entry becomes read-only, with it writable; every
+  // entry may be read and executed.
   static void setPermission(const std::string& path, int permission, int who);
   // Clears the bits in each selected class on its own; other classes keep theirs.
   static void removePermission(const std::string& path, int permission, int who);
-  // Every bit of permission is among getPermissions(path, who).
+  // Every bit of permission is among getPermissions(path, who). Windows: read is what the C
+  // library's access test says, write needs the read-only attribute clear as well (AccessDenied
+  // when the attributes cannot be read); execute is not tested.
   static bool havePermission(const std::string& path, int permission, int who);
 
-  // Status flags: none on this system; the entry must exist.
+  // Status flags: none on Linux; on Windows the file attributes (FILE_ATTRIBUTE_* bits). The
+  // entry must exist.
   static int getStatus(const std::string& path);
   static void setStatus(const std::string& path, int status);
   static void unsetStatus(const std::string& path, int status);
   static bool haveStatus(const std::string& path, int status);
 
   // ---------------------------------------------------- remove, rename, copy and move
-  // Two tries 25 ms apart. Whether an entry may go is the parent directory's business: when the
-  // parent refuses, force (any non-zero value) lends its owner write and search rights for the
-  // second try and puts its mode back; without force the refusal throws AccessDenied. The
-  // entry's own mode is never touched.
+  // Two tries 25 ms apart. Linux: whether an entry may go is the parent directory's business:
+  // when the parent refuses, force (any non-zero value) lends its owner write and search rights
+  // for the second try and puts its mode back; without force the refusal throws AccessDenied.
+  // The entry's own mode is never touched. Windows: the read-only attribute refuses, and force
+  // clears it; a link to a directory goes itself, never what it leads to.
   static void remove(const std::string& path, int force);
   // Renames a file (not a directory) straight over an existing target, which flag 2 allows;
   // paths are completed against the current directory. Only when the system refuses to rename

@@ -282,6 +282,13 @@ std::string PathTools::getClean(const std::string& path) {
     if (i >= 2 && path[i] == '/' && path[i - 1] == '/') continue;
     result += path[i];
   }
+#ifdef _WIN32
+  // A short name stays short when the system cannot say more (the path does not exist).
+  try {
+    return getLongPath(result);
+  } catch (...) {
+  }
+#endif
   return result;
 }
 

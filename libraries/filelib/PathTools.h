@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "corelib/base/Exception.h"
+#include "filelib/ErrorClass.h"
 
 namespace ZorvatFilelib {
 
@@ -35,13 +36,19 @@ class PathTools {
     MakeRelative_InvalidRoot();
     ~MakeRelative_InvalidRoot() override;
   };
+#ifdef _WIN32
+  // Windows only, from getLongPath: the system knows no such path (value: the path), or no
+  // buffer could be had (no values).
+  ZORVAT_FILELIB_ERROR(LongPath_NoSuchPath);
+  ZORVAT_FILELIB_ERROR(LongPath_OutOfMemory);
+#endif
 
   // Bits of getValid and makeValid; the steps always run in this order.
   static constexpr int kClean = 1;
   static constexpr int kContract = 2;
   static constexpr int kExpand = 4;
   static constexpr int kLinkTrace = 8;
-  static constexpr int kLongForm = 16;  // no effect on this system
+  static constexpr int kLongForm = 16;  // Windows only: short (8.3) names made long
 
   // The characters a file name may not hold besides the control characters: < > : " \ / | ? *
   static const std::string IllegalChars;
@@ -110,7 +117,9 @@ class PathTools {
   // ------------------------------------------------------------------------ cleaning
   // No '~' and no '/' after another '/' except a leading "//".
   static bool isClean(const std::string& path);
-  // Repeated slashes removed, a leading "//" kept: "///a//b" gives "//a/b".
+  // Repeated slashes removed, a leading "//" kept: "///a//b" gives "//a/b". Windows: then a
+  // path holding '~' is put in its long form (getLongPath) when the system knows it; any
+  // failure of that step keeps the collapsed text.
   static std::string getClean(const std::string& path);
   static bool makeClean(std::string& path);
 
@@ -128,7 +137,8 @@ class PathTools {
   // Variables: "$name" up to the next '/', '$' or the end ("$$" is a '$'); "%name%" without a
   // '/' inside ("%%" is a '%'). A name's value is the environment variable of that name, else
   // the directory of a symbolic folder name ("cur_personal", "sys_temp", ... in any case), else
-  // the reference itself. Values are not expanded again.
+  // the reference itself. Values are not expanded again. "/c:" (any case) gives "C:" and
+  // "/?/?" the empty text; on Windows a leading "/systemroot" (any case) is the Windows folder.
   static std::string getExpanded(const std::string& path);
   static bool expand(std::string& path);
   // REQUIRES: pos stands on a '%' of path. Returns the name and leaves pos on the closing
@@ -159,9 +169,15 @@ class PathTools {
   static std::string getLinkTrace(const std::string& path);
   static bool linkTrace(std::string& path);
   // Backslashes become '/', then the steps of the flag bits run in the order clean, contract,
-  // expand, link trace.
+  // expand, link trace and (Windows) long form, whose failures keep the text as it was.
   static std::string getValid(const std::string& path, int flags);
   static bool makeValid(std::string& path, int flags);
+#ifdef _WIN32
+  // The long form of a path that holds '~', as GetLongPathNameA gives it for an existing path;
+  // any other path comes back unchanged without asking the system. Throws LongPath_NoSuchPath
+  // or LongPath_OutOfMemory.
+  static std::string getLongPath(const std::string& path);
+#endif
 
  private:
   // The directory that a symbolic folder name (already lower-cased) stands for on this

@@ -7,6 +7,10 @@
 #include "corelib/base/EnvTools.h"
 #include "corelib/base/StringTools.h"
 #include "corelib/ims/Logger.h"
+#ifdef _WIN32
+#include "corelib/file/FileTools.h"
+#include "corelib/system/SystemTools.h"
+#endif
 #include "filelib/FileTools.h"
 #include "filelib/PathTools.h"
 
@@ -87,7 +91,17 @@ std::string PathTools::getExpanded(const std::string& path) {
   if (path == "/?/?") return std::string();
   std::string result;
   result.reserve(path.size());
-  for (std::string::const_iterator it = path.begin(); it != path.end(); ++it) {
+  std::string::const_iterator it = path.begin();
+#ifdef _WIN32
+  const std::string systemRoot = "/systemroot";
+  if (ZorvatCorelib::FileTools::compareNoCase(path.substr(0, systemRoot.size()), systemRoot) == 0) {
+    result = getValid(ZorvatCorelib::SystemTools::obtainDir(ZorvatCorelib::SystemTools::SysWindows),
+                      kClean | kContract | kExpand | kLongForm | 32);
+    // Without the Windows folder the text is read like any other.
+    if (!result.empty()) it += static_cast<std::ptrdiff_t>(systemRoot.size());
+  }
+#endif
+  for (; it != path.end(); ++it) {
     if (*it == '$') {
       const std::string name = readVariableType2(it, path);
       result += name.empty() ? std::string("$") : mapVariable(name, '$');
@@ -218,6 +232,15 @@ std::string PathTools::getValid(const std::string& path, int flags) {
   if ((flags & kContract) != 0) contract(result);
   if ((flags & kExpand) != 0) expand(result);
   if ((flags & kLinkTrace) != 0) linkTrace(result);
+#ifdef _WIN32
+  if ((flags & kLongForm) != 0) {
+    try {
+      result = getLongPath(result);
+    } catch (...) {
+      // No such path (yet), or no memory: the short form stands.
+    }
+  }
+#endif
   return result;
 }
 

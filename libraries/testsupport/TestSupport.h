@@ -45,6 +45,12 @@ std::string sharedReportsDir();
 bool writeFile(const std::string& path, const std::string& content);
 // The whole file's bytes; "" when it cannot be read.
 std::string readFile(const std::string& path);
+
+#ifdef _WIN32
+// A shortcut file at `at` (ASCII names) naming target, saved by the shell's link object; false
+// when it cannot be made.
+bool saveShortcut(const std::string& at, const std::string& target);
+#endif
 // Whether anything stands at path, a dangling link included: links are not followed.
 bool pathExists(const std::string& path);
 

@@ -16,10 +16,11 @@ namespace ZorvatCorelib {
 // wide twins turn their paths into narrow text (StringTools::convert) before they reach the
 // system and pass on that conversion's std::exception for a byte of 0x80 or more.
 //
-// Paths use '/' (DirSep); '\\' is the foreign separator that the correcting operations turn
-// into it. Operations answer with false, 0, npos or an empty text when something fails; unless
-// a comment says otherwise, nothing throws and errno is not reported. The class keeps no state:
-// any thread may call it, but the operations that read or change the process-wide
+// Paths use DirSep, '/' on Linux and '\\' on Windows (native paths); the other one is the
+// foreign separator that the correcting operations turn into DirSep. The comments below show
+// paths with '/'. Operations answer with false, 0, npos or an empty text when something fails;
+// unless a comment says otherwise, nothing throws and errno is not reported. The class keeps no
+// state: any thread may call it, but the operations that read or change the process-wide
 // FileOps::IgnoreCR, the current directory or the environment see what other threads do to
 // them at the same time.
 class FileTools {
@@ -89,8 +90,13 @@ class FileTools {
   // Pure text: nothing here touches the file system or throws. "path&" forms change the path in
   // place and return it.
 
+#ifdef _WIN32
+  static constexpr char DirSep = '\\';
+  static constexpr wchar_t DirSepW = L'\\';
+#else
   static constexpr char DirSep = '/';
   static constexpr wchar_t DirSepW = L'/';
+#endif
   static const std::string DirSepStr;
   static const std::wstring DirSepWStr;
 
@@ -106,7 +112,10 @@ class FileTools {
   // A corrected copy with completeDir() applied.
   static std::string prepDir(std::string path);
   static std::wstring prepDir(std::wstring path);
-  // True for '/' followed by at least one more character.
+  // Linux: true for '/' followed by at least one more character. Windows: true for a path with
+  // a colon after its first character (a drive: C:\x, C:/x, also C:x) and for a share whose
+  // two leading separators are followed by a name and one more separator (\\host\share);
+  // \x and \\host are not complete.
   static bool isComplete(const std::string& path);
   static bool isComplete(const std::wstring& path);
 
@@ -179,12 +188,22 @@ class FileTools {
   // A path that is not absolute is put behind base and contracted.
   static std::string& makeComplete(std::string& path, std::string base);
   static std::wstring& makeComplete(std::wstring& path, std::wstring base);
-  // mapSymbolic() then contractPath(): two spellings of one path give the same text. The wide
-  // form only contracts.
+  // mapSymbolic() then contractPath() (Windows: then makeLongPath()): two spellings of one path
+  // give the same text. The wide form only contracts.
   static std::string& processPath(std::string& path);
   static std::wstring& processPath(std::wstring& path);
-  // %NAME% and $NAME/ references to set environment variables replaced by their values.
+  // %NAME% and $NAME/ references to set environment variables replaced by their values. Windows
+  // also maps the symbolic roots: a whole path \c: (any case) becomes "C:", \systemroot the
+  // Windows folder (unchanged when it cannot be read) and exactly \?? the empty text.
   static std::string& mapSymbolic(std::string& path);
+#ifdef _WIN32
+  // Every short (8.3) name replaced by its long form as the system reports it for an existing
+  // path; network paths, missing paths and every failure leave the path as it was.
+  static std::string& makeLongPath(std::string& path);
+#endif
+  // Byte-wise comparison of lower-cased copies (the C library's tolower): negative, 0 or
+  // positive; of two texts of which one begins the other, the shorter is the smaller.
+  static int compareNoCase(const std::string& a, const std::string& b);
   // The path relative to base: base "/a/b/c/" and "/a/x" give "../../x"; a base without a final
   // separator names a file, so base "/a/b/c" gives "../x".
   static std::string& makeRelative(std::string& path, std::string base);

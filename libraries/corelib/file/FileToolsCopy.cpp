@@ -1,5 +1,6 @@
 // Copying and moving files, matching files of a directory and whole trees.
 
+#include <cstdio>
 #include <deque>
 #include <vector>
 
@@ -7,6 +8,21 @@
 #include "corelib/file/FileToolsDetail.h"
 
 namespace ZorvatCorelib {
+
+bool FileToolsDetail::copyStreamData(std::FILE* in, std::FILE* out, unsigned long long expected,
+                                     std::size_t bufferSize, const CopyProgress& progress) {
+  std::vector<char> buffer(bufferSize);
+  unsigned long long copied = 0;
+  while (copied < expected) {
+    const unsigned long long left = expected - copied;
+    const std::size_t want = left < buffer.size() ? static_cast<std::size_t>(left) : buffer.size();
+    const std::size_t got = std::fread(buffer.data(), 1, want, in);
+    if (got == 0 || std::fwrite(buffer.data(), 1, got, out) != got) return false;
+    copied += got;
+    if (progress) progress(copied, expected);
+  }
+  return true;
+}
 
 namespace {
 

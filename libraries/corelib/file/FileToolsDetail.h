@@ -224,11 +224,22 @@ RenameResult renameEntry(const std::string& source, const std::string& target);
 using CopyProgress = std::function<void(unsigned long long copied, unsigned long long size)>;
 bool copyFileData(const std::string& source, const std::string& target, std::size_t bufferSize,
                   bool carryTime, const CopyProgress& progress);
+// Copies `expected` bytes from in to out in chunks of bufferSize, reporting each chunk; false
+// when the source ends early or a write fails. Both platforms' copyFileData use it.
+bool copyStreamData(std::FILE* in, std::FILE* out, unsigned long long expected,
+                    std::size_t bufferSize, const CopyProgress& progress);
 
 // Whether `inner` names `outer` itself or an entry below it. Both are compared in absolute
 // form with the links of their parent directories followed; a link as last component is the
 // link itself, not what it points to.
 bool isSameOrInside(const std::string& inner, const std::string& outer);
+
+#ifdef _WIN32
+// The symbolic roots of a whole path: \c: (any case) becomes "C:", \systemroot the Windows
+// folder (kept when it cannot be read), exactly \?? the empty text. REQUIRES: separators
+// corrected.
+void mapSymbolicRoot(std::string& path);
+#endif
 
 enum class EntryTime { kStatusChange, kAccess, kModification };
 // The time of the entry itself (lstat) as a core time value in whole seconds; 0 on failure.

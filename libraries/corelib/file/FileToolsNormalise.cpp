@@ -24,7 +24,7 @@ S& contractImpl(S& path, bool wide) {
   constexpr auto kSep = sep<S>();
   if (path.empty()) return path;
   FileTools::correctSeparation(path);
-  const S dotSlash = widen<S>("./");
+  const S dotSlash = widen<S>(".") + kSep;
   if (wide ? path == dotSlash : (path == dotSlash || path == widen<S>("."))) {
     if constexpr (sizeof(kSep) == 1) {
       path = FileTools::getCurrentDir();
@@ -166,7 +166,13 @@ std::wstring& FileTools::makeComplete(std::wstring& path, std::wstring base) {
   return makeCompleteImpl(path, std::move(base));
 }
 
-std::string& FileTools::processPath(std::string& path) { return contractPath(mapSymbolic(path)); }
+std::string& FileTools::processPath(std::string& path) {
+#ifdef _WIN32
+  return makeLongPath(contractPath(mapSymbolic(path)));
+#else
+  return contractPath(mapSymbolic(path));
+#endif
+}
 std::wstring& FileTools::processPath(std::wstring& path) { return contractPath(path); }
 
 std::string& FileTools::mapSymbolic(std::string& path) {
@@ -174,7 +180,19 @@ std::string& FileTools::mapSymbolic(std::string& path) {
   correctSeparation(path);
   mapPercentNames(path);
   mapDollarNames(path);
+#ifdef _WIN32
+  FileToolsDetail::mapSymbolicRoot(path);
+#endif
   return path;
+}
+
+int FileTools::compareNoCase(const std::string& a, const std::string& b) {
+  std::string lowerA = a;
+  std::string lowerB = b;
+  StringTools::lower(lowerA);
+  StringTools::lower(lowerB);
+  // Bytes compare unsigned, as the C library's comparisons do.
+  return lowerA.compare(lowerB);
 }
 
 std::string& FileTools::makeRelative(std::string& path, std::string base) {

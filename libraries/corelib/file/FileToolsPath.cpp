@@ -6,8 +6,8 @@
 
 namespace ZorvatCorelib {
 
-const std::string FileTools::DirSepStr = "/";
-const std::wstring FileTools::DirSepWStr = L"/";
+const std::string FileTools::DirSepStr(1, FileTools::DirSep);
+const std::wstring FileTools::DirSepWStr(1, FileTools::DirSepW);
 
 namespace {
 
@@ -47,7 +47,17 @@ S& completeDirImpl(S& path) {
 
 template <class S>
 bool isCompleteImpl(const S& path) {
+#ifdef _WIN32
+  // A colon after the first character is a drive (C:\x, C:/x, C:x); a share needs a name and a
+  // further separator after its two leading ones.
+  static const S kPatterns[] = {widen<S>("?*:*"), widen<S>("\\\\?*\\*"), widen<S>("//?*/*")};
+  for (const S& pattern : kPatterns) {
+    if (GlobMatcher::match(path, pattern)) return true;
+  }
+  return false;
+#else
   return path.size() >= 2 && path[0] == '/';
+#endif
 }
 
 template <class S>

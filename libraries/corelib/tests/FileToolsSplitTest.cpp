@@ -179,7 +179,9 @@ TEST_F(FileToolsSplit, JoinFailsWhenTheSecondPartIsMissing) {
   EXPECT_FALSE(FileTools::append(first_, dir_.file("missing/x")));
 }
 
-// A target that cannot take the bytes must not be reported as written.
+// A target that cannot take the bytes must not be reported as written. The full disk is
+// played by a process file-size limit, which only POSIX systems have.
+#ifndef _WIN32
 TEST_F(FileToolsSplit, FullDiskIsReportedAsFailure) {
   ASSERT_TRUE(writeFile(first_, pattern(5000)));
   ASSERT_TRUE(writeFile(second_, pattern(5000)));
@@ -190,6 +192,7 @@ TEST_F(FileToolsSplit, FullDiskIsReportedAsFailure) {
       6000, [&] { return FileTools::join(first, second, joined) ? 1 : 0; });
   EXPECT_EQ(0, code);
 }
+#endif
 
 TEST_F(FileToolsSplit, StandardDelimiterBytes) {
   const std::string expected("\0\0\0\0\x01\x01\x01\x02\xFF\x02\x01\x01\x01\0\0\0\0", 17);

@@ -1,8 +1,10 @@
 #pragma once
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <string>
@@ -10,6 +12,27 @@
 #include <vector>
 
 namespace FileToolsTest {
+
+// A path or a path's expected value written with '/' as the separator and the backslash as the
+// foreign one, in the form of this system: on Windows, whose separator is the backslash, the
+// two trade places. So one table of text cases serves both systems wherever their rules agree.
+inline std::string native(std::string text) {
+#ifdef _WIN32
+  for (char& c : text) {
+    if (c == '/') {
+      c = '\\';
+    } else if (c == '\\') {
+      c = '/';
+    }
+  }
+#endif
+  return text;
+}
+
+inline std::wstring native(const std::wstring& text) {
+  const std::string swapped = native(std::string(text.begin(), text.end()));
+  return std::wstring(swapped.begin(), swapped.end());
+}
 
 // One report of a progress function: (entry, code, index, total).
 using Report = std::tuple<std::string, int, unsigned long long, unsigned long long>;
@@ -30,6 +53,7 @@ inline void recordWide(const std::wstring& entry, int code, unsigned long long i
   reports().emplace_back(std::string(entry.begin(), entry.end()), code, index, total);
 }
 
+#ifndef _WIN32
 inline unsigned int modeOf(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFFFFFFu;
@@ -60,5 +84,6 @@ inline int runUnprivileged(const std::function<int()>& body) {
 inline bool unprivilegedCanWriteIn(const std::string& dir) {
   return runUnprivileged([&] { return ::access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : 1; }) == 0;
 }
+#endif
 
 }  // namespace FileToolsTest

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "corelib/file/FileTools.h"
 #include "filelib/DirTools.h"
 #include "filelib/PathTools.h"
 
@@ -42,6 +43,21 @@ unsigned int spread(unsigned int digit, unsigned int classMask) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------------- queries
+
+bool FileTools::isFile(const std::string& path) { return ZorvatCorelib::FileTools::isFile(path); }
+
+bool FileTools::isLink(const std::string& path) { return ZorvatCorelib::FileTools::isLink(path); }
+
+bool FileTools::isShortcut(const std::string&) { return false; }
+
+bool FileTools::havePermission(const std::string& path, int permission, int who) {
+  if (!exists(path)) throw noSuchFile(path, "havePermission");
+  return (getPermissions(path, who) & permission) == permission;
+}
+
+// ----------------------------------------------------------------------------- links
 
 std::string FileTools::getRawLinkTarget(const std::string& path) {
   struct stat st;

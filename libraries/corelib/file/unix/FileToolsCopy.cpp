@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
 #include "corelib/file/FileOps.h"
 #include "corelib/file/FileToolsDetail.h"
@@ -56,11 +55,6 @@ int createBeside(const std::string& destination, std::string& created) {
 }
 
 // Reads at most `left` bytes, and no more than the buffer holds; 0 at the end or on an error.
-std::size_t readSome(FILE* in, std::vector<char>& buffer, unsigned long long left) {
-  const std::size_t want = left < buffer.size() ? static_cast<std::size_t>(left) : buffer.size();
-  return std::fread(buffer.data(), 1, want, in);
-}
-
 bool setModificationTime(int fd, const std::string& source) {
   struct stat st;
   if (::lstat(source.c_str(), &st) != 0) return false;
@@ -128,20 +122,7 @@ bool copyFileData(const std::string& source, const std::string& target, std::siz
   }
   Stream out(raw);
 
-  bool ok = true;
-  if (expected > 0) {
-    std::vector<char> buffer(bufferSize);
-    unsigned long long copied = 0;
-    while (copied < expected) {
-      const std::size_t got = readSome(in.get(), buffer, expected - copied);
-      if (got == 0 || std::fwrite(buffer.data(), 1, got, out.get()) != got) {
-        ok = false;
-        break;
-      }
-      copied += got;
-      if (progress) progress(copied, expected);
-    }
-  }
+  bool ok = copyStreamData(in.get(), out.get(), expected, bufferSize, progress);
   in.close();
   ok = std::fflush(out.get()) == 0 && ok;
   if (ok && carryTime) setModificationTime(::fileno(out.get()), source);

@@ -1,7 +1,9 @@
-// Windows half of directory listing: not written yet. Each operation throws NotAvailable
-// rather than pretend.
+// Windows half of directory listing.
 
-#include "corelib/base/win32/NotAvailable.h"
+#include <windows.h>
+
+#include <cstring>
+
 #include "corelib/file/FileTools.h"
 #include "corelib/file/FileToolsDetail.h"
 
@@ -9,14 +11,51 @@ namespace ZorvatCorelib {
 
 namespace FileToolsDetail {
 
-bool listEntries(const std::string&, std::vector<DirEntry>&) {
-  throw NotAvailable("FileTools: listing a directory");
+bool listEntries(const std::string& dir, std::vector<DirEntry>& entries) {
+  WIN32_FIND_DATAA found;
+  const HANDLE search = ::FindFirstFileA(joinPath(dir, std::string("*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    // Nothing to list at all is an empty directory, not a failure.
+    return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  }
+  do {
+    const char* name = found.cFileName;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    // A reparse point (a link or junction to a directory) is not walked into: what it leads
+    // to belongs to another tree, or to this one again.
+    const DWORD attributes = found.dwFileAttributes;
+    entries.push_back(DirEntry{name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                                         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0});
+  } while (::FindNextFileA(search, &found) != 0);
+  ::FindClose(search);
+  return true;
 }
 
 }  // namespace FileToolsDetail
 
+// One element per drive: its root ("C:\"), its volume label (the root when it has none, so that
+// no two drives share one) and the drive type of the system (3 a fixed disk, 4 a network share).
 std::set<FileTools::FileSystem> FileTools::getFileSystems(int) {
-  throw NotAvailable("FileTools::getFileSystems");
+  std::set<FileSystem> systems;
+  char roots[512];
+  const DWORD length = ::GetLogicalDriveStringsA(sizeof roots, roots);
+  if (length == 0 || length >= sizeof roots) return systems;
+  for (const char* root = roots; *root != '\0'; root += std::strlen(root) + 1) {
+    FileSystem system;
+    system.root = root;
+    system.type = static_cast<std::int32_t>(::GetDriveTypeA(root));
+    wchar_t label[MAX_PATH + 1] = {};
+    const std::wstring wideRoot = StringTools::convert(system.root);
+    // A drive with removable media is not asked: without a disk in it the question may wait.
+    const bool removable = system.type == DRIVE_REMOVABLE || system.type == DRIVE_CDROM;
+    if (!removable && ::GetVolumeInformationW(wideRoot.c_str(), label, MAX_PATH + 1, nullptr,
+                                              nullptr, nullptr, nullptr, 0) != 0) {
+      system.label = label;
+    }
+    if (system.label.empty()) system.label = wideRoot;
+    systems.insert(std::move(system));
+  }
+  return systems;
 }
 
 }  // namespace ZorvatCorelib

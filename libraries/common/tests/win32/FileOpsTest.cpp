@@ -1,0 +1,284 @@
+// The common library's file operations on Windows: existence on attributes alone, listings
+// with patterns, renames tried again, shortcuts made here with the shell's link object, and
+// the components of system-style paths.
+
+// clang-format off
+#include <windows.h>
+#include <objbase.h>
+// clang-format on
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "common/FileOps.h"
+#include "common/win32/FileOpsSeam.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using Zorvat::DirEntryT;
+using Zorvat::FileInfoT;
+using Zorvat::FileOps;
+using Zorvat::FileOpsSeam;
+
+std::string windowsFolder() {
+  char buffer[MAX_PATH];
+  const UINT length = ::GetWindowsDirectoryA(buffer, sizeof buffer);
+  return std::string(buffer, length);
+}
+
+class FileOpsWindows : public ::testing::Test {
+ protected:
+  std::string file(const std::string& name) const { return dir_.path() + "\\" + name; }
+  bool write(const std::string& name, const std::string& content) const {
+    return ZorvatTest::writeFile(file(name), content);
+  }
+  std::vector<std::string> namesIn() const {
+    std::vector<std::string> names;
+    for (const DirEntryT& entry : FileOps::readDir(dir_.path(), "*")) names.push_back(entry.name);
+    return names;
+  }
+
+  ZorvatTest::TempDir dir_;
+};
+
+// Held open without sharing by another process (here: this one), a file's size cannot be read;
+// it exists all the same.
+TEST_F(FileOpsWindows, ExistenceNeedsOnlyTheAttributes) {
+  ASSERT_TRUE(write("locked", "content"));
+  ASSERT_TRUE(::CreateDirectoryA(file("dir").c_str(), nullptr));
+  const HANDLE lock = ::CreateFileA(file("locked").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, lock);
+  EXPECT_TRUE(FileOps::exists(file("locked")));
+  FileInfoT info;
+  EXPECT_FALSE(FileOps::getFileInfo(file("locked"), info));
+  ::CloseHandle(lock);
+  EXPECT_TRUE(FileOps::getFileInfo(file("locked"), info));
+  EXPECT_EQ(7, info.size);
+
+  struct Case {
+    std::string path;
+    bool exists;
+  } const cases[] = {
+      {file("dir") + "\\", true},
+      {file("dir"), true},
+      {file("dir") + "/", true},
+      {windowsFolder().substr(0, 2), true},
+      {windowsFolder().substr(0, 3), true},
+      {file("missing"), false},
+      {file("lock*"), false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.exists, FileOps::exists(c.path)) << c.path;
+  }
+  EXPECT_TRUE(FileOps::isDir(file("dir") + "\\"));
+  EXPECT_FALSE(FileOps::isDir(file("locked")));
+  EXPECT_FALSE(FileOps::isDir(""));
+}
+
+TEST_F(FileOpsWindows, FileInfoGivesFlagsSizesAndTimes) {
+  ASSERT_TRUE(write("f.txt", std::string(300, 'x')));
+  ASSERT_TRUE(FileOps::makeDir(file("d")));
+  ASSERT_TRUE(FileOps::setFileAttributes(
+      file("f.txt"), Zorvat::FA_READONLY | Zorvat::FA_HIDDEN | Zorvat::FA_DIRECTORY));
+  FileInfoT info;
+  ASSERT_TRUE(FileOps::getFileInfo(file("f.txt"), info));
+  EXPECT_TRUE(info.exists);
+  EXPECT_EQ(300, info.size);
+  // The directory flag cannot be set; the system may add the archive flag by itself.
+  EXPECT_EQ(Zorvat::FA_READONLY | Zorvat::FA_HIDDEN, info.attributes & ~Zorvat::FA_ARCHIVE);
+  EXPECT_GE(info.written.date.year, 2020);
+  EXPECT_EQ(0, ::_stricmp(file("f.txt").c_str(), info.fullPath.c_str())) << info.fullPath;
+  // A read-only file stands in the way of removing the folder at the end.
+  ASSERT_TRUE(FileOps::setFileAttributes(file("f.txt"), Zorvat::FA_NORMAL));
+  ASSERT_TRUE(FileOps::getFileInfo(file("f.txt"), info));
+  EXPECT_EQ(0, info.attributes & Zorvat::FA_READONLY);
+
+  ASSERT_TRUE(FileOps::getFileInfo(file("d"), info));
+  EXPECT_EQ(0, info.size);
+  EXPECT_NE(0, info.attributes & Zorvat::FA_DIRECTORY);
+  EXPECT_FALSE(FileOps::getFileInfo(file("nope"), info));
+  EXPECT_FALSE(info.exists);
+}
+
+TEST_F(FileOpsWindows, ReadDirListsWhatThePatternMatches) {
+  ASSERT_TRUE(write("a.conf", "x"));
+  ASSERT_TRUE(write("c.txt", "x"));
+  ASSERT_TRUE(FileOps::makeDir(file("b.conf")));
+  std::list<DirEntryT> conf = FileOps::readDir(dir_.path(), "*.conf");
+  conf.sort([](const DirEntryT& a, const DirEntryT& b) { return a.name < b.name; });
+  ASSERT_EQ(2u, conf.size());
+  EXPECT_EQ("a.conf", conf.front().name);
+  EXPECT_EQ(1, conf.front().isFile);
+  EXPECT_EQ("b.conf", conf.back().name);
+  EXPECT_EQ(0, conf.back().isFile);
+
+  std::vector<std::string> all = namesIn();
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ((std::vector<std::string>{".", "..", "a.conf", "b.conf", "c.txt"}), all);
+  EXPECT_TRUE(FileOps::readDir(dir_.path(), "*.none").empty());
+  EXPECT_EQ(0, FileOps::getLastError());
+  EXPECT_TRUE(FileOps::readDir(file("missing"), "*").empty());
+}
+
+TEST_F(FileOpsWindows, CopyGoesThroughATemporaryAndRespectsOverwrite) {
+  ASSERT_TRUE(write("src", "new"));
+  ASSERT_TRUE(write("dst", "old"));
+  EXPECT_FALSE(FileOps::copy(file("src"), file("dst"), false));
+  EXPECT_EQ("old", ZorvatTest::readFile(file("dst")));
+  EXPECT_TRUE(FileOps::copy(file("src"), file("dst"), true));
+  EXPECT_EQ("new", ZorvatTest::readFile(file("dst")));
+  EXPECT_FALSE(FileOps::copy(file("missing"), file("dst"), true));
+  EXPECT_EQ("new", ZorvatTest::readFile(file("dst")));
+  EXPECT_TRUE(FileOps::copy(file("src"), file("fresh"), false));
+  std::vector<std::string> names = namesIn();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{".", "..", "dst", "fresh", "src"}), names);
+}
+
+// Another process holding the source is waited for: six tries in all, 2 s apart.
+class FileOpsRename : public FileOpsWindows {
+ protected:
+  void SetUp() override {
+    pauses_.clear();
+    saved_ = FileOpsSeam::pause;
+    FileOpsSeam::pause = &record;
+  }
+  void TearDown() override {
+    FileOpsSeam::pause = saved_;
+    if (holder_ != INVALID_HANDLE_VALUE) ::CloseHandle(holder_);
+  }
+  void hold(const std::string& path, std::size_t releaseAfterPauses) {
+    holder_ = ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder_);
+    releaseAfter_ = releaseAfterPauses;
+  }
+  static void record(unsigned long milliseconds) {
+    pauses_.push_back(milliseconds);
+    if (pauses_.size() == releaseAfter_ && holder_ != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(holder_);
+      holder_ = INVALID_HANDLE_VALUE;
+    }
+  }
+
+  static inline std::vector<unsigned long> pauses_;
+  static inline HANDLE holder_ = INVALID_HANDLE_VALUE;
+  static inline std::size_t releaseAfter_ = 0;
+  void (*saved_)(unsigned long) = nullptr;
+};
+
+TEST_F(FileOpsRename, ReplacesTheTargetOnlyWithOverwrite) {
+  ASSERT_TRUE(write("a", "A"));
+  ASSERT_TRUE(write("b", "B"));
+  EXPECT_TRUE(FileOps::rename(file("a"), file("b"), true));
+  EXPECT_EQ(0, FileOps::getLastError());
+  EXPECT_EQ("A", ZorvatTest::readFile(file("b")));
+  EXPECT_FALSE(FileOps::exists(file("a")));
+  EXPECT_TRUE(pauses_.empty());
+
+  ASSERT_TRUE(write("c", "C"));
+  EXPECT_FALSE(FileOps::rename(file("c"), file("b"), false));
+  EXPECT_NE(0, FileOps::getLastError());
+  EXPECT_EQ("A", ZorvatTest::readFile(file("b")));
+  EXPECT_EQ((std::vector<unsigned long>(5, 2000)), pauses_);
+}
+
+TEST_F(FileOpsRename, SucceedsAtTheFourthTryOnceTheHolderLetsGo) {
+  ASSERT_TRUE(write("a", "A"));
+  ASSERT_TRUE(write("b", "B"));
+  hold(file("a"), 3);
+  EXPECT_TRUE(FileOps::rename(file("a"), file("b"), true));
+  EXPECT_EQ(0, FileOps::getLastError());
+  EXPECT_EQ((std::vector<unsigned long>(3, 2000)), pauses_);
+  EXPECT_EQ("A", ZorvatTest::readFile(file("b")));
+}
+
+TEST_F(FileOpsWindows, ShortcutsNameTheirTargetAndFoldersEndWithABackslash) {
+  ASSERT_TRUE(FileOps::makeDir(file("folder")));
+  ASSERT_TRUE(write("tool.exe", "MZ"));
+  ASSERT_TRUE(ZorvatTest::saveShortcut(file("to folder.lnk"), file("folder")));
+  ASSERT_TRUE(ZorvatTest::saveShortcut(file("tool.LNK"), file("tool.exe")));
+  ASSERT_TRUE(write("plain.lnk", "not a shortcut"));
+  ASSERT_TRUE(write("tool.txt", "x"));
+
+  std::string target;
+  ASSERT_TRUE(FileOps::getShortcutTarget(file("to folder.lnk"), target));
+  EXPECT_EQ(0, ::_stricmp((file("folder") + "\\").c_str(), target.c_str())) << target;
+  ASSERT_TRUE(FileOps::getShortcutTarget(file("tool.LNK"), target));
+  EXPECT_EQ(0, ::_stricmp(file("tool.exe").c_str(), target.c_str())) << target;
+
+  for (const std::string& not_shortcut :
+       {file("plain.lnk"), file("tool.txt"), file("missing.lnk"), std::string("a.lnk")}) {
+    target = "unchanged";
+    EXPECT_FALSE(FileOps::getShortcutTarget(not_shortcut, target)) << not_shortcut;
+    EXPECT_EQ("unchanged", target);
+  }
+}
+
+TEST_F(FileOpsWindows, ShortcutsAreReadOnAThreadThatHasCom) {
+  ASSERT_TRUE(write("t", "x"));
+  ASSERT_TRUE(ZorvatTest::saveShortcut(file("t.lnk"), file("t")));
+  ASSERT_TRUE(SUCCEEDED(::CoInitialize(nullptr)));
+  std::string target;
+  EXPECT_TRUE(FileOps::getShortcutTarget(file("t.lnk"), target));
+  // The thread's own initialisation is still in place: a second one is only counted.
+  EXPECT_EQ(S_FALSE, ::CoInitialize(nullptr));
+  ::CoUninitialize();
+  ::CoUninitialize();
+}
+
+TEST(FileOpsWindowsPaths, ComponentsOfSystemPathsAreFixed) {
+  ZorvatTest::ScopedEnv set("ZORVAT_T_WINDIR", "C:\\Win");
+  ZorvatTest::ScopedEnv unset("ZORVAT_T_NOPE", std::nullopt);
+  struct Case {
+    std::string component;
+    bool fixed;
+    std::string result;
+  } const cases[] = {
+      {"%ZORVAT_T_WINDIR%", true, "C:\\Win"},
+      {"%ZORVAT_T_NOPE%", false, ""},
+      {"/c:", true, "c:"},
+      {"\\c:", true, "c:"},
+      {"\\systemroot", true, windowsFolder()},
+      {"/systemroot", true, windowsFolder()},
+      {"\\??", true, ""},
+      {"/??", true, ""},
+      {"c:", false, ""},
+      {"\\??\\x", false, ""},
+      {"%", false, ""},
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.component);
+    std::string result = "before";
+    EXPECT_EQ(c.fixed, FileOps::fixPathComponent(c.component, result));
+    EXPECT_EQ(c.fixed ? c.result : "before", result);
+  }
+}
+
+TEST_F(FileOpsWindows, LongPathsSpellExistingComponentsAsStored) {
+  ASSERT_TRUE(FileOps::makeDir(file("Long Folder Name")));
+  char shortBuffer[MAX_PATH];
+  const DWORD shortLength =
+      ::GetShortPathNameA(file("Long Folder Name").c_str(), shortBuffer, MAX_PATH);
+  ASSERT_GT(shortLength, 0u);
+  const std::string shortPath(shortBuffer, shortLength);
+  std::string expected = FileOps::getLongPath(dir_.path());
+
+  EXPECT_EQ(expected + "\\Long Folder Name", FileOps::getLongPath(shortPath));
+  EXPECT_EQ(expected + "\\Long Folder Name\\missing\\x",
+            FileOps::getLongPath("\"" + shortPath + "\\missing\\x\\\""));
+  EXPECT_EQ(expected + "\\Long Folder Name", FileOps::getLongPath(file("LONG FOLDER NAME")));
+  EXPECT_EQ("\\\\host\\share\\x", FileOps::getLongPath("\\\\host\\share\\x"));
+  EXPECT_EQ("\"\"", FileOps::getLongPath("\"\""));
+  EXPECT_EQ("", FileOps::getLongPath(""));
+}
+
+}  // namespace
