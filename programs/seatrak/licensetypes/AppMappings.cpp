@@ -1,6 +1,11 @@
 #include "seatrak/licensetypes/AppMappings.h"
 
+#include "common/Exception.h"
+#include "common/FileBase.h"
+#include "common/FileOps.h"
+#include "common/FilePlain.h"
 #include "common/StringTools.h"
+#include "logconf/LoggerUnit.h"
 
 namespace Zorvat {
 
@@ -56,6 +61,37 @@ bool AppMappingReader::addLine(std::string line) {
   StringTools::makeLower(line);
   table_.emplace(line, AppMapping{application, section_});
   return true;
+}
+
+bool loadAppMappings(const std::string& path, AppMappingTable& table, LoggerUnit& logger) {
+  try {
+    if (!FileOps::exists(path)) {
+      logger.debug(1, "File \"%s\" does not exist. Cannot load mappings.",
+                   LoggerUnit::params() << path);
+      return false;
+    }
+    FilePlain file(path);
+    file.open(FM_READ);
+    AppMappingReader reader;
+    int lineNumber = 0;
+    while (!file.atEOF()) {
+      ++lineNumber;
+      if (!reader.addLine(file.readLine())) {
+        logger.debug(1, "Error in applications mapping file, line %i: Illegal '{'.",
+                     LoggerUnit::params() << lineNumber);
+        file.close();
+        return false;
+      }
+    }
+    file.close();
+    table = reader.table();
+    return true;
+  } catch (const Exception& caught) {
+    logger.debug(1, caught.getDetailedMessage());
+  } catch (...) {
+    logger.debug(1, "Unable to get application mappings. Unknown error.");
+  }
+  return false;
 }
 
 }  // namespace Zorvat

@@ -5,6 +5,8 @@
 
 namespace Zorvat {
 
+class LoggerUnit;
+
 // How the application-mapping file steers the name of an executable's application.
 enum AppMappingKind {
   // A name listed outside any section: the version information decides, as for maplast.
@@ -51,5 +53,10 @@ class AppMappingReader {
   int pending_ = 0;
   AppMappingTable table_;
 };
+
+// Reads the mapping file at path into table (replacing it only on success). False when the
+// file is missing, cannot be read or has a '{' without keyword; why goes to logger at debug
+// level 1. Throws nothing.
+bool loadAppMappings(const std::string& path, AppMappingTable& table, LoggerUnit& logger);
 
 }  // namespace Zorvat

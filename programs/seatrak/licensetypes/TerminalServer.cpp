@@ -4,9 +4,6 @@
 #include <new>
 
 #include "common/Exception.h"
-#include "common/FileBase.h"
-#include "common/FileOps.h"
-#include "common/FilePlain.h"
 #include "common/InventoryOps.h"
 #include "common/StringTools.h"
 #include "common/Token.h"
@@ -100,36 +97,11 @@ bool TerminalServer::buildDataStructure() {
 
 bool TerminalServer::loadApplicationMappings() {
   logger().debug(1, "Loading application mappings...");
-  const std::string path = mappingFilePath();
-  try {
-    if (!FileOps::exists(path)) {
-      logger().debug(1, "File \"%s\" does not exist. Cannot load mappings.",
-                     LoggerUnit::params() << path);
-      return false;
-    }
-    FilePlain file(path);
-    file.open(FM_READ);
-    AppMappingReader reader;
-    int lineNumber = 0;
-    while (!file.atEOF()) {
-      ++lineNumber;
-      if (!reader.addLine(file.readLine())) {
-        logger().debug(1, "Error in applications mapping file, line %i: Illegal '{'.",
-                       LoggerUnit::params() << lineNumber);
-        file.close();
-        return false;
-      }
-    }
-    file.close();
-    finder().get()->setMappings(reader.table());
-    logger().debug(1, "Application mappings loaded.");
-    return true;
-  } catch (const Exception& caught) {
-    logger().debug(1, caught.getDetailedMessage());
-  } catch (...) {
-    logger().debug(1, "Unable to get application mappings. Unknown error.");
-  }
-  return false;
+  AppMappingTable table;
+  if (!loadAppMappings(mappingFilePath(), table, logger())) return false;
+  finder().get()->setMappings(table);
+  logger().debug(1, "Application mappings loaded.");
+  return true;
 }
 
 void TerminalServer::parseStatusOutput() {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "seatrak/licensetypes/AppMappings.h"
 #include "seatrak/licensetypes/ExeFinder.h"
 #include "seatrak/licensetypes/Process.h"
+#include "seatrak/tests/LicenseTypeTestSupport.h"
 
 namespace {
 
@@ -75,6 +77,37 @@ TEST(AppMappingFile, BraceWithoutKeywordFailsTheWholeFile) {
   int failedLine = 0;
   EXPECT_TRUE(read({"mapalways", "{", "a = A", "}", "", "{", "b = B", "}"}, &failedLine).empty());
   EXPECT_EQ(failedLine, 6);
+}
+
+class AppMappingLoad : public SeatrakTest::LicenseTypeFixture {
+ protected:
+  std::string write(const std::string& content) {
+    const std::string path = dir_.file("appmapping.conf");
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  Zorvat::LoggerUnit& unit() { return *logger_.get(); }
+
+  Zorvat::SmartPointer<Zorvat::LoggerUnit> logger_{new Zorvat::LoggerUnit(centre_, 12)};
+};
+
+TEST_F(AppMappingLoad, FileIsReadWhateverItsLineEnds) {
+  AppMappingTable table;
+  ASSERT_TRUE(Zorvat::loadAppMappings(
+      write("# tools\r\nmapalways\r\n{\r\nNotepad = Text editor\r\n}\r\nignore\n{\nconhost\n}"),
+      table, unit()));
+  EXPECT_EQ(describe(table), "conhost=/1;notepad=Text editor/2;");
+}
+
+TEST_F(AppMappingLoad, MissingFileOrBraceWithoutKeywordLeavesTheTableAlone) {
+  AppMappingTable table;
+  table["kept"] = {"Kept", Zorvat::kMapAlways};
+  EXPECT_FALSE(Zorvat::loadAppMappings(dir_.file("none.conf"), table, unit()));
+  EXPECT_TRUE(
+      debugged("File \"" + dir_.file("none.conf") + "\" does not exist. Cannot load mappings."));
+  EXPECT_FALSE(Zorvat::loadAppMappings(write("# first\n\nmaplast\n{\n}\n{\n"), table, unit()));
+  EXPECT_TRUE(debugged("Error in applications mapping file, line 6: Illegal '{'."));
+  EXPECT_EQ(describe(table), "kept=Kept/2;");
 }
 
 TEST(ExeFinderNaming, VersionInformationMappingsAndFileNameDecideInThisOrder) {

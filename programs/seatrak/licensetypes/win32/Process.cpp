@@ -3,8 +3,9 @@
 
 #include "seatrak/licensetypes/Process.h"
 
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
 
 #include <cstring>
 #include <vector>

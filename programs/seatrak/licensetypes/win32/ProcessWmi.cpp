@@ -1,9 +1,10 @@
 // The command lines of all processes, read once per run from WMI (namespace ROOT\CIMV2).
 
+#include <windows.h>
+// After windows.h, whose types they use.
 #include <objbase.h>
 #include <oleauto.h>
 #include <wbemidl.h>
-#include <windows.h>
 
 #include "seatrak/licensetypes/Process.h"
 
