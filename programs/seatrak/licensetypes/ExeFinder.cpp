@@ -101,7 +101,8 @@ void ExeFinder::resolveApplicationName(FileRecord& record) const {
     if (mapping != mappings_.end()) {
       const AppMapping& entry = mapping->second;
       if (entry.kind == kMapIgnore) {
-        record.applicationName = kIgnored;
+        // A string object: assigning the literal trips a false overlap warning of GCC 12 at -O2.
+        record.applicationName = std::string(kIgnored);
         return;
       }
       if (entry.kind == kMapAlways) {
