@@ -26,6 +26,9 @@
 #include "seatrak/licensetypes/SimpleFlex.h"
 #include "seatrak/licensetypes/SlickEdit.h"
 #include "seatrak/licensetypes/Vector.h"
+#ifdef _WIN32
+#include "seatrak/licensetypes/TerminalServer.h"
+#endif
 
 namespace Zorvat {
 
@@ -139,7 +142,12 @@ std::vector<LicenseTypeClass> builtInRows() {
       {"GNS", "gns", &make<GNS>, &copyOf<GNS>, &configureLicenseServer<GNS>, nullptr},
       {"Altair", "altair", &make<Altair>, &copyOf<Altair>, &configureLicenseServer<Altair>,
        nullptr},
+#ifdef _WIN32
+      {"TerminalServer", "terminalserver", &make<TerminalServer>, &copyOf<TerminalServer>, nullptr,
+       nullptr},
+#else
       {"TerminalServer", "terminalserver", nullptr, nullptr, nullptr, nullptr},
+#endif
   };
 }
 
@@ -166,6 +174,10 @@ bool LicenseTypeEntry::getBool(const std::string& child, bool& value) const {
 }
 
 const LicenseTypeClass* LicenseTypeRegistry::find(const std::string& typeName) {
+#ifdef _WIN32
+  // Older configurations name the terminal-session type in lower case.
+  if (typeName == "termserver" || typeName == "terminalserver") return find("TerminalServer");
+#endif
   for (const LicenseTypeClass& row : rows()) {
     if (typeName == row.name) return &row;
   }

@@ -17,6 +17,9 @@
 #include "logconf/LoggerUnit.h"
 #include "seatrak/Seatrak.h"
 #include "seatrak/datalog/Crypto.h"
+#ifdef _WIN32
+#include "seatrak/licensetypes/TerminalServer.h"
+#endif
 
 namespace Zorvat {
 
@@ -124,6 +127,10 @@ void Seatrak::startUp(LicenseTypeList& types) {
   FileUtils::correctSeparation(configurationDir);
   FileUtils::completeDirName(configurationDir);
   if (!openConfiguration(configurationDir)) return;
+#ifdef _WIN32
+  // The terminal-session type reads its application mappings below this folder.
+  TerminalServer::setConfDir(configurationDir);
+#endif
 
   ConfReader& configuration = *setup_.configuration.get();
   std::string root;

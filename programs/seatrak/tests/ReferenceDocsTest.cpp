@@ -99,6 +99,13 @@ class ReferenceDoc {
 
   const std::string& name() const { return name_; }
   bool loaded() const { return !lines_.empty(); }
+  // Whether a line begins with start.
+  bool hasLineStarting(const std::string& start) const {
+    for (const std::string& line : lines_) {
+      if (line.rfind(start, 0) == 0) return true;
+    }
+    return false;
+  }
 
   // The rows of the table after "<!-- reference: <mark> -->", without header and rule.
   std::vector<Row> table(const std::string& mark) const {
@@ -345,7 +352,10 @@ TEST_F(ReferenceDocs, LicenseTypeTableListsExactlyTheTypesOfTheFactory) {
     EXPECT_EQ(kind->key, key) << "the key of the licence type \"" << name << "\"";
   }
   for (const Zorvat::LicenseTypeClass& row : Zorvat::LicenseTypeRegistry::table()) {
-    if (row.create != nullptr && documented.count(row.name) == 0) {
+    // A type of one build only has a paragraph of its own after the table.
+    const bool ownParagraph = configuration_.hasLineStarting(
+        "`" + std::string(row.name) + "` (key `" + std::string(row.key) + "`");
+    if (row.create != nullptr && documented.count(row.name) == 0 && !ownParagraph) {
       ADD_FAILURE() << "the factory makes the licence type \"" << row.name
                     << "\", which configuration.md does not list";
     }
