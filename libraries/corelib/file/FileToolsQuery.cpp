@@ -6,12 +6,14 @@
 #include "corelib/file/FileOps.h"
 #include "corelib/file/FileTools.h"
 #include "corelib/file/FileToolsDetail.h"
+#include "corelib/time/DateTime.h"
 
 namespace ZorvatCorelib {
 
 namespace {
 
 using FileToolsDetail::Stream;
+using FileToolsDetail::narrow;
 using FileToolsDetail::UnitReader;
 
 // Missing files sort before existing ones, and files that cannot be opened before those that
@@ -83,6 +85,19 @@ bool FileTools::createFile(const std::string& path, unsigned long long size) {
 }
 bool FileTools::createFile(const std::wstring& path, unsigned long long size) {
   return createFileImpl(path, size);
+}
+
+bool FileTools::touch(const std::string& path) {
+  if (exists(path)) {
+    const unsigned long long now = DateTime::getCurrentTime();
+    return setLastAccessed(path, now) && setLastModified(path, now);
+  }
+  FILE* stream = FileOps::openFOut(path);
+  return stream != nullptr && std::fclose(stream) == 0;
+}
+bool FileTools::touch(const std::wstring& path) {
+  const std::string converted = narrow(path);
+  return exists(converted) && touch(converted);
 }
 
 }  // namespace ZorvatCorelib

@@ -10,7 +10,6 @@
 #include "corelib/file/FileOps.h"
 #include "corelib/file/FileTools.h"
 #include "corelib/file/FileToolsDetail.h"
-#include "corelib/time/DateTime.h"
 
 namespace ZorvatCorelib {
 
@@ -110,19 +109,6 @@ bool FileTools::setLastModified(const std::string& path, unsigned long long time
 }
 bool FileTools::setLastModified(const std::wstring& path, unsigned long long time) {
   return setLastModified(narrow(path), time);
-}
-
-bool FileTools::touch(const std::string& path) {
-  if (exists(path)) {
-    const unsigned long long now = DateTime::getCurrentTime();
-    return setLastAccessed(path, now) && setLastModified(path, now);
-  }
-  FILE* stream = FileOps::openFOut(path);
-  return stream != nullptr && std::fclose(stream) == 0;
-}
-bool FileTools::touch(const std::wstring& path) {
-  const std::string converted = narrow(path);
-  return exists(converted) && touch(converted);
 }
 
 bool FileTools::createLink(const std::string& link, const std::string& target) {
