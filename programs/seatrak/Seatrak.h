@@ -173,6 +173,23 @@ class Seatrak {
                           const std::string& entryName, const std::string& entryKey,
                           const std::string& fileBase, const std::string& arguments);
   static bool directoryExists(std::string path);
+  // Each object an entry makes beyond its first writes status logs of its own: the entry's
+  // status-log prefix and, after a '.', what sets the copy apart.
+  static void qualifyStatusLogs(LicenseType& copy, const std::string& what);
+#ifdef _WIN32
+ public:
+  // The registry key, below the settings store's root, whose subkeys are the FlexNet licence
+  // servers of this machine; tests point it at a key of their own.
+  static std::string flexServersKey;
+
+ protected:
+  // Makes one object per FlexNet licence server of the registry, each a copy of configured
+  // (which is not registered itself) with the servers' "license" value as its licence files
+  // and a data log of its own. A SimpleFlex entry gives SimpleFlex copies, every other entry
+  // Flex copies. Failures are logged; nothing throws.
+  void discoverFlexServers(LicenseTypeList& types, SmartPointer<LicenseType> configured,
+                           const std::string& fileBase, const std::string& entryKey);
+#endif
 
   // ---- Logs of earlier runs (SeatrakRecovery.cpp)
   // Gives each data log that an earlier run abandoned in the data folder its ".data" name when

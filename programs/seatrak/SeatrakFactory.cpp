@@ -32,6 +32,10 @@ constexpr char kGlobalOffsetKey[] = "seatrak.global.offset";
 constexpr char kFeaturePlaceholder[] = "$feature";
 constexpr char kLicenseFileName[] = "license.dat";
 constexpr char kShortcutSuffix[] = ".lnk";
+#ifdef _WIN32
+constexpr char kRegistryValue[] = "registry";
+constexpr char kRegistryKeySuffix[] = ".registry";
+#endif
 constexpr std::int64_t kDefaultInterval = 300;
 
 // -F identifiers in the order in which a later one wins over an earlier one.
@@ -60,14 +64,12 @@ std::string fileNamePart(const std::string& name) {
   return part;
 }
 
-// Each object an entry makes beyond its first writes status logs of its own: the entry's
-// status-log prefix and, after a '.', what sets the copy apart.
-void qualifyStatusLogs(LicenseType& copy, const std::string& what) {
+}  // namespace
+
+void Seatrak::qualifyStatusLogs(LicenseType& copy, const std::string& what) {
   if (copy.getStatusLogBase().empty()) return;
   copy.setStatusLogBase(copy.getStatusLogBase() + "." + fileNamePart(what));
 }
-
-}  // namespace
 
 void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*installDir*/,
                                  const RunSettings& settings) {
@@ -232,7 +234,20 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
     entry.useFqdnNames = useFqdnNames_;
     if (kind->configure != nullptr) kind->configure(type, entry);
 
-    if (licenseFileGiven) {
+    // On Windows, -L registry or the entry's ".registry" key asks for the FlexNet servers
+    // recorded in the registry; only the FlexNet family can take them, and for every other
+    // type the request is passed over (and "registry" is no licence file of theirs either).
+    bool registryOption = false;
+#ifdef _WIN32
+    registryOption = licenseFileGiven && licenseFileOption == kRegistryValue;
+    bool fromRegistry = registryOption;
+    if (!fromRegistry) conf.getBool(key + kRegistryKeySuffix, fromRegistry);
+    if (fromRegistry && typeName.find("Flex") != std::string::npos) {
+      discoverFlexServers(types, object, settings.fileBaseName, key);
+      continue;
+    }
+#endif
+    if (licenseFileGiven && !registryOption) {
       type.setLicenseFiles(licenseFileOption);
     } else {
       std::string directory;

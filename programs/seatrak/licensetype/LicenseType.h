@@ -128,6 +128,7 @@ class LicenseType {
   // Throws SeatrakException ST_STAT_NOT_FOUND (text: the path) when the file does not exist.
   void setStatusCommand(const std::string& path);
   void setStatusArguments(const std::string& text);
+  const std::string& getStatusArguments() const { return statusArguments_; }
   void setTimeout(const TimeSpan& timeout) { timeout_ = timeout; }
   void setInterval(const TimeSpan& interval);
   void setOffset(const TimeSpan& offset);

@@ -409,6 +409,27 @@ TEST_F(SeatrakFactory, LicenseDirWithoutLicenseFilesFallsBackToTheLicenseFileKey
   EXPECT_EQ((std::vector<std::string>{"dirs", license}), app->probes()[0]->servers_);
 }
 
+#ifndef _WIN32
+// Only the Windows build looks FlexNet servers up in the registry
+// (tests/win32/FlexDiscoveryTest.cpp); here "registry" is a licence file like any other and
+// the entry's "registry" key means nothing.
+TEST_F(SeatrakFactory, RegistryIsAnOrdinaryLicenseFileOnLinux) {
+  const std::string license = install_.addLicenseFile("own");
+  auto app = start(entry("a", "Flex",
+                         keys("a", true,
+                              "      registry (Bool) = \"true\" { }\n"
+                              "      license-file (FileName) = \"" +
+                                  license + "\" { }\n")));
+  ASSERT_EQ(1u, app->probes().size());
+  EXPECT_EQ((std::vector<std::string>{license}), app->probes()[0]->servers_);
+  auto fromOption = start(entry("a", "Flex", keys("a")), {"-L", "registry"});
+  ASSERT_EQ(1u, fromOption->probes().size());
+  EXPECT_TRUE(fromOption->probes()[0]->servers_.empty());
+  const std::string log = logAfter(fromOption);
+  EXPECT_NE(std::string::npos, log.find("licence file \"registry\" does not exist.")) << log;
+}
+#endif
+
 TEST_F(SeatrakFactory, NoEntriesAtAllIsFatal) {
   auto app = start("");
   EXPECT_EQ("No valid license types defined.\n", app->getStartupError());

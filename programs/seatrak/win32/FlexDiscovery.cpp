@@ -1,0 +1,65 @@
+// The FlexNet licence servers that the licence manager's own set-up recorded in the registry:
+// one subkey per server, its "license" value naming the licence files or port@host texts.
+
+#include <string>
+#include <vector>
+
+#include "common/SystemInfo.h"
+#include "logconf/LoggerUnit.h"
+#include "seatrak/LicenseTypeRegistry.h"
+#include "seatrak/Seatrak.h"
+
+namespace Zorvat {
+
+namespace {
+
+constexpr int kMsgServersUnreadable = 37;
+constexpr int kMsgServerWithoutLicense = 38;
+constexpr int kMsgNoDataLog = 29;
+
+constexpr char kLicenseValue[] = "license";
+
+// The class whose copy constructor makes the discovered objects. A SimpleFlex is no Flex: it
+// is copied as what it is, so that its own settings (a licence server among them) go with it.
+const LicenseTypeClass* copyClassOf(const LicenseType& configured) {
+  return LicenseTypeRegistry::find(configured.getType() == "SimpleFlex" ? "SimpleFlex" : "Flex");
+}
+
+}  // namespace
+
+std::string Seatrak::flexServersKey = "SOFTWARE\\FLEXlm License Manager";
+
+void Seatrak::discoverFlexServers(LicenseTypeList& types, SmartPointer<LicenseType> configured,
+                                  const std::string& fileBase, const std::string& entryKey) {
+  const bool view32 = SystemInfo::x64();
+  std::vector<std::string> servers;
+  if (!SystemInfo::getSubKeys(flexServersKey, servers, view32)) {
+    logger().error(kMsgServersUnreadable);
+    return;
+  }
+  const LicenseTypeClass* kind = copyClassOf(*configured.get());
+  if (kind == nullptr || kind->copy == nullptr) return;
+  for (const std::string& server : servers) {
+    // The value is read before anything is made for the server, so that a server without
+    // one leaves no empty data log behind.
+    std::string files;
+    if (SystemInfo::getSystemInfo(flexServersKey + "\\" + server, kLicenseValue, files, view32) !=
+        SystemInfo::kDone) {
+      logger().warning(kMsgServerWithoutLicense, LoggerUnit::params() << server);
+      continue;
+    }
+    SmartPointer<LicenseType> copy(kind->copy(*configured.get()));
+    LicenseType& type = *copy.get();
+    // An object without its data log would poll for nothing: it is left out, as every other
+    // copy of an entry is.
+    if (!type.createOutputWriter(fileBase)) {
+      logger().error(kMsgNoDataLog);
+      continue;
+    }
+    qualifyStatusLogs(type, server);
+    type.setLicenseFiles(files);
+    addLicenseType(types, copy, entryKey, type.getStatusArguments());
+  }
+}
+
+}  // namespace Zorvat
