@@ -27,7 +27,8 @@ inline std::string systemErrorText(DWORD error) {
 // "access denied" rather than "file exists".
 inline bool nameTaken(const std::string& path, DWORD error) {
   if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return true;
-  return error == ERROR_ACCESS_DENIED && ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return error == ERROR_ACCESS_DENIED &&
+         ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace Zorvat

@@ -29,9 +29,9 @@ bool OutputWriter::createFile(const std::string& name) {
   // data folder that others may write) is never opened, so nothing is ever appended to
   // another file than our own. Others may read the log while it grows; nobody else may write
   // it, and the handle is not inherited by the status tools the poller starts.
-  const HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle =
+      ::CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (nameTaken(name, error)) return false;
