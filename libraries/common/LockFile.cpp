@@ -1,5 +1,10 @@
 #include "common/LockFile.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <random>
+
 #include "common/Exception.h"
 #include "common/FileOps.h"
 
@@ -10,7 +15,44 @@ namespace {
 constexpr char kHeld[] = "original";
 constexpr char kNotHeld[] = "missing";
 
+constexpr std::uint64_t kTokenBase = 94;  // token characters run from ' ' (32) to '}' (125)
+
+std::atomic<std::uint64_t> tokenCounter{0};
+std::atomic<std::uint64_t> privateCounter{0};
+
+void appendDigits(std::string& out, std::uint64_t value, int digits) {
+  for (int i = 0; i < digits; ++i) {
+    out += static_cast<char>(32 + value % kTokenBase);
+    value /= kTokenBase;
+  }
+}
+
+std::uint64_t randomBits() {
+  try {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  } catch (...) {
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+}
+
 }  // namespace
+
+std::string LockFile::makeTokenTail() {
+  // Process id (unique among running processes), a per-process counter (unique within the
+  // process) and random bits (apart across hosts sharing the directory): 4 + 3 + 3 characters.
+  std::string tail;
+  tail.reserve(10);
+  appendDigits(tail, processId(), 4);
+  appendDigits(tail, tokenCounter.fetch_add(1), 3);
+  appendDigits(tail, randomBits(), 3);
+  return tail;
+}
+
+std::string LockFile::privateName(const std::string& path) {
+  return path + "." + std::to_string(processId()) + "-" +
+         std::to_string(privateCounter.fetch_add(1));
+}
 
 LockFile::LockFile(const std::string& name)
     : name_(name),

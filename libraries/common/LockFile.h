@@ -56,6 +56,11 @@ class LockFile {
   // The ten characters after the time in a token, each in ' '..'}', different for every
   // object of every process.
   static std::string makeTokenTail();
+  // A name beside path that no other call of any process uses: path, ".", the process id,
+  // "-" and a per-process counter.
+  static std::string privateName(const std::string& path);
+  // The platform half (unix/ and win32/LockFile.cpp): the id of this process.
+  static unsigned long processId();
   // Creates path exclusively holding content in full; false when the name is taken or the
   // file cannot be written (nothing is left behind then).
   static bool createExclusive(const std::string& path, const std::string& content);

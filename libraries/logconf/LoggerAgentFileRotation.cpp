@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "common/Exception.h"
+#include "common/FileOps.h"
 #include "common/FileUtils.h"
 #include "common/StringTools.h"
 #include "common/SystemInfo.h"
@@ -163,7 +164,12 @@ void LoggerAgentFile::rotate(bool notes) {
     }
   } else {
     sizeFactor_ += kFactorStep;
+#ifdef _WIN32
+    // The Windows log names the system's error code of the refused rename as well.
+    writeLine("Log file rotation error. (" + std::to_string(FileOps::getLastError()) + ")", true);
+#else
     writeLine("Log file rotation error.", true);
+#endif
   }
   setRotationState(kIdle);
 }

@@ -213,7 +213,10 @@ void Seatrak::readKeys(const std::string& installDir, const std::string& configu
   std::string tempDir = FileUtils::getDirName(tempFile);
   FileUtils::trimDirName(tempDir);
   if (!FileOps::exists(tempDir)) {
-    const std::string moved = FileOps::getCWD() + "/" + FileUtils::getBaseName(tempFile);
+    // The working directory comes with its separator on Windows, without one on Linux.
+    std::string moved = FileOps::getCWD();
+    if (moved.empty() || (moved.back() != '/' && moved.back() != '\\')) moved += '/';
+    moved += FileUtils::getBaseName(tempFile);
     logger().warning(kMsgTempDirMissing, LoggerUnit::params() << tempFile << moved);
     tempFile = moved;
   }

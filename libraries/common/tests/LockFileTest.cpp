@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/DateTime.h"
@@ -201,66 +202,32 @@ TEST_F(LockFileTest, LockTakenOverAfterItsExpiryIsLeftToTheNewHolder) {
   EXPECT_FALSE(pathExists(lockPath()));
 }
 
-TEST_F(LockFileTest, OnlyOneOfManyRacingProcessesGetsTheLock) {
-  // Each child waits at the start pipe, tries once, reports, and keeps a lock it got until the
-  // parent closes the finish pipe; so every attempt happens while a winner still holds.
-  constexpr int kChildren = 8;
+// Lock objects of many threads race for one free name at once; every attempt happens while the
+// winner still holds, so exactly one may win.
+TEST_F(LockFileTest, OnlyOneOfManyRacingThreadsGetsTheLock) {
+  constexpr int kThreads = 8;
   constexpr int kRounds = 5;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
-    int start[2];
-    int result[2];
-    int finish[2];
-    ASSERT_EQ(0, ::pipe(start));
-    ASSERT_EQ(0, ::pipe(result));
-    ASSERT_EQ(0, ::pipe(finish));
-    std::vector<pid_t> children;
-    for (int i = 0; i < kChildren; ++i) {
-      const pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        ::close(start[1]);
-        ::close(result[0]);
-        ::close(finish[1]);
-        char go;
-        if (::read(start[0], &go, 1) < 0) ::_exit(3);
-        bool won = false;
-        try {
-          LockFile lock(guarded_);
-          if (!lock.isLocked() || lock.unLock()) {
-            won = lock.lock(TimeSpan(static_cast<std::int64_t>(60)), false);
-          }
-          const char report = won ? 'W' : 'L';
-          if (::write(result[1], &report, 1) != 1) ::_exit(3);
-          char done;
-          while (::read(finish[0], &done, 1) > 0) {
-          }
-          if (won) lock.unLock();
-        } catch (...) {
-          ::_exit(4);
-        }
-        ::_exit(0);
+    std::vector<std::unique_ptr<LockFile>> locks;
+    for (int i = 0; i < kThreads; ++i) locks.push_back(std::make_unique<LockFile>(guarded_));
+    std::atomic<int> ready{0};
+    std::atomic<int> winners{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        ready.fetch_add(1);
+        while (ready.load() < kThreads) std::this_thread::yield();
+        if (locks[i]->lock(TimeSpan(static_cast<std::int64_t>(60)), false)) winners.fetch_add(1);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(1, winners.load());
+    for (const auto& lock : locks) {
+      if (lock->isLocked() && lock->holdsLock()) {
+        EXPECT_TRUE(lock->unLock());
       }
-      children.push_back(pid);
     }
-    ::close(start[0]);
-    ::close(result[1]);
-    ::close(finish[0]);
-    ::close(start[1]);  // releases every child at once
-    int winners = 0;
-    for (int i = 0; i < kChildren; ++i) {
-      char report = 0;
-      ASSERT_EQ(1, ::read(result[0], &report, 1));
-      if (report == 'W') ++winners;
-    }
-    ::close(finish[1]);
-    ::close(result[0]);
-    for (const pid_t pid : children) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    EXPECT_EQ(1, winners);
     EXPECT_FALSE(pathExists(lockPath()));
   }
 }

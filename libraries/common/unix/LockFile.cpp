@@ -6,37 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
-#include <random>
 
 namespace Zorvat {
 
 namespace {
-
-constexpr std::uint64_t kTokenBase = 94;  // token characters run from ' ' (32) to '}' (125)
-
-std::atomic<std::uint64_t> tokenCounter{0};
-std::atomic<std::uint64_t> stagingCounter{0};
-
-void appendDigits(std::string& out, std::uint64_t value, int digits) {
-  for (int i = 0; i < digits; ++i) {
-    out += static_cast<char>(32 + value % kTokenBase);
-    value /= kTokenBase;
-  }
-}
-
-std::uint64_t randomBits() {
-  try {
-    std::random_device device;
-    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-  } catch (...) {
-    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  }
-}
 
 bool writeAll(int fd, const std::string& content) {
   std::size_t done = 0;
@@ -65,23 +40,13 @@ bool createAndWrite(const std::string& path, const std::string& content) {
 
 }  // namespace
 
-std::string LockFile::makeTokenTail() {
-  // Process id (unique among running processes), a per-process counter (unique within the
-  // process) and random bits (apart across hosts sharing the directory): 4 + 3 + 3 characters.
-  std::string tail;
-  tail.reserve(10);
-  appendDigits(tail, static_cast<std::uint64_t>(::getpid()), 4);
-  appendDigits(tail, tokenCounter.fetch_add(1), 3);
-  appendDigits(tail, randomBits(), 3);
-  return tail;
-}
+unsigned long LockFile::processId() { return static_cast<unsigned long>(::getpid()); }
 
 bool LockFile::createExclusive(const std::string& path, const std::string& content) {
   // The lines are written under a private name and published with link(), which fails when
   // the lock name exists: no reader ever sees a lock file without its lines (an empty one
   // would count as expired and be taken over).
-  const std::string staging =
-      path + "." + std::to_string(::getpid()) + "-" + std::to_string(stagingCounter.fetch_add(1));
+  const std::string staging = privateName(path);
   if (!createAndWrite(staging, content)) return createAndWrite(path, content);
   const int linked = ::link(staging.c_str(), path.c_str());
   const int linkErrno = errno;
@@ -96,8 +61,7 @@ LockFile::Removal LockFile::removeLockOf(const std::string& token) const {
   // The lock file is first moved to a private name: rename is one step, so the file checked
   // is the file removed, whatever other writers do meanwhile.
   const std::string path = lockPath();
-  const std::string aside = path + "." + std::to_string(::getpid()) + "-" +
-                            std::to_string(stagingCounter.fetch_add(1)) + ".gone";
+  const std::string aside = privateName(path) + ".gone";
   if (::rename(path.c_str(), aside.c_str()) != 0) {
     return errno == ENOENT ? Removal::kMissing : Removal::kFailed;
   }

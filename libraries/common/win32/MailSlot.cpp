@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/Exception.h"
+#include "common/win32/SystemText.h"
 
 namespace Zorvat {
 
@@ -16,18 +17,6 @@ namespace {
 
 [[noreturn]] void fail(int code, const std::string& text, int line) {
   throw IPCException(code, text, __FILE__, line);
-}
-
-// The system's text for an error, without the line end it comes with.
-std::string systemText(DWORD error) {
-  char* buffer = nullptr;
-  const DWORD length = ::FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-  std::string text = length > 0 && buffer != nullptr ? std::string(buffer, length) : "";
-  if (buffer != nullptr) ::LocalFree(buffer);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) < 32) text.pop_back();
-  return text.empty() ? "Error " + std::to_string(error) : text;
 }
 
 }  // namespace
@@ -68,7 +57,7 @@ void MailSlot::open() {
   impl_->handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (impl_->handle == INVALID_HANDLE_VALUE) {
-    fail(IC_CANNOT_SEND, systemText(::GetLastError()), __LINE__);
+    fail(IC_CANNOT_SEND, systemErrorText(::GetLastError()), __LINE__);
   }
 }
 

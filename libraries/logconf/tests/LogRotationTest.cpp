@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/FileUtils.h"
 #include "common/SystemInfo.h"
 #include "logconf/LoggerAgentFile.h"
+#include "logconf/LoggerAgentFileSettings.h"
 #include "logconf/tests/LogTestSupport.h"
 
 namespace {
@@ -13,6 +14,15 @@ namespace {
 using Zorvat::LoggerAgentFile;
 
 constexpr std::int64_t kMiB = 1048576;
+
+// Text as the log file holds it: each line feed stands for the platform's line end.
+std::string inLog(std::string text) {
+  for (std::size_t at = text.find('\n'); at != std::string::npos;
+       at = text.find('\n', at + Zorvat::kLineEnd.size())) {
+    text.replace(at, 1, Zorvat::kLineEnd);
+  }
+  return text;
+}
 
 class LogRotation : public ZorvatTest::LogFolderTest {
  protected:
@@ -35,7 +45,7 @@ class LogRotation : public ZorvatTest::LogFolderTest {
     if (!ZorvatTest::pathExists(file(name))) {
       ASSERT_TRUE(ZorvatTest::writeFile(file(name), ""));
     }
-    ASSERT_EQ(0, ::truncate(file(name).c_str(), bytes));
+    std::filesystem::resize_file(file(name), static_cast<std::uintmax_t>(bytes));
   }
   // The name a rotation gives the file created at that time.
   std::string rotatedName(const std::string& stem, const Zorvat::DateTime& created,
@@ -60,17 +70,18 @@ TEST_F(LogRotation, FullFileIsRenamedWithNotesAndTheNewFileNamesIt) {
   const std::string old = ZorvatTest::readFile(rotated);
   ASSERT_EQ(static_cast<std::size_t>(10 * kMiB) < old.size(), true) << "rotated file missing";
   const std::string tail = old.substr(10 * kMiB);
-  EXPECT_NE(std::string::npos, tail.find("opens the full file\n"
-                                         "\nRotate condition(s): Size 10 >= 10\n"
-                                         "\nRotation process started...\n"
-                                         "Renaming file from \"" +
-                                         file("run.log") + "\" to \"" + rotated +
-                                         "\".\n"
-                                         "\nClosing log file \"run.log\". Time: " +
-                                         nowText() + ". Reason: Rotating log file.\n\n"))
+  // The notes that start with an empty line carry that line feed in their text; each line
+  // ends with the platform's line end.
+  const std::string& end = Zorvat::kLineEnd;
+  EXPECT_NE(std::string::npos,
+            tail.find("opens the full file" + end + "\nRotate condition(s): Size 10 >= 10" + end +
+                      "\nRotation process started..." + end + "Renaming file from \"" +
+                      file("run.log") + "\" to \"" + rotated + "\"." + end + end +
+                      "Closing log file \"run.log\". Time: " + nowText() +
+                      ". Reason: Rotating log file." + end + end))
       << tail;
-  EXPECT_EQ("Log continued from \"" + Zorvat::FileUtils::getBaseName(rotated) +
-                "\".\nfirst line after rotating\n",
+  EXPECT_EQ(inLog("Log continued from \"" + Zorvat::FileUtils::getBaseName(rotated) +
+                  "\".\nfirst line after rotating\n"),
             read("run.log"));
   EXPECT_EQ("8", counter());
 }
@@ -100,8 +111,23 @@ TEST_F(LogRotation, FailedRenameWaitsForAQuarterMoreBeforeTheNextAttempt) {
   ASSERT_TRUE(agent.write("opens"));
   ASSERT_TRUE(agent.write("after failed rotation"));
   EXPECT_EQ(1.25f, agent.getSizeFactor());
+#ifdef _WIN32
+  // On Windows the line names the system's error code of the refused rename.
+  const std::string text = read("run.log");
+  const std::size_t error = text.find("Log file rotation error. (");
+  ASSERT_NE(std::string::npos, error) << text;
+  const std::size_t code = error + 26;
+  const std::size_t close = text.find(")", code);
+  ASSERT_NE(std::string::npos, close) << text;
+  const std::string digits = text.substr(code, close - code);
+  EXPECT_TRUE(!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos &&
+              digits != "0")
+      << text;
+  EXPECT_EQ(inLog(")\nafter failed rotation\n"), text.substr(close, 3 + 21 + 2)) << text;
+#else
   EXPECT_NE(std::string::npos, read("run.log").find("Log file rotation error.\n"
                                                     "after failed rotation\n"));
+#endif
 
   growTo("run.log", 12 * kMiB);
   ASSERT_TRUE(agent.write("12 MiB is below 12.5"));
@@ -112,9 +138,10 @@ TEST_F(LogRotation, FailedRenameWaitsForAQuarterMoreBeforeTheNextAttempt) {
   EXPECT_EQ("9", counter());
   EXPECT_EQ(1.0f, agent.getSizeFactor());
   const std::string rotated = rotatedName(file("run"), created, "8", ".log");
-  EXPECT_NE(std::string::npos, ZorvatTest::readFile(rotated).find("Size 13 >= 12.5\n"));
+  EXPECT_NE(std::string::npos, ZorvatTest::readFile(rotated).find(inLog("Size 13 >= 12.5\n")));
   EXPECT_EQ(
-      "Log continued from \"" + Zorvat::FileUtils::getBaseName(rotated) + "\".\n13 MiB rotates\n",
+      inLog("Log continued from \"" + Zorvat::FileUtils::getBaseName(rotated) +
+            "\".\n13 MiB rotates\n"),
       read("run.log"));
 }
 
@@ -137,9 +164,9 @@ TEST_F(LogRotation, TimeRotationFallsOnTheNextFullPeriodAfterCreation) {
   ASSERT_TRUE(agent.testTime(reasons));
   EXPECT_EQ(" Time 2024-06-15T11:00:00 <= 2024-06-15T11:00:00", reasons);
   ASSERT_TRUE(agent.write("11:00"));
-  EXPECT_EQ("created at 10:20\n10:59:59\n",
+  EXPECT_EQ(inLog("created at 10:20\n10:59:59\n"),
             ZorvatTest::readFile(file("run_20240615T102000_7.log")));
-  EXPECT_EQ("11:00\n", read("run.log"));
+  EXPECT_EQ(inLog("11:00\n"), read("run.log"));
   EXPECT_EQ(ZorvatTest::gmt(2024, 6, 15, 12), agent.getNextRotation().getInternalTime());
 }
 
@@ -167,15 +194,15 @@ TEST_F(LogRotation, ArmedInitRotatesAtTheNextWriteOnlyWithConsecutiveCounters) {
   LoggerAgentFile::armInitRotation();
   ASSERT_TRUE(agent.write("first after arming"));
   ASSERT_TRUE(agent.write("second after arming"));
-  EXPECT_EQ("last run\nbefore init is in the scheme\nno rotation: nothing armed\n",
+  EXPECT_EQ("last run\n" + inLog("before init is in the scheme\nno rotation: nothing armed\n"),
             ZorvatTest::readFile(rotatedName(file("run"), created, "7", ".log")));
   // The file the rotation began was new: it counts as created at its opening.
   const Zorvat::DateTime recreated;
   LoggerAgentFile::armInitRotation();
   ASSERT_TRUE(agent.write("third"));
-  EXPECT_EQ("first after arming\nsecond after arming\n",
+  EXPECT_EQ(inLog("first after arming\nsecond after arming\n"),
             ZorvatTest::readFile(rotatedName(file("run"), recreated, "8", ".log")));
-  EXPECT_EQ("third\n", read("run.log"));
+  EXPECT_EQ(inLog("third\n"), read("run.log"));
   EXPECT_EQ("9", counter());
 }
 
@@ -204,9 +231,9 @@ TEST_F(LogRotation, RotatedNameKeepsTheSuffixOfTheFileNameOnly) {
     ASSERT_TRUE(agent.write("opens"));
     LoggerAgentFile::armInitRotation();
     ASSERT_TRUE(agent.write("rotates"));
-    EXPECT_EQ("old\nopens\n", ZorvatTest::readFile(rotatedName(file(c.stem), created,
+    EXPECT_EQ("old\n" + inLog("opens\n"), ZorvatTest::readFile(rotatedName(file(c.stem), created,
                                                                std::to_string(count++), c.suffix)));
-    EXPECT_EQ("rotates\n", read(c.name));
+    EXPECT_EQ(inLog("rotates\n"), read(c.name));
   }
 }
 

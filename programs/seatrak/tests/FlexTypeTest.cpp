@@ -86,6 +86,15 @@ const ArgumentsCase kArguments[] = {
     {"lmstat -c $license -f $license", "lmstat -c FILES -f FILES -a", "lmstat -c FILES -f FILES"},
 };
 
+// The command line of the tool with those arguments; on Windows no blank follows a command
+// that has none.
+std::string commandLineWith(const std::string& arguments) {
+#ifdef _WIN32
+  if (arguments.empty()) return "/bin/true";
+#endif
+  return "/bin/true " + arguments;
+}
+
 TEST_F(FlexTypeTest, CompletesTheStatusArguments) {
   FlexProbe flex;
   SelectiveFlexProbe selective;
@@ -95,11 +104,11 @@ TEST_F(FlexTypeTest, CompletesTheStatusArguments) {
     SCOPED_TRACE(c.arguments);
     std::string expected = c.flex;
     Zorvat::StringTools::searchAndReplace(expected, "FILES", files);
-    EXPECT_EQ("/bin/true " + expected,
+    EXPECT_EQ(commandLineWith(expected),
               flex.createProcessInstance("/bin/true", c.arguments).get()->getCommandLine());
     expected = c.selective;
     Zorvat::StringTools::searchAndReplace(expected, "FILES", files);
-    EXPECT_EQ("/bin/true " + expected,
+    EXPECT_EQ(commandLineWith(expected),
               selective.createProcessInstance("/bin/true", c.arguments).get()->getCommandLine());
   }
 }

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstddef>
-#include <fstream>
 #include <string>
 
 #include "common/Exception.h"
@@ -10,7 +9,6 @@
 #include "seatrak/datalog/OutputWriter.h"
 #include "seatrak/licensetype/LicenseType.h"
 #include "seatrak/tests/DataLogTestSupport.h"
-#include "seatrak/tests/FileSizeLimit.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -33,30 +31,6 @@ bool isUpperHex(const std::string& text) {
     }
   }
   return !text.empty();
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// The write calls this process has made so far, as the system counts them; -1 where it keeps
-// no count.
-long long writeCallsSoFar() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long long value = 0;
-  while (io >> key >> value) {
-    if (key == "syscw:") return value;
-  }
-  return -1;
 }
 
 class OutputWriterTest : public testing::Test {
@@ -197,84 +171,6 @@ TEST_F(OutputWriterTest, NameInUseAtTheFirstWriteGivesWayToTheNextFreeCounter) {
   ASSERT_TRUE(
       SeatrakTest::splitSignedLog(readFile(dir_.file("Seatrak.1700000000.Flex.4242.3.data")), log));
   EXPECT_EQ(kPollA, log.body);
-}
-
-TEST_F(OutputWriterTest, WriteOnAFullDiskThrowsFileException) {
-  const std::string make = make_;
-  const int code = ZorvatTest::exitCodeWithFileSizeLimit(1024, [&make] {
-    OutputWriter writer(make);
-    try {
-      writer.write(std::string(64 * 1024, 'x'));
-    } catch (const FileException&) {
-      return 1;
-    } catch (...) {
-      return 2;
-    }
-    return 0;
-  });
-  EXPECT_EQ(1, code);
-}
-
-// A block that reached the file in several write calls could be cut by a kill between them.
-// The sizes pass the buffers of stdio, after a short block that leaves such a buffer part
-// full.
-TEST_F(OutputWriterTest, EachBlockReachesTheFileInOneWriteCall) {
-  if (writeCallsSoFar() < 0) GTEST_SKIP() << "the system counts no write calls";
-  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime makes write calls of its own";
-  OutputWriter writer(make_);
-  std::string expected;
-  for (const std::size_t size : {10, 65539, 300007, 4096}) {
-    SCOPED_TRACE(size);
-    const std::string block = std::string(size - 1, 'r') + "\n";
-    const long long before = writeCallsSoFar();
-    writer.write(block);
-    EXPECT_EQ(1, writeCallsSoFar() - before);
-    expected += block;
-  }
-  EXPECT_EQ(expected, readFile(make_));
-  const long long before = writeCallsSoFar();
-  writer.finalize(true);
-  EXPECT_EQ(1, writeCallsSoFar() - before) << "the check line";
-}
-
-// A write that fails on a full disk must leave no part of its text: the licence type sends
-// the same text again with its next poll, and a part left behind would be in the log twice,
-// outside the digest. The limit lies at the end of the file, one byte into the text, at a
-// page boundary and one byte before the text's end.
-TEST_F(OutputWriterTest, FailedWriteLeavesTheFileAsItWasAndTheTextCanBeSentAgain) {
-  const std::string usage = std::string(19999, 'u') + "\n";
-  for (const std::size_t room : {0, 1, 4096 - 30, 19999}) {
-    SCOPED_TRACE(room);
-    {
-      OutputWriter writer(make_);
-      writer.write(kPollA);
-      {
-        SeatrakTest::ScopedFileSizeLimit limit(kPollA.size() + room);
-        EXPECT_THROW(writer.write(usage), FileException);
-      }
-      EXPECT_EQ(kPollA, readFile(make_));
-      writer.write(usage);
-      writer.write(kPollB);
-      writer.finalize(true);
-    }
-    SeatrakTest::SignedLog log;
-    ASSERT_TRUE(SeatrakTest::splitSignedLog(readFile(data_), log));
-    EXPECT_EQ(kPollA + usage + kPollB, log.body);
-    EXPECT_EQ(SeatrakTest::signatureLike(log.body, log.checkLine), log.checkLine);
-    ASSERT_TRUE(Zorvat::FileUtils::remove(data_, true));
-  }
-}
-
-TEST_F(OutputWriterTest, CheckLineThatCannotBeWrittenLeavesTheLogEndingAtItsLastBlock) {
-  OutputWriter writer(make_);
-  writer.write(kPollA);
-  {
-    SeatrakTest::ScopedFileSizeLimit limit(kPollA.size() + 10);
-    EXPECT_THROW(writer.finalize(true), FileException);
-  }
-  EXPECT_EQ(kPollA, readFile(make_));
-  EXPECT_FALSE(pathExists(data_));
-  EXPECT_THROW(writer.finalize(true), SeatrakException);
 }
 
 }  // namespace

@@ -80,11 +80,10 @@ TEST_F(SeatrakConsole, PollerExceptionPrintsItsDetailedMessage) {
   ProbeRecord::buildThrows = 2;
   std::string errors;
   EXPECT_EQ(-1, runWith({"-#", "1", "-?", "0"}, errors));
-  EXPECT_EQ(
-      "Seatrak: Unknown exception. (Code: 12.1)\n"
-      "  >  (probe build)\n"
-      "  >  ProbeType.(7) - Seatrak_Console(90)\n",
-      errors);
+  EXPECT_EQ("Seatrak: Unknown exception. (Code: 12.1)" + SeatrakTest::kDetailLineEnd +
+                "  >  (probe build)" + SeatrakTest::kDetailLineEnd +
+                "  >  ProbeType.(7) - Seatrak_Console(90)\n",
+            errors);
 }
 
 TEST_F(SeatrakConsole, OtherExceptionPrintsTheUnknownErrorLine) {

@@ -217,14 +217,16 @@ TEST_F(SeatrakKeys, TemporaryFileMovesToTheCurrentDirectoryWhenItsFolderIsMissin
   auto app = std::make_unique<SeatrakProbe>(line.argc(), line.argv());
   std::filesystem::current_path(before);
   EXPECT_EQ("", app->getStartupError());
-  EXPECT_TRUE(
-      SeatrakTest::startsWith(Zorvat::LicenseType::getTempFile(), install_.path("temp/Seatrak")))
+  // The working directory is written as the system gives it: with '\\' on Windows.
+  const std::string moved =
+      std::filesystem::path(install_.path("temp/Seatrak.tmp")).make_preferred().string();
+  EXPECT_TRUE(SeatrakTest::startsWith(Zorvat::LicenseType::getTempFile(),
+                                      moved.substr(0, moved.size() - 4)))
       << Zorvat::LicenseType::getTempFile();
   const std::string log = logAfter(app);
-  EXPECT_NE(
-      std::string::npos,
-      log.find("The directory of the temporary file \"" + install_.path("gone/Seatrak.tmp") +
-               "\" does not exist; using \"" + install_.path("temp/Seatrak.tmp") + "\" instead."))
+  EXPECT_NE(std::string::npos,
+            log.find("The directory of the temporary file \"" + install_.path("gone/Seatrak.tmp") +
+                     "\" does not exist; using \"" + moved + "\" instead."))
       << log;
 }
 

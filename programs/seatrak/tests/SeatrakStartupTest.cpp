@@ -105,9 +105,9 @@ TEST_F(SeatrakStartup, MissingWorkingDirectoryStopsStartUp) {
                               entry("main", "Flex", activeEntryKeys()) + "} }\n");
   auto app = start();
   const std::string error = app->getStartupError();
-  EXPECT_TRUE(startsWith(error,
-                         "Seatrak: Working dir does not exist or cannot be accessed. (Code: 12.9)\n"
-                         "  >  (dir=UNDEF)\n"))
+  EXPECT_TRUE(startsWith(
+      error, "Seatrak: Working dir does not exist or cannot be accessed. (Code: 12.9)" +
+                 SeatrakTest::kDetailLineEnd + "  >  (dir=UNDEF)" + SeatrakTest::kDetailLineEnd))
       << error;
   EXPECT_TRUE(endsWith(error, "\nNo valid license types defined.\n")) << error;
   EXPECT_TRUE(app->getLicenseTypes().empty());
@@ -116,14 +116,16 @@ TEST_F(SeatrakStartup, MissingWorkingDirectoryStopsStartUp) {
 TEST_F(SeatrakStartup, WorkingDirectoryThatCannotBeMadeStopsStartUp) {
   std::string text = oneEntry();
   const std::string good = "@ROOT@Data";
-  text.replace(text.find(good), good.size(), "@ROOT@zorvat.conf/Data");
+  // A plain file stands where a folder of the path would have to be made.
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("blocker"), "a file\n"));
+  text.replace(text.find(good), good.size(), "@ROOT@blocker/Data");
   install_.writeConfiguration(text);
   auto app = start();
   const std::string error = app->getStartupError();
-  EXPECT_TRUE(startsWith(error,
-                         "Seatrak: Working dir does not exist or cannot be accessed. (Code: 12.9)\n"
-                         "  >  (" +
-                             install_.path("zorvat.conf/Data/") + ")\n"))
+  EXPECT_TRUE(
+      startsWith(error, "Seatrak: Working dir does not exist or cannot be accessed. (Code: 12.9)" +
+                            SeatrakTest::kDetailLineEnd + "  >  (" +
+                            install_.path("blocker/Data/") + ")" + SeatrakTest::kDetailLineEnd))
       << error;
 }
 
@@ -226,8 +228,11 @@ const KeyFault kKeyFaults[] = {
     {"malformed", [](const std::string& path) { writeKeyFile(path, "aes = 0011\n", 0600); }},
     {"not a regular file",
      [](const std::string& path) { std::filesystem::create_directories(path); }},
+#ifndef _WIN32
+    // Permission bits say who may read a file only on POSIX systems.
     {"open to group and others",
      [](const std::string& path) { writeKeyFile(path, kGoodKeys, 0644); }},
+#endif
 };
 
 TEST_F(SeatrakStartup, UnusableInstallationKeyFileStopsStartUp) {

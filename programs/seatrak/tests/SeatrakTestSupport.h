@@ -161,6 +161,13 @@ class Installation {
 #endif
 };
 
+// The line terminator between the parts of an exception's detailed message: the platform's.
+#ifdef _WIN32
+inline const std::string kDetailLineEnd = "\r\n";
+#else
+inline const std::string kDetailLineEnd = "\n";
+#endif
+
 inline bool startsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }

@@ -1,27 +1,97 @@
-// The Windows half of the usage data-log writer: not written yet. Opening a data log throws a
-// FileException rather than pretend.
+// The Windows half of the usage data-log writer: one file handle written without any buffer in
+// between, so that a block is in the file when its write call returns. The handle is kept as a
+// C runtime descriptor, as on the other platforms; every call below goes to the handle itself.
 
 #include "seatrak/datalog/OutputWriter.h"
 
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+
 #include "common/Exception.h"
-#include "common/win32/NotAvailable.h"
+#include "common/win32/SystemText.h"
 
 namespace Zorvat {
 
+namespace {
+
+HANDLE handleOf(int descriptor) { return reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor)); }
+
+}  // namespace
+
 bool OutputWriter::createFile(const std::string& name) {
-  throw FileException(FL_CANNOT_OPEN, name + " - " + notAvailable("OutputWriter"));
+  // The log is always a new file: a name in use (a log of another run, a link planted in a
+  // data folder that others may write) is never opened, so nothing is ever appended to
+  // another file than our own. Others may read the log while it grows; nobody else may write
+  // it, and the handle is not inherited by the status tools the poller starts.
+  const HANDLE handle =
+      ::CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (nameTaken(name, error)) return false;
+    throw FileException(FL_CANNOT_OPEN, name + " - " + systemErrorText(error), __FILE__, __LINE__);
+  }
+  const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+  if (descriptor < 0) {
+    ::CloseHandle(handle);
+    ::DeleteFileA(name.c_str());
+    throw FileException(FL_CANNOT_OPEN, name + " - " + std::generic_category().message(errno),
+                        __FILE__, __LINE__);
+  }
+  descriptor_ = descriptor;
+  return true;
 }
 
-std::size_t OutputWriter::appendBytes(const std::string&, std::string&) {
-  throw FileException(FL_CANNOT_WRITE, notAvailable("OutputWriter"));
+std::size_t OutputWriter::appendBytes(const std::string& text, std::string& failure) {
+  const HANDLE handle = handleOf(descriptor_);
+  // Every block goes to the end, where the last one ended: that is where a failed one is cut
+  // back to. Without that position nothing is written.
+  LARGE_INTEGER before{};
+  if (::SetFilePointerEx(handle, LARGE_INTEGER{}, &before, FILE_END) == 0) {
+    failure = systemErrorText(::GetLastError());
+    return 0;
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    // A short write (the disk filled up, a quota reached) is followed by one for the rest,
+    // which then reports the cause.
+    DWORD written = 0;
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 30));
+    if (::WriteFile(handle, text.data() + done, asked, &written, nullptr) != 0 && written > 0) {
+      done += written;
+      continue;
+    }
+    const DWORD error = ::GetLastError();
+    failure = systemErrorText(written == 0 && error == ERROR_SUCCESS ? ERROR_DISK_FULL : error);
+    if (done == 0) return 0;
+    if (::SetFilePointerEx(handle, before, nullptr, FILE_BEGIN) != 0 &&
+        ::SetEndOfFile(handle) != 0) {
+      return 0;
+    }
+    return done;
+  }
+  return done;
 }
 
-bool OutputWriter::closeFile(std::string&) {
-  throw FileException(FL_CANNOT_CLOSE, notAvailable("OutputWriter"));
+bool OutputWriter::closeFile(std::string& failure) {
+  // The descriptor is released even when closing reports an error: it is never retried.
+  const int result = ::_close(descriptor_);
+  descriptor_ = -1;
+  if (result == 0) return true;
+  failure = std::generic_category().message(errno);
+  return false;
 }
 
 bool OutputWriter::syncFile(std::string& failure) {
-  failure = notAvailable("OutputWriter::syncFile");
+  if (::FlushFileBuffers(handleOf(descriptor_)) != 0) return true;
+  failure = systemErrorText(::GetLastError());
   return false;
 }
 
