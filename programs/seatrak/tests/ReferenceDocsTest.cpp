@@ -188,14 +188,20 @@ std::vector<DocumentedKey> runWideKeys(const ReferenceDoc& doc) {
 }
 
 std::vector<DocumentedKey> entryKeys(const ReferenceDoc& doc) {
+  std::vector<std::string> tables = {"entry-keys"};
+#ifdef _WIN32
+  tables.push_back("windows-entry-keys");
+#endif
   std::vector<DocumentedKey> keys;
-  for (const Row& row : doc.table("entry-keys")) {
-    if (row.size() < 4) continue;
-    std::set<std::string> readFor;
-    if (row[3] != "all") {
-      for (const std::string& type : codes(row[3])) readFor.insert(type);
+  for (const std::string& table : tables) {
+    for (const Row& row : doc.table(table)) {
+      if (row.size() < 4) continue;
+      std::set<std::string> readFor;
+      if (row[3] != "all") {
+        for (const std::string& type : codes(row[3])) readFor.insert(type);
+      }
+      keys.push_back({code(row[0]), keyPattern(code(row[0])), row[1], readFor});
     }
-    keys.push_back({code(row[0]), keyPattern(code(row[0])), row[1], readFor});
   }
   return keys;
 }
