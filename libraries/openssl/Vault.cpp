@@ -279,7 +279,9 @@ void Vault::create(const std::string& rootPath, const std::string& fileList,
     std::istringstream in(plain);
     runCipher(true, cipherKey(modulus, keySeed), cipherIv(modulus, seed), in, out);
     out.close();
-    if (!out || std::rename(temporary.c_str(), vaultFile.c_str()) != 0) {
+    // A rename that replaces the vault of an earlier creation in one step, on Windows too
+    // (where the C library's rename refuses an existing target).
+    if (!out || !FileTools::move(temporary, vaultFile, true, 0, false, nullptr)) {
       fail("Cannot write to output stream. Bad output stream.");
     }
   } catch (...) {
