@@ -153,15 +153,22 @@ TEST_F(SeatrakFactory, ObjectsOfOtherTypesCarryTheEntryNameAsFirstServer) {
 }
 
 TEST_F(SeatrakFactory, UnknownTypeNamesAreRefused) {
-  auto app = start(entry("x", "Nope", keys("x")) + entry("t", "TerminalServer", keys("t")) +
-                   entry("a", "RLM", keys("a")));
+  // The terminal-session type is made only by the Windows build.
+#ifdef _WIN32
+  const std::string unknownHere;
+#else
+  const std::string unknownHere = entry("t", "TerminalServer", keys("t"));
+#endif
+  auto app = start(entry("x", "Nope", keys("x")) + unknownHere + entry("a", "RLM", keys("a")));
   EXPECT_EQ((std::vector<std::string>{"a"}), arguments(*app));
   const std::string log = logAfter(app);
   EXPECT_NE(std::string::npos,
             log.find("Unknown licence type \"Nope\" in seatrak.license-types.x.type;"))
       << log;
+#ifndef _WIN32
   EXPECT_NE(std::string::npos,
             log.find("Unknown licence type \"TerminalServer\" in seatrak.license-types.t.type;"));
+#endif
 }
 
 TEST_F(SeatrakFactory, ForcedTypeAlsoTakesEntriesOfUnknownTypes) {
