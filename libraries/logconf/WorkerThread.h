@@ -74,4 +74,12 @@ void destroyThread(ThreadRecord*& record);
 // The entry's result once the worker has ended (state kCancelled or kFinished), else -1.
 long getThreadResult(ThreadRecord* record);
 
+namespace detail {
+// The platform half of startThread: starts the system thread that runs the record's entry;
+// false when the system refuses.
+bool launchThread(ThreadRecord* record);
+// The wall-clock time kept in aliveTime.
+std::time_t threadWallNow();
+}  // namespace detail
+
 }  // namespace Zorvat

@@ -4,8 +4,6 @@
 
 #include <cerrno>
 
-#include "common/Clock.h"
-
 namespace Zorvat {
 
 struct ThreadRecord::Platform {
@@ -53,36 +51,14 @@ int join(ThreadRecord* record) {
   return error;
 }
 
-std::time_t wallNow() { return static_cast<std::time_t>(Clock::current().time()); }
-
 }  // namespace
 
 ThreadRecord::ThreadRecord() : platform(std::make_unique<Platform>()) {}
 
 ThreadRecord::~ThreadRecord() = default;
 
-ThreadRecord* createThread() { return createThread(nullptr, nullptr); }
-
-ThreadRecord* createThread(ThreadEntry entry, void* argument) {
-  auto* record = new ThreadRecord();
-  record->entry = entry;
-  record->argument = argument;
-  record->aliveTime = wallNow();
-  return record;
-}
-
-bool startThread(ThreadRecord* record) {
-  if (record == nullptr) return false;
-  int created = ThreadRecord::kCreated;
-  // Running before the thread exists, so that a worker that finishes at once is not
-  // overwritten back to running.
-  if (!record->state.compare_exchange_strong(created, ThreadRecord::kRunning)) return false;
-  record->stopRequested = false;
-  if (::pthread_create(&record->platform->thread, nullptr, runEntry, record) != 0) {
-    record->state = ThreadRecord::kCreated;
-    return false;
-  }
-  return true;
+bool detail::launchThread(ThreadRecord* record) {
+  return ::pthread_create(&record->platform->thread, nullptr, runEntry, record) == 0;
 }
 
 bool stopThread(ThreadRecord* record) {
@@ -96,7 +72,7 @@ bool isThreadStopRequested(ThreadRecord* record) {
 
 void touchThread(ThreadRecord* record) {
   if (record == nullptr) return;
-  record->aliveTime = wallNow();
+  record->aliveTime = detail::threadWallNow();
   record->ticker.update();
   record->state = ThreadRecord::kRunning;
 }
@@ -137,13 +113,6 @@ void destroyThread(ThreadRecord*& record) {
   }
   delete record;
   record = nullptr;
-}
-
-long getThreadResult(ThreadRecord* record) {
-  if (record == nullptr) return -1;
-  const int state = record->state;
-  if (state != ThreadRecord::kCancelled && state != ThreadRecord::kFinished) return -1;
-  return static_cast<long>(record->result.load());
 }
 
 }  // namespace Zorvat

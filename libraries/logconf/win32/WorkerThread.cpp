@@ -8,7 +8,6 @@
 
 #include <mutex>
 
-#include "common/Clock.h"
 #include "common/SystemInfo.h"
 
 namespace Zorvat {
@@ -27,8 +26,6 @@ constexpr DWORD kKilledExitCode = 1;
 constexpr char kSignalKey[] = "signal";
 constexpr char kShutdown[] = "shutdown";
 constexpr ULONGLONG kSignalReadMs = 2000;
-
-std::time_t wallNow() { return static_cast<std::time_t>(Clock::current().time()); }
 
 DWORD WINAPI runEntry(void* argument) {
   auto* record = static_cast<ThreadRecord*>(argument);
@@ -76,29 +73,9 @@ ThreadRecord::ThreadRecord() : platform(std::make_unique<Platform>()) {}
 
 ThreadRecord::~ThreadRecord() = default;
 
-ThreadRecord* createThread() { return createThread(nullptr, nullptr); }
-
-ThreadRecord* createThread(ThreadEntry entry, void* argument) {
-  auto* record = new ThreadRecord();
-  record->entry = entry;
-  record->argument = argument;
-  record->aliveTime = wallNow();
-  return record;
-}
-
-bool startThread(ThreadRecord* record) {
-  if (record == nullptr) return false;
-  int created = ThreadRecord::kCreated;
-  // Running before the thread exists, so that a worker that finishes at once is not
-  // overwritten back to running.
-  if (!record->state.compare_exchange_strong(created, ThreadRecord::kRunning)) return false;
-  record->stopRequested = false;
+bool detail::launchThread(ThreadRecord* record) {
   record->platform->handle = ::CreateThread(nullptr, 0, runEntry, record, 0, &record->platform->id);
-  if (record->platform->handle == nullptr) {
-    record->state = ThreadRecord::kCreated;
-    return false;
-  }
-  return true;
+  return record->platform->handle != nullptr;
 }
 
 bool stopThread(ThreadRecord* record) {
@@ -125,7 +102,7 @@ bool isThreadStopRequested(ThreadRecord* record) {
 
 void touchThread(ThreadRecord* record) {
   if (record == nullptr) return;
-  record->aliveTime = wallNow();
+  record->aliveTime = detail::threadWallNow();
   record->ticker.update();
   record->state = ThreadRecord::kRunning;
   FILETIME created{};
@@ -186,13 +163,6 @@ void destroyThread(ThreadRecord*& record) {
   closeThread(record);
   delete record;
   record = nullptr;
-}
-
-long getThreadResult(ThreadRecord* record) {
-  if (record == nullptr) return -1;
-  const int state = record->state;
-  if (state != ThreadRecord::kCancelled && state != ThreadRecord::kFinished) return -1;
-  return static_cast<long>(record->result.load());
 }
 
 }  // namespace Zorvat
