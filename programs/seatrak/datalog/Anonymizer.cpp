@@ -43,9 +43,14 @@ std::string Anonymizer::apply(const std::string& value, int field) {
     case kClear:
       return kClearedText;
     case kHash:
+#ifdef _WIN32
+      // The Windows logs carry the hash of a 32-bit sum, unsigned: the 64-bit sum's low half.
+      return std::to_string(static_cast<std::uint32_t>(StringTools::hashLarge(value)));
+#else
       // The hash is an unsigned 64-bit value; the log shows the signed number of the same
       // bits, so a name whose hash has the top bit set reads negative.
       return std::to_string(static_cast<std::int64_t>(StringTools::hashLarge(value)));
+#endif
     default:
       return value;
   }

@@ -20,22 +20,29 @@ TEST_F(AnonymizerTest, NamesWithoutARuleAreWrittenAsReported) {
   EXPECT_EQ("ws12", Anonymizer::apply("ws12", Anonymizer::kHostName));
 }
 
-TEST_F(AnonymizerTest, HashIsTheSignedDecimalOfTheStringHash) {
+// Linux logs show the 64-bit sum as a signed number; Windows logs the low 32 bits, unsigned.
+TEST_F(AnonymizerTest, HashIsTheDecimalOfTheStringHashAsEachSystemWritesIt) {
   struct Case {
     const char* name;
-    const char* written;
+    const char* posix;
+    const char* windows;
   };
   const Case cases[] = {
-      {"abc", "136518"},      // (97 * 37 + 98) * 37 + 99
-      {"\xC3\xA9", "-2344"},  // bytes count as signed values: -61 * 37 - 87
-      {"", "0"},
-      // Long names wrap the 64-bit sum; the top bit then reads as a minus sign.
-      {"aaaaaaaaaaaa", "-709345613529456556"},
+      {"abc", "136518", "136518"},          // (97 * 37 + 98) * 37 + 99
+      {"\xC3\xA9", "-2344", "4294964952"},  // bytes count as signed values: -61 * 37 - 87
+      {"", "0", "0"},
+      // Long names wrap the sum; on Linux the top bit then reads as a minus sign.
+      {"aaaaaaaaaaaa", "-709345613529456556", "983064660"},
   };
   ASSERT_EQ(Result::kSet, Anonymizer::setRule("hostname", "hash"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.written, Anonymizer::apply(c.name, Anonymizer::kHostName));
+#ifdef _WIN32
+    const char* const written = c.windows;
+#else
+    const char* const written = c.posix;
+#endif
+    EXPECT_EQ(written, Anonymizer::apply(c.name, Anonymizer::kHostName));
     EXPECT_EQ(c.name, Anonymizer::apply(c.name, Anonymizer::kUserName));
   }
 }
