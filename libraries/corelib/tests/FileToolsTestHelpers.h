@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -32,6 +33,28 @@ inline std::string native(std::string text) {
 inline std::wstring native(const std::wstring& text) {
   const std::string swapped = native(std::string(text.begin(), text.end()));
   return std::wstring(swapped.begin(), swapped.end());
+}
+
+// The expected value of this system where the two systems' rules differ, both written beside
+// each other in a test's table.
+template <typename T>
+constexpr T onThisSystem([[maybe_unused]] T posix, [[maybe_unused]] T windows) {
+#ifdef _WIN32
+  return windows;
+#else
+  return posix;
+#endif
+}
+
+// The entry rel ('/'-separated, as in native()) below the folder dir, in this system's form.
+inline std::string below(const std::string& dir, const std::string& rel) {
+  return dir + native("/" + rel);
+}
+
+// Makes the folder path (its parent exists); says whether it was made.
+inline bool makeDir(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::create_directory(path, error);
 }
 
 // One report of a progress function: (entry, code, index, total).

@@ -30,16 +30,12 @@ TEST(FileToolsWindowsPaths, ContractTrimAndCompleteUseTheBackslash) {
   const auto contract = [](std::string& p) { return FileTools::contractPath(p); };
   const auto trim = [](std::string& p) { return FileTools::trimDir(p); };
   const Case cases[] = {
-      {"contract empty", contract, "", ""},
       {"contract doubled", contract, "a\\\\b", "a\\b"},
       {"contract share", contract, "\\\\server\\share\\x\\..", "\\\\server\\share"},
-      {"contract above start", contract, "a\\..\\..", ".."},
-      {"contract to nothing", contract, "a\\.\\b\\..\\..", ""},
       {"contract drive", contract, "C:/dir/../x", "C:\\x"},
       {"contract keeps trailing", contract, "dir\\", "dir\\"},
       {"contract drive root", contract, "C:\\dir\\..\\", "C:\\"},
       {"contract separators only", contract, "\\\\\\", "\\"},
-      {"contract keeps leading dots", contract, "..\\..\\a", "..\\..\\a"},
       {"trim runs", trim, "C:\\dir\\\\\\", "C:\\dir"},
       {"trim drive root", trim, "C:\\", "C:"},
       {"trim separators only", trim, "\\\\", ""},
@@ -84,20 +80,15 @@ TEST(FileToolsWindowsPaths, NamesCompareWithoutCase) {
   EXPECT_GT(FileTools::compareNoCase("b", "A"), 0);
 }
 
-TEST(FileToolsWindowsPaths, SymbolicRootsAndVariablesAreMapped) {
-  ZorvatTest::ScopedEnv x("ZORVAT_T_X", "1");
-  ZorvatTest::ScopedEnv y("ZORVAT_T_Y", "2");
-  ZorvatTest::ScopedEnv nope("ZORVAT_T_NOPE", std::nullopt);
+// The variables are mapped as on every system (FileToolsPathTest.cpp); these are the roots
+// only Windows knows.
+TEST(FileToolsWindowsPaths, SymbolicRootsAreMapped) {
   const std::string windows = windowsFolder();
   ASSERT_FALSE(windows.empty());
   struct Case {
     const char* path;
     std::string mapped;
   } const cases[] = {
-      {"%ZORVAT_T_X%%ZORVAT_T_Y%", "12"},
-      {"%ZORVAT_T_NOPE%\\a", "%ZORVAT_T_NOPE%\\a"},
-      {"$ZORVAT_T_X\\a", "1\\a"},
-      {"a\\$ZORVAT_T_X", "a\\$ZORVAT_T_X"},
       {"\\C:", "C:"},
       {"/c:", "C:"},
       {"\\SYSTEMROOT", windows},
