@@ -40,10 +40,15 @@ class FileToolsDir : public ::testing::Test {
   ZorvatTest::TempDir dir_;
 };
 
-TEST_F(FileToolsDir, ConfPatternGivesSortedFilesButNoDirectories) {
+TEST_F(FileToolsDir, ConfPatternSplitsSortedFilesFromDirectories) {
   Names files;
   EXPECT_TRUE(FileTools::readDir(dir_.path(), "*.conf", &files, nullptr));
   EXPECT_EQ((Names{".conf", "a.conf", "b.conf"}), files);
+  files.clear();
+  Names dirs;
+  EXPECT_TRUE(FileTools::readDir(dir_.path(), "*.conf", &files, &dirs));
+  EXPECT_EQ((Names{".conf", "a.conf", "b.conf"}), files);
+  EXPECT_EQ((Names{"x.conf"}), dirs);
 }
 
 TEST_F(FileToolsDir, StarListsHiddenEntriesAndSortsByKind) {

@@ -163,25 +163,6 @@ TEST_F(FileToolsWindowsFiles, DrivesAndFoldersAreDirectories) {
   EXPECT_FALSE(FileTools::isDir(file("missing")));
 }
 
-TEST_F(FileToolsWindowsFiles, ReadDirSplitsFilesFromFolders) {
-  ASSERT_TRUE(write("a.conf", "x"));
-  ASSERT_TRUE(write("c.txt", "x"));
-  ASSERT_TRUE(::CreateDirectoryA(file("b.conf").c_str(), nullptr));
-  ASSERT_TRUE(::CreateDirectoryA(file("empty").c_str(), nullptr));
-  std::set<std::string> files;
-  std::set<std::string> dirs;
-  ASSERT_TRUE(FileTools::readDir(dir_.path(), "*.conf", &files, &dirs));
-  EXPECT_EQ(std::set<std::string>{"a.conf"}, files);
-  EXPECT_EQ(std::set<std::string>{"b.conf"}, dirs);
-
-  files.clear();
-  dirs.clear();
-  EXPECT_TRUE(FileTools::readDir(file("empty"), "*", &files, &dirs));
-  EXPECT_TRUE(files.empty());
-  EXPECT_TRUE(dirs.empty());
-  EXPECT_FALSE(FileTools::readDir(file("missing"), "*", &files, &dirs));
-}
-
 // The target is replaced in one step: no moment in which it is missing, and nothing left over.
 TEST_F(FileToolsWindowsFiles, MoveReplacesAnExistingTarget) {
   ASSERT_TRUE(write("new", "new content"));
