@@ -160,6 +160,8 @@ TEST_F(FileToolsCopy, VerifyNoticesASourceThatChangedDuringTheCopy) {
   EXPECT_TRUE(FileTools::copy(gSource, below(dir_.path(), "target"), true, 1024, true, nullptr));
 }
 
+// The target is replaced in one step (on Windows it used to be removed first), and nothing is
+// left over beside it.
 TEST_F(FileToolsCopy, MoveRenamesAndKeepsAnExistingTargetWithoutOverwrite) {
   const std::string source = make("source", "new");
   const std::string target = make("target", "old");
@@ -168,6 +170,7 @@ TEST_F(FileToolsCopy, MoveRenamesAndKeepsAnExistingTargetWithoutOverwrite) {
   EXPECT_TRUE(FileTools::move(source, target, true, 0, false, nullptr));
   EXPECT_EQ("new", readFile(target));
   EXPECT_FALSE(pathExists(source));
+  EXPECT_EQ(std::set<std::string>{"target"}, entries(dir_.path()));
   EXPECT_FALSE(FileTools::move(dir_.path(), below(dir_.path(), "x"), true, 0, false, nullptr));
   EXPECT_FALSE(FileTools::move(below(dir_.path(), "missing"), below(dir_.path(), "x"), true, 0,
                                false, nullptr));

@@ -1,5 +1,6 @@
-// The core file tools on Windows: native paths with '\', drives and shares, the read-only
-// attribute, replacing renames, and walks that never pass through a link to a directory.
+// The core file tools where only Windows has the case: drives and shares, system roots, long
+// and short names, the read-only attribute. The cases both systems share are in the tables of
+// ../FileTools*Test.cpp, with Windows' expected values beside the others.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -161,18 +162,6 @@ TEST_F(FileToolsWindowsFiles, DrivesAndFoldersAreDirectories) {
   EXPECT_FALSE(FileTools::isDir(file("f")));
   EXPECT_TRUE(FileTools::isFile(file("f")));
   EXPECT_FALSE(FileTools::isDir(file("missing")));
-}
-
-// The target is replaced in one step: no moment in which it is missing, and nothing left over.
-TEST_F(FileToolsWindowsFiles, MoveReplacesAnExistingTarget) {
-  ASSERT_TRUE(write("new", "new content"));
-  ASSERT_TRUE(write("old", "old content"));
-  EXPECT_FALSE(FileTools::move(file("new"), file("old"), false, 1024, false, nullptr));
-  EXPECT_EQ("old content", ZorvatTest::readFile(file("old")));
-  EXPECT_TRUE(FileTools::move(file("new"), file("old"), true, 1024, false, nullptr));
-  EXPECT_EQ("new content", ZorvatTest::readFile(file("old")));
-  EXPECT_FALSE(FileTools::exists(file("new")));
-  EXPECT_EQ(std::set<std::string>{"old"}, FileTools::getFiles(dir_.path(), "*"));
 }
 
 TEST_F(FileToolsWindowsFiles, CopyGoesThroughATemporaryAndKeepsTheTargetOnFailure) {
