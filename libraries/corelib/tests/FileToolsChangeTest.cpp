@@ -21,22 +21,9 @@ using ZorvatTest::writeFile;
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // Links, mode bits and read-only folders: FileToolsChangeUnixTest.cpp.
-class FileToolsChange : public ::testing::Test {
+class FileToolsChange : public FileToolsTest::FolderTest {
  protected:
   void SetUp() override { reports().clear(); }
-
-  std::string make(const std::string& name, const std::string& content = "x") {
-    const std::string path = below(dir_.path(), name);
-    EXPECT_TRUE(writeFile(path, content));
-    return path;
-  }
-  std::string makeDir(const std::string& name) {
-    const std::string path = below(dir_.path(), name);
-    EXPECT_TRUE(FileToolsTest::makeDir(path));
-    return path;
-  }
-
-  ZorvatTest::TempDir dir_;
 };
 
 TEST_F(FileToolsChange, RemoveTakesFilesAndEmptyDirectories) {

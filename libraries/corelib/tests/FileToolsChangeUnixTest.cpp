@@ -26,7 +26,7 @@ using ZorvatTest::writeFile;
 
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-class FileToolsChangeUnix : public ::testing::Test {
+class FileToolsChangeUnix : public FileToolsTest::FolderTest {
  protected:
   void SetUp() override {
     reports().clear();
@@ -34,19 +34,11 @@ class FileToolsChangeUnix : public ::testing::Test {
     ASSERT_EQ(0, ::chmod(dir_.path().c_str(), 0777));
   }
 
-  std::string make(const std::string& name, const std::string& content = "x") {
-    const std::string path = dir_.file(name);
-    EXPECT_TRUE(writeFile(path, content));
-    return path;
-  }
   std::string makeDir(const std::string& name, unsigned int mode = 0755) {
-    const std::string path = dir_.file(name);
-    EXPECT_EQ(0, ::mkdir(path.c_str(), mode));
+    const std::string path = FolderTest::makeDir(name);
     EXPECT_EQ(0, ::chmod(path.c_str(), mode));
     return path;
   }
-
-  ZorvatTest::TempDir dir_;
 };
 
 TEST_F(FileToolsChangeUnix, RemoveTakesALinkNotItsTarget) {

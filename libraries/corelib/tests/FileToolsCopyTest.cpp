@@ -62,33 +62,9 @@ void changeSource(const std::string&, int, unsigned long long copied, unsigned l
 }
 
 // Links, mode bits, read-only files and second file systems: FileToolsCopyUnixTest.cpp.
-class FileToolsCopy : public ::testing::Test {
+class FileToolsCopy : public FileToolsTest::FolderTest {
  protected:
   void SetUp() override { reports().clear(); }
-
-  std::string make(const std::string& name, const std::string& content) {
-    const std::string path = dir_.file(name);
-    EXPECT_TRUE(writeFile(path, content));
-    return path;
-  }
-  std::string makeDir(const std::string& name) {
-    const std::string path = below(dir_.path(), name);
-    EXPECT_TRUE(FileToolsTest::makeDir(path));
-    return path;
-  }
-  // a/ holding top.txt, x/y.txt, x/z/deep.txt and an empty e/.
-  std::string makeTree(const std::string& name) {
-    const std::string root = makeDir(name);
-    make(name + "/top.txt", "top");
-    makeDir(name + "/x");
-    make(name + "/x/y.txt", "why");
-    makeDir(name + "/x/z");
-    make(name + "/x/z/deep.txt", "deep");
-    makeDir(name + "/e");
-    return root;
-  }
-
-  ZorvatTest::TempDir dir_;
 };
 
 TEST_F(FileToolsCopy, CopyReportsEveryChunkOfAtLeast1024Bytes) {

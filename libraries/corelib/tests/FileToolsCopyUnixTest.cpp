@@ -54,7 +54,7 @@ std::string otherFileSystemDir(const std::string& here) {
   return ::mkdtemp(dir.data()) == nullptr ? std::string() : dir;
 }
 
-class FileToolsCopyUnix : public ::testing::Test {
+class FileToolsCopyUnix : public FileToolsTest::FolderTest {
  protected:
   void SetUp() override {
     reports().clear();
@@ -67,33 +67,11 @@ class FileToolsCopyUnix : public ::testing::Test {
     }
   }
 
-  std::string make(const std::string& name, const std::string& content) {
-    const std::string path = dir_.file(name);
-    EXPECT_TRUE(writeFile(path, content));
-    return path;
-  }
-  std::string makeDir(const std::string& name) {
-    const std::string path = dir_.file(name);
-    EXPECT_EQ(0, ::mkdir(path.c_str(), 0755));
-    return path;
-  }
-  // a/ holding top.txt, x/y.txt, x/z/deep.txt and an empty e/.
-  std::string makeTree(const std::string& name) {
-    const std::string root = makeDir(name);
-    make(name + "/top.txt", "top");
-    makeDir(name + "/x");
-    make(name + "/x/y.txt", "why");
-    makeDir(name + "/x/z");
-    make(name + "/x/z/deep.txt", "deep");
-    makeDir(name + "/e");
-    return root;
-  }
   std::string otherFileSystem() {
     if (other_.empty()) other_ = otherFileSystemDir(dir_.path());
     return other_;
   }
 
-  ZorvatTest::TempDir dir_;
   std::string other_;
 };
 

@@ -45,31 +45,14 @@ class FileToolsQuery : public ::testing::Test {
   const std::string sub_ = below(dir_.path(), "dir");
 };
 
-struct KindCase {
-  const char* name;
-  bool exists;
-  bool isFile;
-  bool isLink;
-  bool isDir;
-};
-
-const KindCase kKinds[] = {
+const std::vector<FileToolsTest::KindCase> kKinds = {
     {"file", true, true, false, false},      {"dir", true, false, false, true},
     {"dir/", true, false, false, true},      {"dir/./", true, false, false, true},
     {"missing", false, false, false, false}, {"dir/../file", true, true, false, false},
 };
 
 TEST_F(FileToolsQuery, KindsOfFilesAndDirectories) {
-  for (const KindCase& c : kKinds) {
-    SCOPED_TRACE(c.name);
-    const std::string path = dir_.file(c.name);
-    EXPECT_EQ(c.exists, FileTools::exists(path));
-    EXPECT_EQ(c.isFile, FileTools::isFile(path));
-    EXPECT_EQ(c.isLink, FileTools::isLink(path));
-    EXPECT_EQ(c.isDir, FileTools::isDir(path));
-    EXPECT_EQ(c.isDir, FileTools::isDir(wide(path)));
-    EXPECT_EQ(c.exists, FileTools::exists(wide(path)));
-  }
+  FileToolsTest::expectKinds(dir_.path(), kKinds);
   EXPECT_FALSE(FileTools::exists(std::string()));
   EXPECT_FALSE(FileTools::isFile(std::string()));
   EXPECT_FALSE(FileTools::isDir(std::string()));

@@ -8,13 +8,12 @@
 #include <string>
 
 #include "corelib/file/FileTools.h"
+#include "corelib/tests/FileToolsTestHelpers.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
 
 using ZorvatCorelib::FileTools;
-
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // A folder holding a file, a directory, a link to each and a dangling link.
 class FileToolsQueryLinks : public ::testing::Test {
@@ -32,31 +31,14 @@ class FileToolsQueryLinks : public ::testing::Test {
   const std::string sub_ = dir_.file("dir");
 };
 
-struct KindCase {
-  const char* name;
-  bool exists;
-  bool isFile;
-  bool isLink;
-  bool isDir;
-};
-
-const KindCase kKinds[] = {
+const std::vector<FileToolsTest::KindCase> kKinds = {
     {"to-file", true, true, true, false},
     {"to-dir", true, true, true, false},
     {"dangling", true, true, true, false},
 };
 
 TEST_F(FileToolsQueryLinks, KindsFollowTheEntryNotItsLinkTarget) {
-  for (const KindCase& c : kKinds) {
-    SCOPED_TRACE(c.name);
-    const std::string path = dir_.file(c.name);
-    EXPECT_EQ(c.exists, FileTools::exists(path));
-    EXPECT_EQ(c.isFile, FileTools::isFile(path));
-    EXPECT_EQ(c.isLink, FileTools::isLink(path));
-    EXPECT_EQ(c.isDir, FileTools::isDir(path));
-    EXPECT_EQ(c.isDir, FileTools::isDir(wide(path)));
-    EXPECT_EQ(c.exists, FileTools::exists(wide(path)));
-  }
+  FileToolsTest::expectKinds(dir_.path(), kKinds);
 }
 
 TEST_F(FileToolsQueryLinks, SizeFollowsLinks) {

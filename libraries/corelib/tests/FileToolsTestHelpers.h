@@ -6,11 +6,16 @@
 #include <unistd.h>
 #endif
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "corelib/file/FileTools.h"
+#include "testsupport/TestSupport.h"
 
 namespace FileToolsTest {
 
@@ -55,6 +60,60 @@ inline std::string below(const std::string& dir, const std::string& rel) {
 inline bool makeDir(const std::string& path) {
   std::error_code error;
   return std::filesystem::create_directory(path, error);
+}
+
+// A temporary folder and makers of entries below it, their names written with '/' as for
+// native(). Each maker expects to succeed and gives back the entry's path.
+class FolderTest : public ::testing::Test {
+ protected:
+  std::string make(const std::string& name, const std::string& content = "x") {
+    const std::string path = below(dir_.path(), name);
+    EXPECT_TRUE(ZorvatTest::writeFile(path, content)) << path;
+    return path;
+  }
+  std::string makeDir(const std::string& name) {
+    const std::string path = below(dir_.path(), name);
+    EXPECT_TRUE(FileToolsTest::makeDir(path)) << path;
+    return path;
+  }
+  // name/ holding top.txt, x/y.txt, x/z/deep.txt and an empty e/.
+  std::string makeTree(const std::string& name) {
+    const std::string root = makeDir(name);
+    make(name + "/top.txt", "top");
+    makeDir(name + "/x");
+    make(name + "/x/y.txt", "why");
+    makeDir(name + "/x/z");
+    make(name + "/x/z/deep.txt", "deep");
+    makeDir(name + "/e");
+    return root;
+  }
+
+  ZorvatTest::TempDir dir_;
+};
+
+// What the query tools say of one entry, named as for native().
+struct KindCase {
+  const char* name;
+  bool exists;
+  bool isFile;
+  bool isLink;
+  bool isDir;
+};
+
+// Checks the narrow and the wide answers of the query tools for each entry below dir.
+inline void expectKinds(const std::string& dir, const std::vector<KindCase>& cases) {
+  using ZorvatCorelib::FileTools;
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = below(dir, c.name);
+    const std::wstring widePath(path.begin(), path.end());
+    EXPECT_EQ(c.exists, FileTools::exists(path));
+    EXPECT_EQ(c.isFile, FileTools::isFile(path));
+    EXPECT_EQ(c.isLink, FileTools::isLink(path));
+    EXPECT_EQ(c.isDir, FileTools::isDir(path));
+    EXPECT_EQ(c.isDir, FileTools::isDir(widePath));
+    EXPECT_EQ(c.exists, FileTools::exists(widePath));
+  }
 }
 
 // One report of a progress function: (entry, code, index, total).
