@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <list>
@@ -15,6 +14,9 @@
 namespace {
 
 using FileToolsTest::below;
+using FileToolsTest::entries;
+using FileToolsTest::kUnixEpochMs;
+using FileToolsTest::modifiedSeconds;
 using FileToolsTest::native;
 using FileToolsTest::record;
 using FileToolsTest::recordWide;
@@ -25,25 +27,7 @@ using ZorvatTest::pathExists;
 using ZorvatTest::readFile;
 using ZorvatTest::writeFile;
 
-constexpr unsigned long long kUnixEpochMs = 2209075200000ULL;
-
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-// The modification time of path in seconds since 1970, as the C++ library reads it.
-long long mtimeOf(const std::string& path) {
-  std::error_code error;
-  const auto time = std::filesystem::last_write_time(path, error);
-  if (error) return -1;
-  const auto since1970 = std::chrono::file_clock::to_sys(time).time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::seconds>(since1970).count();
-}
-
-// The names in a folder, to see that no temporary file is left behind.
-std::set<std::string> entries(const std::string& dir) {
-  std::set<std::string> names;
-  FileTools::readDir(dir, "*", &names, &names);
-  return names;
-}
 
 // A progress function that changes the source after the first chunk.
 std::string gSource;
@@ -105,10 +89,10 @@ TEST_F(FileToolsCopy, NarrowCopyCarriesTheModificationTimeAndWideCopyDoesNot) {
   ASSERT_TRUE(FileTools::setLastModified(source, kUnixEpochMs + 1000000000ULL * 1000));
   const std::string target = make("target", "old");
   ASSERT_TRUE(FileTools::copy(source, target, true, 0, false, nullptr));
-  EXPECT_EQ(1000000000, mtimeOf(target));
+  EXPECT_EQ(1000000000, modifiedSeconds(target));
   ASSERT_TRUE(
       FileTools::copy(wide(source), wide(below(dir_.path(), "wide")), false, 0, false, nullptr));
-  EXPECT_GT(mtimeOf(below(dir_.path(), "wide")), 1600000000);
+  EXPECT_GT(modifiedSeconds(below(dir_.path(), "wide")), 1600000000);
   EXPECT_EQ("data", readFile(below(dir_.path(), "wide")));
 }
 
@@ -123,7 +107,7 @@ TEST_F(FileToolsCopy, CopyThatFailsHalfwayLeavesTheOldTargetWhole) {
   const std::set<std::string> before = entries(dir_.path());
   EXPECT_FALSE(FileTools::copy(gSource, target, true, 1024, false, changeSource));
   EXPECT_EQ("old target", readFile(target));
-  EXPECT_EQ(1200000000, mtimeOf(target));
+  EXPECT_EQ(1200000000, modifiedSeconds(target));
   EXPECT_EQ(before, entries(dir_.path()));
 }
 

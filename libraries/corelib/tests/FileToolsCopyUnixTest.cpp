@@ -17,7 +17,10 @@
 
 namespace {
 
+using FileToolsTest::entries;
+using FileToolsTest::kUnixEpochMs;
 using FileToolsTest::modeOf;
+using FileToolsTest::modifiedSeconds;
 using FileToolsTest::record;
 using FileToolsTest::Report;
 using FileToolsTest::reports;
@@ -27,21 +30,7 @@ using ZorvatTest::pathExists;
 using ZorvatTest::readFile;
 using ZorvatTest::writeFile;
 
-constexpr unsigned long long kUnixEpochMs = 2209075200000ULL;
-
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-time_t mtimeOf(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
-}
-
-// The names in a folder, to see that no temporary file is left behind.
-std::set<std::string> entries(const std::string& dir) {
-  std::set<std::string> names;
-  FileTools::readDir(dir, "*", &names, &names);
-  return names;
-}
 
 // A second file system for moves that cannot be renames; empty when there is none.
 std::string otherFileSystemDir(const std::string& here) {
@@ -81,10 +70,10 @@ TEST_F(FileToolsCopyUnix, NarrowCopyCarriesTheModificationTimeAndWideCopyDoesNot
   const std::string target = make("target", "old");
   ASSERT_EQ(0, ::chmod(target.c_str(), 0640));
   ASSERT_TRUE(FileTools::copy(source, target, true, 0, false, nullptr));
-  EXPECT_EQ(1000000000, mtimeOf(target));
+  EXPECT_EQ(1000000000, modifiedSeconds(target));
   EXPECT_EQ(0640u, modeOf(target));
   ASSERT_TRUE(FileTools::copy(wide(source), wide(dir_.file("wide")), false, 0, false, nullptr));
-  EXPECT_GT(mtimeOf(dir_.file("wide")), 1600000000);
+  EXPECT_GT(modifiedSeconds(dir_.file("wide")), 1600000000);
   EXPECT_EQ("data", readFile(dir_.file("wide")));
 }
 

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "corelib/file/FileOps.h"
@@ -13,23 +11,16 @@
 namespace {
 
 using FileToolsTest::below;
+using FileToolsTest::kUnixEpochMs;
 using FileToolsTest::makeDir;
+using FileToolsTest::modifiedSeconds;
 using FileToolsTest::native;
 using FileToolsTest::onThisSystem;
 using ZorvatCorelib::FileTools;
 using ZorvatTest::readFile;
 using ZorvatTest::writeFile;
 
-constexpr unsigned long long kUnixEpochMs = 2209075200000ULL;
-
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-// The modification time of path in seconds since 1970, as the C++ library reads it.
-long long modifiedSeconds(const std::string& path) {
-  const auto since1970 =
-      std::chrono::file_clock::to_sys(std::filesystem::last_write_time(path)).time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::seconds>(since1970).count();
-}
 
 // A folder holding a file and a directory.
 class FileToolsQuery : public ::testing::Test {

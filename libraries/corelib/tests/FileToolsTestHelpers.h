@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -90,6 +92,26 @@ class FolderTest : public ::testing::Test {
 
   ZorvatTest::TempDir dir_;
 };
+
+// The tools' times are milliseconds since 1900; this is 1970 in them.
+constexpr unsigned long long kUnixEpochMs = 2209075200000ULL;
+
+// The modification time of path in seconds since 1970 as the C++ library reads it, -1 when
+// it cannot be read.
+inline long long modifiedSeconds(const std::string& path) {
+  std::error_code error;
+  const auto time = std::filesystem::last_write_time(path, error);
+  if (error) return -1;
+  const auto since1970 = std::chrono::file_clock::to_sys(time).time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::seconds>(since1970).count();
+}
+
+// The names in a folder, files and folders alike, to see that no temporary is left behind.
+inline std::set<std::string> entries(const std::string& dir) {
+  std::set<std::string> names;
+  ZorvatCorelib::FileTools::readDir(dir, "*", &names, &names);
+  return names;
+}
 
 // What the query tools say of one entry, named as for native().
 struct KindCase {
