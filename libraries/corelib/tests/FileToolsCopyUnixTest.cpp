@@ -134,36 +134,18 @@ TEST_F(FileToolsCopyUnix, PatternCopyIntoAWriteProtectedFileReportsIt) {
   EXPECT_EQ(0, code);
 }
 
-// copyDir(a, a, true) removed the tree it was about to copy; a target inside the source (or a
-// source inside the target) is lost the same way or copied into itself.
-TEST_F(FileToolsCopyUnix, CopyingATreeIntoItselfIsRefusedAndChangesNothing) {
+// A target inside the source reached through a link is refused as the plain ones are
+// (FileToolsCopyTest.cpp); a link named as the target itself is replaced, not followed into
+// the source.
+TEST_F(FileToolsCopyUnix, CopyingATreeIntoItselfThroughALinkIsRefused) {
   const std::string a = makeTree("a");
   const std::string reference = dir_.file("reference");
   ASSERT_TRUE(FileTools::copyDir(a, reference, false, false, nullptr));
   ASSERT_EQ(0, ::symlink(a.c_str(), dir_.file("alias").c_str()));
-  struct Case {
-    std::string source;
-    std::string target;
-    bool overwrite;
-  } const cases[] = {
-      {a, a, true},
-      {a, a + "/", true},
-      {a, a + "/x", true},
-      {a, a + "/new", false},
-      {a, a + "/x/z/../new", true},
-      {a, dir_.file("alias/x"), true},
-      {a + "/x", a, true},
-      {a + "/x", dir_.path(), true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source + " into " + c.target);
-    EXPECT_FALSE(FileTools::copyDir(c.source, c.target, c.overwrite, false, record));
-    std::list<FileTools::DiffDef> diffs;
-    EXPECT_TRUE(FileTools::compareDirs(a, reference, &diffs));
-    for (const auto& diff : diffs) ADD_FAILURE() << diff.first << " " << diff.second;
-  }
+  EXPECT_FALSE(FileTools::copyDir(a, dir_.file("alias/x"), true, false, record));
   EXPECT_TRUE(reports().empty());
-  // A link named as the target is replaced, not followed into the source.
+  EXPECT_TRUE(FileTools::compareDirs(a, reference, nullptr));
+
   EXPECT_TRUE(FileTools::copyDir(a + "/x", dir_.file("alias"), true, false, nullptr));
   EXPECT_TRUE(FileTools::isDir(dir_.file("alias")));
   EXPECT_TRUE(FileTools::compareDirs(a, reference, nullptr));
