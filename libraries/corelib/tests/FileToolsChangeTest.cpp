@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -11,53 +9,36 @@
 
 namespace {
 
-using FileToolsTest::modeOf;
+using FileToolsTest::below;
+using FileToolsTest::native;
 using FileToolsTest::record;
 using FileToolsTest::Report;
 using FileToolsTest::reports;
-using FileToolsTest::runUnprivileged;
 using ZorvatCorelib::FileTools;
 using ZorvatTest::pathExists;
 using ZorvatTest::writeFile;
 
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-class FileToolsChange : public ::testing::Test {
+// Links, mode bits and read-only folders: FileToolsChangeUnixTest.cpp.
+class FileToolsChange : public FileToolsTest::FolderTest {
  protected:
-  void SetUp() override {
-    reports().clear();
-    // Open to the unprivileged child of runUnprivileged().
-    ASSERT_EQ(0, ::chmod(dir_.path().c_str(), 0777));
-  }
-
-  std::string make(const std::string& name, const std::string& content = "x") {
-    const std::string path = dir_.file(name);
-    EXPECT_TRUE(writeFile(path, content));
-    return path;
-  }
-  std::string makeDir(const std::string& name, unsigned int mode = 0755) {
-    const std::string path = dir_.file(name);
-    EXPECT_EQ(0, ::mkdir(path.c_str(), mode));
-    EXPECT_EQ(0, ::chmod(path.c_str(), mode));
-    return path;
-  }
-
-  ZorvatTest::TempDir dir_;
+  void SetUp() override { reports().clear(); }
 };
 
-TEST_F(FileToolsChange, RemoveTakesFilesLinksAndEmptyDirectories) {
+TEST_F(FileToolsChange, RemoveTakesFilesAndEmptyDirectories) {
   const std::string file = make("file");
   const std::string empty = makeDir("empty");
   const std::string full = makeDir("full");
   make("full/x");
-  ASSERT_EQ(0, ::symlink(file.c_str(), dir_.file("link").c_str()));
   struct Case {
     std::string path;
     bool removed;
     bool stays;
   } const cases[] = {
-      {"", false, false},  {dir_.file("missing"), false, false}, {empty, true, false},
-      {full, false, true}, {dir_.file("link"), true, false},     {file, true, false},
+      {"", false, false},   {below(dir_.path(), "missing"), false, false},
+      {empty, true, false}, {full, false, true},
+      {file, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -65,48 +46,7 @@ TEST_F(FileToolsChange, RemoveTakesFilesLinksAndEmptyDirectories) {
     EXPECT_EQ(c.stays, pathExists(c.path));
   }
   EXPECT_FALSE(FileTools::remove(full, true));
-  EXPECT_TRUE(pathExists(full + "/x"));
-}
-
-// A forced removal gave the entry (and any tree below it) the rights 0222 or 0333, group and
-// others write included, and still failed when the directory holding it was read-only.
-TEST_F(FileToolsChange, ForcedRemoveOpensOnlyTheParentToItsOwnerAndRestoresIt) {
-  const std::string base = dir_.path();
-  if (!FileToolsTest::unprivilegedCanWriteIn(base)) GTEST_SKIP() << "folder closed to others";
-  const int code = runUnprivileged([&] {
-    const std::string d = base + "/d";
-    if (::mkdir(d.c_str(), 0755) != 0) return 10;
-    if (!writeFile(d + "/f", "x") || !writeFile(d + "/g", "y")) return 11;
-    if (::chmod((d + "/f").c_str(), 0444) != 0 || ::chmod((d + "/g").c_str(), 0444) != 0) return 12;
-    if (::chmod(d.c_str(), 0555) != 0) return 13;
-    if (FileTools::remove(d + "/f", false)) return 14;  // the parent refuses
-    if (!FileTools::remove(d + "/f", true)) return 15;
-    if (pathExists(d + "/f")) return 16;
-    if (modeOf(d) != 0555) return 17;
-    if (modeOf(d + "/g") != 0444) return 18;
-    if (!FileTools::remove(wide(d + "/g"), true) || modeOf(d) != 0555) return 19;
-    return 0;
-  });
-  EXPECT_EQ(0, code);
-}
-
-TEST_F(FileToolsChange, ForcedRemoveDirTakesReadOnlyTreesAndChangesNothingElse) {
-  const std::string base = dir_.path();
-  if (!FileToolsTest::unprivilegedCanWriteIn(base)) GTEST_SKIP() << "folder closed to others";
-  const int code = runUnprivileged([&] {
-    const std::string t = base + "/t";
-    const std::string outside = base + "/outside";
-    if (::mkdir(t.c_str(), 0755) != 0 || ::mkdir((t + "/ro").c_str(), 0755) != 0) return 10;
-    if (!writeFile(t + "/ro/f", "x") || !writeFile(outside, "o")) return 11;
-    if (::symlink(outside.c_str(), (t + "/ro/link").c_str()) != 0) return 12;
-    if (::chmod(outside.c_str(), 0640) != 0 || ::chmod((t + "/ro").c_str(), 0555) != 0) return 13;
-    if (FileTools::removeDir(t, true, false, nullptr)) return 14;
-    if (!FileTools::removeDir(t, true, true, nullptr)) return 15;
-    if (pathExists(t)) return 16;
-    if (modeOf(outside) != 0640) return 17;
-    return 0;
-  });
-  EXPECT_EQ(0, code);
+  EXPECT_TRUE(pathExists(below(full, "x")));
 }
 
 TEST_F(FileToolsChange, PatternRemoveReportsEachMatch) {
@@ -114,16 +54,15 @@ TEST_F(FileToolsChange, PatternRemoveReportsEachMatch) {
   make("d/a.tmp");
   make("d/b.tmp");
   make("d/keep.txt");
-  ASSERT_EQ(0, ::symlink(dir_.file("d").c_str(), dir_.file("d/c.tmp").c_str()));
-  EXPECT_TRUE(FileTools::remove(dir_.file("d"), "*.tmp", false, record));
-  const std::vector<Report> expected{{"a.tmp", 1, 1, 3}, {"b.tmp", 1, 2, 3}, {"c.tmp", 1, 3, 3}};
+  EXPECT_TRUE(FileTools::remove(below(dir_.path(), "d"), "*.tmp", false, record));
+  const std::vector<Report> expected{{"a.tmp", 1, 1, 2}, {"b.tmp", 1, 2, 2}};
   EXPECT_EQ(expected, reports());
-  EXPECT_TRUE(pathExists(dir_.file("d/keep.txt")));
+  EXPECT_TRUE(pathExists(below(dir_.path(), "d/keep.txt")));
 
   reports().clear();
-  EXPECT_TRUE(FileTools::remove(dir_.file("d"), "*.tmp", false, record));
+  EXPECT_TRUE(FileTools::remove(below(dir_.path(), "d"), "*.tmp", false, record));
   EXPECT_TRUE(reports().empty());
-  EXPECT_FALSE(FileTools::remove(dir_.file("d/keep.txt"), "*", false, record));
+  EXPECT_FALSE(FileTools::remove(below(dir_.path(), "d/keep.txt"), "*", false, record));
   EXPECT_FALSE(FileTools::remove(std::string(), "*", false, record));
 }
 
@@ -133,44 +72,26 @@ TEST_F(FileToolsChange, ClearDirReportsFilesThenSubdirectories) {
   makeDir("c/empty");
   makeDir("c/full");
   make("c/full/x");
-  EXPECT_TRUE(FileTools::clearDir(dir_.file("c/"), false, false, record));
+  EXPECT_TRUE(FileTools::clearDir(below(dir_.path(), "c/"), false, false, record));
   const std::vector<Report> kept{{"f", 3, 1, 3}, {"empty", 2, 2, 3}, {"full", 0, 3, 3}};
   EXPECT_EQ(kept, reports());
-  EXPECT_TRUE(pathExists(dir_.file("c/full/x")));
+  EXPECT_TRUE(pathExists(below(dir_.path(), "c/full/x")));
 
   reports().clear();
-  EXPECT_TRUE(FileTools::clearDir(dir_.file("c"), true, false, record));
+  EXPECT_TRUE(FileTools::clearDir(below(dir_.path(), "c"), true, false, record));
   EXPECT_EQ((std::vector<Report>{{"full", 2, 1, 1}}), reports());
-  EXPECT_TRUE(pathExists(dir_.file("c")));
-  EXPECT_FALSE(pathExists(dir_.file("c/full")));
-  EXPECT_FALSE(FileTools::clearDir(dir_.file("missing"), true, false, record));
-}
-
-TEST_F(FileToolsChange, ClearDirAnswersTrueWhenAFileStays) {
-  const std::string base = dir_.path();
-  if (!FileToolsTest::unprivilegedCanWriteIn(base)) GTEST_SKIP() << "folder closed to others";
-  const int code = runUnprivileged([&] {
-    const std::string d = base + "/locked";
-    if (::mkdir(d.c_str(), 0755) != 0 || !writeFile(d + "/f", "x")) return 10;
-    if (::chmod(d.c_str(), 0555) != 0) return 11;
-    reports().clear();
-    if (!FileTools::clearDir(d, true, false, record)) return 12;
-    if (reports() != std::vector<Report>{{"f", 1, 1, 1}}) return 13;
-    return pathExists(d + "/f") ? 0 : 14;
-  });
-  EXPECT_EQ(0, code);
+  EXPECT_TRUE(pathExists(below(dir_.path(), "c")));
+  EXPECT_FALSE(pathExists(below(dir_.path(), "c/full")));
+  EXPECT_FALSE(FileTools::clearDir(below(dir_.path(), "missing"), true, false, record));
 }
 
 TEST_F(FileToolsChange, RemoveDirWithoutRecursionLeavesAFullDirectory) {
   const std::string full = makeDir("full");
   make("full/x");
   EXPECT_FALSE(FileTools::removeDir(full, false, true, nullptr));
-  EXPECT_TRUE(pathExists(full + "/x"));
+  EXPECT_TRUE(pathExists(below(full, "x")));
   EXPECT_TRUE(FileTools::removeDir(wide(full), true, false, nullptr));
   EXPECT_FALSE(pathExists(full));
-  ASSERT_EQ(0, ::symlink(dir_.path().c_str(), dir_.file("link").c_str()));
-  EXPECT_FALSE(FileTools::removeDir(dir_.file("link"), true, true, nullptr));
-  EXPECT_TRUE(pathExists(dir_.file("link")));
 }
 
 TEST_F(FileToolsChange, MakeDirReplacesOnlyWhenAsked) {
@@ -185,10 +106,9 @@ TEST_F(FileToolsChange, MakeDirReplacesOnlyWhenAsked) {
   make("tree/sub/x");
   EXPECT_TRUE(FileTools::makeDir(tree, true));
   EXPECT_TRUE(FileTools::getFiles(tree, "*").empty() && FileTools::getSubDirs(tree, "*").empty());
-  EXPECT_EQ(0755u, modeOf(tree));
 
-  EXPECT_FALSE(FileTools::makeDir(dir_.file("a/b/c"), false));
-  EXPECT_TRUE(FileTools::makeDir(wide(dir_.file("a")), false));
+  EXPECT_FALSE(FileTools::makeDir(below(dir_.path(), "a/b/c"), false));
+  EXPECT_TRUE(FileTools::makeDir(wide(below(dir_.path(), "a")), false));
   EXPECT_FALSE(FileTools::makeDir(std::string(), true));
 }
 
@@ -203,82 +123,20 @@ TEST_F(FileToolsChange, EnsurePathMakesEveryMissingLevel) {
       {"c/d/", true, {"c/d"}, {}},
       {"file.txt", true, {}, {"file.txt"}},
       {"plain/x/", false, {}, {"plain/x"}},
-      {"link/y/", true, {"target/y"}, {}},
   };
   make("plain");
-  makeDir("target");
-  ASSERT_EQ(0, ::symlink(dir_.file("target").c_str(), dir_.file("link").c_str()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(c.result, FileTools::ensurePath(dir_.file(c.path)));
-    for (const char* name : c.made) EXPECT_TRUE(FileTools::isDir(dir_.file(name))) << name;
-    for (const char* name : c.notMade) EXPECT_FALSE(pathExists(dir_.file(name))) << name;
+    EXPECT_EQ(c.result, FileTools::ensurePath(below(dir_.path(), c.path)));
+    for (const char* name : c.made) EXPECT_TRUE(FileTools::isDir(below(dir_.path(), name))) << name;
+    for (const char* name : c.notMade) EXPECT_FALSE(pathExists(below(dir_.path(), name))) << name;
   }
-  EXPECT_TRUE(FileTools::ensurePath(std::string("/")));
+  EXPECT_TRUE(FileTools::ensurePath(native("/")));
   EXPECT_FALSE(FileTools::ensurePath(std::string()));
   // The wide form takes any entry as a level.
-  EXPECT_TRUE(FileTools::ensurePath(wide(dir_.file("plain/"))));
-  EXPECT_TRUE(FileTools::ensurePath(wide(dir_.file("e/f/"))));
-  EXPECT_TRUE(FileTools::isDir(dir_.file("e/f")));
-}
-
-TEST_F(FileToolsChange, SetPermissionsBuildsTheModeFromNothing) {
-  struct Case {
-    const char* name;
-    bool dir;
-    int rights;
-    FileTools::FileAccessEntity entity;
-    unsigned int mode;
-  } const cases[] = {
-      {"read for owner", false, 1, FileTools::AccessOwner, 0400},
-      {"write for all on a directory", true, 2, FileTools::AccessAll, 0333},
-      {"all rights for group", false, 7, FileTools::AccessGroup, 0070},
-      {"effective user is the owner", false, 3, FileTools::AccessEffectiveUser, 0600},
-      {"owner and group", true, 1, FileTools::FileAccessEntity(3), 0550},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = dir_.file(c.name);
-    if (c.dir) {
-      makeDir(c.name, 04755);
-    } else {
-      make(c.name);
-      ASSERT_EQ(0, ::chmod(path.c_str(), 06755));
-    }
-    EXPECT_TRUE(FileTools::setPermissions(path, c.rights, c.entity, false, nullptr));
-    EXPECT_EQ(c.mode, modeOf(path));
-  }
-  EXPECT_FALSE(
-      FileTools::setPermissions(dir_.file("missing"), 1, FileTools::AccessOwner, false, nullptr));
-}
-
-// The walk used to chmod through links, so a link inside the tree changed a file or a
-// directory anywhere else.
-TEST_F(FileToolsChange, RecursiveSetPermissionsLeavesLinksAndTheirTargetsAlone) {
-  const std::string outsideFile = make("outside-file");
-  const std::string outsideDir = makeDir("outside-dir");
-  ASSERT_EQ(0, ::chmod(outsideFile.c_str(), 0640));
-  const std::string tree = makeDir("tree");
-  make("tree/a");
-  makeDir("tree/sub");
-  make("tree/sub/b");
-  ASSERT_EQ(0, ::symlink(outsideFile.c_str(), dir_.file("tree/to-file").c_str()));
-  ASSERT_EQ(0, ::symlink(outsideDir.c_str(), dir_.file("tree/sub/to-dir").c_str()));
-
-  EXPECT_TRUE(FileTools::setPermissions(tree, 3, FileTools::AccessOwner, true, record));
-  const std::vector<Report> expected{{tree + "/a", 1, 1, 2}, {tree + "/sub/b", 1, 2, 2}};
-  EXPECT_EQ(expected, reports());
-  EXPECT_EQ(0700u, modeOf(tree));
-  EXPECT_EQ(0700u, modeOf(tree + "/sub"));
-  EXPECT_EQ(0600u, modeOf(tree + "/a"));
-  EXPECT_EQ(0600u, modeOf(tree + "/sub/b"));
-  EXPECT_EQ(0640u, modeOf(outsideFile));
-  EXPECT_EQ(0755u, modeOf(outsideDir));
-
-  EXPECT_TRUE(FileTools::setPermissions(wide(tree), 1, FileTools::AccessAll, true, nullptr));
-  EXPECT_EQ(0444u, modeOf(tree + "/sub/b"));
-  EXPECT_EQ(0555u, modeOf(tree + "/sub"));
-  EXPECT_EQ(0640u, modeOf(outsideFile));
+  EXPECT_TRUE(FileTools::ensurePath(wide(below(dir_.path(), "plain/"))));
+  EXPECT_TRUE(FileTools::ensurePath(wide(below(dir_.path(), "e/f/"))));
+  EXPECT_TRUE(FileTools::isDir(below(dir_.path(), "e/f")));
 }
 
 TEST_F(FileToolsChange, SetStatusChangesNothing) {
@@ -287,8 +145,8 @@ TEST_F(FileToolsChange, SetStatusChangesNothing) {
   makeDir("tree/sub");
   make("tree/sub/b");
   EXPECT_FALSE(FileTools::setStatus(tree, 1, true, true, record));
-  EXPECT_EQ((std::vector<Report>{{tree + "/a", 0, 1, 2}}), reports());
-  EXPECT_FALSE(FileTools::setStatus(tree + "/a", 1, true, false, nullptr));
+  EXPECT_EQ((std::vector<Report>{{below(tree, "a"), 0, 1, 2}}), reports());
+  EXPECT_FALSE(FileTools::setStatus(below(tree, "a"), 1, true, false, nullptr));
   EXPECT_FALSE(FileTools::setStatus(std::wstring(), 0, false, false, nullptr));
 }
 

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,43 +13,21 @@
 
 namespace {
 
-using FileToolsTest::modeOf;
+using FileToolsTest::below;
+using FileToolsTest::entries;
+using FileToolsTest::kUnixEpochMs;
+using FileToolsTest::modifiedSeconds;
+using FileToolsTest::native;
 using FileToolsTest::record;
 using FileToolsTest::recordWide;
 using FileToolsTest::Report;
 using FileToolsTest::reports;
-using FileToolsTest::runUnprivileged;
 using ZorvatCorelib::FileTools;
 using ZorvatTest::pathExists;
 using ZorvatTest::readFile;
 using ZorvatTest::writeFile;
 
-constexpr unsigned long long kUnixEpochMs = 2209075200000ULL;
-
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
-time_t mtimeOf(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
-}
-
-// The names in a folder, to see that no temporary file is left behind.
-std::set<std::string> entries(const std::string& dir) {
-  std::set<std::string> names;
-  FileTools::readDir(dir, "*", &names, &names);
-  return names;
-}
-
-// A second file system for moves that cannot be renames; empty when there is none.
-std::string otherFileSystemDir(const std::string& here) {
-  struct stat a;
-  struct stat b;
-  if (::stat(here.c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev) {
-    return std::string();
-  }
-  std::string dir = "/dev/shm/zorvat-test-XXXXXX";
-  return ::mkdtemp(dir.data()) == nullptr ? std::string() : dir;
-}
 
 // A progress function that changes the source after the first chunk.
 std::string gSource;
@@ -56,7 +35,9 @@ bool gShrink = false;
 void changeSource(const std::string&, int, unsigned long long copied, unsigned long long) {
   if (copied > 1024) return;
   if (gShrink) {
-    ASSERT_EQ(0, ::truncate(gSource.c_str(), 0));
+    std::error_code error;
+    std::filesystem::resize_file(gSource, 0, error);
+    ASSERT_FALSE(error) << error.message();
   } else {
     FILE* out = std::fopen(gSource.c_str(), "ab");
     std::fputs("more", out);
@@ -64,47 +45,10 @@ void changeSource(const std::string&, int, unsigned long long copied, unsigned l
   }
 }
 
-class FileToolsCopy : public ::testing::Test {
+// Links, mode bits, read-only files and second file systems: FileToolsCopyUnixTest.cpp.
+class FileToolsCopy : public FileToolsTest::FolderTest {
  protected:
-  void SetUp() override {
-    reports().clear();
-    ASSERT_EQ(0, ::chmod(dir_.path().c_str(), 0777));
-  }
-  void TearDown() override {
-    if (!other_.empty()) {
-      std::string remove = other_;
-      FileTools::removeDir(remove, true, true, nullptr);
-    }
-  }
-
-  std::string make(const std::string& name, const std::string& content) {
-    const std::string path = dir_.file(name);
-    EXPECT_TRUE(writeFile(path, content));
-    return path;
-  }
-  std::string makeDir(const std::string& name) {
-    const std::string path = dir_.file(name);
-    EXPECT_EQ(0, ::mkdir(path.c_str(), 0755));
-    return path;
-  }
-  // a/ holding top.txt, x/y.txt, x/z/deep.txt and an empty e/.
-  std::string makeTree(const std::string& name) {
-    const std::string root = makeDir(name);
-    make(name + "/top.txt", "top");
-    makeDir(name + "/x");
-    make(name + "/x/y.txt", "why");
-    makeDir(name + "/x/z");
-    make(name + "/x/z/deep.txt", "deep");
-    makeDir(name + "/e");
-    return root;
-  }
-  std::string otherFileSystem() {
-    if (other_.empty()) other_ = otherFileSystemDir(dir_.path());
-    return other_;
-  }
-
-  ZorvatTest::TempDir dir_;
-  std::string other_;
+  void SetUp() override { reports().clear(); }
 };
 
 TEST_F(FileToolsCopy, CopyReportsEveryChunkOfAtLeast1024Bytes) {
@@ -112,7 +56,7 @@ TEST_F(FileToolsCopy, CopyReportsEveryChunkOfAtLeast1024Bytes) {
   for (const unsigned int buffer : {0u, 100u, 1024u}) {
     SCOPED_TRACE(buffer);
     reports().clear();
-    const std::string target = dir_.file("target" + std::to_string(buffer));
+    const std::string target = below(dir_.path(), "target" + std::to_string(buffer));
     EXPECT_TRUE(FileTools::copy(source, target, false, buffer, false, record));
     const std::vector<Report> expected{
         {target, 0, 1024, 3000}, {target, 0, 2048, 3000}, {target, 0, 3000, 3000}};
@@ -121,9 +65,9 @@ TEST_F(FileToolsCopy, CopyReportsEveryChunkOfAtLeast1024Bytes) {
   }
   reports().clear();
   const std::string empty = make("empty", "");
-  EXPECT_TRUE(FileTools::copy(empty, dir_.file("empty-copy"), false, 0, true, record));
+  EXPECT_TRUE(FileTools::copy(empty, below(dir_.path(), "empty-copy"), false, 0, true, record));
   EXPECT_TRUE(reports().empty());
-  EXPECT_EQ("", readFile(dir_.file("empty-copy")));
+  EXPECT_EQ("", readFile(below(dir_.path(), "empty-copy")));
 }
 
 TEST_F(FileToolsCopy, CopyRefusesWhatItMayNotTouch) {
@@ -131,9 +75,10 @@ TEST_F(FileToolsCopy, CopyRefusesWhatItMayNotTouch) {
   const std::string target = make("target", "old");
   EXPECT_FALSE(FileTools::copy(source, target, false, 0, false, nullptr));
   EXPECT_EQ("old", readFile(target));
-  EXPECT_FALSE(FileTools::copy(dir_.path(), dir_.file("t2"), true, 0, false, nullptr));
-  EXPECT_FALSE(FileTools::copy(dir_.file("missing"), dir_.file("t2"), true, 0, false, nullptr));
-  EXPECT_FALSE(FileTools::copy(std::string(), dir_.file("t2"), true, 0, false, nullptr));
+  EXPECT_FALSE(FileTools::copy(dir_.path(), below(dir_.path(), "t2"), true, 0, false, nullptr));
+  EXPECT_FALSE(FileTools::copy(below(dir_.path(), "missing"), below(dir_.path(), "t2"), true, 0,
+                               false, nullptr));
+  EXPECT_FALSE(FileTools::copy(std::string(), below(dir_.path(), "t2"), true, 0, false, nullptr));
   EXPECT_FALSE(FileTools::copy(source, makeDir("dir"), true, 0, false, nullptr));
   EXPECT_TRUE(FileTools::copy(source, target, true, 0, false, nullptr));
   EXPECT_EQ("new", readFile(target));
@@ -143,23 +88,12 @@ TEST_F(FileToolsCopy, NarrowCopyCarriesTheModificationTimeAndWideCopyDoesNot) {
   const std::string source = make("source", "data");
   ASSERT_TRUE(FileTools::setLastModified(source, kUnixEpochMs + 1000000000ULL * 1000));
   const std::string target = make("target", "old");
-  ASSERT_EQ(0, ::chmod(target.c_str(), 0640));
   ASSERT_TRUE(FileTools::copy(source, target, true, 0, false, nullptr));
-  EXPECT_EQ(1000000000, mtimeOf(target));
-  EXPECT_EQ(0640u, modeOf(target));
-  ASSERT_TRUE(FileTools::copy(wide(source), wide(dir_.file("wide")), false, 0, false, nullptr));
-  EXPECT_GT(mtimeOf(dir_.file("wide")), 1600000000);
-  EXPECT_EQ("data", readFile(dir_.file("wide")));
-}
-
-TEST_F(FileToolsCopy, CopyThroughALinkWritesTheLinkedFile) {
-  const std::string source = make("source", "new");
-  const std::string real = make("real", "old");
-  const std::string link = dir_.file("link");
-  ASSERT_EQ(0, ::symlink(real.c_str(), link.c_str()));
-  EXPECT_TRUE(FileTools::copy(source, link, true, 0, false, nullptr));
-  EXPECT_TRUE(FileTools::isLink(link));
-  EXPECT_EQ("new", readFile(real));
+  EXPECT_EQ(1000000000, modifiedSeconds(target));
+  ASSERT_TRUE(
+      FileTools::copy(wide(source), wide(below(dir_.path(), "wide")), false, 0, false, nullptr));
+  EXPECT_GT(modifiedSeconds(below(dir_.path(), "wide")), 1600000000);
+  EXPECT_EQ("data", readFile(below(dir_.path(), "wide")));
 }
 
 // A failed copy used to truncate the target in place, leave the part it had written and give
@@ -173,32 +107,21 @@ TEST_F(FileToolsCopy, CopyThatFailsHalfwayLeavesTheOldTargetWhole) {
   const std::set<std::string> before = entries(dir_.path());
   EXPECT_FALSE(FileTools::copy(gSource, target, true, 1024, false, changeSource));
   EXPECT_EQ("old target", readFile(target));
-  EXPECT_EQ(1200000000, mtimeOf(target));
-  EXPECT_EQ(before, entries(dir_.path()));
-}
-
-// Reading a directory fails with an error at the first read even for the superuser, for whom
-// a file without read rights would still be readable. A link to a directory passes the
-// source test, as every link does.
-TEST_F(FileToolsCopy, CopyWithReadErrorLeavesTheOldTargetWhole) {
-  const std::string unreadable = dir_.file("unreadable");
-  ASSERT_EQ(0, ::symlink(makeDir("dir").c_str(), unreadable.c_str()));
-  ASSERT_GT(FileTools::size(unreadable), 0u);
-  const std::string target = make("target", "old target");
-  const std::set<std::string> before = entries(dir_.path());
-  EXPECT_FALSE(FileTools::copy(unreadable, target, true, 0, false, nullptr));
-  EXPECT_EQ("old target", readFile(target));
+  EXPECT_EQ(1200000000, modifiedSeconds(target));
   EXPECT_EQ(before, entries(dir_.path()));
 }
 
 TEST_F(FileToolsCopy, VerifyNoticesASourceThatChangedDuringTheCopy) {
   gSource = make("source", std::string(3000, 's'));
   gShrink = false;
-  EXPECT_FALSE(FileTools::copy(gSource, dir_.file("target"), false, 1024, true, changeSource));
-  EXPECT_EQ(std::string(3000, 's'), readFile(dir_.file("target")));
-  EXPECT_TRUE(FileTools::copy(gSource, dir_.file("target"), true, 1024, true, nullptr));
+  EXPECT_FALSE(
+      FileTools::copy(gSource, below(dir_.path(), "target"), false, 1024, true, changeSource));
+  EXPECT_EQ(std::string(3000, 's'), readFile(below(dir_.path(), "target")));
+  EXPECT_TRUE(FileTools::copy(gSource, below(dir_.path(), "target"), true, 1024, true, nullptr));
 }
 
+// The target is replaced in one step (on Windows it used to be removed first), and nothing is
+// left over beside it.
 TEST_F(FileToolsCopy, MoveRenamesAndKeepsAnExistingTargetWithoutOverwrite) {
   const std::string source = make("source", "new");
   const std::string target = make("target", "old");
@@ -207,24 +130,10 @@ TEST_F(FileToolsCopy, MoveRenamesAndKeepsAnExistingTargetWithoutOverwrite) {
   EXPECT_TRUE(FileTools::move(source, target, true, 0, false, nullptr));
   EXPECT_EQ("new", readFile(target));
   EXPECT_FALSE(pathExists(source));
-  EXPECT_FALSE(FileTools::move(dir_.path(), dir_.file("x"), true, 0, false, nullptr));
-  EXPECT_FALSE(FileTools::move(dir_.file("missing"), dir_.file("x"), true, 0, false, nullptr));
-}
-
-// Across file systems the copy was always made without overwrite, so an allowed replacement
-// failed.
-TEST_F(FileToolsCopy, CrossDeviceMovePassesTheOverwriteFlagOn) {
-  const std::string other = otherFileSystem();
-  if (other.empty()) GTEST_SKIP() << "no second file system";
-  const std::string source = make("source", "new");
-  const std::string target = other + "/target";
-  ASSERT_TRUE(writeFile(target, "old"));
-  EXPECT_FALSE(FileTools::move(source, target, false, 0, false, nullptr));
-  EXPECT_TRUE(pathExists(source));
-  EXPECT_TRUE(FileTools::move(source, target, true, 0, true, record));
-  EXPECT_EQ("new", readFile(target));
-  EXPECT_FALSE(pathExists(source));
-  EXPECT_EQ((std::vector<Report>{{target, 0, 3, 3}}), reports());
+  EXPECT_EQ(std::set<std::string>{"target"}, entries(dir_.path()));
+  EXPECT_FALSE(FileTools::move(dir_.path(), below(dir_.path(), "x"), true, 0, false, nullptr));
+  EXPECT_FALSE(FileTools::move(below(dir_.path(), "missing"), below(dir_.path(), "x"), true, 0,
+                               false, nullptr));
 }
 
 TEST_F(FileToolsCopy, PatternCopyReportsEachName) {
@@ -233,15 +142,15 @@ TEST_F(FileToolsCopy, PatternCopyReportsEachName) {
   make("from/a.txt", "a");
   make("from/b.txt", "b");
   make("from/c.dat", "c");
-  EXPECT_TRUE(FileTools::copy(from, "*.txt", to + "/", false, 0, true, record));
+  EXPECT_TRUE(FileTools::copy(from, "*.txt", to + native("/"), false, 0, true, record));
   EXPECT_EQ((std::vector<Report>{{"a.txt", 1, 1, 2}, {"b.txt", 1, 2, 2}}), reports());
-  EXPECT_EQ("b", readFile(to + "/b.txt"));
-  EXPECT_FALSE(pathExists(to + "/c.dat"));
+  EXPECT_EQ("b", readFile(below(to, "b.txt")));
+  EXPECT_FALSE(pathExists(below(to, "c.dat")));
 
   reports().clear();
   EXPECT_FALSE(FileTools::copy(from, "*.txt", to, false, 0, false, record));
   EXPECT_EQ((std::vector<Report>{{"a.txt", 0, 1, 2}, {"b.txt", 0, 2, 2}}), reports());
-  EXPECT_FALSE(FileTools::copy(from, "*", dir_.file("missing"), true, 0, false, record));
+  EXPECT_FALSE(FileTools::copy(from, "*", below(dir_.path(), "missing"), true, 0, false, record));
 
   reports().clear();
   EXPECT_TRUE(FileTools::move(wide(from), L"*.txt", wide(to), true, 0, true, recordWide));
@@ -249,62 +158,46 @@ TEST_F(FileToolsCopy, PatternCopyReportsEachName) {
   EXPECT_EQ((std::set<std::string>{"c.dat"}), entries(from));
 }
 
-TEST_F(FileToolsCopy, PatternCopyIntoAWriteProtectedFileReportsIt) {
-  const std::string base = dir_.path();
-  if (!FileToolsTest::unprivilegedCanWriteIn(base)) GTEST_SKIP() << "folder closed to others";
-  const int code = runUnprivileged([&] {
-    const std::string from = base + "/from";
-    const std::string to = base + "/to";
-    if (::mkdir(from.c_str(), 0755) != 0 || ::mkdir(to.c_str(), 0755) != 0) return 10;
-    if (!writeFile(from + "/a", "a") || !writeFile(from + "/b", "b")) return 11;
-    if (!writeFile(to + "/b", "protected") || ::chmod((to + "/b").c_str(), 0444) != 0) return 12;
-    reports().clear();
-    if (FileTools::copy(from, "*", to, true, 0, false, record)) return 13;
-    if (reports() != std::vector<Report>{{"a", 1, 1, 2}, {"b", 0, 2, 2}}) return 14;
-    return readFile(to + "/b") == "protected" && readFile(to + "/a") == "a" ? 0 : 15;
-  });
-  EXPECT_EQ(0, code);
-}
-
 TEST_F(FileToolsCopy, CopyDirListsTheTreeAndReportsRelativePaths) {
   const std::string a = makeTree("a");
-  const std::string b = dir_.file("b");
-  EXPECT_TRUE(FileTools::copyDir(a + "/", b, false, true, record));
-  const std::vector<Report> expected{{"/e", 2, 1, 6},       {"/x", 2, 2, 6},
-                                     {"/x/z", 2, 3, 6},     {"/top.txt", 3, 4, 6},
-                                     {"/x/y.txt", 3, 5, 6}, {"/x/z/deep.txt", 3, 6, 6}};
+  const std::string b = below(dir_.path(), "b");
+  EXPECT_TRUE(FileTools::copyDir(a + native("/"), b, false, true, record));
+  const std::vector<Report> expected{
+      {native("/e"), 2, 1, 6},       {native("/x"), 2, 2, 6},
+      {native("/x/z"), 2, 3, 6},     {native("/top.txt"), 3, 4, 6},
+      {native("/x/y.txt"), 3, 5, 6}, {native("/x/z/deep.txt"), 3, 6, 6}};
   EXPECT_EQ(expected, reports());
   EXPECT_TRUE(FileTools::compareDirs(a, b, nullptr));
 
   EXPECT_FALSE(FileTools::copyDir(a, b, false, false, nullptr));
   make("b/stale", "gone after the copy");
   EXPECT_TRUE(FileTools::copyDir(wide(a), wide(b), true, false, nullptr));
-  EXPECT_FALSE(pathExists(b + "/stale"));
+  EXPECT_FALSE(pathExists(below(b, "stale")));
   EXPECT_TRUE(FileTools::compareDirs(a, b, nullptr));
-  EXPECT_FALSE(FileTools::copyDir(a + "/top.txt", dir_.file("c"), true, false, nullptr));
-  EXPECT_FALSE(FileTools::copyDir(a, dir_.file("missing/c"), true, false, nullptr));
+  EXPECT_FALSE(
+      FileTools::copyDir(below(a, "top.txt"), below(dir_.path(), "c"), true, false, nullptr));
+  EXPECT_FALSE(FileTools::copyDir(a, below(dir_.path(), "missing/c"), true, false, nullptr));
 }
 
 // copyDir(a, a, true) removed the tree it was about to copy; a target inside the source (or a
-// source inside the target) is lost the same way or copied into itself.
+// source inside the target) is lost the same way or copied into itself. (The same through a
+// link: FileToolsCopyUnixTest.cpp.)
 TEST_F(FileToolsCopy, CopyingATreeIntoItselfIsRefusedAndChangesNothing) {
   const std::string a = makeTree("a");
-  const std::string reference = dir_.file("reference");
+  const std::string reference = below(dir_.path(), "reference");
   ASSERT_TRUE(FileTools::copyDir(a, reference, false, false, nullptr));
-  ASSERT_EQ(0, ::symlink(a.c_str(), dir_.file("alias").c_str()));
   struct Case {
     std::string source;
     std::string target;
     bool overwrite;
   } const cases[] = {
       {a, a, true},
-      {a, a + "/", true},
-      {a, a + "/x", true},
-      {a, a + "/new", false},
-      {a, a + "/x/z/../new", true},
-      {a, dir_.file("alias/x"), true},
-      {a + "/x", a, true},
-      {a + "/x", dir_.path(), true},
+      {a, below(a, ""), true},
+      {a, below(a, "x"), true},
+      {a, below(a, "new"), false},
+      {a, below(a, "x/z/../new"), true},
+      {below(a, "x"), a, true},
+      {below(a, "x"), dir_.path(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source + " into " + c.target);
@@ -314,52 +207,18 @@ TEST_F(FileToolsCopy, CopyingATreeIntoItselfIsRefusedAndChangesNothing) {
     for (const auto& diff : diffs) ADD_FAILURE() << diff.first << " " << diff.second;
   }
   EXPECT_TRUE(reports().empty());
-  // A link named as the target is replaced, not followed into the source.
-  EXPECT_TRUE(FileTools::copyDir(a + "/x", dir_.file("alias"), true, false, nullptr));
-  EXPECT_TRUE(FileTools::isDir(dir_.file("alias")));
-  EXPECT_TRUE(FileTools::compareDirs(a, reference, nullptr));
 }
 
 TEST_F(FileToolsCopy, MoveDirWithinOneFileSystemIsARename) {
   const std::string a = makeTree("a");
-  EXPECT_TRUE(FileTools::moveDir(a, dir_.file("b"), false, false, record));
+  EXPECT_TRUE(FileTools::moveDir(a, below(dir_.path(), "b"), false, false, record));
   EXPECT_TRUE(reports().empty());
   EXPECT_FALSE(pathExists(a));
-  EXPECT_EQ("deep", readFile(dir_.file("b/x/z/deep.txt")));
+  EXPECT_EQ("deep", readFile(below(dir_.path(), "b/x/z/deep.txt")));
   const std::string c = makeTree("c");
-  EXPECT_FALSE(FileTools::moveDir(c, dir_.file("b"), true, false, nullptr));
-  EXPECT_TRUE(pathExists(c + "/top.txt"));
-  EXPECT_FALSE(FileTools::moveDir(c, dir_.file("b"), false, false, nullptr));
-}
-
-TEST_F(FileToolsCopy, MoveDirAcrossFileSystemsCopiesAndRemovesTheSource) {
-  const std::string other = otherFileSystem();
-  if (other.empty()) GTEST_SKIP() << "no second file system";
-  const std::string a = makeTree("a");
-  const std::string target = other + "/moved";
-  EXPECT_TRUE(FileTools::moveDir(a, target, false, true, record));
-  const std::vector<Report> expected{
-      {target + "/", 2, 1, 7},     {"/e", 2, 2, 7},        {"/x", 2, 3, 7},
-      {"/x/z", 2, 4, 7},           {"/top.txt", 15, 5, 7}, {"/x/y.txt", 15, 6, 7},
-      {"/x/z/deep.txt", 15, 7, 7}, {a + "/", 15, 8, 7}};
-  EXPECT_EQ(expected, reports());
-  EXPECT_FALSE(pathExists(a));
-  EXPECT_EQ("why", readFile(target + "/x/y.txt"));
-}
-
-TEST_F(FileToolsCopy, MoveDirAcrossFileSystemsKeepsTheSourceWhenAFileCannotBeRead) {
-  const std::string other = otherFileSystem();
-  if (other.empty()) GTEST_SKIP() << "no second file system";
-  const std::string a = makeDir("a");
-  make("a/good", "good");
-  // Reading a directory fails, even for the superuser.
-  ASSERT_EQ(0, ::symlink(makeDir("dir").c_str(), dir_.file("a/bad").c_str()));
-  EXPECT_FALSE(FileTools::moveDir(a, other + "/moved", false, false, record));
-  const std::vector<Report> expected{
-      {other + "/moved/", 2, 1, 3}, {"/bad", 1, 2, 3}, {"/good", 11, 3, 3}, {a + "/", 2, 4, 3}};
-  EXPECT_EQ(expected, reports());
-  EXPECT_TRUE(FileTools::isLink(a + "/bad"));
-  EXPECT_EQ("good", readFile(other + "/moved/good"));
+  EXPECT_FALSE(FileTools::moveDir(c, below(dir_.path(), "b"), true, false, nullptr));
+  EXPECT_TRUE(pathExists(below(c, "top.txt")));
+  EXPECT_FALSE(FileTools::moveDir(c, below(dir_.path(), "b"), false, false, nullptr));
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "corelib/file/FileTools.h"
+#include "corelib/tests/FileToolsTestHelpers.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
 
+using FileToolsTest::below;
+using FileToolsTest::makeDir;
+using FileToolsTest::native;
+using FileToolsTest::onThisSystem;
 using ZorvatCorelib::FileTools;
 using ZorvatTest::writeFile;
 using Names = std::set<std::string>;
@@ -18,17 +22,17 @@ using Names = std::set<std::string>;
 std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // A folder of handle files and neighbours:
-//   a.conf  b.conf  .conf  A.CONF  notes.txt  x.conf/  l.conf -> x.conf/  .hidden/
+//   a.conf  b.conf  .conf  notes.txt  x.conf/  .hidden/
+// (Links and names that differ only in case: FileToolsDirUnixTest.cpp.)
 class FileToolsDir : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = FileTools::getCurrentDir();
-    for (const char* name : {"a.conf", "b.conf", ".conf", "A.CONF", "notes.txt"}) {
-      ASSERT_TRUE(writeFile(dir_.file(name), name));
+    for (const char* name : {"a.conf", "b.conf", ".conf", "notes.txt"}) {
+      ASSERT_TRUE(writeFile(below(dir_.path(), name), name));
     }
-    ASSERT_EQ(0, ::mkdir(dir_.file("x.conf").c_str(), 0755));
-    ASSERT_EQ(0, ::mkdir(dir_.file(".hidden").c_str(), 0755));
-    ASSERT_EQ(0, ::symlink(dir_.file("x.conf").c_str(), dir_.file("l.conf").c_str()));
+    ASSERT_TRUE(makeDir(below(dir_.path(), "x.conf")));
+    ASSERT_TRUE(makeDir(below(dir_.path(), ".hidden")));
   }
   void TearDown() override { ASSERT_TRUE(FileTools::setCurrentDir(saved_)); }
 
@@ -36,17 +40,22 @@ class FileToolsDir : public ::testing::Test {
   ZorvatTest::TempDir dir_;
 };
 
-TEST_F(FileToolsDir, ConfPatternGivesSortedFilesAndLinksButNoDirectories) {
+TEST_F(FileToolsDir, ConfPatternSplitsSortedFilesFromDirectories) {
   Names files;
   EXPECT_TRUE(FileTools::readDir(dir_.path(), "*.conf", &files, nullptr));
-  EXPECT_EQ((Names{".conf", "a.conf", "b.conf", "l.conf"}), files);
+  EXPECT_EQ((Names{".conf", "a.conf", "b.conf"}), files);
+  files.clear();
+  Names dirs;
+  EXPECT_TRUE(FileTools::readDir(dir_.path(), "*.conf", &files, &dirs));
+  EXPECT_EQ((Names{".conf", "a.conf", "b.conf"}), files);
+  EXPECT_EQ((Names{"x.conf"}), dirs);
 }
 
 TEST_F(FileToolsDir, StarListsHiddenEntriesAndSortsByKind) {
   Names files;
   Names dirs;
-  EXPECT_TRUE(FileTools::readDir(dir_.path() + "/", "*", &files, &dirs));
-  EXPECT_EQ((Names{".conf", "A.CONF", "a.conf", "b.conf", "l.conf", "notes.txt"}), files);
+  EXPECT_TRUE(FileTools::readDir(dir_.path() + native("/"), "*", &files, &dirs));
+  EXPECT_EQ((Names{".conf", "a.conf", "b.conf", "notes.txt"}), files);
   EXPECT_EQ((Names{".hidden", "x.conf"}), dirs);
   EXPECT_EQ((Names{".hidden", "x.conf"}), FileTools::getSubDirs(dir_.path(), "*"));
   EXPECT_EQ((Names{"notes.txt"}), FileTools::getFiles(dir_.path(), "n?tes.*"));
@@ -62,13 +71,13 @@ TEST_F(FileToolsDir, ListingAddsToWhatTheSetsHold) {
 
 TEST_F(FileToolsDir, WhatIsNotAReadableDirectoryGivesFalseAndLeavesSetsAlone) {
   for (const std::string& path :
-       {std::string(), dir_.file("a.conf"), dir_.file("missing"), dir_.file("l.conf")}) {
+       {std::string(), below(dir_.path(), "a.conf"), below(dir_.path(), "missing")}) {
     SCOPED_TRACE(path);
     Names files{"kept"};
     EXPECT_FALSE(FileTools::readDir(path, "*", &files, nullptr));
     EXPECT_EQ(Names{"kept"}, files);
   }
-  const std::string empty = dir_.file("x.conf");
+  const std::string empty = below(dir_.path(), "x.conf");
   Names files;
   Names dirs;
   EXPECT_TRUE(FileTools::readDir(empty, "*", &files, &dirs));
@@ -78,44 +87,49 @@ TEST_F(FileToolsDir, WhatIsNotAReadableDirectoryGivesFalseAndLeavesSetsAlone) {
 TEST_F(FileToolsDir, RelativePathsListFromTheWorkingDirectory) {
   ASSERT_TRUE(FileTools::setCurrentDir(dir_.path()));
   EXPECT_EQ((Names{"a.conf"}), FileTools::getFiles(".", "a.*"));
-  EXPECT_EQ((Names{"a.conf"}), FileTools::getFiles("./", "a.*"));
-  ASSERT_TRUE(FileTools::setCurrentDir(dir_.file("x.conf")));
+  EXPECT_EQ((Names{"a.conf"}), FileTools::getFiles(native("./"), "a.*"));
+  ASSERT_TRUE(FileTools::setCurrentDir(below(dir_.path(), "x.conf")));
   EXPECT_EQ((Names{"a.conf"}), FileTools::getFiles("..", "a.*"));
-  EXPECT_EQ((Names{"a.conf"}), FileTools::getFiles("..//", "a.*"));
+  EXPECT_EQ((Names{"a.conf"}), FileTools::getFiles(native("..//"), "a.*"));
 }
 
-// Trimming the trailing separators left nothing of "/", so the root could not be listed.
+// Trimming the trailing separators left nothing of "/" (and of "C:\\" the drive's working
+// directory "C:"), so the root could not be listed.
 TEST_F(FileToolsDir, RootCanBeListed) {
+  // The root of the temporary folder, and the folder below it that leads there.
+  const std::string root = onThisSystem<std::string>("/", dir_.path().substr(0, 3));
+  const std::size_t topEnd = dir_.path().find(FileTools::DirSep, root.size());
+  const std::string top = dir_.path().substr(root.size(), topEnd - root.size());
+  ASSERT_FALSE(top.empty());
   Names dirs;
-  EXPECT_TRUE(FileTools::readDir("/", "*", nullptr, &dirs));
-  EXPECT_EQ(1u, dirs.count("tmp"));
+  EXPECT_TRUE(FileTools::readDir(root, "*", nullptr, &dirs));
+  EXPECT_EQ(1u, dirs.count(top));
   EXPECT_EQ(0u, dirs.count(""));
-  EXPECT_EQ(1u, FileTools::getSubDirs(std::wstring(L"/"), L"*").count(L"tmp"));
+  EXPECT_EQ(1u, FileTools::getSubDirs(wide(root), L"*").count(wide(top)));
   ASSERT_TRUE(FileTools::setCurrentDir(dir_.path()));
   // Not the working directory instead of the root.
-  EXPECT_EQ(0u, FileTools::getFiles("/", "*").count("a.conf"));
+  EXPECT_EQ(0u, FileTools::getFiles(root, "*").count("a.conf"));
 }
 
 TEST_F(FileToolsDir, WideListingConvertsNames) {
   std::set<std::wstring> files;
   EXPECT_TRUE(FileTools::readDir(wide(dir_.path()), L"*.conf", &files, nullptr));
-  EXPECT_EQ((std::set<std::wstring>{L".conf", L"a.conf", L"b.conf", L"l.conf"}), files);
-  ASSERT_TRUE(writeFile(dir_.file("caf\xC3\xA9"), "x"));
+  EXPECT_EQ((std::set<std::wstring>{L".conf", L"a.conf", L"b.conf"}), files);
+  ASSERT_TRUE(writeFile(below(dir_.path(), "caf\xC3\xA9"), "x"));
   EXPECT_ANY_THROW(FileTools::getFiles(wide(dir_.path()), L"*"));
 }
 
 TEST_F(FileToolsDir, CountEntersOnlyMatchingDirectories) {
-  const std::string tree = dir_.file("tree");
-  ASSERT_EQ(0, ::mkdir(tree.c_str(), 0755));
-  ASSERT_EQ(0, ::mkdir((tree + "/s").c_str(), 0755));
-  for (const char* name : {"/f1", "/f2", "/s/f3"}) ASSERT_TRUE(writeFile(tree + name, "x"));
-  ASSERT_EQ(0, ::symlink((tree + "/s").c_str(), (tree + "/ls").c_str()));
+  const std::string tree = below(dir_.path(), "tree");
+  ASSERT_TRUE(makeDir(tree));
+  ASSERT_TRUE(makeDir(below(tree, "s")));
+  for (const char* name : {"f1", "f2", "s/f3"}) ASSERT_TRUE(writeFile(below(tree, name), "x"));
 
   unsigned long long dirs = 99;
   unsigned long long files = 99;
   EXPECT_TRUE(FileTools::count(tree, "*", "*", dirs, files, false));
   EXPECT_EQ(1u, dirs);
-  EXPECT_EQ(4u, files);  // f1, f2, the link ls and s/f3
+  EXPECT_EQ(3u, files);
   EXPECT_TRUE(FileTools::count(tree, "x*", "f*", dirs, files, true));
   EXPECT_EQ(0u, dirs);
   EXPECT_EQ(2u, files);
@@ -124,16 +138,9 @@ TEST_F(FileToolsDir, CountEntersOnlyMatchingDirectories) {
   EXPECT_EQ(3u, files);
 
   dirs = files = 7;
-  EXPECT_FALSE(FileTools::count(tree + "/f1", "*", "*", dirs, files, true));
+  EXPECT_FALSE(FileTools::count(below(tree, "f1"), "*", "*", dirs, files, true));
   EXPECT_EQ(7u, dirs);
   EXPECT_EQ(7u, files);
-}
-
-TEST_F(FileToolsDir, OneFileSystem) {
-  const auto systems = FileTools::getFileSystems(0);
-  ASSERT_EQ(1u, systems.size());
-  EXPECT_EQ("/", systems.begin()->root);
-  EXPECT_EQ(8, systems.begin()->type);
 }
 
 // ------------------------------------------------------------------------------- search
@@ -148,13 +155,13 @@ class FileToolsSearch : public FileToolsDir {
  protected:
   void SetUp() override {
     FileToolsDir::SetUp();
-    d_ = dir_.file("d");
-    ASSERT_EQ(0, ::mkdir(d_.c_str(), 0755));
-    ASSERT_EQ(0, ::mkdir((d_ + "/sub").c_str(), 0755));
-    ASSERT_TRUE(writeFile(d_ + "/b.txt", "bravo common"));
-    ASSERT_TRUE(writeFile(d_ + "/a.txt", "alpha"));
-    ASSERT_TRUE(writeFile(d_ + "/sub/deep.txt", "deep common"));
-    ASSERT_TRUE(writeFile(d_ + "/sub/x.dat", "xray"));
+    d_ = below(dir_.path(), "d");
+    ASSERT_TRUE(makeDir(d_));
+    ASSERT_TRUE(makeDir(below(d_, "sub")));
+    ASSERT_TRUE(writeFile(below(d_, "b.txt"), "bravo common"));
+    ASSERT_TRUE(writeFile(below(d_, "a.txt"), "alpha"));
+    ASSERT_TRUE(writeFile(below(d_, "sub/deep.txt"), "deep common"));
+    ASSERT_TRUE(writeFile(below(d_, "sub/x.dat"), "xray"));
     gVisited.clear();
   }
 
@@ -163,32 +170,32 @@ class FileToolsSearch : public FileToolsDir {
 
 TEST_F(FileToolsSearch, FindNameGivesThePatternOrTheFirstMatch) {
   std::string result;
-  EXPECT_TRUE(FileTools::findName(d_ + "/.", "*.txt", result, false, nullptr));
-  EXPECT_EQ(d_ + "/*.txt", result);
+  EXPECT_TRUE(FileTools::findName(below(d_, "."), "*.txt", result, false, nullptr));
+  EXPECT_EQ(below(d_, "*.txt"), result);
   EXPECT_TRUE(FileTools::findNameGlob(d_, "*.txt", result, false, recordVisit));
-  EXPECT_EQ(d_ + "/a.txt", result);
+  EXPECT_EQ(below(d_, "a.txt"), result);
   EXPECT_EQ(std::vector<std::string>{d_}, gVisited);
 
   result = "unchanged";
   EXPECT_FALSE(FileTools::findNameGlob(d_, "*.dat", result, false, nullptr));
   EXPECT_EQ("unchanged", result);
   EXPECT_TRUE(FileTools::findNameGlob(d_, "*.dat", result, true, nullptr));
-  EXPECT_EQ(d_ + "/sub/x.dat", result);
+  EXPECT_EQ(below(d_, "sub/x.dat"), result);
   EXPECT_FALSE(FileTools::findName(d_, "", result, true, nullptr));
-  EXPECT_FALSE(FileTools::findName(d_ + "/a.txt", "*", result, true, nullptr));
+  EXPECT_FALSE(FileTools::findName(below(d_, "a.txt"), "*", result, true, nullptr));
 
   std::wstring wideResult;
   EXPECT_TRUE(FileTools::findNameGlob(wide(d_), L"*.dat", wideResult, true, nullptr));
-  EXPECT_EQ(wide(d_ + "/sub/x.dat"), wideResult);
+  EXPECT_EQ(wide(below(d_, "sub/x.dat")), wideResult);
 }
 
 TEST_F(FileToolsSearch, FindContentsVisitsFilesBeforeSubdirectories) {
   std::string result;
   EXPECT_TRUE(FileTools::findContents(d_, "common", result, true, recordVisit));
-  EXPECT_EQ(d_ + "/b.txt", result);
-  EXPECT_EQ((std::vector<std::string>{d_ + "/a.txt", d_ + "/b.txt"}), gVisited);
+  EXPECT_EQ(below(d_, "b.txt"), result);
+  EXPECT_EQ((std::vector<std::string>{below(d_, "a.txt"), below(d_, "b.txt")}), gVisited);
   EXPECT_TRUE(FileTools::findContents(d_, "deep", result, true, nullptr));
-  EXPECT_EQ(d_ + "/sub/deep.txt", result);
+  EXPECT_EQ(below(d_, "sub/deep.txt"), result);
   EXPECT_FALSE(FileTools::findContents(d_, "deep", result, false, nullptr));
   EXPECT_FALSE(FileTools::findContents(d_, "", result, true, nullptr));
 }
@@ -196,13 +203,13 @@ TEST_F(FileToolsSearch, FindContentsVisitsFilesBeforeSubdirectories) {
 TEST_F(FileToolsSearch, FindContentsGlobMatchesSomeTailOfTheText) {
   std::string result;
   EXPECT_TRUE(FileTools::findContentsGlob(d_, "*ph*", result, true, nullptr));
-  EXPECT_EQ(d_ + "/a.txt", result);
+  EXPECT_EQ(below(d_, "a.txt"), result);
   EXPECT_TRUE(FileTools::findContentsGlob(d_, "com?on", result, true, nullptr));
-  EXPECT_EQ(d_ + "/b.txt", result);
+  EXPECT_EQ(below(d_, "b.txt"), result);
   // A tail must match to the end of the text.
   EXPECT_FALSE(FileTools::findContentsGlob(d_, "bravo", result, true, nullptr));
   EXPECT_TRUE(FileTools::findContentsGlob(d_, "ray", result, true, nullptr));
-  EXPECT_EQ(d_ + "/sub/x.dat", result);
+  EXPECT_EQ(below(d_, "sub/x.dat"), result);
 }
 
 // A search path layout: dir_/bin (the working directory), dir_/pathdir on PATH.
@@ -210,84 +217,69 @@ class FileToolsFindPath : public FileToolsDir {
  protected:
   void SetUp() override {
     FileToolsDir::SetUp();
-    for (const char* name : {"/work", "/work/bin", "/pathdir", "/extra"}) {
-      ASSERT_EQ(0, ::mkdir((dir_.path() + name).c_str(), 0755));
+    for (const char* name : {"work", "work/bin", "pathdir", "extra"}) {
+      ASSERT_TRUE(makeDir(below(dir_.path(), name)));
     }
-    ASSERT_TRUE(FileTools::setCurrentDir(dir_.file("work/bin")));
+    ASSERT_TRUE(FileTools::setCurrentDir(below(dir_.path(), "work/bin")));
   }
 
-  void makeProgram(const std::string& path, mode_t mode = 0755) {
+  // Which programs POSIX may run by their mode bits: FileToolsDirUnixTest.cpp.
+  void makeProgram(const std::string& path) {
+    using std::filesystem::perms;
     ASSERT_TRUE(writeFile(path, "#!/bin/sh\n"));
-    ASSERT_EQ(0, ::chmod(path.c_str(), mode));
+    std::error_code error;
+    std::filesystem::permissions(path,
+                                 perms::owner_all | perms::group_read | perms::group_exec |
+                                     perms::others_read | perms::others_exec,
+                                 error);
+    ASSERT_FALSE(error);
   }
 
-  ZorvatTest::ScopedEnv path_{"PATH", dir_.file("pathdir")};
+  ZorvatTest::ScopedEnv path_{"PATH", below(dir_.path(), "pathdir")};
 };
 
 TEST_F(FileToolsFindPath, FindPathClimbsFromTheWorkingDirectoryBeforePath) {
-  ASSERT_TRUE(writeFile(dir_.file("work/tool.cfg"), "x"));
-  ASSERT_TRUE(writeFile(dir_.file("pathdir/tool.cfg"), "x"));
+  ASSERT_TRUE(writeFile(below(dir_.path(), "work/tool.cfg"), "x"));
+  ASSERT_TRUE(writeFile(below(dir_.path(), "pathdir/tool.cfg"), "x"));
   std::string result;
   EXPECT_TRUE(FileTools::findPath("tool.cfg", result, "PATH", "", true, false));
-  EXPECT_EQ(dir_.file("work/tool.cfg"), result);
+  EXPECT_EQ(below(dir_.path(), "work/tool.cfg"), result);
   // The extra lines come first.
-  ASSERT_TRUE(writeFile(dir_.file("extra/tool.cfg"), "x"));
-  EXPECT_TRUE(FileTools::findPath("tool.cfg", result, "PATH", "\n" + dir_.file("extra") + "\n",
-                                  true, false));
-  EXPECT_EQ(dir_.file("extra/tool.cfg"), result);
-}
-
-TEST_F(FileToolsFindPath, FindPathTellsFilesDirectoriesAndPrograms) {
-  ASSERT_EQ(0, ::mkdir(dir_.file("pathdir/thing").c_str(), 0755));
-  makeProgram(dir_.file("extra/thing"), 0644);
-  std::string result;
-  EXPECT_TRUE(FileTools::findPath("thing", result, "PATH", "", false, false));
-  EXPECT_EQ(dir_.file("pathdir/thing"), result);
-  EXPECT_FALSE(FileTools::findPath("thing", result, "PATH", "", true, false));
-  EXPECT_TRUE(FileTools::findPath("thing", result, "PATH", dir_.file("extra"), true, false));
-  EXPECT_EQ(dir_.file("extra/thing"), result);
-  // Not executable by its mode, so the search goes on and finds nothing else.
-  result = "unchanged";
-  EXPECT_FALSE(FileTools::findPath("thing", result, "PATH", dir_.file("extra"), true, true));
-  EXPECT_EQ("unchanged", result);
-  makeProgram(dir_.file("pathdir/run"));
-  EXPECT_TRUE(FileTools::findPath("run", result, "NO_SUCH_VARIABLE_X", "", true, true));
-  EXPECT_EQ(dir_.file("pathdir/run"), result);
-
-  std::wstring wideResult;
-  EXPECT_TRUE(FileTools::findPath(L"run", wideResult, L"PATH", L"", false, true));
-  EXPECT_EQ(wide(dir_.file("pathdir/run")), wideResult);
+  ASSERT_TRUE(writeFile(below(dir_.path(), "extra/tool.cfg"), "x"));
+  EXPECT_TRUE(FileTools::findPath("tool.cfg", result, "PATH",
+                                  "\n" + below(dir_.path(), "extra") + "\n", true, false));
+  EXPECT_EQ(below(dir_.path(), "extra/tool.cfg"), result);
 }
 
 TEST_F(FileToolsFindPath, FindExePrefersTheSystemPrefix) {
-  makeProgram(dir_.file("pathdir/tool"));
+  makeProgram(below(dir_.path(), "pathdir/tool"));
   std::string result;
   EXPECT_TRUE(FileTools::findExe("tool", result, "PATH", ""));
-  EXPECT_EQ(dir_.file("pathdir/tool"), result);
-  makeProgram(dir_.file("pathdir/zorvat_tool"));
+  EXPECT_EQ(below(dir_.path(), "pathdir/tool"), result);
+  makeProgram(below(dir_.path(), "pathdir/zorvat_tool"));
   EXPECT_TRUE(FileTools::findExe("tool", result, "PATH", ""));
-  EXPECT_EQ(dir_.file("pathdir/zorvat_tool"), result);
+  EXPECT_EQ(below(dir_.path(), "pathdir/zorvat_tool"), result);
   EXPECT_TRUE(FileTools::findExe("zorvat_tool", result, "PATH", ""));
-  EXPECT_EQ(dir_.file("pathdir/zorvat_tool"), result);
-  makeProgram(dir_.file("extra/zorvat_tool"));
-  EXPECT_TRUE(FileTools::findExe("tool", result, "PATH", dir_.file("extra")));
-  EXPECT_EQ(dir_.file("extra/zorvat_tool"), result);
+  EXPECT_EQ(below(dir_.path(), "pathdir/zorvat_tool"), result);
+  makeProgram(below(dir_.path(), "extra/zorvat_tool"));
+  EXPECT_TRUE(FileTools::findExe("tool", result, "PATH", below(dir_.path(), "extra")));
+  EXPECT_EQ(below(dir_.path(), "extra/zorvat_tool"), result);
   std::wstring wideResult;
   EXPECT_TRUE(FileTools::findExe(L"tool", wideResult, L"PATH", L""));
-  EXPECT_EQ(wide(dir_.file("pathdir/zorvat_tool")), wideResult);
+  EXPECT_EQ(wide(below(dir_.path(), "pathdir/zorvat_tool")), wideResult);
 }
 
 // A program planted in the working directory, or in a parent of it or of a PATH entry, was
 // found before the real one on PATH.
 TEST_F(FileToolsFindPath, FindExeIgnoresProgramsOutsideTheListedDirectories) {
-  makeProgram(dir_.file("work/bin/zorvat_tool"));
-  makeProgram(dir_.file("work/zorvat_tool"));
-  makeProgram(dir_.file("zorvat_tool"));
+  makeProgram(below(dir_.path(), "work/bin/zorvat_tool"));
+  makeProgram(below(dir_.path(), "work/zorvat_tool"));
+  makeProgram(below(dir_.path(), "zorvat_tool"));
   std::string result;
   EXPECT_FALSE(FileTools::findExe("tool", result, "PATH", ""));
-  makeProgram(dir_.file("pathdir/tool"));
+  makeProgram(below(dir_.path(), "pathdir/tool"));
   EXPECT_TRUE(FileTools::findExe("tool", result, "PATH", ""));
-  EXPECT_EQ(dir_.file("pathdir/tool"), result);
+  EXPECT_EQ(below(dir_.path(), "pathdir/tool"), result);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "corelib/file/FileTools.h"
+#include "corelib/tests/FileToolsTestHelpers.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
 
+using FileToolsTest::native;
+using FileToolsTest::onThisSystem;
 using ZorvatCorelib::FileTools;
 const std::size_t npos = std::string::npos;
 
@@ -60,9 +63,9 @@ const EditCase kEdits[] = {
 TEST(FileToolsPathNames, InPlaceEditsLeaveAndReturnTheRightParts) {
   for (const EditCase& c : kEdits) {
     SCOPED_TRACE(c.name);
-    std::string path = c.path;
-    EXPECT_EQ(c.returned, c.op(path));
-    EXPECT_EQ(c.left, path);
+    std::string path = native(c.path);
+    EXPECT_EQ(native(c.returned), c.op(path));
+    EXPECT_EQ(native(c.left), path);
   }
 }
 
@@ -91,41 +94,43 @@ const QueryCase kQueries[] = {
 TEST(FileToolsPathNames, QueriesTakeThePathApart) {
   for (const QueryCase& c : kQueries) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(c.suffix, FileTools::getSuffix(std::string(c.path)));
-    EXPECT_EQ(c.baseTrimmed, FileTools::getBase(c.path, true));
-    EXPECT_EQ(c.baseUntrimmed, FileTools::getBase(c.path, false));
-    EXPECT_EQ(c.parent, FileTools::getParent(c.path));
-    EXPECT_EQ(c.drive, FileTools::getDrive(std::string(c.path)));
-    EXPECT_EQ(c.dir, FileTools::getDir(c.path));
+    const std::string path = native(c.path);
+    EXPECT_EQ(c.suffix, FileTools::getSuffix(path));
+    EXPECT_EQ(native(c.baseTrimmed), FileTools::getBase(path, true));
+    EXPECT_EQ(native(c.baseUntrimmed), FileTools::getBase(path, false));
+    EXPECT_EQ(native(c.parent), FileTools::getParent(path));
+    EXPECT_EQ(native(c.drive), FileTools::getDrive(path));
+    EXPECT_EQ(native(c.dir), FileTools::getDir(path));
   }
 }
 
 TEST(FileToolsPathNames, PositionsSayNoneWhereThereIsNoPart) {
-  EXPECT_EQ(3u, FileTools::findSuffixEnd(std::string("a/b")));
-  EXPECT_EQ(npos, FileTools::findSuffixStart(std::string("a/b")));
-  EXPECT_EQ(npos, FileTools::findSuffixEnd(std::string("a.b/c")));
+  EXPECT_EQ(3u, FileTools::findSuffixEnd(native("a/b")));
+  EXPECT_EQ(npos, FileTools::findSuffixStart(native("a/b")));
+  EXPECT_EQ(npos, FileTools::findSuffixEnd(native("a.b/c")));
   EXPECT_EQ(2u, FileTools::findSuffixStart(std::string("c.d")));
   EXPECT_EQ(npos, FileTools::findDirEnd(std::string("abc")));
   EXPECT_EQ(0u, FileTools::findBaseStart(std::string("abc")));
-  EXPECT_EQ(2u, FileTools::findBaseStart(std::string("a/bc")));
-  EXPECT_EQ(npos, FileTools::findDriveStart(std::string("/x")));
+  EXPECT_EQ(2u, FileTools::findBaseStart(native("a/bc")));
+  EXPECT_EQ(npos, FileTools::findDriveStart(native("/x")));
   EXPECT_EQ(npos, FileTools::findDirStart(std::string("x")));
-  EXPECT_EQ(0u, FileTools::findDirStart(std::string("x/y")));
-  EXPECT_EQ(3u, FileTools::findDirStart(std::string("C:/x/y")));
-  EXPECT_FALSE(FileTools::isComplete(std::string("/")));
-  EXPECT_TRUE(FileTools::isComplete(std::string("/x")));
-  EXPECT_FALSE(FileTools::isComplete(std::string("x/y")));
-  EXPECT_EQ("a/b/", FileTools::prepDir("a\\b"));
+  EXPECT_EQ(0u, FileTools::findDirStart(native("x/y")));
+  EXPECT_EQ(3u, FileTools::findDirStart(native("C:/x/y")));
+  EXPECT_FALSE(FileTools::isComplete(native("/")));
+  EXPECT_FALSE(FileTools::isComplete(native("x/y")));
+  // A rooted path without a drive or share is not complete on Windows.
+  EXPECT_EQ(onThisSystem(true, false), FileTools::isComplete(native("/x")));
+  EXPECT_EQ(native("a/b/"), FileTools::prepDir(native("a\\b")));
 }
 
 TEST(FileToolsPathNames, WideFormsFollowTheSameRules) {
-  std::wstring path = L"a\\b\\c.txt";
+  std::wstring path = native(L"a\\b\\c.txt");
   EXPECT_EQ(L"txt", FileTools::splitSuffix(path));
-  EXPECT_EQ(L"a/b/c.", path);
-  EXPECT_EQ(L"/a", FileTools::getParent(std::wstring(L"/a/b/")));
-  EXPECT_EQ(L"x/y", FileTools::getDir(std::wstring(L"C:/x/y/f")));
-  std::wstring dir = L"/a/b///";
-  EXPECT_EQ(L"/a/b", FileTools::trimDir(dir));
+  EXPECT_EQ(native(L"a/b/c."), path);
+  EXPECT_EQ(native(L"/a"), FileTools::getParent(native(L"/a/b/")));
+  EXPECT_EQ(native(L"x/y"), FileTools::getDir(native(L"C:/x/y/f")));
+  std::wstring dir = native(L"/a/b///");
+  EXPECT_EQ(native(L"/a/b"), FileTools::trimDir(dir));
 }
 
 TEST(FileToolsPathNames, ValidNamesReplaceIllegalAndControlCharacters) {
@@ -172,13 +177,15 @@ const ContractCase kContractions[] = {
     {"/a/../", "/"},
     {"a/../", ""},
     {"../../a", "../../a"},
+    {"a/../..", ".."},
 };
 
 TEST_F(FileToolsNormalise, ContractResolvesDotsAndKeepsWhatCannotBeResolved) {
   for (const ContractCase& c : kContractions) {
     SCOPED_TRACE(c.path);
-    std::string path = c.path;
-    EXPECT_EQ(c.contracted, FileTools::contractPath(path));
+    std::string path = native(c.path);
+    EXPECT_EQ(native(c.contracted), FileTools::contractPath(path));
+    EXPECT_EQ(native(c.contracted), path);
   }
 }
 
@@ -187,39 +194,43 @@ TEST_F(FileToolsNormalise, DotIsTheCurrentDirectory) {
   const std::string here = FileTools::getCurrentDir();
   ASSERT_FALSE(here.empty());
   std::string dot = ".";
-  std::string dotSlash = "./";
+  std::string dotSlash = native("./");
   EXPECT_EQ(here, FileTools::contractPath(dot));
   EXPECT_EQ(here, FileTools::contractPath(dotSlash));
 
   std::wstring wideDot = L".";
-  std::wstring wideDotSlash = L"./";
+  std::wstring wideDotSlash = native(L"./");
   EXPECT_EQ(L"", FileTools::contractPath(wideDot));
   EXPECT_EQ(std::wstring(here.begin(), here.end()), FileTools::contractPath(wideDotSlash));
-  std::wstring wideDouble = L"//host/a";
-  EXPECT_EQ(L"/host/a", FileTools::contractPath(wideDouble));
+  std::wstring wideDouble = native(L"//host/a");
+  EXPECT_EQ(native(L"/host/a"), FileTools::contractPath(wideDouble));
 }
 
 TEST_F(FileToolsNormalise, MakeCompleteJoinsOnlyRelativePaths) {
+  // A path rooted without a drive or share is not complete on Windows: it is joined too.
   struct Case {
     const char* path;
     const char* base;
-    const char* result;
+    const char* posix;
+    const char* windows;
   } const cases[] = {
-      {"x/y", "/r", "/r/x/y"}, {"/x/y", "/r", "/x/y"}, {"../y", "/r/s", "/r/y"},
-      {"", "/r", "/r/"},       {"/", "/r", "/r/"},     {"x\\y", "/r\\", "/r/x/y"},
+      {"x/y", "/r", "/r/x/y", "/r/x/y"}, {"/x/y", "/r", "/x/y", "/r/x/y"},
+      {"../y", "/r/s", "/r/y", "/r/y"},  {"", "/r", "/r/", "/r/"},
+      {"/", "/r", "/r/", "/r/"},         {"x\\y", "/r\\", "/r/x/y", "/r/x/y"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string path = c.path;
-    EXPECT_EQ(c.result, FileTools::makeComplete(path, c.base));
+    std::string path = native(c.path);
+    EXPECT_EQ(native(onThisSystem(c.posix, c.windows)),
+              FileTools::makeComplete(path, native(c.base)));
   }
 }
 
 TEST_F(FileToolsNormalise, MapSymbolicReplacesOnlySetNames) {
-  ZorvatTest::ScopedEnv home("HOME", "/home/u");
+  ZorvatTest::ScopedEnv home("HOME", native("/home/u"));
   ZorvatTest::ScopedEnv a("ZORVAT_T_A", "x");
   ZorvatTest::ScopedEnv b("ZORVAT_T_B", "y");
-  ZorvatTest::ScopedEnv nested("ZORVAT_T_N", "$HOME/");
+  ZorvatTest::ScopedEnv nested("ZORVAT_T_N", native("$HOME/"));
   ZorvatTest::ScopedEnv nope("ZORVAT_T_NOPE", std::nullopt);
   struct Case {
     const char* path;
@@ -238,11 +249,11 @@ TEST_F(FileToolsNormalise, MapSymbolicReplacesOnlySetNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    std::string path = c.path;
-    EXPECT_EQ(c.mapped, FileTools::mapSymbolic(path));
+    std::string path = native(c.path);
+    EXPECT_EQ(native(c.mapped), FileTools::mapSymbolic(path));
   }
-  std::string path = "$HOME/./a/../b";
-  EXPECT_EQ("/home/u/b", FileTools::processPath(path));
+  std::string path = native("$HOME/./a/../b");
+  EXPECT_EQ(native("/home/u/b"), FileTools::processPath(path));
 }
 
 TEST_F(FileToolsNormalise, MakeRelativeCountsTheBaseDirectoriesLeft) {
@@ -257,60 +268,16 @@ TEST_F(FileToolsNormalise, MakeRelativeCountsTheBaseDirectoriesLeft) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " from " + c.base);
-    std::string path = c.path;
-    EXPECT_EQ(c.result, FileTools::makeRelative(path, c.base));
+    std::string path = native(c.path);
+    EXPECT_EQ(native(c.result), FileTools::makeRelative(path, native(c.base)));
   }
-}
-
-TEST_F(FileToolsNormalise, ExpandResolvesOneLinkLevel) {
-  const std::string dir = dir_.path();
-  ASSERT_EQ(0, ::symlink("/etc/x/", (dir + "/abs").c_str()));
-  ASSERT_EQ(0, ::symlink("sub/t", (dir + "/rel").c_str()));
-  ASSERT_EQ(0, ::symlink("rel", (dir + "/two").c_str()));
-  ASSERT_TRUE(ZorvatTest::writeFile(dir + "/plain", "x"));
-
-  std::string path = dir + "/abs";
-  EXPECT_EQ("/etc/x", FileTools::expand(path));
-  path = dir + "/rel";
-  EXPECT_EQ(dir + "/sub/t", FileTools::expand(path));
-  path = dir + "/two";
-  EXPECT_EQ(dir + "/rel", FileTools::expand(path));
-  path = dir + "/plain";
-  EXPECT_EQ("", FileTools::expand(path));
-  path = dir + "/missing";
-  EXPECT_EQ("", FileTools::expand(path));
-
-  std::wstring wide(path.begin(), path.end());
-  EXPECT_EQ(std::wstring(path.begin(), path.end()), FileTools::expand(wide));
-  const std::string rel = dir + "/rel";
-  wide.assign(rel.begin(), rel.end());
-  const std::string target = dir + "/sub/t";
-  EXPECT_EQ(std::wstring(target.begin(), target.end()), FileTools::expand(wide));
-
-  // A link in the working directory points next to itself, not below the root.
-  ASSERT_TRUE(FileTools::setCurrentDir(dir));
-  path = "rel";
-  EXPECT_EQ("sub/t", FileTools::expand(path));
-}
-
-// The target used to be read into a fixed buffer of 1024 bytes and cut there, so a longer
-// target named another file.
-TEST_F(FileToolsNormalise, ExpandKeepsLinkTargetsLongerThanOldBuffer) {
-  std::string target = "/";
-  while (target.size() < 3000) target += "abcdefghij/";
-  target += "end";
-  const std::string link = dir_.file("long");
-  ASSERT_EQ(0, ::symlink(target.c_str(), link.c_str()));
-  std::string path = link;
-  EXPECT_EQ(target, FileTools::expand(path));
 }
 
 TEST_F(FileToolsNormalise, CurrentDirectoryCanBeChangedAndRead) {
   ASSERT_TRUE(FileTools::setCurrentDir(dir_.path()));
-  char real[4096];
-  ASSERT_NE(nullptr, ::getcwd(real, sizeof real));
+  const std::string real = std::filesystem::current_path().string();
   EXPECT_EQ(real, FileTools::getCurrentDir());
-  EXPECT_EQ(std::wstring(real, real + std::string(real).size()), FileTools::getCurrentDirW());
+  EXPECT_EQ(std::wstring(real.begin(), real.end()), FileTools::getCurrentDirW());
   EXPECT_FALSE(FileTools::setCurrentDir(dir_.file("missing")));
   EXPECT_TRUE(FileTools::checkStatus("x", 0));
   EXPECT_FALSE(FileTools::checkStatus(std::string(), 0));

@@ -6,10 +6,18 @@
 #include <unistd.h>
 #endif
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "corelib/file/FileTools.h"
+#include "testsupport/TestSupport.h"
 
 namespace FileToolsTest {
 
@@ -32,6 +40,102 @@ inline std::string native(std::string text) {
 inline std::wstring native(const std::wstring& text) {
   const std::string swapped = native(std::string(text.begin(), text.end()));
   return std::wstring(swapped.begin(), swapped.end());
+}
+
+// The expected value of this system where the two systems' rules differ, both written beside
+// each other in a test's table.
+template <typename T>
+constexpr T onThisSystem([[maybe_unused]] T posix, [[maybe_unused]] T windows) {
+#ifdef _WIN32
+  return windows;
+#else
+  return posix;
+#endif
+}
+
+// The entry rel ('/'-separated, as in native()) below the folder dir, in this system's form.
+inline std::string below(const std::string& dir, const std::string& rel) {
+  return dir + native("/" + rel);
+}
+
+// Makes the folder path (its parent exists); says whether it was made.
+inline bool makeDir(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::create_directory(path, error);
+}
+
+// A temporary folder and makers of entries below it, their names written with '/' as for
+// native(). Each maker expects to succeed and gives back the entry's path.
+class FolderTest : public ::testing::Test {
+ protected:
+  std::string make(const std::string& name, const std::string& content = "x") {
+    const std::string path = below(dir_.path(), name);
+    EXPECT_TRUE(ZorvatTest::writeFile(path, content)) << path;
+    return path;
+  }
+  std::string makeDir(const std::string& name) {
+    const std::string path = below(dir_.path(), name);
+    EXPECT_TRUE(FileToolsTest::makeDir(path)) << path;
+    return path;
+  }
+  // name/ holding top.txt, x/y.txt, x/z/deep.txt and an empty e/.
+  std::string makeTree(const std::string& name) {
+    const std::string root = makeDir(name);
+    make(name + "/top.txt", "top");
+    makeDir(name + "/x");
+    make(name + "/x/y.txt", "why");
+    makeDir(name + "/x/z");
+    make(name + "/x/z/deep.txt", "deep");
+    makeDir(name + "/e");
+    return root;
+  }
+
+  ZorvatTest::TempDir dir_;
+};
+
+// The tools' times are milliseconds since 1900; this is 1970 in them.
+constexpr unsigned long long kUnixEpochMs = 2209075200000ULL;
+
+// The modification time of path in seconds since 1970 as the C++ library reads it, -1 when
+// it cannot be read.
+inline long long modifiedSeconds(const std::string& path) {
+  std::error_code error;
+  const auto time = std::filesystem::last_write_time(path, error);
+  if (error) return -1;
+  const auto since1970 = std::chrono::file_clock::to_sys(time).time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::seconds>(since1970).count();
+}
+
+// The names in a folder, files and folders alike, to see that no temporary is left behind.
+inline std::set<std::string> entries(const std::string& dir) {
+  std::set<std::string> names;
+  ZorvatCorelib::FileTools::readDir(dir, "*", &names, &names);
+  return names;
+}
+
+// What the query tools say of one entry, named as for native().
+struct KindCase {
+  const char* name;
+  bool exists;
+  bool isFile;
+  bool isLink;
+  bool isDir;
+};
+
+// Checks the narrow and the wide answers of the query tools for each entry below dir.
+inline void expectKinds(const std::string& dir, const std::vector<KindCase>& cases) {
+  using ZorvatCorelib::FileTools;
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = below(dir, c.name);
+    const std::wstring widePath(path.begin(), path.end());
+    EXPECT_EQ(c.exists, FileTools::exists(path));
+    EXPECT_EQ(c.isFile, FileTools::isFile(path));
+    EXPECT_EQ(c.isLink, FileTools::isLink(path));
+    EXPECT_EQ(c.isDir, FileTools::isDir(path));
+    EXPECT_EQ(c.isDir, FileTools::isDir(widePath));
+    EXPECT_EQ(c.exists, FileTools::exists(widePath));
+  }
 }
 
 // One report of a progress function: (entry, code, index, total).

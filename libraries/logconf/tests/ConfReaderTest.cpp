@@ -119,6 +119,25 @@ bool contains(const std::vector<std::string>& texts, const std::string& text) {
   return false;
 }
 
+// A path as a quoted configuration value. A backslash there makes the next character count as
+// itself, so the separators of a Windows path must be doubled to survive the reading.
+std::string quotedPath(const std::string& path) {
+  std::string out = "\"";
+  for (char c : path) {
+    if (c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The form in which the reader hands back a file name: every separator a '/'.
+std::string slashed(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
 class ConfReaderTest : public testing::Test, public ZorvatTest::ConfReaderFixture {
  protected:
   std::string tree() {
@@ -670,15 +689,16 @@ TEST_F(ConfReaderTest, VaultDecidesWhetherAFileNameMayBeTrusted) {
   ASSERT_TRUE(ZorvatTest::writeFile(dir().file("list.txt"), "a.conf\n"));
   Zorvat::Vault::create(conf, dir().file("list.txt"), dir().file("private.pem"),
                         dir().file("vault"));
-  ASSERT_TRUE(build("Zorvat () = \"\" { directories () = \"\" { conf (DirName) = \"" + conf +
-                    "\" { } } }\nfiles () = \"\" { a (FileName) = \"" + dir().file("a.conf") +
-                    "\" { } b (FileName) = \"" + dir().file("b.conf") + "\" { } }\n"))
+  ASSERT_TRUE(
+      build("Zorvat () = \"\" { directories () = \"\" { conf (DirName) = " + quotedPath(conf) +
+            " { } } }\nfiles () = \"\" { a (FileName) = " + quotedPath(dir().file("a.conf")) +
+            " { } b (FileName) = " + quotedPath(dir().file("b.conf")) + " { } }\n"))
       << reader().getBuildError().toString();
   ASSERT_TRUE(reader().loadVault());
 
   std::string value = "untouched";
   EXPECT_EQ(ConfReader::kFound, reader().getFileName("files.a", value, true));
-  EXPECT_EQ(dir().file("a.conf"), value);
+  EXPECT_EQ(slashed(dir().file("a.conf")), value);
   value = "untouched";
   EXPECT_EQ(ConfReader::kNotFound, reader().getFileName("files.b", value, true));
   EXPECT_EQ(0, reader().getFileName("files.b", value, false));
@@ -696,8 +716,8 @@ TEST_F(ConfReaderTest, VaultDecidesWhetherAFileNameMayBeTrusted) {
 }
 
 TEST_F(ConfReaderTest, VaultThatCannotLoadIsReportedAsFatal) {
-  ASSERT_TRUE(build("Zorvat () = \"\" { directories () = \"\" { conf (DirName) = \"" +
-                    dir().path() + "\" { } } }"));
+  ASSERT_TRUE(build("Zorvat () = \"\" { directories () = \"\" { conf (DirName) = " +
+                    quotedPath(dir().path()) + " { } } }"));
   log().records.clear();
   EXPECT_FALSE(reader().loadVault());
   const auto messages = log().messages();

@@ -1,5 +1,6 @@
-// The core file tools on Windows: native paths with '\', drives and shares, the read-only
-// attribute, replacing renames, and walks that never pass through a link to a directory.
+// The core file tools where only Windows has the case: drives and shares, system roots, long
+// and short names, the read-only attribute. The cases both systems share are in the tables of
+// ../FileTools*Test.cpp, with Windows' expected values beside the others.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -30,16 +31,12 @@ TEST(FileToolsWindowsPaths, ContractTrimAndCompleteUseTheBackslash) {
   const auto contract = [](std::string& p) { return FileTools::contractPath(p); };
   const auto trim = [](std::string& p) { return FileTools::trimDir(p); };
   const Case cases[] = {
-      {"contract empty", contract, "", ""},
       {"contract doubled", contract, "a\\\\b", "a\\b"},
       {"contract share", contract, "\\\\server\\share\\x\\..", "\\\\server\\share"},
-      {"contract above start", contract, "a\\..\\..", ".."},
-      {"contract to nothing", contract, "a\\.\\b\\..\\..", ""},
       {"contract drive", contract, "C:/dir/../x", "C:\\x"},
       {"contract keeps trailing", contract, "dir\\", "dir\\"},
       {"contract drive root", contract, "C:\\dir\\..\\", "C:\\"},
       {"contract separators only", contract, "\\\\\\", "\\"},
-      {"contract keeps leading dots", contract, "..\\..\\a", "..\\..\\a"},
       {"trim runs", trim, "C:\\dir\\\\\\", "C:\\dir"},
       {"trim drive root", trim, "C:\\", "C:"},
       {"trim separators only", trim, "\\\\", ""},
@@ -84,20 +81,15 @@ TEST(FileToolsWindowsPaths, NamesCompareWithoutCase) {
   EXPECT_GT(FileTools::compareNoCase("b", "A"), 0);
 }
 
-TEST(FileToolsWindowsPaths, SymbolicRootsAndVariablesAreMapped) {
-  ZorvatTest::ScopedEnv x("ZORVAT_T_X", "1");
-  ZorvatTest::ScopedEnv y("ZORVAT_T_Y", "2");
-  ZorvatTest::ScopedEnv nope("ZORVAT_T_NOPE", std::nullopt);
+// The variables are mapped as on every system (FileToolsPathTest.cpp); these are the roots
+// only Windows knows.
+TEST(FileToolsWindowsPaths, SymbolicRootsAreMapped) {
   const std::string windows = windowsFolder();
   ASSERT_FALSE(windows.empty());
   struct Case {
     const char* path;
     std::string mapped;
   } const cases[] = {
-      {"%ZORVAT_T_X%%ZORVAT_T_Y%", "12"},
-      {"%ZORVAT_T_NOPE%\\a", "%ZORVAT_T_NOPE%\\a"},
-      {"$ZORVAT_T_X\\a", "1\\a"},
-      {"a\\$ZORVAT_T_X", "a\\$ZORVAT_T_X"},
       {"\\C:", "C:"},
       {"/c:", "C:"},
       {"\\SYSTEMROOT", windows},
@@ -170,37 +162,6 @@ TEST_F(FileToolsWindowsFiles, DrivesAndFoldersAreDirectories) {
   EXPECT_FALSE(FileTools::isDir(file("f")));
   EXPECT_TRUE(FileTools::isFile(file("f")));
   EXPECT_FALSE(FileTools::isDir(file("missing")));
-}
-
-TEST_F(FileToolsWindowsFiles, ReadDirSplitsFilesFromFolders) {
-  ASSERT_TRUE(write("a.conf", "x"));
-  ASSERT_TRUE(write("c.txt", "x"));
-  ASSERT_TRUE(::CreateDirectoryA(file("b.conf").c_str(), nullptr));
-  ASSERT_TRUE(::CreateDirectoryA(file("empty").c_str(), nullptr));
-  std::set<std::string> files;
-  std::set<std::string> dirs;
-  ASSERT_TRUE(FileTools::readDir(dir_.path(), "*.conf", &files, &dirs));
-  EXPECT_EQ(std::set<std::string>{"a.conf"}, files);
-  EXPECT_EQ(std::set<std::string>{"b.conf"}, dirs);
-
-  files.clear();
-  dirs.clear();
-  EXPECT_TRUE(FileTools::readDir(file("empty"), "*", &files, &dirs));
-  EXPECT_TRUE(files.empty());
-  EXPECT_TRUE(dirs.empty());
-  EXPECT_FALSE(FileTools::readDir(file("missing"), "*", &files, &dirs));
-}
-
-// The target is replaced in one step: no moment in which it is missing, and nothing left over.
-TEST_F(FileToolsWindowsFiles, MoveReplacesAnExistingTarget) {
-  ASSERT_TRUE(write("new", "new content"));
-  ASSERT_TRUE(write("old", "old content"));
-  EXPECT_FALSE(FileTools::move(file("new"), file("old"), false, 1024, false, nullptr));
-  EXPECT_EQ("old content", ZorvatTest::readFile(file("old")));
-  EXPECT_TRUE(FileTools::move(file("new"), file("old"), true, 1024, false, nullptr));
-  EXPECT_EQ("new content", ZorvatTest::readFile(file("old")));
-  EXPECT_FALSE(FileTools::exists(file("new")));
-  EXPECT_EQ(std::set<std::string>{"old"}, FileTools::getFiles(dir_.path(), "*"));
 }
 
 TEST_F(FileToolsWindowsFiles, CopyGoesThroughATemporaryAndKeepsTheTargetOnFailure) {
