@@ -34,15 +34,15 @@ bool ProcessFigures::readMemory(Memory* memory) {
   // Looked up once, safely for threads, by the first call.
   static const MemoryInfoCall call = findMemoryInfoCall();
   if (call == nullptr) return false;
-  PROCESS_MEMORY_COUNTERS_EX counters{};
+  PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
-  if (!call(::GetCurrentProcess(), reinterpret_cast<PPROCESS_MEMORY_COUNTERS>(&counters),
-            sizeof counters)) {
-    return false;
-  }
+  if (!call(::GetCurrentProcess(), &counters, sizeof counters)) return false;
   memory->workingSet = counters.WorkingSetSize;
   memory->peakWorkingSet = counters.PeakWorkingSetSize;
-  memory->privateBytes = counters.PrivateUsage;
+  // The commit charge is the process's private memory. The extended record repeats it as
+  // PrivateUsage, but not every system fills that field (Wine leaves it 0), and the basic
+  // record is the one every version has.
+  memory->privateBytes = counters.PagefileUsage;
   return true;
 }
 

@@ -14,10 +14,12 @@
 // clang-format on
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "corelib/system/SystemTools.h"
 #include "corelib/system/win32/ProcessFigures.h"
 #include "corelib/system/win32/WinHost.h"
 #include "corelib/system/win32/WinOsName.h"
@@ -90,25 +92,12 @@ class WindowsHost final : public SystemHost {
   bool groupName(std::uint32_t, std::string*) override { return false; }
 
   // The local groups with their members, each without its "DOMAIN\" part, as the Windows
-  // group queries of the details give them; a group whose members cannot be read is listed
-  // without members.
+  // group queries of the details give them.
   std::vector<GroupEntry> listGroups() override {
-    WinHost& host = WinHost::current();
-    std::vector<std::string> names;
     std::vector<GroupEntry> groups;
-    if (host.localGroups(&names) != 0) return groups;
-    for (const std::string& name : names) {
-      GroupEntry group;
-      group.name = name;
-      std::vector<std::string> members;
-      if (host.groupMembers(name, &members) == 0) {
-        for (std::string& member : members) {
-          const std::size_t separator = member.find('\\');
-          if (separator != std::string::npos) member.erase(0, separator + 1);
-          group.members.push_back(std::move(member));
-        }
-      }
-      groups.push_back(std::move(group));
+    for (const std::string& name : SystemTools::obtainGroups()) {
+      const std::set<std::string> members = SystemTools::obtainGroupUsers(name);
+      groups.push_back(GroupEntry{name, std::vector<std::string>(members.begin(), members.end())});
     }
     return groups;
   }
