@@ -1,8 +1,9 @@
 // Windows host facts. The environment, the machine's identification (its computer name, the
 // system's version and the processor) and the resolver are read, so that the common inventory
 // code runs on Windows until its Windows form, which reads the registry, replaces it. The user
-// and group databases are not written yet: they throw rather than pretend. Tests install hosts
-// of their own.
+// and group databases are those of numeric ids, which Windows does not have (it names users and
+// groups by security identifiers): no id has a name, the lists are empty and the process's own
+// id is the number of nobody. Tests install hosts of their own.
 
 #include "common/HostEnv.h"
 
@@ -13,14 +14,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/Exception.h"
-#include "common/win32/NotAvailable.h"
-
 namespace Zorvat {
 
 namespace {
-
-[[noreturn]] void fail(const char* operation) { throw Exception(0, notAvailable(operation)); }
 
 class WindowsHostEnv final : public HostEnv {
  public:
@@ -88,11 +84,12 @@ class WindowsHostEnv final : public HostEnv {
     *value = text;
     return true;
   }
-  bool findUserName(uint32_t, std::string*) override { fail("HostEnv::findUserName"); }
-  bool findGroupName(uint32_t, std::string*) override { fail("HostEnv::findGroupName"); }
-  std::vector<UserRecord> listUsers() override { fail("HostEnv::listUsers"); }
-  std::vector<GroupRecord> listGroups() override { fail("HostEnv::listGroups"); }
-  uint32_t realUserId() override { fail("HostEnv::realUserId"); }
+  bool findUserName(uint32_t, std::string*) override { return false; }
+  bool findGroupName(uint32_t, std::string*) override { return false; }
+  std::vector<UserRecord> listUsers() override { return {}; }
+  std::vector<GroupRecord> listGroups() override { return {}; }
+  // The number the user tables keep for "no id".
+  uint32_t realUserId() override { return 0xFFFFFFFFu; }
 };
 
 }  // namespace

@@ -38,7 +38,8 @@ class SystemHost {
     std::vector<std::string> members;
   };
 
-  // The ways of measuring the CPU time of the own process, in the order they are tried.
+  // The ways of measuring the CPU time of the own process, in the order they are tried. On
+  // Windows only the first two work, both from the system's process times.
   enum CpuSource {
     kProcessClock = 0,    // the process CPU-time clock (user and system time)
     kUsage = 1,           // resource usage: user time only
@@ -55,6 +56,8 @@ class SystemHost {
   virtual bool identify(Identity* id) = 0;
   // False when the resolver has no entry for name; *entry is then untouched.
   virtual bool lookupHost(const std::string& name, HostEntry* entry) = 0;
+  // Windows has no numbers for users and groups: there realUserId is 0xFFFFFFFF, the number
+  // of nobody, and userName and groupName find no entry for any number.
   virtual std::uint32_t realUserId() = 0;
   // False when the database has no entry of that id; *name is then untouched.
   virtual bool userName(std::uint32_t uid, std::string* name) = 0;

@@ -6,6 +6,7 @@
 #include "corelib/base/StringTools.h"
 #include "corelib/system/ThreadLockHolder.h"
 #include "corelib/time/DateTime.h"
+#include "corelib/time/DateTimeDetails.h"
 
 // Release texts of the report; the build may supply its own.
 #ifndef REL_VERSION
@@ -211,6 +212,67 @@ std::string SystemTools::getReport() {
   report += "CPU utilization: " + utilisation + "\n";
   return report;
 }
+
+// ------------------------------------------- names, time-outs and figures of both halves
+//
+// The look-ups and figures ask SystemHost, so that each system's host answers them and tests
+// can stand in for either.
+
+std::string SystemTools::pureNodename(std::string name) {
+  const std::size_t dot = name.find('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+std::string SystemTools::lookupUserName(long long id) {
+  std::string name;
+  if (!SystemHost::current().userName(static_cast<std::uint32_t>(id), &name)) return "";
+  return name;
+}
+
+std::string SystemTools::lookupGroupName(long long id) {
+  std::string name;
+  if (!SystemHost::current().groupName(static_cast<std::uint32_t>(id), &name)) return "";
+  return name;
+}
+
+std::string SystemTools::cachedName(std::map<long long, IDDef>& cache, long long id, bool user) {
+  ThreadLockHolder hold(IDMapLock);
+  const auto found = cache.find(id);
+  if (found != cache.end() && !hasTimedOut(IDTimeout, found->second.time)) {
+    return found->second.name;
+  }
+  const std::uint64_t now = DateTime::getCurrentTime();
+  std::string name = user ? lookupUserName(id) : lookupGroupName(id);
+  if (!name.empty()) cache[id] = IDDef{name, now};
+  return name;
+}
+
+std::string SystemTools::getUserFromID(long long id) { return cachedName(UserIDMap, id, true); }
+
+std::string SystemTools::getGroupFromID(long long id) { return cachedName(GroupIDMap, id, false); }
+
+bool SystemTools::hasTimedOut(const TimeSpan& timeout, std::uint64_t since) {
+  DateTimeDetails now;
+  now.setCurrent();
+  const DateTimeDetails limit = DateTimeDetails(since) + timeout;
+  return now.compare(limit) > 0;
+}
+
+std::uint64_t SystemTools::getCpuTime() {
+  const SystemHost::CpuSource sources[] = {SystemHost::kProcessClock, SystemHost::kUsage,
+                                           SystemHost::kTimes, SystemHost::kProcessorClock};
+  SystemHost& host = SystemHost::current();
+  for (const SystemHost::CpuSource source : sources) {
+    double milliseconds = 0;
+    if (host.cpuMilliseconds(source, &milliseconds)) {
+      return milliseconds > 0 ? static_cast<std::uint64_t>(milliseconds) : 0;
+    }
+  }
+  return 0;
+}
+
+std::uint64_t SystemTools::getPeakRSS() { return SystemHost::current().peakResidentKiB() * 1024; }
 
 void SystemTools::processHostName() {
   std::string value;

@@ -18,7 +18,8 @@ namespace ZorvatCorelib {
 // the cache: symbolic folders, users and groups, the host's addresses, the process's resource
 // use and a text report. Static members only. The platform facts come from
 // SystemHost::current() on Linux and from the system itself on Windows, where the facts tests
-// must steer come from WinHost::current(); so tests can supply them.
+// must steer come from WinHost::current(); so tests can supply them. The processor time, the
+// peak memory and the name look-ups by number come from SystemHost::current() on both.
 //
 // DetailsLock (recursive) guards Details and DetailsObtained; the gathering steps run while
 // obtain holds it and may call obtain and the setters again on the same thread. IDMapLock
@@ -136,7 +137,8 @@ class SystemTools {
   static std::string obtainDiskSerial(const std::string& drive);
   // The name up to its first '.'.
   static std::string pureNodename(std::string name);
-  // Database look-ups without cache; empty when there is no entry.
+  // Database look-ups without cache; empty when there is no entry, which is always the case on
+  // Windows: it names users and groups by security identifiers, never by numbers.
   static std::string lookupUserName(long long id);
   static std::string lookupGroupName(long long id);
   // The same through caches that keep a found name for IDTimeout.
@@ -147,6 +149,7 @@ class SystemTools {
   // Forks and lets the child go on in a new session with its standard streams on /dev/null;
   // the caller gets false (also when the fork fails) and should end. With "--nodetach" as the
   // first of several arguments nothing forks and the result is true. Both set umask 022.
+  // Windows cannot fork: there the process always goes on itself and the result is true.
   static bool detachFromParent(int argc, char** argv);
   // CPU milliseconds of the process from the first source that works; 0 when none does.
   static std::uint64_t getCpuTime();
@@ -230,7 +233,8 @@ class SystemTools {
   static std::string& detail(DetailCode code);
   // A name through one of the caches.
   static std::string cachedName(std::map<long long, IDDef>& cache, long long id, bool user);
-  // Resident and shared pages of the process's memory figures; 0 each when unreadable.
+  // Resident and shared pages of the process's memory figures ("/proc/self/statm"); 0 each
+  // when unreadable. Linux only: Windows gives bytes through its memory counters.
   static void readMemoryPages(std::int32_t& resident, std::int32_t& shared);
 };
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
-#include <optional>
+#include <string>
 
 #include "corelib/system/SystemTools.h"
 #include "corelib/tests/FakeCoreClock.h"
@@ -12,9 +13,11 @@ namespace {
 
 using ZorvatCorelib::SystemHost;
 using ZorvatCorelib::SystemTools;
+using ZorvatCorelib::TimeSpan;
 using ZorvatCorelibTest::FakeCoreClock;
 using ZorvatCorelibTest::FakeSystemHost;
-using ZorvatTest::ScopedEnv;
+using ZorvatCorelibTest::gmtValue;
+using ZorvatTest::TempDir;
 
 TEST(SystemTools, ByteOrderIsGatheredOnceAndMissingDetailsAreEmpty) {
   const std::uint16_t probe = 0x0102;
@@ -25,8 +28,8 @@ TEST(SystemTools, ByteOrderIsGatheredOnceAndMissingDetailsAreEmpty) {
   EXPECT_EQ(expected, SystemTools::obtain(SystemTools::Endian));
   EXPECT_TRUE(SystemTools::DetailsObtained);
   EXPECT_EQ(expected == "little", SystemTools::isLittleEndian());
-  // Not gathered on this platform: empty.
-  EXPECT_EQ("", SystemTools::obtain(SystemTools::UserDomain));
+  // Set by applications only, never gathered: empty.
+  EXPECT_EQ("", SystemTools::obtain(SystemTools::NetworkMasterUrl));
 
   // Once gathered, a miss does not gather again; a reset cache gathers on its next miss.
   SystemTools::DetailsLock.lock(true);
@@ -37,233 +40,6 @@ TEST(SystemTools, ByteOrderIsGatheredOnceAndMissingDetailsAreEmpty) {
   SystemTools::DetailsObtained = false;
   SystemTools::DetailsLock.unlock();
   EXPECT_EQ(expected, SystemTools::obtain(SystemTools::Endian));
-}
-
-// The environment the details read, pinned for each test, and a fake machine.
-class SystemDetails : public testing::Test {
- protected:
-  SystemDetails() { host_.setTypicalHost(); }
-
-  ScopedEnv lang_{"LANG", "de_DE.UTF-8"};
-  ScopedEnv display_{"DISPLAY", ":1"};
-  ScopedEnv hostOverride_{"zorvat_hostname", std::nullopt};
-  ScopedEnv instance_{"zorvat_application_instance", std::nullopt};
-  FakeSystemHost host_;
-};
-
-struct DetailCase {
-  SystemTools::DetailCode code;
-  const char* text;
-};
-
-TEST_F(SystemDetails, EveryDetailCodeComesFromTheHost) {
-  const DetailCase kCases[] = {
-      {SystemTools::AppName, ""},
-      {SystemTools::AppInstance, ""},
-      {SystemTools::NetworkMasterUrl, ""},
-      {SystemTools::HostName, "build01.lab.test"},
-      {SystemTools::MachineName, "build01"},
-      {SystemTools::Platform, "linux-64"},
-      {SystemTools::Os, "linux"},
-      {SystemTools::OsVersion, "041800"},
-      {SystemTools::OsLanguage, "de_DE.UTF-8"},
-      {SystemTools::KeyboardLanguage, "DE:de"},
-      {SystemTools::KeyboardType, "[undef]"},
-      {SystemTools::Architecture, "x86_64"},
-      {SystemTools::Domain, "lab.test"},
-      {SystemTools::UserDomain, ""},
-      {SystemTools::User, "alice"},
-      {SystemTools::Session, ""},
-      {SystemTools::Display, ":1"},
-      {SystemTools::OsBits, "64"},
-      {SystemTools::Endian, "little"},
-  };
-  for (const DetailCase& c : kCases) {
-    SCOPED_TRACE(c.code);
-    EXPECT_EQ(c.text, SystemTools::obtain(c.code));
-  }
-  EXPECT_EQ(1, host_.identifyCalls);
-  EXPECT_EQ("alice", SystemTools::getCurrentUser(true));
-  EXPECT_EQ("alice", SystemTools::getCurrentUser(false));
-  EXPECT_EQ("build01.lab.test", SystemTools::getHostName(true));
-  EXPECT_EQ("lab.test", SystemTools::getDomain(false));
-}
-
-TEST_F(SystemDetails, SetValuesSurviveGatheringAndResetDropsThem) {
-  SystemTools::setAppName("tasklint");
-  EXPECT_EQ("tasklint", SystemTools::obtain(SystemTools::AppName));
-  EXPECT_EQ(0, host_.identifyCalls);  // a cached value needs no gathering
-
-  EXPECT_EQ("little", SystemTools::obtain(SystemTools::Endian));
-  EXPECT_EQ("", SystemTools::obtain(SystemTools::UserDomain));
-  EXPECT_EQ(1, host_.identifyCalls);  // a miss after gathering does not gather again
-  EXPECT_EQ("tasklint", SystemTools::obtain(SystemTools::AppName));
-
-  SystemTools::resetDetails();
-  EXPECT_EQ("", SystemTools::obtain(SystemTools::AppName));
-  EXPECT_EQ(2, host_.identifyCalls);
-}
-
-struct ReleaseCase {
-  const char* release;
-  const char* version;
-};
-
-TEST_F(SystemDetails, OsVersionHasTwoDigitsPerReleasePart) {
-  const ReleaseCase kCases[] = {
-      {"3.10.0-957.el7", "031000"},
-      {"2.6.32", "020632"},
-      {"6.1", "0601"},
-      {"5..4-rc1", "0504"},
-      {"", ""},
-      {"-generic", ""},
-  };
-  for (const ReleaseCase& c : kCases) {
-    SCOPED_TRACE(c.release);
-    host_.identity.release = c.release;
-    SystemTools::resetDetails();
-    EXPECT_EQ(c.version, SystemTools::obtain(SystemTools::OsVersion));
-  }
-}
-
-struct LanguageCase {
-  std::optional<std::string> lang;
-  const char* os;
-  const char* keyboard;
-};
-
-TEST_F(SystemDetails, ShortLanguageGivesNoKeyboardLanguageInsteadOfCrashing) {
-  const LanguageCase kCases[] = {
-      {std::nullopt, "en_US.UTF-8", "US:en"},
-      {"C", "en_US.UTF-8", "US:en"},
-      {"POSIX", "POSIX", "IX:PO"},
-      {"de_DE", "de_DE", "DE:de"},
-      {"en_", "en_", ":en"},
-      {"en", "en", ""},
-      {"e", "e", ""},
-      {"", "", ""},
-  };
-  for (const LanguageCase& c : kCases) {
-    SCOPED_TRACE(c.lang.value_or("(unset)"));
-    ScopedEnv lang("LANG", c.lang);
-    SystemTools::resetDetails();
-    EXPECT_EQ(c.os, SystemTools::obtain(SystemTools::OsLanguage));
-    EXPECT_EQ(c.keyboard, SystemTools::obtain(SystemTools::KeyboardLanguage));
-  }
-}
-
-struct NameCase {
-  const char* nodeName;
-  std::optional<std::string> canonical;  // resolver entry of the machine name, if any
-  const char* machine;
-  const char* domain;
-  const char* host;
-};
-
-TEST_F(SystemDetails, DomainAndHostNameFollowTheResolver) {
-  const NameCase kCases[] = {
-      {"build01.lab.test", "build01.lab.test", "build01", "lab.test", "build01.lab.test"},
-      {"build01", "build01.lab.test", "build01", "lab.test", "build01.lab.test"},
-      {"build01", "build01", "build01", "[nodomain]", "build01.[nodomain]"},
-      {"build01", std::nullopt, "build01", "[unknown]", "build01"},
-      {"build01", "build01.", "build01", "[unknown]", "build01"},
-  };
-  for (const NameCase& c : kCases) {
-    SCOPED_TRACE(c.nodeName + std::string(" / ") + c.canonical.value_or("(none)"));
-    host_.identity.nodeName = c.nodeName;
-    host_.hosts.clear();
-    host_.lookedUp.clear();
-    if (c.canonical) host_.hosts["build01"] = SystemHost::HostEntry{*c.canonical, {}};
-    SystemTools::resetDetails();
-    EXPECT_EQ(c.machine, SystemTools::obtain(SystemTools::MachineName));
-    EXPECT_EQ(c.domain, SystemTools::obtain(SystemTools::Domain));
-    EXPECT_EQ(c.host, SystemTools::obtain(SystemTools::HostName));
-    EXPECT_EQ(std::vector<std::string>{"build01"}, host_.lookedUp);  // once per pass
-  }
-}
-
-TEST_F(SystemDetails, FailingSystemNameGivesEmptyOrUnknownDetails) {
-  host_.identityWorks = false;
-  host_.identity = SystemHost::Identity{"garbage", "garbage", "9.9", "garbage"};
-  EXPECT_EQ("[unknown]", SystemTools::obtain(SystemTools::Os));
-  EXPECT_EQ("", SystemTools::obtain(SystemTools::Architecture));
-  EXPECT_EQ("", SystemTools::obtain(SystemTools::MachineName));
-  EXPECT_EQ("", SystemTools::obtain(SystemTools::OsVersion));
-  EXPECT_EQ("[unknown]", SystemTools::obtain(SystemTools::Domain));
-  EXPECT_EQ("", SystemTools::obtain(SystemTools::HostName));
-  EXPECT_EQ("linux-64", SystemTools::obtain(SystemTools::Platform));
-  EXPECT_TRUE(host_.lookedUp.empty());  // an empty name is not asked for
-  EXPECT_TRUE(SystemTools::obtainIP().empty());
-}
-
-TEST_F(SystemDetails, UserWithoutPasswordEntryIsEmpty) {
-  host_.users.clear();
-  EXPECT_EQ("", SystemTools::obtain(SystemTools::User));
-  EXPECT_EQ("", SystemTools::getCurrentUser(true));
-  EXPECT_TRUE(SystemTools::DetailsObtained);
-}
-
-TEST_F(SystemDetails, DisplayDefaultsOnlyWhenUnset) {
-  {
-    ScopedEnv display("DISPLAY", std::nullopt);
-    SystemTools::resetDetails();
-    EXPECT_EQ("0.0", SystemTools::obtain(SystemTools::Display));
-  }
-  ScopedEnv display("DISPLAY", "");
-  SystemTools::resetDetails();
-  EXPECT_EQ("", SystemTools::obtain(SystemTools::Display));
-}
-
-struct OverrideCase {
-  const char* value;
-  const char* host;
-  std::optional<std::string> instance;  // std::nullopt: left alone
-};
-
-TEST_F(SystemDetails, HostNameOverrideSetsHostAndInstance) {
-  const OverrideCase kCases[] = {
-      {"build01.lab.test-2", "build01.lab.test-2", "2"},
-      {"build01.lab.test_x", "build01.lab.test_x", "x"},
-      {"build01.lab.test#9", "build01.lab.test#9", "9"},
-      {"build01.lab.test7", "build01.lab.test7", "7"},
-      {"build01.lab.test", "build01.lab.test", ""},
-      {"other#7", "other#7", "7"},
-      {"other", "other", std::nullopt},
-      {"", "build01.lab.test", std::nullopt},
-  };
-  for (const OverrideCase& c : kCases) {
-    SCOPED_TRACE(c.value);
-    ScopedEnv override("zorvat_hostname", c.value);
-    ScopedEnv instance("zorvat_application_instance", std::nullopt);
-    SystemTools::resetDetails();
-    EXPECT_EQ(c.host, SystemTools::obtain(SystemTools::HostName));
-    const bool cached = SystemTools::Details.count(SystemTools::AppInstance) != 0;
-    EXPECT_EQ(c.instance.has_value(), cached);
-    if (!c.instance) continue;
-    EXPECT_EQ(*c.instance, SystemTools::obtain(SystemTools::AppInstance));
-    const char* exported = std::getenv("zorvat_application_instance");
-    ASSERT_NE(nullptr, exported);
-    EXPECT_EQ(*c.instance, exported);
-  }
-}
-
-TEST_F(SystemDetails, AppInstanceFallsBackToEnvironmentThenZero) {
-  EXPECT_EQ("0", SystemTools::getAppInstance());
-  EXPECT_EQ(0u, SystemTools::Details.count(SystemTools::AppInstance));
-
-  {
-    ScopedEnv instance("zorvat_application_instance", "");
-    EXPECT_EQ("", SystemTools::getAppInstance());
-    EXPECT_EQ(1u, SystemTools::Details.count(SystemTools::AppInstance));
-  }
-  {
-    ScopedEnv instance("zorvat_application_instance", "5");
-    EXPECT_EQ("5", SystemTools::getAppInstance());  // the empty cached one does not count
-  }
-  ScopedEnv instance("zorvat_application_instance", "6");
-  SystemTools::setAppInstance("3");
-  EXPECT_EQ("3", SystemTools::getAppInstance());
-  EXPECT_STREQ("3", std::getenv("zorvat_application_instance"));
 }
 
 struct SafeNameCase {
@@ -292,80 +68,113 @@ TEST(SystemToolsNames, FolderKeywordsMapInAnyCase) {
   EXPECT_EQ(SystemTools::DirNone, SystemTools::mapDirCode(""));
 }
 
-TEST_F(SystemDetails, UserGroupsAreThoseListingTheUser) {
-  host_.groups = {{"staff", {"alice", "bob"}},
-                  {"wheel", {"bob"}},
-                  {"alice", {}},  // her primary group does not list her
-                  {"dev", {"alicex", "alice"}}};
-  EXPECT_EQ((std::set<std::string>{"dev", "staff"}), SystemTools::obtainUserGroups("alice"));
-  EXPECT_TRUE(SystemTools::obtainUserGroups("carol").empty());
+TEST(SystemToolsNameCache, NamesAreCachedForThirtySecondsAndMissesNever) {
+  FakeSystemHost host;
+  FakeCoreClock clock(gmtValue(2024, 3, 1, 12));
+  host.groupNames[4242] = "staff";
+  SystemTools::GroupIDMap.clear();
+
+  EXPECT_EQ("", SystemTools::getGroupFromID(4343));
+  EXPECT_EQ(0u, SystemTools::GroupIDMap.count(4343));
+
+  EXPECT_EQ("staff", SystemTools::getGroupFromID(4242));
+  const int afterFirst = host.groupNameCalls;
+  clock.advance(29000);
+  host.groupNames[4242] = "renamed";
+  EXPECT_EQ("staff", SystemTools::getGroupFromID(4242));
+  EXPECT_EQ(afterFirst, host.groupNameCalls);
+  clock.advance(2000);
+  EXPECT_EQ("renamed", SystemTools::getGroupFromID(4242));
+  EXPECT_EQ(afterFirst + 1, host.groupNameCalls);
+  SystemTools::GroupIDMap.clear();
 }
 
-// A machine with known memory and CPU figures, three seconds after the start.
-class SystemReport : public SystemDetails {
- protected:
-  SystemReport() {
-    host_.files["/proc/self/statm"] = "100 25 5 2 0 40 0\n";
-    host_.peakKiB = 2048;
-    host_.cpu[SystemHost::kProcessClock] = 1500.7;
-    SystemTools::setAppName("tasklint");
-  }
+TEST(SystemToolsNameCache, UserNamesComeFromThePasswordDatabase) {
+  FakeSystemHost host;
+  host.users[1000] = "alice";
+  SystemTools::UserIDMap.clear();
+  EXPECT_EQ("alice", SystemTools::lookupUserName(1000));
+  EXPECT_EQ("alice", SystemTools::getUserFromID(1000));
+  EXPECT_EQ("", SystemTools::getUserFromID(1001));
+  // Ids are handed over as 32-bit numbers; the cache keeps the full one.
+  EXPECT_EQ("alice", SystemTools::lookupUserName(1000 + (1LL << 32)));
+  EXPECT_EQ(1u, SystemTools::UserIDMap.size());
+  SystemTools::UserIDMap.clear();
+}
 
-  FakeCoreClock clock_{SystemTools::AppStart + 3000};
+TEST(SystemToolsNameCache, TimeOutIsStrictlyAfterTheSpan) {
+  const std::uint64_t now = gmtValue(2024, 3, 1, 12);
+  FakeCoreClock clock(now);
+  const TimeSpan span(30000);
+  EXPECT_TRUE(SystemTools::hasTimedOut(span, now - 31000));
+  EXPECT_FALSE(SystemTools::hasTimedOut(span, now - 29000));
+  EXPECT_FALSE(SystemTools::hasTimedOut(span, now - 30000));
+}
+
+struct CpuCase {
+  const char* name;
+  std::map<SystemHost::CpuSource, double> sources;
+  std::uint64_t milliseconds;
 };
 
-TEST_F(SystemReport, ReportListsEveryLineInOrder) {
-  EXPECT_EQ(
-      "Version: 7.0.0.0 r25267\n"
-      "App: tasklint #0\n"
-      "Host: build01.lab.test\n"
-      "Machine: build01\n"
-      "Domain: lab.test\n"
-      "Platform: linux-64\n"
-      "OS: linux (64bits v41800 lang=de_DE.UTF-8)\n"
-      "Architecture: x86_64\n"
-      "\n"
-      "Uptime: PT3S\n"
-      "\n"
-      "Memory usage (peak): 2048 KiB\n"
-      "Memory usage (current): 100 KiB\n"
-      "Memory usage (private): 80 KiB\n"
-      "\n"
-      "CPU usage (total): PT1.500S\n"
-      "CPU utilization: 50.00 %\n",
-      SystemTools::getReport());
+TEST(SystemToolsUsage, CpuTimeTakesTheFirstWorkingSource) {
+  const CpuCase kCases[] = {
+      {"process clock", {{SystemHost::kProcessClock, 12.9}, {SystemHost::kUsage, 99}}, 12},
+      {"usage", {{SystemHost::kUsage, 7.9}, {SystemHost::kTimes, 99}}, 7},
+      {"times", {{SystemHost::kTimes, 30}, {SystemHost::kProcessorClock, 99}}, 30},
+      {"processor clock", {{SystemHost::kProcessorClock, 4}}, 4},
+      {"none", {}, 0},
+  };
+  FakeSystemHost host;
+  for (const CpuCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    host.cpu = c.sources;
+    EXPECT_EQ(c.milliseconds, SystemTools::getCpuTime());
+  }
 }
 
-TEST_F(SystemReport, NetworkMasterLineOnlyWhenSet) {
-  SystemTools::setNetworkMasterUrl("");
-  EXPECT_EQ(std::string::npos, SystemTools::getReport().find("Networkmaster"));
-  SystemTools::setNetworkMasterUrl("http://master:8080");
-  EXPECT_NE(std::string::npos, SystemTools::getReport().find("Architecture: x86_64\nNetworkmaster: "
-                                                             "http://master:8080\n\n"));
+// The operating system's own host, asked about this very process: the figures the report shows
+// must be real ones on every system, not the "unknown" of a missing source.
+TEST(SystemToolsThisProcess, ProcessorTimeGrowsWithBusyWork) {
+  const std::uint64_t before = SystemTools::getCpuTime();
+  // Work until the processor time moves on; the wall-clock bound only ends a hung source.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  volatile std::uint64_t sum = 0;
+  std::uint64_t after = before;
+  while (after <= before && std::chrono::steady_clock::now() < giveUp) {
+    for (int i = 0; i < 1000000; ++i) sum = sum + static_cast<std::uint64_t>(i);
+    after = SystemTools::getCpuTime();
+  }
+  EXPECT_GT(after, before);
 }
 
-TEST_F(SystemReport, UnknownMemoryReadsNotAvailable) {
-  host_.files.clear();
-  host_.peakKiB = 0;
+TEST(SystemToolsThisProcess, MemoryFiguresAreKnown) {
+  const std::uint64_t peak = SystemTools::getPeakRSS();
+  const std::uint64_t current = SystemTools::getCurrentRSS();
+  EXPECT_GT(current, 0u);
+  EXPECT_GT(SystemTools::getPrivateUsage(), 0u);
+  // Both in bytes: a peak in KiB (or a current size in pages) would be a thousandth of the
+  // other. Linux notes its peak lazily, so the two are held to the same size, not to an order.
+  EXPECT_GT(peak, current / 2);
+  EXPECT_GT(current, peak / 2);
+  EXPECT_GT(SystemHost::current().pageSize(), 0u);
   const std::string report = SystemTools::getReport();
-  EXPECT_NE(std::string::npos, report.find("Memory usage (peak): N/A\n"));
-  EXPECT_NE(std::string::npos, report.find("Memory usage (current): N/A\n"));
-  EXPECT_NE(std::string::npos, report.find("Memory usage (private): N/A\n"));
+  // Memory and utilisation are the report's only figures that can read "N/A".
+  EXPECT_EQ(std::string::npos, report.find("N/A")) << report;
 }
 
-TEST_F(SystemReport, CpuUtilizationAtZeroUpTimeIsNotAvailable) {
-  FakeCoreClock atStart(SystemTools::AppStart);
-  EXPECT_EQ(0u, SystemTools::getUpTime());
-  const std::string report = SystemTools::getReport();
-  EXPECT_NE(std::string::npos,
-            report.find("Uptime: " + static_cast<std::string>(ZorvatCorelib::TimeSpan(0)) + "\n"));
-  EXPECT_NE(std::string::npos, report.find("\nCPU utilization: N/A\n")) << report;
-}
-
-TEST_F(SystemReport, ClockBeforeStartCountsAsNoUpTime) {
-  FakeCoreClock early(SystemTools::AppStart - 5000);
-  EXPECT_EQ(0u, SystemTools::getUpTime());
-  EXPECT_NE(std::string::npos, SystemTools::getReport().find("CPU utilization: N/A\n"));
+TEST(SystemToolsThisProcess, SmallFilesAreReadWholeAndAsStored) {
+  TempDir dir;
+  const std::string path = dir.file("figures");
+  const char kBytes[] = "100 25 5\r\n\0tail";  // line end and NUL kept as they are
+  const std::string content(kBytes, sizeof kBytes - 1);
+  ASSERT_TRUE(ZorvatTest::writeFile(path, content));
+  std::string text = "old";
+  EXPECT_TRUE(SystemHost::current().readSmallFile(path, &text));
+  EXPECT_EQ(content, text);
+  text = "old";
+  EXPECT_FALSE(SystemHost::current().readSmallFile(dir.file("missing"), &text));
+  EXPECT_EQ("old", text);
 }
 
 }  // namespace

@@ -10,9 +10,6 @@
 #include "corelib/base/EnvTools.h"
 #include "corelib/base/StringTools.h"
 #include "corelib/file/FileTools.h"
-#include "corelib/system/ThreadLockHolder.h"
-#include "corelib/time/DateTime.h"
-#include "corelib/time/DateTimeDetails.h"
 
 namespace ZorvatCorelib {
 
@@ -143,12 +140,6 @@ void SystemTools::obtainOsBits() { detail(OsBits) = "64"; }
 
 void SystemTools::openURL(const std::string& /*url*/) {}
 
-std::string SystemTools::pureNodename(std::string name) {
-  const std::size_t dot = name.find('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return name;
-}
-
 std::string SystemTools::obtainDir(DirCode code) {
   std::string home;
   EnvTools::get("HOME", home);
@@ -212,41 +203,6 @@ std::vector<std::string> SystemTools::obtainIP() {
 
 std::string SystemTools::obtainDiskSerial(const std::string& /*drive*/) { return "[unknown]"; }
 
-std::string SystemTools::lookupUserName(long long id) {
-  std::string name;
-  if (!SystemHost::current().userName(static_cast<std::uint32_t>(id), &name)) return "";
-  return name;
-}
-
-std::string SystemTools::lookupGroupName(long long id) {
-  std::string name;
-  if (!SystemHost::current().groupName(static_cast<std::uint32_t>(id), &name)) return "";
-  return name;
-}
-
-std::string SystemTools::cachedName(std::map<long long, IDDef>& cache, long long id, bool user) {
-  ThreadLockHolder hold(IDMapLock);
-  const auto found = cache.find(id);
-  if (found != cache.end() && !hasTimedOut(IDTimeout, found->second.time)) {
-    return found->second.name;
-  }
-  const std::uint64_t now = DateTime::getCurrentTime();
-  std::string name = user ? lookupUserName(id) : lookupGroupName(id);
-  if (!name.empty()) cache[id] = IDDef{name, now};
-  return name;
-}
-
-std::string SystemTools::getUserFromID(long long id) { return cachedName(UserIDMap, id, true); }
-
-std::string SystemTools::getGroupFromID(long long id) { return cachedName(GroupIDMap, id, false); }
-
-bool SystemTools::hasTimedOut(const TimeSpan& timeout, std::uint64_t since) {
-  DateTimeDetails now;
-  now.setCurrent();
-  const DateTimeDetails limit = DateTimeDetails(since) + timeout;
-  return now.compare(limit) > 0;
-}
-
 bool SystemTools::detachFromParent(int argc, char** argv) {
   if (argc > 1 && argv != nullptr && argv[1] != nullptr &&
       std::strcmp(argv[1], "--nodetach") == 0) {
@@ -267,21 +223,6 @@ bool SystemTools::detachFromParent(int argc, char** argv) {
   ::umask(022);
   return true;
 }
-
-std::uint64_t SystemTools::getCpuTime() {
-  const SystemHost::CpuSource sources[] = {SystemHost::kProcessClock, SystemHost::kUsage,
-                                           SystemHost::kTimes, SystemHost::kProcessorClock};
-  SystemHost& host = SystemHost::current();
-  for (const SystemHost::CpuSource source : sources) {
-    double milliseconds = 0;
-    if (host.cpuMilliseconds(source, &milliseconds)) {
-      return milliseconds > 0 ? static_cast<std::uint64_t>(milliseconds) : 0;
-    }
-  }
-  return 0;
-}
-
-std::uint64_t SystemTools::getPeakRSS() { return SystemHost::current().peakResidentKiB() * 1024; }
 
 void SystemTools::readMemoryPages(std::int32_t& resident, std::int32_t& shared) {
   resident = 0;

@@ -4,8 +4,8 @@
 // No step throws: a fact that cannot be read leaves a marker text, an empty text or no detail.
 // The facts tests must steer come through WinHost::current().
 //
-// The user and group id look-ups, the process figures and the detaching of the Linux half have
-// no Windows form here; they throw NotAvailable.
+// The resident and private memory come from the system's memory counters. The look-ups by
+// number and the processor time are shared with Linux and come through SystemHost.
 
 #include "corelib/system/SystemTools.h"
 
@@ -19,7 +19,7 @@
 
 #include "corelib/base/EnvTools.h"
 #include "corelib/base/StringTools.h"
-#include "corelib/base/win32/NotAvailable.h"
+#include "corelib/system/win32/ProcessFigures.h"
 #include "corelib/system/win32/WinHost.h"
 #include "corelib/system/win32/WinOsName.h"
 #include "corelib/system/win32/WinRegistry.h"
@@ -389,52 +389,25 @@ std::vector<std::string> SystemTools::obtainIP() {
   return addresses;
 }
 
-// ------------------------------------------------------- without a Windows form here
+// ------------------------------------------------------------------ the process itself
 
-void SystemTools::openURL(const std::string&) { throw NotAvailable("SystemTools::openURL"); }
+// A console program or service has no desktop of its own to show a page on, and no program of
+// this system asks for one: as on Linux, nothing opens.
+void SystemTools::openURL(const std::string& /*url*/) {}
 
-std::string SystemTools::pureNodename(std::string) {
-  throw NotAvailable("SystemTools::pureNodename");
+// Windows has no fork: a process cannot leave a copy of itself behind and hand its work over.
+// The caller therefore always goes on itself, attached, as the framework's Windows entry does;
+// a false answer would end the program with no one left to do its work.
+bool SystemTools::detachFromParent(int /*argc*/, char** /*argv*/) { return true; }
+
+std::uint64_t SystemTools::getCurrentRSS() {
+  ProcessFigures::Memory memory;
+  return ProcessFigures::readMemory(&memory) ? memory.workingSet : 0;
 }
 
-std::string SystemTools::lookupUserName(long long) {
-  throw NotAvailable("SystemTools::lookupUserName");
+std::uint64_t SystemTools::getPrivateUsage() {
+  ProcessFigures::Memory memory;
+  return ProcessFigures::readMemory(&memory) ? memory.privateBytes : 0;
 }
-
-std::string SystemTools::lookupGroupName(long long) {
-  throw NotAvailable("SystemTools::lookupGroupName");
-}
-
-std::string SystemTools::cachedName(std::map<long long, IDDef>&, long long, bool) {
-  throw NotAvailable("SystemTools: user and group names");
-}
-
-std::string SystemTools::getUserFromID(long long) {
-  throw NotAvailable("SystemTools::getUserFromID");
-}
-
-std::string SystemTools::getGroupFromID(long long) {
-  throw NotAvailable("SystemTools::getGroupFromID");
-}
-
-bool SystemTools::hasTimedOut(const TimeSpan&, std::uint64_t) {
-  throw NotAvailable("SystemTools::hasTimedOut");
-}
-
-bool SystemTools::detachFromParent(int, char**) {
-  throw NotAvailable("SystemTools::detachFromParent");
-}
-
-std::uint64_t SystemTools::getCpuTime() { throw NotAvailable("SystemTools::getCpuTime"); }
-
-std::uint64_t SystemTools::getPeakRSS() { throw NotAvailable("SystemTools::getPeakRSS"); }
-
-void SystemTools::readMemoryPages(std::int32_t&, std::int32_t&) {
-  throw NotAvailable("SystemTools: memory figures");
-}
-
-std::uint64_t SystemTools::getCurrentRSS() { throw NotAvailable("SystemTools::getCurrentRSS"); }
-
-std::uint64_t SystemTools::getPrivateUsage() { throw NotAvailable("SystemTools::getPrivateUsage"); }
 
 }  // namespace ZorvatCorelib

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "corelib/system/SystemHost.h"
 #include "corelib/system/SystemTools.h"
 #include "corelib/tests/win32/FakeWinHost.h"
 #include "testsupport/TestSupport.h"
@@ -16,6 +18,7 @@
 
 namespace {
 
+using ZorvatCorelib::SystemHost;
 using ZorvatCorelib::SystemTools;
 using ZorvatCorelibTest::FakeWinHost;
 using ZorvatTest::ScopedEnv;
@@ -240,6 +243,104 @@ TEST(WindowsAddresses, EveryAddressButTheLoopback) {
     EXPECT_NE("127.0.0.1", address);
     EXPECT_TRUE(std::regex_match(address, std::regex(R"(\d+\.\d+\.\d+\.\d+)")));
   }
+}
+
+// The operating system's host: Windows names users and groups by security identifiers, so no
+// number names anyone, and nothing is cached for one.
+TEST(WindowsNumbers, NoNumberNamesAUserOrAGroup) {
+  SystemHost& host = SystemHost::current();
+  const long long kIds[] = {0, 1, 500, 1000, 0xFFFFFFFFLL, -1, 1LL << 32};
+  SystemTools::UserIDMap.clear();
+  SystemTools::GroupIDMap.clear();
+  for (const long long id : kIds) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ("", SystemTools::lookupUserName(id));
+    EXPECT_EQ("", SystemTools::lookupGroupName(id));
+    EXPECT_EQ("", SystemTools::getUserFromID(id));
+    EXPECT_EQ("", SystemTools::getGroupFromID(id));
+  }
+  EXPECT_TRUE(SystemTools::UserIDMap.empty());
+  EXPECT_TRUE(SystemTools::GroupIDMap.empty());
+  EXPECT_EQ(0xFFFFFFFFu, host.realUserId());
+  std::string name = "untouched";
+  EXPECT_FALSE(host.userName(host.realUserId(), &name));
+  EXPECT_EQ("untouched", name);
+}
+
+struct DetachCase {
+  const char* name;
+  std::vector<std::string> arguments;
+};
+
+TEST(WindowsDetach, TheProcessAlwaysGoesOnItself) {
+  const DetachCase kCases[] = {
+      {"no arguments", {"prog"}},
+      {"no detaching", {"prog", "--nodetach"}},
+      {"no detaching, more arguments", {"prog", "--nodetach", "-x"}},
+      {"another option", {"prog", "--other"}},
+  };
+  for (const DetachCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = c.arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    EXPECT_TRUE(SystemTools::detachFromParent(static_cast<int>(arguments.size()), argv.data()));
+  }
+}
+
+TEST(WindowsHostFacts, IdentityNamesTheComputerAsTheDetailsDo) {
+  FakeWinHost names;
+  SystemHost::Identity id;
+  ASSERT_TRUE(SystemHost::current().identify(&id));
+  EXPECT_EQ("Windows", id.systemName);
+  EXPECT_EQ("PC", id.nodeName);
+  EXPECT_TRUE(std::regex_match(id.release, std::regex(R"(\d+\.\d+\.\d+)"))) << id.release;
+  EXPECT_EQ(detail(SystemTools::Architecture), id.machine);
+
+  names.computer.reset();
+  EXPECT_FALSE(SystemHost::current().identify(&id));
+  EXPECT_EQ("", id.systemName + id.nodeName + id.release + id.machine);
+}
+
+TEST(WindowsHostFacts, GroupListHoldsTheLocalGroupsWithBareMembers) {
+  FakeWinHost host;
+  host.groups = {"Users", "Administrators"};
+  host.members["Administrators"] = {"PC\\alice", "bob"};  // "Users" cannot be read
+  const std::vector<SystemHost::GroupEntry> groups = SystemHost::current().listGroups();
+  ASSERT_EQ(2u, groups.size());
+  EXPECT_EQ("Administrators", groups[0].name);
+  EXPECT_EQ((std::vector<std::string>{"alice", "bob"}), groups[0].members);
+  EXPECT_EQ("Users", groups[1].name);
+  EXPECT_TRUE(groups[1].members.empty());
+  host.groupsStatus = 234;
+  EXPECT_TRUE(SystemHost::current().listGroups().empty());
+}
+
+TEST(WindowsHostFacts, ProcessTimeIsUserAndKernelUsageUserAlone) {
+  SystemHost& host = SystemHost::current();
+  double usage = -1;
+  double total = -1;
+  ASSERT_TRUE(host.cpuMilliseconds(SystemHost::kUsage, &usage));
+  ASSERT_TRUE(host.cpuMilliseconds(SystemHost::kProcessClock, &total));
+  EXPECT_GE(usage, 0);
+  EXPECT_GE(total, usage);
+  // The C library's clock() counts time since the start here, not processor time.
+  double other = -1;
+  EXPECT_FALSE(host.cpuMilliseconds(SystemHost::kTimes, &other));
+  EXPECT_FALSE(host.cpuMilliseconds(SystemHost::kProcessorClock, &other));
+  EXPECT_EQ(-1, other);
+}
+
+TEST(WindowsHostFacts, ResolverAnswersForKnownNamesOnly) {
+  SystemHost& host = SystemHost::current();
+  SystemHost::HostEntry entry;
+  ASSERT_TRUE(host.lookupHost("localhost", &entry));
+  EXPECT_NE(entry.addresses.end(),
+            std::find(entry.addresses.begin(), entry.addresses.end(), "127.0.0.1"));
+  SystemHost::HostEntry untouched{"kept", {"1.2.3.4"}};
+  EXPECT_FALSE(host.lookupHost("no-such-host.invalid", &untouched));
+  EXPECT_EQ("kept", untouched.canonicalName);
 }
 
 }  // namespace
