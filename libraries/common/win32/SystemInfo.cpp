@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "common/Exception.h"
-#include "common/win32/NotAvailable.h"
 #include "common/win32/Wow64Probe.h"
 
 namespace Zorvat {
@@ -168,7 +167,7 @@ void fillReferences(std::string& text, int depth, FillState& state) {
 }
 
 [[noreturn]] void noStoreFile(const char* operation) {
-  throw ConfigException(CF_CONF, notAvailable(operation));
+  throw ConfigException(CF_CONF, std::string(operation) + " is not available on Windows");
 }
 
 }  // namespace
