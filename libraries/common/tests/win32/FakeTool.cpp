@@ -25,6 +25,7 @@
 //   sentinel MODE REPORT [MARK]
 //                           prints REPORT; with MODE wait, also " Press Enter to continue . . ."
 //                           and reads a line, noted as "got a line" in MARK when given
+//   ctrl_c PID              sends Ctrl+C to the console of process PID; exits 0 when it was sent
 //
 // "Asked to close" is WM_CLOSE in the thread's message queue, which the modes that wait for it
 // make before they print anything. Output is binary: a line ends in "\n".
@@ -128,6 +129,26 @@ int sentinel(int argc, char** argv) {
   return 0;
 }
 
+// A console program learns of Ctrl+C only through its console, and only a process attached
+// to that console can raise the event there. The caller's own console (if any) is left alone:
+// this process leaves its own, joins the target's and ignores the event itself.
+int sendCtrlC(const char* pid) {
+  ::FreeConsole();
+  if (!::AttachConsole(static_cast<DWORD>(std::strtoul(pid, nullptr, 10)))) {
+    std::fprintf(stderr, "cannot attach to the console of %s: error %lu\n", pid, ::GetLastError());
+    return 3;
+  }
+  ::SetConsoleCtrlHandler(nullptr, TRUE);
+  const bool sent = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+  const DWORD error = ::GetLastError();
+  ::FreeConsole();
+  if (!sent) {
+    std::fprintf(stderr, "cannot send Ctrl+C to %s: error %lu\n", pid, error);
+    return 4;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,6 +236,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "sentinel") return sentinel(argc, argv);
+  if (mode == "ctrl_c") return sendCtrlC(argument);
   std::fprintf(stderr, "%s: unknown mode %s\n", argv[0], mode.c_str());
   return 2;
 }

@@ -1,19 +1,31 @@
-// The built poller as a Windows program: an installation without a settings store (the folder
-// it runs in), a status tool that prints a captured report, three polls, and the usage data log
-// they leave, signed and with the same line ends as on any other platform.
+// The built poller as a Windows program, run as an administrator runs it: its installation named
+// by the settings store in the registry (or, without one, the folder it runs in), a status tool
+// that prints a captured report, and the usage data logs and status logs it leaves. A run polls
+// to its end, is stopped by Ctrl+C or by a close message to its main thread while it waits, or
+// polls the FlexNet servers that the registry lists. Each log must be what the Linux build
+// writes for the same report.
 
 #include <gtest/gtest.h>
 #include <process.h>
+#include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "testsupport/TestSupport.h"
+#include "testsupport/win32/TestRegistry.h"
 
 namespace {
+
+using SeatrakTest::Installation;
 
 int countOf(const std::string& text, const std::string& part) {
   int count = 0;
@@ -21,6 +33,466 @@ int countOf(const std::string& text, const std::string& part) {
     ++count;
   }
   return count;
+}
+
+std::string fileName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+// Header lines of data logs and status logs whose values name this machine, this run, the
+// tool's path or a time: they differ from run to run and from machine to machine, the rest of
+// a log does not.
+const char* const kVaryingKeys[] = {
+    "@seatrak.log.time=", "@polling.start=", "@server.ip=", "@client.name=",
+    "@poller.lmstat=",    "@poller.cc=",     "time=",       "server-ip=",
+    "client-name=",       "poller-lmstat=",  "expires="};
+
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(separator); at != std::string::npos;
+       at = text.find(separator, start)) {
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::string joined(const std::vector<std::string>& parts, char separator) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    text += (i == 0 ? "" : std::string(1, separator)) + parts[i];
+  return text;
+}
+
+// Each line of text with its varying value replaced by "#": header lines by their key, entry
+// records (22 fields) in their start-time field, status-log entries in theirs. Line ends are
+// kept as they are.
+std::string masked(const std::string& text) {
+  std::string result;
+  std::size_t lineStart = 0;
+  while (lineStart < text.size()) {
+    std::size_t lineEnd = text.find('\n', lineStart);
+    lineEnd = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+    std::string line = text.substr(lineStart, lineEnd - lineStart);
+    const std::string ending = line.back() == '\n' ? "\n" : "";
+    if (!ending.empty()) line.pop_back();
+    bool done = false;
+    for (const char* key : kVaryingKeys) {
+      if (!done && SeatrakTest::startsWith(line, key)) {
+        line = std::string(key) + "#";
+        done = true;
+      }
+    }
+    if (!done && SeatrakTest::startsWith(line, "1:")) {
+      std::vector<std::string> fields = split(line, ':');
+      if (fields.size() == 22) fields[18] = "#";
+      line = joined(fields, ':');
+    } else if (!done && SeatrakTest::startsWith(line, "entry=")) {
+      std::vector<std::string> fields = split(line, ':');
+      if (fields.size() == 8) fields[6] = "#";
+      line = joined(fields, ':');
+    }
+    result += line + ending;
+    lineStart = lineEnd;
+  }
+  return result;
+}
+
+// What the Linux build writes for busy.txt of tests/data/reports/flex/, polled three times in
+// a test run of one entry "site" (seatrak -# 3 -? 0), masked as above; its check line follows.
+const char kLinuxDataLog[] =
+    "@seatrak.log.version=2.5\n"
+    "@seatrak.version=7.0.0.0\n"
+    "@seatrak.data=Flex\n"
+    "@seatrak.log.time=#\n"
+    "@server.ip=#\n"
+    "@client.name=#\n"
+    "@poller.lmstat=#\n"
+    "@poller.lmstat.version=N/A\n"
+    "@poller.cc=#\n"
+    "\n"
+    "@polling.start=#\n"
+    "@polling.interval=1\n"
+    "@poller.serverlist=27000@lic2\n"
+    "@poller.licensefile=lic2: /opt/lic/site.lic\n"
+    "@poller.server=lic2;UP;11.16.2;MASTER\n"
+    "@poller.daemon=alpha: UP v11.16.2\n"
+    "1:0:UnknownProduct:mesher:1: :1:0:4:1:0:cdoe:/dev/pts/2:alpha:lic2:27000:404:ws4:#:1:99:0\n"
+    "1:0:UnknownProduct:solver:2: :1:0:10:1:0:jdoe:/dev/pts/1:alpha:lic2:27000:101:ws1:#:2:99:0\n"
+    "1:0:UnknownProduct:solver:2: :1:0:10:2:0:asmith:ws2:alpha:lic2:27000:202:ws2:#:2:99:0\n"
+    "1:0:UnknownProduct:solver:2: :1:0:10:1:0:bwong:/dev/pts/4:alpha:lic2:27000:303:ws3:#:2:99:0\n"
+    "2:0:UnknownProduct:viewer:3.1: :1:0:5\n"
+    "\n"
+    "@polling.start=#\n"
+    "@poller.daemon=alpha: UP v11.16.2\n"
+    "0\n"
+    "\n"
+    "@polling.start=#\n"
+    "@poller.daemon=alpha: UP v11.16.2\n"
+    "0\n";
+
+// The status log the Linux build leaves after those polls, masked as above.
+const char kLinuxStatusLog[] =
+    "HEADER\n"
+    "time=#\n"
+    "seatrak-version=7.0.0.0\n"
+    "license-type=Flex\n"
+    "server-ip=#\n"
+    "client-name=#\n"
+    "customer-id=\n"
+    "poller-lmstat=#\n"
+    "lmstat-version=N/A\n"
+    "polling-interval=1\n"
+    "polling-offset=0\n"
+    "collector=seatrak\n"
+    "product=UnknownProduct\n"
+    "END_HEADER\n"
+    "\n"
+    "SERVERS\n"
+    "server-list=27000@lic2\n"
+    "license-file=lic2: /opt/lic/site.lic\n"
+    "server=lic2;UP;11.16.2;MASTER\n"
+    "daemon=alpha: UP v11.16.2\n"
+    "END_SERVERS\n"
+    "\n"
+    "FEATURE\n"
+    "type=feature\n"
+    "name=mesher\n"
+    "version=1\n"
+    "daemon=alpha\n"
+    "vendor=alpha\n"
+    "expires=#\n"
+    "licenses=4\n"
+    "used=1\n"
+    "queued=0\n"
+    "entry=cdoe:/dev/pts/2:ws4:1:0:404:#:0\n"
+    "END_FEATURE\n"
+    "\n"
+    "FEATURE\n"
+    "type=feature\n"
+    "name=solver\n"
+    "version=2\n"
+    "daemon=alpha\n"
+    "vendor=alpha\n"
+    "expires=#\n"
+    "licenses=10\n"
+    "used=4\n"
+    "queued=0\n"
+    "entry=jdoe:/dev/pts/1:ws1:1:0:101:#:0\n"
+    "entry=asmith:ws2:ws2:2:0:202:#:0\n"
+    "entry=bwong:/dev/pts/4:ws3:1:0:303:#:0\n"
+    "END_FEATURE\n"
+    "\n"
+    "FEATURE\n"
+    "type=feature\n"
+    "name=viewer\n"
+    "version=3.1\n"
+    "daemon=alpha\n"
+    "vendor=alpha\n"
+    "expires=#\n"
+    "licenses=5\n"
+    "used=0\n"
+    "queued=0\n"
+    "END_FEATURE\n"
+    "\n";
+
+std::string reportPath(const std::string& name) {
+  return Installation::withSlashes(SeatrakTest::reportPath("flex", name));
+}
+
+// The keys of an entry that polls the fake tool printing busy.txt.
+std::string busyEntryKeys() {
+  return "      active (Bool) = \"true\" { }\n"
+         "      status-command (FileName) = \"" ZORVAT_FAKE_TOOL
+         "\" {\n"
+         "        arguments (String) = \"print_file " +
+         reportPath("busy.txt") + "\" { }\n      }\n";
+}
+
+// The entry "site": busy.txt with the licence file of its server.
+std::string siteEntry() {
+  return SeatrakTest::entry(
+      "site", "Flex",
+      busyEntryKeys() + "      license-file (FileName) = \"" + reportPath("site.lic") + "\" { }\n");
+}
+
+const char kStatusLogging[] = "  status-logging (Bool) = \"true\" { }\n";
+
+// seatrak.conf with status logs, whose message catalogue lies in conf instead of the usual
+// Configuration/ of the installation.
+std::string configurationWithCatalogueIn(const std::string& conf, const std::string& entries) {
+  std::string text = SeatrakTest::configuration(entries, kStatusLogging);
+  const std::string usual = "\"@ROOT@Configuration\"";
+  text.replace(text.find(usual), usual.size(), "\"" + conf + "\"");
+  return text;
+}
+
+// One seatrak.exe in its installation, with a console of its own (the one a Ctrl+C reaches) and
+// its standard output and error in files of the installation. A process still running when the
+// object goes is terminated.
+class SeatrakExe {
+ public:
+  SeatrakExe(const Installation& install, const std::string& arguments)
+      : outPath_(install.path("stdout.txt")), errPath_(install.path("stderr.txt")) {
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE out = ::CreateFileA(outPath_.c_str(), GENERIC_WRITE, share, &inherited, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE err = ::CreateFileA(errPath_.c_str(), GENERIC_WRITE, share, &inherited, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::string line = std::string("\"") + ZORVAT_SEATRAK_BINARY + "\" " + arguments;
+    started_ = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+               ::CreateProcessA(ZORVAT_SEATRAK_BINARY, line.data(), nullptr, nullptr, TRUE,
+                                CREATE_NEW_CONSOLE, nullptr, install.root().c_str(), &startup,
+                                &info_) != 0;
+    if (!started_) startError_ = ::GetLastError();
+    if (out != INVALID_HANDLE_VALUE) ::CloseHandle(out);
+    if (err != INVALID_HANDLE_VALUE) ::CloseHandle(err);
+  }
+  ~SeatrakExe() {
+    if (!started_) return;
+    if (::WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) {
+      ::TerminateProcess(info_.hProcess, 99);
+      ::WaitForSingleObject(info_.hProcess, 10000);
+    }
+    ::CloseHandle(info_.hThread);
+    ::CloseHandle(info_.hProcess);
+  }
+  SeatrakExe(const SeatrakExe&) = delete;
+  SeatrakExe& operator=(const SeatrakExe&) = delete;
+
+  bool started() const { return started_; }
+  DWORD startError() const { return startError_; }
+  DWORD processId() const { return info_.dwProcessId; }
+  DWORD mainThreadId() const { return info_.dwThreadId; }
+  bool running() const { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+
+  // The exit status. A process that has not ended within the seconds is terminated and the
+  // test fails: a guard against a hang, not a measure of speed.
+  int wait(int seconds) {
+    if (::WaitForSingleObject(info_.hProcess, static_cast<DWORD>(seconds) * 1000) !=
+        WAIT_OBJECT_0) {
+      ::TerminateProcess(info_.hProcess, 99);
+      ::WaitForSingleObject(info_.hProcess, 10000);
+      ADD_FAILURE() << "seatrak.exe did not end within " << seconds << " s and was terminated";
+      return kTerminated;
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(info_.hProcess, &code);
+    return static_cast<int>(code);
+  }
+  std::string out() const { return ZorvatTest::readFile(outPath_); }
+  std::string err() const { return ZorvatTest::readFile(errPath_); }
+
+  static constexpr int kTerminated = -99;
+
+ private:
+  std::string outPath_;
+  std::string errPath_;
+  PROCESS_INFORMATION info_{};
+  bool started_ = false;
+  DWORD startError_ = 0;
+};
+
+// Waits up to the seconds for condition; false when it did not come true.
+bool waitFor(int seconds, const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// A closed data log: ends in a line feed, no carriage return anywhere, and its check line is
+// the one the poller's keys give its body (the keys a Linux reader verifies it with).
+void expectSignedWithLineFeeds(const std::string& log, const std::string& name) {
+  SCOPED_TRACE(name);
+  EXPECT_EQ(std::string::npos, log.find('\r'));
+  SeatrakTest::SignedLog signedLog;
+  ASSERT_TRUE(SeatrakTest::splitSignedLog(log, signedLog)) << log;
+  EXPECT_TRUE(SeatrakTest::startsWith(signedLog.checkLine, "C2(S2):")) << signedLog.checkLine;
+  EXPECT_EQ(SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine), signedLog.checkLine);
+}
+
+// Installations whose settings store is a registry key of the test's own below
+// HKEY_LOCAL_MACHINE, named by ZORVAT_ENV as the product key: the default product key is left
+// alone, since other tests of the prefix run without a settings store at the same time.
+class SeatrakWinProgram : public testing::Test {
+ protected:
+  SeatrakWinProgram() : env_("ZORVAT_ENV", install_.settingsFile()) {}
+
+  // The data logs (closed ones end in ".data"), status logs and leftovers of Data/.
+  std::vector<std::string> dataFiles(const std::string& suffix) const {
+    return install_.files("Data", suffix);
+  }
+  std::vector<std::string> statusLogs() const {
+    std::vector<std::string> logs;
+    for (const std::string& path : dataFiles(".log")) {
+      if (SeatrakTest::startsWith(fileName(path), "status-")) logs.push_back(path);
+    }
+    return logs;
+  }
+  // Every file of Data/ that a finished run must not leave: open data logs and status logs
+  // written half-way (their temporary names hold ".bak.").
+  std::vector<std::string> unfinished() const {
+    std::vector<std::string> found;
+    for (const std::string& path : dataFiles("")) {
+      const std::string name = fileName(path);
+      if (SeatrakTest::endsWith(name, ".make") || name.find(".bak.") != std::string::npos) {
+        found.push_back(name);
+      }
+    }
+    return found;
+  }
+
+  Installation install_;
+  ZorvatTest::ScopedEnv env_;
+};
+
+// The installation's folders come from the settings store: the configuration folder is one
+// that only "ConfigurationDir" names (there is no Configuration/ below the install folder).
+TEST_F(SeatrakWinProgram, ThreePollsWriteTheLogsTheLinuxBuildWritesForTheSameReport) {
+  const std::string conf = install_.path("conf-from-registry/");
+  std::filesystem::remove_all(install_.path("Configuration"));
+  std::filesystem::create_directories(conf);
+  std::filesystem::copy(SeatrakTest::sourceDir() + "/programs/seatrak/LogMessages",
+                        conf + "LogMessages", std::filesystem::copy_options::recursive);
+  install_.setSettings("InstallDir:string=" + install_.root() + "\nConfigurationDir:string=" +
+                       conf + "\nStartupLogDir:string=" + install_.path("Log/") + "\n");
+  ASSERT_TRUE(ZorvatTest::writeFile(
+      conf + "seatrak.conf", install_.resolve(configurationWithCatalogueIn(conf, siteEntry()))));
+
+  SeatrakExe run(install_, "-# 3 -? 0");
+  ASSERT_TRUE(run.started()) << "error " << run.startError();
+  ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
+  EXPECT_EQ("", run.err());
+
+  const std::vector<std::string> logs = dataFiles(".data");
+  ASSERT_EQ(1u, logs.size());
+  const std::string log = ZorvatTest::readFile(logs[0]);
+  expectSignedWithLineFeeds(log, logs[0]);
+  SeatrakTest::SignedLog signedLog;
+  ASSERT_TRUE(SeatrakTest::splitSignedLog(log, signedLog));
+  EXPECT_EQ(kLinuxDataLog, masked(signedLog.body));
+
+  const std::vector<std::string> status = statusLogs();
+  ASSERT_EQ(1u, status.size());
+  EXPECT_EQ("status-site-UnknownProduct.log", fileName(status[0]));
+  EXPECT_EQ(kLinuxStatusLog, masked(ZorvatTest::readFile(status[0])));
+  EXPECT_EQ(std::vector<std::string>{}, unfinished());
+
+  const std::string logText = install_.logText();
+  EXPECT_EQ(std::string::npos, logText.find("ERROR")) << logText;
+  EXPECT_EQ(std::string::npos, logText.find("WARNING")) << logText;
+}
+
+// How another program asks a running poller to stop.
+struct StopRequest {
+  const char* name;
+  // Delivers the request to the running process; a test failure when it cannot.
+  std::function<void(const SeatrakExe&)> deliver;
+};
+
+// Ctrl+C reaches a console program only through its console: the fake tool leaves its own,
+// joins the poller's and raises the event there (the C run time turns it into SIGINT).
+void sendCtrlC(const SeatrakExe& run) {
+  const std::string pid = std::to_string(run.processId());
+  EXPECT_EQ(0,
+            ::_spawnl(_P_WAIT, ZORVAT_FAKE_TOOL, ZORVAT_FAKE_TOOL, "ctrl_c", pid.c_str(), nullptr));
+}
+
+// A thread message to the poller's main thread, which has no window. The thread takes
+// messages only once it has asked its queue for the first time: until then a post fails.
+void postToMainThread(const SeatrakExe& run, UINT message) {
+  DWORD error = 0;
+  const bool posted = waitFor(30, [&] {
+    if (::PostThreadMessageA(run.mainThreadId(), message, 0, 0) != 0) return true;
+    error = ::GetLastError();
+    return !run.running();
+  });
+  EXPECT_TRUE(posted && run.running()) << "cannot post to the main thread: error " << error;
+}
+
+// A run that waits between polls (twenty seconds) is stopped after its first poll: it ends
+// with 0, as a run that ends early on request does, leaving every log finished.
+TEST_F(SeatrakWinProgram, StopRequestWhileWaitingEndsTheRunWithEveryLogFinished) {
+  install_.writeConfiguration(SeatrakTest::configuration(siteEntry(), kStatusLogging));
+  const StopRequest requests[] = {
+      {"Ctrl+C", sendCtrlC},
+      {"WM_CLOSE", [](const SeatrakExe& run) { postToMainThread(run, WM_CLOSE); }},
+      {"WM_DESTROY", [](const SeatrakExe& run) { postToMainThread(run, WM_DESTROY); }},
+  };
+  for (const StopRequest& request : requests) {
+    SCOPED_TRACE(request.name);
+    for (const std::string& path : dataFiles("")) std::filesystem::remove(path);
+
+    SeatrakExe run(install_, "-# 3 -? 20");
+    ASSERT_TRUE(run.started()) << "error " << run.startError();
+    // The first poll has written its block: the run now waits for the second.
+    ASSERT_TRUE(waitFor(30, [&] { return !dataFiles(".make").empty() || !run.running(); }));
+    ASSERT_TRUE(run.running()) << run.err() << install_.logText();
+    request.deliver(run);
+    EXPECT_EQ(0, run.wait(30)) << run.err();
+
+    EXPECT_EQ(std::vector<std::string>{}, unfinished());
+    const std::vector<std::string> logs = dataFiles(".data");
+    ASSERT_EQ(1u, logs.size());
+    const std::string log = ZorvatTest::readFile(logs[0]);
+    expectSignedWithLineFeeds(log, logs[0]);
+    // Stopped before its second poll.
+    EXPECT_EQ(1, countOf(log, "@polling.start=")) << log;
+    const std::vector<std::string> status = statusLogs();
+    ASSERT_EQ(1u, status.size());
+    const std::string statusText = ZorvatTest::readFile(status[0]);
+    EXPECT_TRUE(SeatrakTest::startsWith(statusText, "HEADER\n")) << statusText;
+    EXPECT_TRUE(SeatrakTest::endsWith(statusText, "END_FEATURE\n\n")) << statusText;
+  }
+}
+
+// -L registry: one licence type per server below the licence manager's registry key, each with
+// its own data log and status log, each polled as a configured entry is.
+TEST_F(SeatrakWinProgram, RegistryListedServersArePolledEachWithItsOwnLogs) {
+  ZorvatTest::TestRegistryKey servers("HKEY_LOCAL_MACHINE", "SOFTWARE\\FLEXlm License Manager");
+  servers.clear();
+  // Each server its own copy of the report's licence file: two servers, one report.
+  for (const std::string server : {"alpha", "beta"}) {
+    const std::string license = install_.path("licenses/" + server + ".lic");
+    std::filesystem::copy_file(reportPath("site.lic"), license);
+    ASSERT_TRUE(servers.setString(server, "license", license));
+  }
+  install_.writeConfiguration(SeatrakTest::configuration(
+      SeatrakTest::entry("site", "Flex", busyEntryKeys()), kStatusLogging));
+
+  SeatrakExe run(install_, "-L registry -# 3 -? 0");
+  ASSERT_TRUE(run.started()) << "error " << run.startError();
+  ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
+
+  const std::vector<std::string> logs = dataFiles(".data");
+  ASSERT_EQ(2u, logs.size()) << install_.logText();
+  for (const std::string& path : logs) {
+    const std::string log = ZorvatTest::readFile(path);
+    expectSignedWithLineFeeds(log, path);
+    SeatrakTest::SignedLog signedLog;
+    ASSERT_TRUE(SeatrakTest::splitSignedLog(log, signedLog));
+    EXPECT_EQ(kLinuxDataLog, masked(signedLog.body)) << path;
+  }
+  std::vector<std::string> names;
+  for (const std::string& path : statusLogs()) {
+    names.push_back(fileName(path));
+    EXPECT_EQ(kLinuxStatusLog, masked(ZorvatTest::readFile(path))) << path;
+  }
+  EXPECT_EQ((std::vector<std::string>{"status-site.alpha-UnknownProduct.log",
+                                      "status-site.beta-UnknownProduct.log"}),
+            names);
+  EXPECT_EQ(std::vector<std::string>{}, unfinished());
 }
 
 TEST(SeatrakWinRun, ThreePollsOfTheFakeToolLeaveOneSignedLogWithLineFeedsOnly) {
