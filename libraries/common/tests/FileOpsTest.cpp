@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/FileOps.h"
+#include "common/tests/FileTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 #ifdef _WIN32
@@ -22,7 +23,6 @@ namespace {
 
 using Zorvat::FileOps;
 using ZorvatTest::readFile;
-using ZorvatTest::writeFile;
 
 #ifdef _WIN32
 constexpr bool kWindows = true;
@@ -45,18 +45,8 @@ constexpr std::int64_t kMissingFolderError = ENOENT;
 constexpr char kPathListSeparator = ':';
 #endif
 
-class FileOpsTest : public testing::Test {
+class FileOpsTest : public ZorvatTest::FolderTest {
  protected:
-  std::string makeFile(const std::string& name, const std::string& content) {
-    const std::string path = dir_.file(name);
-    EXPECT_TRUE(writeFile(path, content)) << path;
-    return path;
-  }
-  std::string makeDir(const std::string& name) {
-    const std::string path = dir_.file(name);
-    EXPECT_EQ(0, ZorvatTest::makeDir(path, 0755)) << path;
-    return path;
-  }
   std::vector<std::string> names(const std::string& dir, const std::string& pattern) {
     std::vector<std::string> out;
     for (const auto& entry : FileOps::readDir(dir, pattern)) out.push_back(entry.name);
@@ -64,7 +54,6 @@ class FileOpsTest : public testing::Test {
     return out;
   }
 
-  ZorvatTest::TempDir dir_;
   NoRenameWaits noRenameWaits_;
 };
 

@@ -8,27 +8,20 @@
 #include <string>
 
 #include "common/FileOps.h"
+#include "common/tests/FileTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
 
 using Zorvat::FileOps;
 using ZorvatTest::readFile;
-using ZorvatTest::writeFile;
 
-class FileOpsUnixTest : public testing::Test {
+class FileOpsUnixTest : public ZorvatTest::FolderTest {
  protected:
-  std::string makeFile(const std::string& name, const std::string& content) {
-    const std::string path = dir_.file(name);
-    EXPECT_TRUE(writeFile(path, content)) << path;
-    return path;
-  }
   static mode_t permissions(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
   }
-
-  ZorvatTest::TempDir dir_;
 };
 
 // A '*' may be part of a POSIX file name; such a file still does not count as existing.

@@ -21,15 +21,32 @@
 
 namespace ZorvatTest {
 
+// A fresh folder, and steps that make files and folders in it, failing the test when they
+// cannot; each returns the path it made.
+class FolderTest : public testing::Test {
+ protected:
+  std::string makeFile(const std::string& name, const std::string& content) {
+    const std::string path = dir_.file(name);
+    EXPECT_TRUE(writeFile(path, content)) << path;
+    return path;
+  }
+  std::string makeDir(const std::string& name) {
+    const std::string path = dir_.file(name);
+    EXPECT_EQ(0, ZorvatTest::makeDir(path, 0755)) << path;
+    return path;
+  }
+
+  TempDir dir_;
+};
+
 // A text file `name_` in a fresh folder, and the lock and work files its writers make beside it.
-class TextFileTest : public testing::Test {
+class TextFileTest : public FolderTest {
  protected:
   explicit TextFileTest(const std::string& name) : name_(dir_.file(name)) {}
 
   bool hasLock() const { return pathExists(name_ + ".lock"); }
   bool hasTemp() const { return pathExists(name_ + ".tmp"); }
 
-  TempDir dir_;
   const std::string name_;
 };
 

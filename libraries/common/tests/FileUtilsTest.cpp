@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/FileUtils.h"
+#include "common/tests/FileTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -16,7 +17,6 @@ namespace {
 using Zorvat::FileUtils;
 using ZorvatTest::pathExists;
 using ZorvatTest::readFile;
-using ZorvatTest::writeFile;
 
 #ifdef _WIN32
 constexpr bool kWindows = true;
@@ -126,21 +126,7 @@ TEST(FileUtilsNames, SeparatorsAndLegalNames) {
   EXPECT_FALSE(FileUtils::isValid(std::string("nul\0", 4)));
 }
 
-class FileUtilsTest : public testing::Test {
- protected:
-  std::string makeFile(const std::string& name, const std::string& content) {
-    const std::string path = dir_.file(name);
-    EXPECT_TRUE(writeFile(path, content)) << path;
-    return path;
-  }
-  std::string makeDir(const std::string& name) {
-    const std::string path = dir_.file(name);
-    EXPECT_EQ(0, ZorvatTest::makeDir(path, 0755)) << path;
-    return path;
-  }
-
-  ZorvatTest::TempDir dir_;
-};
+class FileUtilsTest : public ZorvatTest::FolderTest {};
 
 TEST_F(FileUtilsTest, MakeUniquePicksTheFirstFreeNumber) {
   makeFile("run.txt", "");

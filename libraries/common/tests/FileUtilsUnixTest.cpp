@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/FileUtils.h"
+#include "common/tests/FileTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -17,23 +18,8 @@ namespace {
 using Zorvat::FileUtils;
 using ZorvatTest::pathExists;
 using ZorvatTest::readFile;
-using ZorvatTest::writeFile;
 
-class FileUtilsUnixTest : public testing::Test {
- protected:
-  std::string makeFile(const std::string& name, const std::string& content) {
-    const std::string path = dir_.file(name);
-    EXPECT_TRUE(writeFile(path, content)) << path;
-    return path;
-  }
-  std::string makeDir(const std::string& name) {
-    const std::string path = dir_.file(name);
-    EXPECT_EQ(0, ::mkdir(path.c_str(), 0755)) << path;
-    return path;
-  }
-
-  ZorvatTest::TempDir dir_;
-};
+class FileUtilsUnixTest : public ZorvatTest::FolderTest {};
 
 TEST_F(FileUtilsUnixTest, RemoveDirRemovesTreesButNeverThroughLinks) {
   const std::string outside = makeDir("outside");
