@@ -56,6 +56,7 @@ void FileBase::cleanUp() {
   // Companion files are touched only while this file holds the lock: without it, the work
   // file and a file that appeared meanwhile belong to another writer.
   if (lock_ != nullptr) {
+    lock_->releaseGuardedFile();
     if (!lock_->existed()) FileUtils::remove(name_, false);
     if (FileOps::exists(tempPath())) FileUtils::remove(tempPath(), true);
     if (!lock_->unLock()) throw FileException(FL_CANNOT_UNLOCK, name_, __FILE__, __LINE__);

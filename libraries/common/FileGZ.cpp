@@ -70,6 +70,7 @@ void FileGZ::markClosed() {
 bool FileGZ::discardWrite() {
   const bool owner = lock_ == nullptr || lock_->holdsLock();
   if (owner) {
+    if (lock_ != nullptr) lock_->releaseGuardedFile();
     if (lock_ != nullptr && !lock_->existed()) FileUtils::remove(name_, false);
     if (usesTemp_ && FileOps::exists(tempPath())) FileUtils::remove(tempPath(), true);
   }
@@ -245,6 +246,7 @@ void FileGZ::close() {
   bool renamed = true;
   if (usesTemp_) {
     renamed = false;
+    if (lock_ != nullptr) lock_->releaseGuardedFile();
     for (int attempt = 1; attempt <= kRenameAttempts; ++attempt) {
       if (FileOps::rename(tempPath(), name_, true)) {
         renamed = true;

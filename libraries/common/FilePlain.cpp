@@ -145,6 +145,7 @@ void FilePlain::close() {
   bool renamed = true;
   if (usesTemp_) {
     renamed = false;
+    if (lock_ != nullptr) lock_->releaseGuardedFile();
     for (int attempt = 1; attempt <= kRenameAttempts; ++attempt) {
       if (FileOps::rename(tempPath(), name_, true)) {
         renamed = true;
@@ -180,6 +181,7 @@ void FilePlain::abort() {
   // writer's is touched; a lock held past its expiry and taken over leaves nothing of ours.
   const bool owner = lock_ == nullptr || lock_->holdsLock();
   if (owner) {
+    if (lock_ != nullptr) lock_->releaseGuardedFile();
     if (lock_ != nullptr && !lock_->existed()) FileUtils::remove(name_, false);
     if (usesTemp_) discardTemp();
   }

@@ -160,6 +160,8 @@ bool LockFile::unLock() {
   return removeLockOf(ownToken_) != Removal::kOtherHolder;
 }
 
+void LockFile::releaseGuardedFile() { guardedFile_.close(); }
+
 bool LockFile::holdsLock() const {
   return locked_ && ownerToken_ == ownToken_ && readToken(lockPath()) == ownToken_;
 }

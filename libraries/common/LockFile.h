@@ -40,6 +40,10 @@ class LockFile {
   // has been taken over: the new holder's lock file then stays.
   bool unLock();
   bool unLockIt();
+  // Closes the guarded file held open since lock, keeping the lock. A holder calls it before it
+  // replaces or removes the guarded file under the lock: Windows refuses to do either to a file
+  // that is open.
+  void releaseGuardedFile();
 
   bool isLocked() const { return locked_; }
   // Whether the lock file on disk is still this object's lock. Held past its expiry, a lock

@@ -1,16 +1,17 @@
+// The gzip text file with its lock and work file, as both platforms have it; writers in
+// several processes and writes cut short by a file-size limit are tested in
+// FileGZUnixTest.cpp.
+
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <map>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/Exception.h"
 #include "common/FileGZ.h"
+#include "common/tests/FileGZTestSupport.h"
 #include "common/tests/FileTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -21,38 +22,12 @@ using Zorvat::FileGZ;
 using ZorvatTest::InstantClock;
 using ZorvatTest::kDataLogMode;
 using ZorvatTest::pathExists;
+using ZorvatTest::readAllLines;
 using ZorvatTest::readFile;
+using ZorvatTest::readMembers;
 using ZorvatTest::thrownCode;
 using ZorvatTest::writeFile;
-
-// Writes path as one gzip member per text, made by zlib itself.
-void writeMembers(const std::string& path, const std::vector<std::string>& members) {
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    gzFile out = gzopen(path.c_str(), i == 0 ? "wb" : "ab");
-    ASSERT_NE(nullptr, out);
-    ASSERT_EQ(static_cast<int>(members[i].size()),
-              gzwrite(out, members[i].data(), static_cast<unsigned>(members[i].size())));
-    ASSERT_EQ(Z_OK, gzclose(out));
-  }
-}
-
-// The whole uncompressed content, as zlib reads it.
-std::string readMembers(const std::string& path) {
-  gzFile in = gzopen(path.c_str(), "rb");
-  if (in == nullptr) return "<cannot open>";
-  std::string content;
-  char piece[4096];
-  int count;
-  while ((count = gzread(in, piece, sizeof piece)) > 0) content.append(piece, count);
-  gzclose(in);
-  return count < 0 ? "<damaged>" : content;
-}
-
-std::vector<std::string> readAllLines(FileGZ& file) {
-  std::vector<std::string> lines;
-  while (!file.atEOF()) lines.push_back(file.readLine());
-  return lines;
-}
+using ZorvatTest::writeMembers;
 
 std::string numberedLines(const std::string& prefix, int count) {
   std::string text;
@@ -60,19 +35,7 @@ std::string numberedLines(const std::string& prefix, int count) {
   return text;
 }
 
-class FileGZTest : public testing::Test {
- protected:
-  void SetUp() override { name_ = dir_.file("log.gz"); }
-
-  bool hasLock() const { return pathExists(name_ + ".lock"); }
-  bool hasTemp() const { return pathExists(name_ + ".tmp"); }
-  bool hasOldCopy() const {
-    return pathExists(name_ + ".orig.copy") || pathExists(name_ + ".tmp.orig.copy");
-  }
-
-  ZorvatTest::TempDir dir_;
-  std::string name_;
-};
+class FileGZTest : public ZorvatTest::GzFileTest {};
 
 TEST_F(FileGZTest, OpenRefusesIllegalModes) {
   writeMembers(name_, {"x\n"});
@@ -205,7 +168,7 @@ TEST_F(FileGZTest, AbortKeepsTheTargetAsItWas) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    ::unlink(name_.c_str());
+    std::filesystem::remove(name_);
     if (c.existing) writeMembers(name_, {"old\n"});
     const std::string before = c.existing ? readFile(name_) : "";
     FileGZ file(name_);
@@ -362,108 +325,6 @@ TEST_F(FileGZTest, WorkFileReplacesTheTargetWhileTheLockIsStillHeld) {
   FileGZ second(name_);
   ASSERT_NO_FATAL_FAILURE(ZorvatTest::expectMoveRetriedUnderTheLock(first, second, name_, clock));
   EXPECT_EQ("new\n", readMembers(name_));
-}
-
-TEST_F(FileGZTest, AppendersInTwoProcessesLoseNoLine) {
-  constexpr int kWriters = 2;
-  constexpr int kRounds = 15;
-  writeMembers(name_, {"start\n"});
-  std::vector<pid_t> writers;
-  for (int w = 0; w < kWriters; ++w) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      int code = 0;
-      for (int round = 0; round < kRounds && code == 0; ++round) {
-        for (int attempt = 0;; ++attempt) {
-          try {
-            FileGZ file(name_);
-            file.open(Zorvat::FM_WRITE | Zorvat::FM_APPEND);
-            file.writeLine("writer " + std::to_string(w) + " round " + std::to_string(round));
-            file.close();
-            break;
-          } catch (const FileException& e) {
-            const bool busy = e.getCode() == FileException::FL_IS_LOCKED ||
-                              e.getCode() == FileException::FL_CANNOT_LOCK;
-            if (!busy || attempt > 20000) {
-              // The parent sees only the exit code: say why this writer gave up.
-              std::fprintf(stderr, "writer %d round %d attempt %d: %s\n", w, round, attempt,
-                           e.getDetailedMessage().c_str());
-              code = 1;
-              break;
-            }
-            ::usleep(200);
-          }
-        }
-      }
-      ::_exit(code);
-    }
-    writers.push_back(pid);
-  }
-  for (const pid_t pid : writers) {
-    int status = 0;
-    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  std::map<std::string, int> seen;
-  FileGZ in(name_);
-  in.open(Zorvat::FM_READ);
-  for (const std::string& line : readAllLines(in)) ++seen[line];
-  EXPECT_EQ(1, seen["start"]);
-  for (int w = 0; w < kWriters; ++w) {
-    for (int round = 0; round < kRounds; ++round) {
-      const std::string line = "writer " + std::to_string(w) + " round " + std::to_string(round);
-      EXPECT_EQ(1, seen[line]) << line;
-    }
-  }
-  EXPECT_EQ(static_cast<std::size_t>(1 + kWriters * kRounds), seen.size());
-  EXPECT_FALSE(hasTemp());
-  EXPECT_FALSE(hasLock());
-}
-
-TEST_F(FileGZTest, WriteThatCannotBeStoredKeepsTheOldContent) {
-  // A file-size limit makes the writes fail the way a full disk does; random bytes do not
-  // compress, so the stream outgrows it. Through a work file the old file stays as it was;
-  // written in place, the old lines stay in front of what was written.
-  std::string noise(1 << 20, '\0');
-  std::uint32_t state = 12345;
-  for (char& c : noise) {
-    state = state * 1103515245u + 12345u;
-    c = static_cast<char>(state >> 24);
-  }
-  const struct {
-    const char* name;
-    std::int16_t mode;
-    bool inPlace;
-  } kCases[] = {{"work file", Zorvat::FM_WRITE, false}, {"data-log mode", kDataLogMode, true}};
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    writeMembers(name_, {"old\n"});
-    const std::string before = readFile(name_);
-    const int code = ZorvatTest::exitCodeWithFileSizeLimit(64 * 1024, [&] {
-      try {
-        FileGZ file(name_);
-        file.open(c.mode);
-        file.write(noise);
-        file.close();
-      } catch (const FileException& e) {
-        return e.getCode() == FileException::FL_WRITE ||
-                       e.getCode() == FileException::FL_CANNOT_CLOSE
-                   ? 0
-                   : 2;
-      }
-      return 1;
-    });
-    EXPECT_EQ(0, code) << "1: no failure reported, 2: another failure";
-    if (c.inPlace) {
-      EXPECT_EQ(0u, readMembers(name_).rfind("old\n", 0));
-    } else {
-      EXPECT_EQ(before, readFile(name_));
-    }
-    EXPECT_FALSE(hasTemp());
-    EXPECT_FALSE(hasLock());
-    EXPECT_FALSE(hasOldCopy());
-  }
 }
 
 TEST_F(FileGZTest, CompressAndUncompressConvertAndRefuseToOverwrite) {

@@ -1,32 +1,52 @@
+// The common library's file operations as both platforms have them. Where the platforms give
+// different answers for one case, its row carries both (posix, windows); behaviour only one
+// platform has is tested in FileOpsUnixTest.cpp and win32/FileOpsTest.cpp.
+
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/FileOps.h"
+#include "common/tests/FileTestSupport.h"
 #include "testsupport/TestSupport.h"
+
+#ifdef _WIN32
+#include "common/win32/FileOpsSeam.h"
+#endif
 
 namespace {
 
 using Zorvat::FileOps;
 using ZorvatTest::readFile;
-using ZorvatTest::writeFile;
 
-class FileOpsTest : public testing::Test {
+#ifdef _WIN32
+constexpr bool kWindows = true;
+// A failed rename is tried six times, 2 s apart; the waits are tested in win32/FileOpsTest.cpp
+// and cost no time here.
+struct NoRenameWaits {
+  NoRenameWaits() : saved(Zorvat::FileOpsSeam::pause) {
+    Zorvat::FileOpsSeam::pause = [](unsigned long) {};
+  }
+  ~NoRenameWaits() { Zorvat::FileOpsSeam::pause = saved; }
+  void (*saved)(unsigned long);
+};
+// The system's code for a folder that is not there (ERROR_PATH_NOT_FOUND).
+constexpr std::int64_t kMissingFolderError = 3;
+constexpr char kPathListSeparator = ';';
+#else
+constexpr bool kWindows = false;
+struct NoRenameWaits {};
+constexpr std::int64_t kMissingFolderError = ENOENT;
+constexpr char kPathListSeparator = ':';
+#endif
+
+class FileOpsTest : public ZorvatTest::FolderTest {
  protected:
-  std::string makeFile(const std::string& name, const std::string& content) {
-    const std::string path = dir_.file(name);
-    EXPECT_TRUE(writeFile(path, content)) << path;
-    return path;
-  }
-  static mode_t permissions(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-  }
   std::vector<std::string> names(const std::string& dir, const std::string& pattern) {
     std::vector<std::string> out;
     for (const auto& entry : FileOps::readDir(dir, pattern)) out.push_back(entry.name);
@@ -34,22 +54,35 @@ class FileOpsTest : public testing::Test {
     return out;
   }
 
-  ZorvatTest::TempDir dir_;
+  NoRenameWaits noRenameWaits_;
 };
 
-TEST_F(FileOpsTest, ExistsIgnoresOneTrailingSlashAndRejectsWildcards) {
-  const std::string file = makeFile("plain", "x");
-  const std::string starred = makeFile("a*b", "x");
-  ASSERT_EQ(0, ::mkdir(dir_.file("sub").c_str(), 0755));
-  EXPECT_TRUE(FileOps::exists(file));
-  EXPECT_TRUE(FileOps::exists(dir_.file("sub")));
-  EXPECT_TRUE(FileOps::exists(dir_.file("sub") + "/"));
-  EXPECT_FALSE(FileOps::exists("/"));
-  EXPECT_FALSE(FileOps::exists(""));
-  EXPECT_FALSE(FileOps::exists(starred));
-  EXPECT_FALSE(FileOps::exists(dir_.file("missing")));
-  EXPECT_TRUE(FileOps::isDir(dir_.file("sub") + "/"));
+TEST_F(FileOpsTest, ExistsIgnoresOneTrailingSeparatorAndRejectsWildcards) {
+  const std::string file = makeFile("locked", "x");
+  const std::string sub = makeDir("sub");
+  const struct {
+    std::string path;
+    bool posix;
+    bool windows;
+  } kCases[] = {
+      {file, true, true},
+      {sub, true, true},
+      {sub + "/", true, true},
+      // A backslash is a separator on Windows only; elsewhere it is part of the name.
+      {sub + "\\", false, true},
+      {"/", false, false},
+      {"", false, false},
+      {dir_.file("lock*"), false, false},
+      {dir_.file("lock?d"), false, false},
+      {dir_.file("missing"), false, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(kWindows ? c.windows : c.posix, FileOps::exists(c.path));
+  }
+  EXPECT_TRUE(FileOps::isDir(sub + "/"));
   EXPECT_FALSE(FileOps::isDir(file));
+  EXPECT_FALSE(FileOps::isDir(dir_.file("missing")));
   EXPECT_FALSE(FileOps::isDir(""));
 }
 
@@ -57,7 +90,7 @@ TEST_F(FileOpsTest, ReadDirListsDotEntriesAndHiddenFiles) {
   makeFile(".hidden", "");
   makeFile("a.log", "");
   makeFile("b.txt", "");
-  ASSERT_EQ(0, ::mkdir(dir_.file("d").c_str(), 0755));
+  makeDir("d");
   EXPECT_EQ((std::vector<std::string>{".", "..", ".hidden", "a.log", "b.txt", "d"}),
             names(dir_.path(), "*"));
   EXPECT_EQ(std::vector<std::string>{"a.log"}, names(dir_.path() + "/", "*.log"));
@@ -69,7 +102,24 @@ TEST_F(FileOpsTest, ReadDirListsDotEntriesAndHiddenFiles) {
   EXPECT_EQ(0, FileOps::getLastError());
 
   EXPECT_TRUE(FileOps::readDir(dir_.file("missing"), "*").empty());
-  EXPECT_EQ(ENOENT, FileOps::getLastError());
+  EXPECT_EQ(kMissingFolderError, FileOps::getLastError());
+}
+
+// A pattern chooses by name alone: folders that match are listed too, marked as such.
+TEST_F(FileOpsTest, ReadDirPatternListsFilesAndFoldersApart) {
+  makeFile("a.conf", "x");
+  makeFile("c.txt", "x");
+  makeDir("b.conf");
+  std::vector<std::pair<std::string, int>> conf;
+  for (const auto& entry : FileOps::readDir(dir_.path(), "*.conf")) {
+    conf.emplace_back(entry.name, entry.isFile);
+  }
+  std::sort(conf.begin(), conf.end());
+  EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"a.conf", 1}, {"b.conf", 0}}), conf);
+
+  // Nothing matching is no error.
+  EXPECT_TRUE(FileOps::readDir(dir_.path(), "*.none").empty());
+  EXPECT_EQ(0, FileOps::getLastError());
 }
 
 TEST_F(FileOpsTest, CopyNeverDestroysWhatItWasNotAskedTo) {
@@ -81,9 +131,10 @@ TEST_F(FileOpsTest, CopyNeverDestroysWhatItWasNotAskedTo) {
   EXPECT_TRUE(FileOps::copy(source, target, true));
   EXPECT_EQ(std::string(300000, 's'), readFile(target));
 
-  // Copying a file onto itself must not remove it first.
-  EXPECT_FALSE(FileOps::copy(source, source, true));
-  EXPECT_EQ(300000u, readFile(source).size());
+  // Copying a file onto itself must not remove it first. POSIX refuses; Windows copies beside
+  // the target and renames the copy over it, which keeps the file whole.
+  EXPECT_EQ(kWindows, FileOps::copy(source, source, true));
+  EXPECT_EQ(std::string(300000, 's'), readFile(source));
 
   // A copy that cannot start keeps the target it was to replace.
   EXPECT_FALSE(FileOps::copy(dir_.file("missing"), target, true));
@@ -92,6 +143,12 @@ TEST_F(FileOpsTest, CopyNeverDestroysWhatItWasNotAskedTo) {
   // A missing source leaves no target behind.
   EXPECT_FALSE(FileOps::copy(dir_.file("missing"), dir_.file("new"), true));
   EXPECT_FALSE(FileOps::exists(dir_.file("new")));
+
+  // A copy to a new name makes it; no temporary of any of these copies is left beside it.
+  EXPECT_TRUE(FileOps::copy(source, dir_.file("fresh"), false));
+  EXPECT_EQ(std::string(300000, 's'), readFile(dir_.file("fresh")));
+  EXPECT_EQ((std::vector<std::string>{".", "..", "fresh", "source", "target"}),
+            names(dir_.path(), "*"));
 }
 
 TEST_F(FileOpsTest, RenameRespectsOverwriteFlag) {
@@ -104,61 +161,31 @@ TEST_F(FileOpsTest, RenameRespectsOverwriteFlag) {
   EXPECT_FALSE(FileOps::exists(a));
   EXPECT_EQ(0, FileOps::getLastError());
 
-  EXPECT_FALSE(FileOps::rename(dir_.file("missing"), dir_.file("c"), true));
+  EXPECT_TRUE(FileOps::rename(b, dir_.file("c"), false));
+  EXPECT_EQ("A", readFile(dir_.file("c")));
+
+  EXPECT_FALSE(FileOps::rename(dir_.file("missing"), dir_.file("d"), true));
   EXPECT_NE(0, FileOps::getLastError());
+  EXPECT_FALSE(FileOps::exists(dir_.file("d")));
 }
 
-TEST_F(FileOpsTest, RenameAcrossFileSystemsCopiesThenRemoves) {
-  struct stat here;
-  struct stat shm;
-  ASSERT_EQ(0, ::stat(dir_.path().c_str(), &here));
-  if (::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev || ::access("/dev/shm", W_OK)) {
-    GTEST_SKIP() << "no second writable file system";
+TEST_F(FileOpsTest, WhichPathSkipsEmptyPiecesAndTakesTheFirstFolderThatHasIt) {
+  const std::string one = makeDir("one");
+  const std::string two = makeDir("two");
+  const std::string three = makeDir("three");
+  for (const std::string& tool : {makeFile("two/tool", ""), makeFile("three/tool", "")}) {
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
   }
-  const std::string source = makeFile("moving", "payload");
-  const std::string target = "/dev/shm/zorvat-fileops-" + std::to_string(::getpid());
-  ASSERT_TRUE(FileOps::rename(source, target, true));
-  EXPECT_FALSE(FileOps::exists(source));
-  EXPECT_EQ("payload", readFile(target));
-  ::unlink(target.c_str());
-}
-
-TEST_F(FileOpsTest, WhichPathSkipsEmptyPiecesAndNonExecutables) {
-  ASSERT_EQ(0, ::mkdir(dir_.file("one").c_str(), 0755));
-  ASSERT_EQ(0, ::mkdir(dir_.file("two").c_str(), 0755));
-  const std::string plain = makeFile("one/tool", "#!/bin/sh\n");
-  const std::string runnable = makeFile("two/tool", "#!/bin/sh\n");
-  ASSERT_EQ(0, ::chmod(plain.c_str(), 0644));
-  ASSERT_EQ(0, ::chmod(runnable.c_str(), 0755));
-
-  ZorvatTest::ScopedEnv path("PATH", "::" + dir_.file("one") + ":" + dir_.file("two"));
-  EXPECT_EQ(runnable, FileOps::whichPath("tool"));
+  const std::string sep(1, kPathListSeparator);
+  ZorvatTest::ScopedEnv path("PATH", sep + sep + one + sep + two + sep + three);
+  EXPECT_EQ(two + (kWindows ? "\\" : "/") + "tool", FileOps::whichPath("tool"));
   EXPECT_EQ("", FileOps::whichPath(""));
   EXPECT_EQ("", FileOps::whichPath("no-such-tool"));
   {
-    ZorvatTest::ScopedEnv bin("PATH", "::/bin");
-    EXPECT_EQ("/bin/sh", FileOps::whichPath("sh"));
-  }
-  {
     ZorvatTest::ScopedEnv unset("PATH", std::nullopt);
-    EXPECT_EQ("", FileOps::whichPath("sh"));
+    EXPECT_EQ("", FileOps::whichPath("tool"));
   }
-}
-
-TEST_F(FileOpsTest, AttributesMapToPermissions) {
-  const std::string file = makeFile("f", "x");
-  ASSERT_EQ(0, ::chmod(file.c_str(), 0600));
-  EXPECT_TRUE(FileOps::setFileAttributes(file, Zorvat::FA_READONLY));
-  EXPECT_EQ(0444u, permissions(file));
-  EXPECT_TRUE(FileOps::setFileAttributes(file, Zorvat::FA_NORMAL | Zorvat::FA_READONLY));
-  EXPECT_EQ(0644u, permissions(file));
-  EXPECT_TRUE(FileOps::setFileAttributes(file, Zorvat::FA_HIDDEN));
-  EXPECT_EQ(0644u, permissions(file));
-  EXPECT_FALSE(FileOps::setFileAttributes(file, Zorvat::FA_DIRECTORY));
-  EXPECT_FALSE(FileOps::setFileAttributes(dir_.file("missing"), Zorvat::FA_NORMAL));
-
-  std::string target = "unchanged";
-  EXPECT_FALSE(FileOps::getShortcutTarget(file, target));
 }
 
 TEST_F(FileOpsTest, FileInfoDescribesFilesAndDirectories) {
@@ -167,18 +194,20 @@ TEST_F(FileOpsTest, FileInfoDescribesFilesAndDirectories) {
   ASSERT_TRUE(FileOps::getFileInfo(file, info));
   EXPECT_TRUE(info.exists);
   EXPECT_EQ(5, info.size);
-  EXPECT_EQ(Zorvat::FA_UNIX, info.attributes);
-  EXPECT_EQ('/', info.fullPath.front());
+  EXPECT_EQ(0, info.attributes & Zorvat::FA_DIRECTORY);
+  EXPECT_TRUE(FileOps::isAbsolutePath(info.fullPath)) << info.fullPath;
   EXPECT_GE(info.written.date.year, 2020);
   EXPECT_FALSE(info.written.zone.isSet);
 
   ASSERT_TRUE(FileOps::getFileInfo(dir_.path() + "/.", info));
-  EXPECT_EQ(Zorvat::FA_DIRECTORY, info.attributes);
+  EXPECT_NE(0, info.attributes & Zorvat::FA_DIRECTORY);
 
   info.attributes = 0xffff;
   EXPECT_FALSE(FileOps::getFileInfo(dir_.file("missing"), info));
   EXPECT_FALSE(info.exists);
   EXPECT_EQ(0, info.attributes);
+  EXPECT_FALSE(FileOps::getFileInfo(dir_.file("inf*"), info));
+  EXPECT_FALSE(FileOps::setFileAttributes(dir_.file("missing"), Zorvat::FA_NORMAL));
 
   std::uint64_t freeBytes = 1;
   EXPECT_TRUE(FileOps::getFreeSpace(dir_.path(), freeBytes));
@@ -192,14 +221,34 @@ TEST_F(FileOpsTest, DirectoriesAreMadeAndRemovedOneAtATime) {
   EXPECT_TRUE(FileOps::makeDir(sub));
   EXPECT_TRUE(FileOps::isDir(sub));
   EXPECT_FALSE(FileOps::makeDir(sub));
+  EXPECT_FALSE(FileOps::makeDir(dir_.file("missing/sub")));
   makeFile("sub/f", "");
   EXPECT_FALSE(FileOps::removeDir(sub));
   EXPECT_TRUE(FileOps::remove(sub + "/f"));
+  EXPECT_FALSE(FileOps::remove(sub + "/f"));
   EXPECT_TRUE(FileOps::removeDir(sub));
   EXPECT_FALSE(FileOps::exists(sub));
-  EXPECT_TRUE(FileOps::isAbsolutePath("/x"));
-  EXPECT_FALSE(FileOps::isAbsolutePath("x/y"));
-  EXPECT_FALSE(FileOps::isAbsolutePath(""));
+}
+
+TEST(FileOpsPaths, AbsolutePathsOfEachPlatform) {
+  const struct {
+    const char* path;
+    bool posix;
+    bool windows;
+  } kCases[] = {
+      {"/x", true, false},  // relative to the current drive on Windows
+      {"x/y", false, false},
+      {"", false, false},
+      {"C:\\x", false, true},
+      {"c:/x", false, true},
+      {"C:x", false, false},  // relative to the current folder of drive C
+      {"\\\\host\\share", false, true},
+      {"//host/share", true, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(kWindows ? c.windows : c.posix, FileOps::isAbsolutePath(c.path));
+  }
 }
 
 }  // namespace

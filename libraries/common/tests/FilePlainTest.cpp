@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// The plain text file with its lock and work file, as both platforms have it; writers killed
+// or cut short by a file-size limit are tested in FilePlainUnixTest.cpp.
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,15 +31,9 @@ constexpr std::int16_t kDirectNoLockMode = Zorvat::FM_WRITE | Zorvat::FM_CREATE 
                                            Zorvat::FM_TRUNCATE | Zorvat::FM_DIRECT |
                                            Zorvat::FM_NO_LOCK;  // 0x6e
 
-class FilePlainTest : public testing::Test {
+class FilePlainTest : public ZorvatTest::TextFileTest {
  protected:
-  void SetUp() override { name_ = dir_.file("F"); }
-
-  bool hasLock() const { return pathExists(name_ + ".lock"); }
-  bool hasTemp() const { return pathExists(name_ + ".tmp"); }
-
-  ZorvatTest::TempDir dir_;
-  std::string name_;
+  FilePlainTest() : TextFileTest("F") {}
 };
 
 TEST_F(FilePlainTest, OpenRefusesIllegalModes) {
@@ -271,7 +265,7 @@ TEST_F(FilePlainTest, UnlockedFailedOpenLeavesAnotherWritersWorkFileAlone) {
 TEST_F(FilePlainTest, FailedCopyNeverReplacesTheFile) {
   writeFile(name_, "precious\n");
   // A work-file name that cannot be replaced makes the copy fail.
-  ASSERT_EQ(0, ::mkdir((name_ + ".tmp").c_str(), 0755));
+  ASSERT_TRUE(std::filesystem::create_directory(name_ + ".tmp"));
   writeFile(name_ + ".tmp/occupant", "");
   FilePlain file(name_);
   EXPECT_EQ(FileException::FL_CANNOT_COPY, thrownCode([&] { file.open(Zorvat::FM_WRITE); }));
@@ -283,28 +277,29 @@ TEST_F(FilePlainTest, FailedCopyNeverReplacesTheFile) {
 
 TEST_F(FilePlainTest, FailedMoveKeepsTheWorkFileAndDestructorDoesNotThrow) {
   InstantClock clock;
+  ZorvatTest::Obstacle obstacle;
   writeFile(name_, "old\n");
   {
     FilePlain file(name_);
     file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
     file.writeLine("new");
-    // The name turns into a directory that neither rename nor copy can replace.
-    ASSERT_NO_FATAL_FAILURE(ZorvatTest::blockWithDirectory(name_));
+    // Something the rename cannot replace stands in the way.
+    ASSERT_NO_FATAL_FAILURE(obstacle.placeAt(name_));
     std::string description;
     EXPECT_EQ(FileException::FL_RENAME, thrownCode([&] { file.close(); }, &description));
     EXPECT_EQ("Failed to update the file \"" + name_ + "\"", description);
     EXPECT_EQ("new\n", readFile(name_ + ".tmp"));
     EXPECT_FALSE(hasLock());
   }
-  ZorvatTest::removeBlockingDirectory(name_);
-  ::unlink((name_ + ".tmp").c_str());
+  obstacle.clear();
+  std::filesystem::remove(name_ + ".tmp");
 
   writeFile(name_, "old\n");
   {
     FilePlain file(name_);
     file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
     file.writeLine("new");
-    ASSERT_NO_FATAL_FAILURE(ZorvatTest::blockWithDirectory(name_));
+    ASSERT_NO_FATAL_FAILURE(obstacle.placeAt(name_));
   }  // the destructor's close fails and must not end the program
   EXPECT_EQ("new\n", readFile(name_ + ".tmp"));
   EXPECT_FALSE(hasLock());
@@ -331,46 +326,6 @@ TEST_F(FilePlainTest, DestroyingAnOpenFileCommitsIt) {
     file.writeLine("new");
   }
   EXPECT_EQ("new\n", readFile(name_));
-  EXPECT_FALSE(hasLock());
-  EXPECT_FALSE(hasTemp());
-}
-
-TEST_F(FilePlainTest, WorkFileThatCannotBeFlushedDoesNotReplaceTheFile) {
-  // A file-size limit makes the final flush fail the way a full disk does.
-  writeFile(name_, "old\n");
-  const int code = ZorvatTest::exitCodeWithFileSizeLimit(1000, [this] {
-    try {
-      FilePlain file(name_);
-      file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
-      file.write(std::string(2000, 'n'));  // stays in the stream buffer
-      file.close();
-    } catch (const FileException& e) {
-      return e.getCode() == FileException::FL_FLUSH ? 0 : 2;
-    }
-    return 1;
-  });
-  EXPECT_EQ(0, code) << "1: no failure reported, 2: another failure";
-  EXPECT_EQ("old\n", readFile(name_));
-  EXPECT_FALSE(hasLock());
-  EXPECT_FALSE(hasTemp());
-}
-
-TEST_F(FilePlainTest, DataLogWriteThatCannotBeFlushedIsReported) {
-  // Appended in place, the bytes still in the stream buffer at close are all that is left of
-  // the write; losing them must not pass as success.
-  writeFile(name_, "a\n");
-  const int code = ZorvatTest::exitCodeWithFileSizeLimit(1000, [this] {
-    try {
-      FilePlain log(name_);
-      log.open(kDataLogMode);
-      log.write(std::string(2000, 'n'));
-      log.close();
-    } catch (const FileException& e) {
-      return e.getCode() == FileException::FL_FLUSH ? 0 : 2;
-    }
-    return 1;
-  });
-  EXPECT_EQ(0, code) << "1: no failure reported, 2: another failure";
   EXPECT_FALSE(hasLock());
   EXPECT_FALSE(hasTemp());
 }
@@ -408,47 +363,6 @@ TEST_F(FilePlainTest, WriterWhoseLockWasTakenOverLeavesTheNewWriterAlone) {
     EXPECT_EQ("old\ntaker\n", readFile(name_));
     EXPECT_FALSE(hasLock());
     EXPECT_FALSE(hasTemp());
-  }
-}
-
-TEST_F(FilePlainTest, KilledWriterLeavesTheOldOrTheNewFileNeverAMix) {
-  constexpr int kLines = 3000;
-  auto generation = [](int g) {
-    std::string text;
-    for (int i = 0; i < kLines; ++i) text += "generation " + std::to_string(g) + " line\n";
-    return text;
-  };
-  writeFile(name_, generation(0));
-  for (int round = 0; round < 25; ++round) {
-    SCOPED_TRACE(round);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      try {
-        for (int g = 1;; ++g) {
-          FilePlain file(name_);
-          file.open(Zorvat::FM_WRITE | Zorvat::FM_TRUNCATE);
-          for (int i = 0; i < kLines; ++i)
-            file.writeLine("generation " + std::to_string(g) + " line");
-          file.close();
-        }
-      } catch (...) {
-        ::_exit(3);
-      }
-    }
-    ::usleep(static_cast<useconds_t>(1000 + (round * 7919) % 40000));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
-
-    const std::string content = readFile(name_);
-    const std::size_t first = content.find(" line\n");
-    ASSERT_NE(std::string::npos, first);
-    const int g = std::stoi(content.substr(11, first - 11));
-    EXPECT_EQ(generation(g), content) << "mixed or cut content of generation " << g;
-    // The dead writer's lock would block the next one until it expires.
-    ::unlink((name_ + ".lock").c_str());
   }
 }
 

@@ -1,12 +1,15 @@
+// The common library's file helpers as both platforms have them; links, permission bits and
+// full disks are tested in FileUtilsUnixTest.cpp, thread ids in win32/FileUtilsWinTest.cpp.
+
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/FileUtils.h"
+#include "common/tests/FileTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -14,7 +17,12 @@ namespace {
 using Zorvat::FileUtils;
 using ZorvatTest::pathExists;
 using ZorvatTest::readFile;
-using ZorvatTest::writeFile;
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
 
 struct PathCase {
   const char* path;
@@ -118,21 +126,7 @@ TEST(FileUtilsNames, SeparatorsAndLegalNames) {
   EXPECT_FALSE(FileUtils::isValid(std::string("nul\0", 4)));
 }
 
-class FileUtilsTest : public testing::Test {
- protected:
-  std::string makeFile(const std::string& name, const std::string& content) {
-    const std::string path = dir_.file(name);
-    EXPECT_TRUE(writeFile(path, content)) << path;
-    return path;
-  }
-  std::string makeDir(const std::string& name) {
-    const std::string path = dir_.file(name);
-    EXPECT_EQ(0, ::mkdir(path.c_str(), 0755)) << path;
-    return path;
-  }
-
-  ZorvatTest::TempDir dir_;
-};
+class FileUtilsTest : public ZorvatTest::FolderTest {};
 
 TEST_F(FileUtilsTest, MakeUniquePicksTheFirstFreeNumber) {
   makeFile("run.txt", "");
@@ -203,46 +197,36 @@ TEST_F(FileUtilsTest, FindExeTriesPrefixedNamesBeforePlainOnes) {
     std::string found = "untouched";
     EXPECT_EQ(!c.expected.empty(), FileUtils::findExe(c.name, found, dirs + "/"));
     EXPECT_EQ(c.expected.empty() ? "untouched" : c.expected, found);
-    for (const auto& f : c.files) ::unlink(dir_.file(f).c_str());
+    for (const auto& f : c.files) std::filesystem::remove(dir_.file(f));
   }
 }
 
-TEST_F(FileUtilsTest, RemoveDirRemovesTreesButNeverThroughLinks) {
-  const std::string outside = makeDir("outside");
-  const std::string precious = makeFile("outside/precious", "keep");
+TEST_F(FileUtilsTest, RemoveDirRemovesWholeTreesOnlyWhenAskedTo) {
   const std::string tree = makeDir("tree");
   makeDir("tree/sub");
-  makeFile("tree/sub/f", "");
+  makeDir("tree/sub/deeper");
+  makeFile("tree/sub/deeper/f", "x");
   makeFile("tree/.hidden", "");
-  ASSERT_EQ(0, ::symlink(outside.c_str(), (tree + "/sub/to-outside").c_str()));
-  ASSERT_EQ(0, ::symlink(precious.c_str(), (tree + "/to-file").c_str()));
-  ASSERT_EQ(0, ::symlink(tree.c_str(), (tree + "/sub/loop").c_str()));
-  ASSERT_EQ(0, ::symlink("/nowhere", (tree + "/dangling").c_str()));
+  makeFile("tree/top", "y");
 
   EXPECT_FALSE(FileUtils::removeDir(tree, false, false));  // not empty
-  const std::string link = dir_.file("link-to-outside");
-  ASSERT_EQ(0, ::symlink(outside.c_str(), link.c_str()));
-  EXPECT_FALSE(FileUtils::removeDir(link, true, true));
-  EXPECT_FALSE(FileUtils::removeDir(link + "/", true, true));
-  EXPECT_EQ("keep", readFile(precious));
-
+  EXPECT_TRUE(pathExists(tree + "/sub/deeper/f"));
   EXPECT_TRUE(FileUtils::removeDir(tree, true, true));
   EXPECT_FALSE(pathExists(tree));
-  EXPECT_EQ("keep", readFile(precious));
-  EXPECT_TRUE(pathExists(outside));
-  EXPECT_FALSE(FileUtils::removeDir(precious, true, true));  // not a directory
+
+  const std::string file = makeFile("plain", "keep");
+  EXPECT_FALSE(FileUtils::removeDir(file, true, true));  // not a directory
+  EXPECT_EQ("keep", readFile(file));
+  EXPECT_FALSE(FileUtils::removeDir(dir_.file("missing"), true, true));
 }
 
-TEST_F(FileUtilsTest, FindPlainFilesSearchesTheTreeButNotThroughLinks) {
+TEST_F(FileUtilsTest, FindPlainFilesSearchesTheWholeTree) {
   makeDir("a");
   makeDir("a/b");
   makeFile("top.log", "");
   makeFile("a/one.log", "");
   makeFile("a/b/two.log", "");
   makeFile("a/b/other.txt", "");
-  const std::string outside = makeDir("outside");
-  makeFile("outside/far.log", "");
-  ASSERT_EQ(0, ::symlink(dir_.file("a").c_str(), dir_.file("a/b/loop").c_str()));
 
   std::list<std::string> found = FileUtils::findPlainFilesMatching(dir_.file("a"), "*.log");
   std::vector<std::string> sorted(found.begin(), found.end());
@@ -260,29 +244,29 @@ TEST_F(FileUtilsTest, ReadDirSortedOrdersByNameAndTypeLetter) {
   EXPECT_EQ((std::vector<std::string>{"..", ".", "a-b", "a", "c"}), names);
 }
 
-TEST_F(FileUtilsTest, TempFileNameIsCreatedExclusivelyAndPrivately) {
+TEST_F(FileUtilsTest, TempFileNameIsANewEmptyFileThatIsNeverHandedOutTwice) {
   const std::string first = FileUtils::getTempFileName(dir_.path(), "run", ".tmp");
   ASSERT_FALSE(first.empty());
-  EXPECT_EQ(dir_.file("run-"), first.substr(0, dir_.file("run-").size()));
+  std::string expectedStart = dir_.file("run-");
+  FileUtils::cleanupPath(expectedStart);
+  EXPECT_EQ(expectedStart, first.substr(0, expectedStart.size()));
   EXPECT_EQ("-0.tmp", first.substr(first.size() - 6));
-  struct stat st;
-  ASSERT_EQ(0, ::lstat(first.c_str(), &st));
-  EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_EQ(0600u, st.st_mode & 0777);
-  EXPECT_EQ(0, st.st_size);
+  EXPECT_TRUE(std::filesystem::is_regular_file(first));
+  EXPECT_EQ(0u, std::filesystem::file_size(first));
 
-  // The name just handed out is taken now: the next call gets another one.
+  // The name just handed out is taken now: the next call gets the next number.
   const std::string second = FileUtils::getTempFileName(dir_.path(), "run", ".tmp");
   EXPECT_NE(first, second);
+  EXPECT_EQ("-1.tmp", second.substr(second.size() - 6)) << second;
   EXPECT_TRUE(pathExists(second));
 
-  EXPECT_EQ("", FileUtils::getTempFileName(dir_.file("missing"), "", ""));
+  // A folder under the next name is a name in use as well.
+  std::filesystem::create_directory(first.substr(0, first.size() - 6) + "-2.tmp");
+  const std::string third = FileUtils::getTempFileName(dir_.path(), "run", ".tmp");
+  EXPECT_EQ("-3.tmp", third.substr(third.size() - 6)) << third;
 
-  const std::string defaults = FileUtils::getTempFileName("", "", "");
-  ASSERT_FALSE(defaults.empty());
-  EXPECT_EQ("/tmp/data-", defaults.substr(0, 10));
-  EXPECT_EQ(".temp", defaults.substr(defaults.size() - 5));
-  ::unlink(defaults.c_str());
+  // A folder that does not exist is a failure, not a name in use: no endless search.
+  EXPECT_EQ("", FileUtils::getTempFileName(dir_.file("missing"), "", ""));
 }
 
 TEST_F(FileUtilsTest, WholeFileHelpersRoundTrip) {
@@ -308,25 +292,6 @@ TEST_F(FileUtilsTest, WholeFileHelpersRoundTrip) {
   EXPECT_GE(FileUtils::getLastWrite(path).date.year, 2020);
 }
 
-TEST_F(FileUtilsTest, WritesThatFailOnlyWhenFlushedAreReported) {
-  // A file-size limit makes the write of the buffered bytes fail the way a full disk does.
-  const std::string big = makeFile("big", std::string(2000, 'b'));
-  const std::string saved = dir_.file("saved");
-  const std::string appended = makeFile("appended", "old");
-  const std::string copied = dir_.file("copied");
-  const int failures = ZorvatTest::exitCodeWithFileSizeLimit(1000, [&] {
-    int reported = 0;
-    if (FileUtils::saveFile(saved, std::string(2000, 's'))) reported |= 1;
-    if (FileUtils::appendFile(appended, std::string(2000, 'a'))) reported |= 2;
-    if (Zorvat::FileOps::copy(big, copied, true)) reported |= 4;
-    return reported;
-  });
-  EXPECT_EQ(0, failures) << "bit 1 saveFile, 2 appendFile, 4 copy reported success";
-  EXPECT_FALSE(pathExists(saved));
-  EXPECT_TRUE(pathExists(appended));
-  EXPECT_FALSE(pathExists(copied));
-}
-
 TEST_F(FileUtilsTest, AreEqualFilesComparesEveryBlock) {
   const std::string base = std::string(8192, 'x') + std::string(100, 'y');
   std::string late = base;
@@ -347,12 +312,23 @@ TEST_F(FileUtilsTest, AreEqualFilesComparesEveryBlock) {
   EXPECT_FALSE(FileUtils::areEqualFiles(a, dir_.file("missing")));
 }
 
-TEST_F(FileUtilsTest, RemoveNeedsAnExistingPath) {
+TEST_F(FileUtilsTest, ReadOnlyFileIsRemovedWithForce) {
   const std::string file = makeFile("f", "");
   EXPECT_FALSE(FileUtils::remove(dir_.file("missing"), true));
-  ASSERT_EQ(0, ::chmod(file.c_str(), 0444));
-  EXPECT_TRUE(FileUtils::remove(file, true));
-  EXPECT_FALSE(pathExists(file));
+  EXPECT_FALSE(FileUtils::remove(dir_.file("missing"), false));
+  ASSERT_TRUE(Zorvat::FileOps::setFileAttributes(file, Zorvat::FA_READONLY));
+  // POSIX files have no read-only flag of their own (their mode is no obstacle to removal), so
+  // only Windows refuses here.
+  EXPECT_EQ(!kWindows, FileUtils::remove(file, false));
+  EXPECT_EQ(kWindows, pathExists(file));
+  const std::string again = makeFile("again", "");
+  ASSERT_TRUE(Zorvat::FileOps::setFileAttributes(again, Zorvat::FA_READONLY));
+  EXPECT_TRUE(FileUtils::remove(again, true));
+  EXPECT_FALSE(pathExists(again));
+
+  const std::string writable = makeFile("w", "");
+  EXPECT_TRUE(FileUtils::remove(writable, false));
+  EXPECT_FALSE(pathExists(writable));
 }
 
 }  // namespace

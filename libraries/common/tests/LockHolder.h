@@ -1,5 +1,11 @@
 #pragma once
 
+// Another holder of a named monopoly: a process on POSIX systems, whose record locks exclude
+// other processes only; a thread on Windows (win32/LockHolder.h).
+#ifdef _WIN32
+#include "common/tests/win32/LockHolder.h"
+#else
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -80,3 +86,5 @@ class LockHolder {
 };
 
 }  // namespace ZorvatTest
+
+#endif

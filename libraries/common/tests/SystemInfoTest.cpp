@@ -1,225 +1,102 @@
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// The settings store's rules as both platforms have them: a text file of "key:type=value" lines
+// on POSIX systems (SystemInfoUnixTest.cpp), the registry on Windows (win32/SystemInfoTest.cpp).
+// Each test's store holds the same entries on both, written directly, not through the store.
 
-#include <fstream>
+#include <gtest/gtest.h>
+
+#include <string>
 
 #include "common/SystemInfo.h"
-#include "common/tests/LockHolder.h"
 #include "testsupport/TestSupport.h"
+
+#ifdef _WIN32
+#include "testsupport/win32/TestRegistry.h"
+#endif
 
 namespace {
 
 using Zorvat::SystemInfo;
-using ZorvatTest::pathExists;
-using ZorvatTest::writeFile;
 
-// A store file in a fresh folder that ZORVAT_ENV points at.
-class SystemInfoTest : public testing::Test {
+#ifdef _WIN32
+constexpr bool kWindows = true;
+
+// A product key of the test's own, which ZORVAT_ENV names.
+class SettingsStoreTest : public testing::Test {
  protected:
-  SystemInfoTest() : store_(dir_.file("zorvat.conf")), env_("ZORVAT_ENV", store_) {}
+  bool writeStore(const std::string& lines) const { return product_.setEntries(lines); }
 
-  void writeStore(const std::string& bytes) const {
-    EXPECT_TRUE(writeFile(store_, bytes)) << store_;
-  }
-  // At most 64 KiB, so that a store replaced by a device cannot make the test hang.
-  std::string readStore() const {
-    std::ifstream in(store_, std::ios::binary);
-    std::string bytes(kMaxStoreBytes, '\0');
-    in.read(bytes.data(), kMaxStoreBytes);
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
-  }
-  static constexpr std::streamsize kMaxStoreBytes = 65536;
+  ZorvatTest::TestRegistryKey product_{"HKEY_LOCAL_MACHINE"};
+  ZorvatTest::ScopedEnv env_{"ZORVAT_ENV", product_.path()};
+};
+#else
+constexpr bool kWindows = false;
+
+// A store file in a fresh folder, which ZORVAT_ENV names.
+class SettingsStoreTest : public testing::Test {
+ protected:
+  bool writeStore(const std::string& lines) const { return ZorvatTest::writeFile(store_, lines); }
 
   ZorvatTest::TempDir dir_;
-  std::string store_;
-  ZorvatTest::ScopedEnv env_;
+  std::string store_ = dir_.file("zorvat.conf");
+  ZorvatTest::ScopedEnv env_{"ZORVAT_ENV", store_};
 };
+#endif
 
-TEST_F(SystemInfoTest, ReadsEntriesWithTheStoreLineRules) {
-  writeStore(
-      "# comment\n"
-      "\n"
-      "  Padded:string=  a b  \n"
-      "Key : string=x\n"
-      "Colons:string=a:b=c\n"
-      "Twice:string=first\n"
-      "Twice:string=second\n"
-      "Number:long=12abc\n"
-      "Negative:long=-7\n"
-      "Crlf:string=v\r\n"
-      "Last:string=no line end");
-  struct TextCase {
+TEST_F(SettingsStoreTest, EntriesAreReadOnlyAsTheirOwnType) {
+  ASSERT_TRUE(writeStore("Text:string=C:\\Prog\\\nNumber:long=-7\n"));
+  const struct {
     const char* key;
     int32_t result;
     const char* value;
-  };
-  const TextCase kTexts[] = {
-      {"Padded", 0, "a b"},       {"Key ", 0, "x"},      {"Key", 2, "old"},
-      {"Colons", 0, "a:b=c"},     {"Twice", 0, "first"}, {"Crlf", 0, "v"},
-      {"Last", 0, "no line end"}, {"Number", 3, "old"},  {"# comment", 2, "old"},
+  } kTexts[] = {
+      {"Text", SystemInfo::kDone, "C:\\Prog\\"},
+      {"Number", SystemInfo::kWrongType, "(untouched)"},
+      {"Missing", SystemInfo::kNoKey, "(untouched)"},
   };
   for (const auto& c : kTexts) {
     SCOPED_TRACE(c.key);
-    std::string value = "old";
+    std::string value = "(untouched)";
     EXPECT_EQ(c.result, SystemInfo::getSystemInfo(c.key, value));
     EXPECT_EQ(c.value, value);
   }
-  struct LongCase {
+  const struct {
     const char* key;
     int32_t result;
     long value;
+  } kNumbers[] = {
+      {"Number", SystemInfo::kDone, -7},
+      {"Text", SystemInfo::kWrongType, 99},
+      {"Missing", SystemInfo::kNoKey, 99},
   };
-  const LongCase kLongs[] = {
-      {"Number", 0, 12}, {"Negative", 0, -7}, {"Padded", 3, 99}, {"Missing", 2, 99}};
-  for (const auto& c : kLongs) {
+  for (const auto& c : kNumbers) {
     SCOPED_TRACE(c.key);
     long value = 99;
     EXPECT_EQ(c.result, SystemInfo::getSystemInfo(c.key, value));
     EXPECT_EQ(c.value, value);
   }
-  EXPECT_TRUE(Zorvat::ValueMap.empty());
 }
 
-TEST_F(SystemInfoTest, BadLineMakesWholeStoreUnreadableAndUnchangeable) {
-  const char* kBadLines[] = {"Key:string =x", "Key:int=1",    "no colon at all",
-                             "Key:string",    "Key=string:x", ":"};
-  for (const char* bad : kBadLines) {
-    SCOPED_TRACE(bad);
-    const std::string bytes = std::string("Good:string=g\n") + bad + "\nLater:long=1\n";
-    writeStore(bytes);
-    std::string text;
-    long number = 0;
-    EXPECT_EQ(SystemInfo::kUnreadable, SystemInfo::getSystemInfo("Good", text));
-    EXPECT_EQ(SystemInfo::kUnreadable, SystemInfo::getSystemInfo("Later", number));
-    EXPECT_EQ(SystemInfo::kUnreadable, SystemInfo::setSystemInfo("New", "n"));
-    EXPECT_EQ(bytes, readStore());
-    EXPECT_TRUE(Zorvat::ValueMap.empty());
-  }
-}
-
-TEST_F(SystemInfoTest, SetRewritesSortedStoreWithoutCommentsOrRepeats) {
-  writeStore(
-      "# comment\n"
-      "zeta:string=z\n"
-      "\n"
-      "alpha:long=1\n"
-      "alpha:long=2\n"
-      "mid:string=  m  \n");
-  EXPECT_EQ(SystemInfo::kDone, SystemInfo::setSystemInfo("beta", "b b"));
-  EXPECT_EQ(
-      "alpha:long=1\n"
-      "beta:string=b b\n"
-      "mid:string=m\n"
-      "zeta:string=z\n",
-      readStore());
-  EXPECT_FALSE(pathExists(store_ + ".temp"));
-  EXPECT_TRUE(pathExists(store_ + ".lock"));
-  EXPECT_TRUE(Zorvat::ValueMap.empty());
-}
-
-TEST_F(SystemInfoTest, SetReplacesValueOfSameTypeOnly) {
-  writeStore("count:long=1\nname:string=n\n");
+// A set replaces the value of its key. POSIX refuses to change the entry's type; the registry
+// replaces the value with one of the new type.
+TEST_F(SettingsStoreTest, SetReplacesTheValueOfItsKey) {
+  ASSERT_TRUE(writeStore("count:long=1\nname:string=n\n"));
   EXPECT_EQ(SystemInfo::kDone, SystemInfo::setSystemInfo("count", -42L));
   EXPECT_EQ(SystemInfo::kDone, SystemInfo::setSystemInfo("name", "new"));
-  const std::string after = "count:long=-42\nname:string=new\n";
-  EXPECT_EQ(after, readStore());
-
-  EXPECT_EQ(SystemInfo::kWrongType, SystemInfo::setSystemInfo("count", "text"));
-  EXPECT_EQ(SystemInfo::kWrongType, SystemInfo::setSystemInfo("name", 5L));
-  EXPECT_EQ(after, readStore());
+  EXPECT_EQ(SystemInfo::kDone, SystemInfo::setSystemInfo("added", "a b"));
   long count = 0;
   EXPECT_EQ(SystemInfo::kDone, SystemInfo::getSystemInfo("count", count));
   EXPECT_EQ(-42, count);
-}
+  std::string text;
+  EXPECT_EQ(SystemInfo::kDone, SystemInfo::getSystemInfo("name", text));
+  EXPECT_EQ("new", text);
+  EXPECT_EQ(SystemInfo::kDone, SystemInfo::getSystemInfo("added", text));
+  EXPECT_EQ("a b", text);
 
-TEST_F(SystemInfoTest, SetOnMissingStoreFailsAndCreatesNoStore) {
-  std::string value;
-  EXPECT_EQ(SystemInfo::kUnreadable, SystemInfo::getSystemInfo("Key", value));
-  EXPECT_EQ(SystemInfo::kUnreadable, SystemInfo::setSystemInfo("Key", "v"));
-  EXPECT_FALSE(pathExists(store_));
-  EXPECT_FALSE(pathExists(store_ + ".temp"));
-}
-
-TEST_F(SystemInfoTest, SetIsRefusedAtOnceWhileAnotherProcessHoldsTheLock) {
-  const std::string bytes = "Key:string=old\n";
-  writeStore(bytes);
-  ZorvatTest::LockHolder other(store_ + ".lock");
-  ASSERT_TRUE(other.took());
-  EXPECT_EQ(SystemInfo::kLocked, SystemInfo::setSystemInfo("Key", "new"));
-  EXPECT_EQ(bytes, readStore());
-  std::string value;
-  EXPECT_EQ(SystemInfo::kDone, SystemInfo::getSystemInfo("Key", value)) << "readers take no lock";
-  ASSERT_TRUE(other.relax());
-  EXPECT_EQ(SystemInfo::kDone, SystemInfo::setSystemInfo("Key", "new"));
-}
-
-TEST_F(SystemInfoTest, EntryThatWouldNotReadBackIsRefused) {
-  const std::string bytes = "Key:string=v\n";
-  writeStore(bytes);
-  struct Case {
-    const char* name;
-    std::string key;
-    std::string value;
-  };
-  const Case kCases[] = {
-      {"colon in key", "a:b", "v"},
-      {"equals in key", "a=b", "v"},
-      {"LF in key", "a\nb", "v"},
-      {"CR in key", "a\rb", "v"},
-      {"LF in value", "k", "x\ny:string=z"},
-      {"CR in value", "k", "x\r"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(SystemInfo::kBadEntry, SystemInfo::setSystemInfo(c.key, c.value));
-    EXPECT_EQ(bytes, readStore());
-  }
-  EXPECT_EQ(SystemInfo::kBadEntry, SystemInfo::setSystemInfo("a:", "b", "v", false));
-  std::string value;
-  EXPECT_EQ(SystemInfo::kDone, SystemInfo::getSystemInfo("Key", value));
-}
-
-TEST_F(SystemInfoTest, FailedSaveIsReportedAndLeavesStoreAsItWas) {
-  const std::string bytes = "Key:string=old\n";
-  writeStore(bytes);
-  // A folder in the way of the temporary file: it cannot even be opened.
-  ASSERT_EQ(0, ::mkdir((store_ + ".temp").c_str(), 0755));
-  EXPECT_EQ(SystemInfo::kNotSaved, SystemInfo::setSystemInfo("Key", "new"));
-  EXPECT_EQ(bytes, readStore());
-  EXPECT_TRUE(Zorvat::ValueMap.empty());
-}
-
-TEST_F(SystemInfoTest, FailedWriteRemovesTheTemporaryFile) {
-  if (!pathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const std::string bytes = "Key:string=old\n";
-  writeStore(bytes);
-  // Every write through the temporary name fails for want of space.
-  ASSERT_EQ(0, ::symlink("/dev/full", (store_ + ".temp").c_str()));
-  EXPECT_EQ(SystemInfo::kNotSaved, SystemInfo::setSystemInfo("Key", "new"));
-  EXPECT_EQ(bytes, readStore());
-  EXPECT_FALSE(pathExists(store_ + ".temp"));
-}
-
-TEST_F(SystemInfoTest, ComposedKeyJoinsKeyAndName) {
-  writeStore("Key:string=v\n");
-  EXPECT_EQ(SystemInfo::kDone, SystemInfo::setSystemInfo("Dir", "Name", "x", true));
-  EXPECT_EQ(SystemInfo::kDone, SystemInfo::setSystemInfo("Level", "Max", 3L, false));
-  EXPECT_EQ("DirName:string=x\nKey:string=v\nLevelMax:long=3\n", readStore());
-  long level = 0;
-  EXPECT_EQ(SystemInfo::kDone, SystemInfo::getSystemInfo("Level", "Max", level, false));
-  EXPECT_EQ(3, level);
-}
-
-TEST_F(SystemInfoTest, StorePathKeepsLastValueOfVariable) {
-  writeStore("Key:string=v\n");
-  std::string value;
-  ASSERT_EQ(SystemInfo::kDone, SystemInfo::getSystemInfo("Key", value));
-  EXPECT_EQ(store_, Zorvat::ConfigFile);
-  ZorvatTest::ScopedEnv unset("ZORVAT_ENV", std::nullopt);
-  EXPECT_EQ(SystemInfo::kDone, SystemInfo::getSystemInfo("Key", value));
-  EXPECT_EQ(store_, Zorvat::ConfigFile);
+  const int32_t typeChange = kWindows ? SystemInfo::kDone : SystemInfo::kWrongType;
+  EXPECT_EQ(typeChange, SystemInfo::setSystemInfo("count", "text"));
+  EXPECT_EQ(typeChange, SystemInfo::getSystemInfo("count", text));
+  EXPECT_EQ(typeChange, SystemInfo::setSystemInfo("name", 5L));
+  EXPECT_EQ(typeChange, SystemInfo::getSystemInfo("name", count));
 }
 
 TEST(SystemInfoEnv, GetEnvCopiesOnlyVariablesThatAreSet) {

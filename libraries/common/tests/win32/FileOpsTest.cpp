@@ -1,6 +1,7 @@
-// The common library's file operations on Windows: existence on attributes alone, listings
-// with patterns, renames tried again, shortcuts made here with the shell's link object, and
-// the components of system-style paths.
+// The common library's file operations where only Windows has the case: existence on
+// attributes alone, drives, file flags, renames tried again, shortcuts made here with the
+// shell's link object, long names and the components of system-style paths. What both
+// platforms share is tested in ../FileOpsTest.cpp.
 
 // clang-format off
 #include <windows.h>
@@ -9,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <list>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,6 @@
 
 namespace {
 
-using Zorvat::DirEntryT;
 using Zorvat::FileInfoT;
 using Zorvat::FileOps;
 using Zorvat::FileOpsSeam;
@@ -36,11 +34,6 @@ class FileOpsWindows : public ::testing::Test {
   std::string file(const std::string& name) const { return dir_.path() + "\\" + name; }
   bool write(const std::string& name, const std::string& content) const {
     return ZorvatTest::writeFile(file(name), content);
-  }
-  std::vector<std::string> namesIn() const {
-    std::vector<std::string> names;
-    for (const DirEntryT& entry : FileOps::readDir(dir_.path(), "*")) names.push_back(entry.name);
-    return names;
   }
 
   ZorvatTest::TempDir dir_;
@@ -61,25 +54,12 @@ TEST_F(FileOpsWindows, ExistenceNeedsOnlyTheAttributes) {
   EXPECT_TRUE(FileOps::getFileInfo(file("locked"), info));
   EXPECT_EQ(7, info.size);
 
-  struct Case {
-    std::string path;
-    bool exists;
-  } const cases[] = {
-      {file("dir") + "\\", true},
-      {file("dir"), true},
-      {file("dir") + "/", true},
-      {windowsFolder().substr(0, 2), true},
-      {windowsFolder().substr(0, 3), true},
-      {file("missing"), false},
-      {file("lock*"), false},
-      {"", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.exists, FileOps::exists(c.path)) << c.path;
+  // A drive exists with or without its root folder's backslash.
+  for (const std::string& drive : {windowsFolder().substr(0, 2), windowsFolder().substr(0, 3)}) {
+    EXPECT_TRUE(FileOps::exists(drive)) << drive;
+    EXPECT_TRUE(FileOps::isDir(drive)) << drive;
   }
   EXPECT_TRUE(FileOps::isDir(file("dir") + "\\"));
-  EXPECT_FALSE(FileOps::isDir(file("locked")));
-  EXPECT_FALSE(FileOps::isDir(""));
 }
 
 TEST_F(FileOpsWindows, FileInfoGivesFlagsSizesAndTimes) {
@@ -105,41 +85,6 @@ TEST_F(FileOpsWindows, FileInfoGivesFlagsSizesAndTimes) {
   EXPECT_NE(0, info.attributes & Zorvat::FA_DIRECTORY);
   EXPECT_FALSE(FileOps::getFileInfo(file("nope"), info));
   EXPECT_FALSE(info.exists);
-}
-
-TEST_F(FileOpsWindows, ReadDirListsWhatThePatternMatches) {
-  ASSERT_TRUE(write("a.conf", "x"));
-  ASSERT_TRUE(write("c.txt", "x"));
-  ASSERT_TRUE(FileOps::makeDir(file("b.conf")));
-  std::list<DirEntryT> conf = FileOps::readDir(dir_.path(), "*.conf");
-  conf.sort([](const DirEntryT& a, const DirEntryT& b) { return a.name < b.name; });
-  ASSERT_EQ(2u, conf.size());
-  EXPECT_EQ("a.conf", conf.front().name);
-  EXPECT_EQ(1, conf.front().isFile);
-  EXPECT_EQ("b.conf", conf.back().name);
-  EXPECT_EQ(0, conf.back().isFile);
-
-  std::vector<std::string> all = namesIn();
-  std::sort(all.begin(), all.end());
-  EXPECT_EQ((std::vector<std::string>{".", "..", "a.conf", "b.conf", "c.txt"}), all);
-  EXPECT_TRUE(FileOps::readDir(dir_.path(), "*.none").empty());
-  EXPECT_EQ(0, FileOps::getLastError());
-  EXPECT_TRUE(FileOps::readDir(file("missing"), "*").empty());
-}
-
-TEST_F(FileOpsWindows, CopyGoesThroughATemporaryAndRespectsOverwrite) {
-  ASSERT_TRUE(write("src", "new"));
-  ASSERT_TRUE(write("dst", "old"));
-  EXPECT_FALSE(FileOps::copy(file("src"), file("dst"), false));
-  EXPECT_EQ("old", ZorvatTest::readFile(file("dst")));
-  EXPECT_TRUE(FileOps::copy(file("src"), file("dst"), true));
-  EXPECT_EQ("new", ZorvatTest::readFile(file("dst")));
-  EXPECT_FALSE(FileOps::copy(file("missing"), file("dst"), true));
-  EXPECT_EQ("new", ZorvatTest::readFile(file("dst")));
-  EXPECT_TRUE(FileOps::copy(file("src"), file("fresh"), false));
-  std::vector<std::string> names = namesIn();
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ((std::vector<std::string>{".", "..", "dst", "fresh", "src"}), names);
 }
 
 // Another process holding the source is waited for: six tries in all, 2 s apart.
@@ -174,19 +119,16 @@ class FileOpsRename : public FileOpsWindows {
   void (*saved_)(unsigned long) = nullptr;
 };
 
-TEST_F(FileOpsRename, ReplacesTheTargetOnlyWithOverwrite) {
+TEST_F(FileOpsRename, WaitsOnlyAfterAFailedTry) {
   ASSERT_TRUE(write("a", "A"));
   ASSERT_TRUE(write("b", "B"));
   EXPECT_TRUE(FileOps::rename(file("a"), file("b"), true));
-  EXPECT_EQ(0, FileOps::getLastError());
-  EXPECT_EQ("A", ZorvatTest::readFile(file("b")));
-  EXPECT_FALSE(FileOps::exists(file("a")));
   EXPECT_TRUE(pauses_.empty());
 
+  // A target that is there and may not be replaced fails every try.
   ASSERT_TRUE(write("c", "C"));
   EXPECT_FALSE(FileOps::rename(file("c"), file("b"), false));
   EXPECT_NE(0, FileOps::getLastError());
-  EXPECT_EQ("A", ZorvatTest::readFile(file("b")));
   EXPECT_EQ((std::vector<unsigned long>(5, 2000)), pauses_);
 }
 

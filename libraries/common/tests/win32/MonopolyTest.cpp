@@ -1,6 +1,7 @@
-// The named form of Monopoly on Windows: a named mutex whose existence marks the lock as held.
-// Mutex names are system-wide, so two objects of one process stand for two processes; each
-// test's names carry the process id, so that test processes running side by side never meet.
+// The named form of Monopoly where only Windows has the case: a named mutex whose existence marks
+// the lock as held, taken by one thread, excluding other objects of the same process. Mutex
+// names are system-wide; each test's names carry the process id, so that test processes running
+// side by side never meet. What both platforms share is tested in ../MonopolyTest.cpp.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -31,36 +32,8 @@ TEST(NamedMonopolyWindows, SlashAndBackslashNameOneLock) {
   EXPECT_TRUE(backslash.relax());
 }
 
-TEST(NamedMonopolyWindows, NestedLevelsKeepOthersOutUntilTheLastRelax) {
-  Monopoly holder(uniqueName("nested"));
-  Monopoly other(uniqueName("nested"));
-  ASSERT_TRUE(holder.enforce());
-  ASSERT_TRUE(holder.enforce());
-  EXPECT_TRUE(holder.relax());
-  EXPECT_FALSE(other.enforce());
-  EXPECT_TRUE(holder.relax());
-  EXPECT_TRUE(other.enforce());
-  EXPECT_TRUE(other.relax());
-  // A free lock relaxes with success and stays free.
-  EXPECT_TRUE(holder.relax());
-  EXPECT_TRUE(holder.enforce());
-  EXPECT_TRUE(holder.relax());
-}
-
-TEST(NamedMonopolyWindows, HeldLockIsNeverWaitedFor) {
-  Monopoly holder(uniqueName("held"));
-  Monopoly other(uniqueName("held"));
-  ASSERT_TRUE(holder.enforce());
-  for (const std::uint64_t timeoutMs : {0u, 25u}) {
-    SCOPED_TRACE(timeoutMs);
-    EXPECT_FALSE(other.enforce(timeoutMs));
-  }
-  bool busy = true;
-  EXPECT_FALSE(other.tryEnforce(busy));
-  EXPECT_TRUE(busy) << "untouched";
-  EXPECT_FALSE(holder.tryEnforce(busy)) << "the named form has no try";
-  EXPECT_TRUE(holder.relax());
-
+// Without a name there is no mutex to make: nothing can be held.
+TEST(NamedMonopolyWindows, EmptyNameIsNeverHeld) {
   Monopoly unnamed("");
   EXPECT_FALSE(unnamed.enforce());
   EXPECT_FALSE(unnamed.enforce(25));

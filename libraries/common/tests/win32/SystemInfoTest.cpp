@@ -1,6 +1,8 @@
-// The settings store of the Windows build against Wine's real registry. The product key of
-// each test is a key of its own below HKEY_LOCAL_MACHINE that ZORVAT_ENV names; the fixtures
-// are written and read directly, not through the store.
+// The settings store of the Windows build against Wine's real registry, where only the registry
+// has the case (registry types, references, hives, 32-bit views); the rules both platforms
+// share are in ../SystemInfoTest.cpp. The product key of each test is a key of its own below
+// HKEY_LOCAL_MACHINE that ZORVAT_ENV names; the fixtures are written and read directly, not
+// through the store.
 
 #include <gtest/gtest.h>
 
@@ -68,12 +70,10 @@ TEST_F(SettingsStore, ProductKeyIsTheEnvironmentsKeyWhenItExists) {
 }
 
 TEST_F(SettingsStore, SettingsAreReadByTheirRegistryType) {
-  ASSERT_TRUE(product_.setString("", "Text", "C:\\Prog\\"));
   ASSERT_TRUE(product_.setRaw("", "WithNuls", kText, std::string("abc\0\0", 5)));
   ASSERT_TRUE(product_.setRaw("", "Expandable", kExpandable, std::string("%TEMP%\0", 7)));
   ASSERT_TRUE(product_.setRaw("", "List", kTextList, std::string("a\0b\0\0", 5)));
   ASSERT_TRUE(product_.setRaw("", "Long", kText, std::string(300, 'x')));
-  ASSERT_TRUE(product_.setDWord("", "Number", 3));
   ASSERT_TRUE(product_.setRaw("", "Binary", 3, "xy"));
 
   struct Case {
@@ -82,14 +82,11 @@ TEST_F(SettingsStore, SettingsAreReadByTheirRegistryType) {
     std::string text;
   };
   const Case kCases[] = {
-      {"Text", SystemInfo::kDone, "C:\\Prog\\"},
       {"WithNuls", SystemInfo::kDone, "abc"},
       {"Expandable", SystemInfo::kDone, "%TEMP%"},
       {"List", SystemInfo::kDone, std::string("a\0b", 3)},
       {"Long", SystemInfo::kDone, std::string(300, 'x')},
-      {"Number", SystemInfo::kWrongType, "(untouched)"},
       {"Binary", SystemInfo::kWrongType, "(untouched)"},
-      {"Missing", SystemInfo::kNoKey, "(untouched)"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -99,13 +96,9 @@ TEST_F(SettingsStore, SettingsAreReadByTheirRegistryType) {
   }
 
   long number = -1;
-  EXPECT_EQ(SystemInfo::kDone, SystemInfo::getSystemInfo("Number", number));
-  EXPECT_EQ(3, number);
-  EXPECT_EQ(SystemInfo::kWrongType, SystemInfo::getSystemInfo("Text", number));
-  EXPECT_EQ(SystemInfo::kNoKey, SystemInfo::getSystemInfo("Missing", number));
   // A value too long to be a number cannot be read as one.
   EXPECT_EQ(SystemInfo::kNoKey, SystemInfo::getSystemInfo("Long", number));
-  EXPECT_EQ(3, number);
+  EXPECT_EQ(-1, number);
 
   std::string text;
   EXPECT_EQ(SystemInfo::kNoKey,
