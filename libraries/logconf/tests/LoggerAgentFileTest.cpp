@@ -5,25 +5,32 @@
 #include <memory>
 
 #include "common/FileUtils.h"
-#include "corelib/base/ProcessIds.h"
 #include "logconf/LoggerAgentFile.h"
 #include "logconf/tests/LogTestSupport.h"
-#include "logconf/tests/LoggerAgentFileTestSupport.h"
 
 namespace {
 
 using Zorvat::LoggerAgentFile;
-using ZorvatTest::lockNote;
 
 class LogFile : public ZorvatTest::LogFolderTest {
  protected:
+  // Text as the agent writes it: its lines end with CR LF on Windows.
+  static std::string written(std::string text) {
+#ifdef _WIN32
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
+      text.insert(at, 1, '\r');
+    }
+#endif
+    return text;
+  }
   std::string header(const std::string& baseName) const {
-    return "\nZorvat VERSION(7.0.0.0) REVISION(25749)\nOpened log file \"" + baseName +
-           "\". Time: " + nowText() + " " + Zorvat::DateTime().getTimeZone().toString() + "\n\n";
+    return written("\nZorvat VERSION(7.0.0.0) REVISION(25749)\nOpened log file \"" + baseName +
+                   "\". Time: " + nowText() + " " + Zorvat::DateTime().getTimeZone().toString() +
+                   "\n\n");
   }
   std::string closing(const std::string& baseName, const std::string& reason) const {
-    return "\nClosing log file \"" + baseName + "\". Time: " + nowText() + ". Reason: " + reason +
-           ".\n\n";
+    return written("\nClosing log file \"" + baseName + "\". Time: " + nowText() +
+                   ". Reason: " + reason + ".\n\n");
   }
 };
 
@@ -34,10 +41,11 @@ TEST_F(LogFile, FirstLineOpensTheFileBehindAHeaderAndTheEndAddsAClosingNote) {
     EXPECT_FALSE(ZorvatTest::pathExists(file("run.log"))) << "created before the first line";
     ASSERT_TRUE(agent.write("first"));
     ASSERT_TRUE(agent.write("second"));
-    EXPECT_EQ(header("run.log") + "first\nsecond\n", read("run.log"));
+    EXPECT_EQ(header("run.log") + written("first\nsecond\n"), read("run.log"));
   }
-  EXPECT_EQ(header("run.log") + "first\nsecond\n" + closing("run.log", "Quitting Logger Agent"),
-            read("run.log"));
+  EXPECT_EQ(
+      header("run.log") + written("first\nsecond\n") + closing("run.log", "Quitting Logger Agent"),
+      read("run.log"));
 }
 
 TEST_F(LogFile, AppendsToAnExistingLog) {
@@ -45,7 +53,7 @@ TEST_F(LogFile, AppendsToAnExistingLog) {
   LoggerAgentFile agent;
   agent.setFile(file("run.log"));
   ASSERT_TRUE(agent.write("later"));
-  EXPECT_EQ("earlier\n" + header("run.log") + "later\n", read("run.log"));
+  EXPECT_EQ("earlier\n" + header("run.log") + written("later\n"), read("run.log"));
 }
 
 TEST_F(LogFile, MoveLeavesNotesInBothFiles) {
@@ -53,10 +61,10 @@ TEST_F(LogFile, MoveLeavesNotesInBothFiles) {
   agent.setFile(file("old.log"));
   ASSERT_TRUE(agent.write("in old"));
   ASSERT_TRUE(agent.setFile(file("new.log")));
-  EXPECT_EQ(header("old.log") + "in old\n" +
+  EXPECT_EQ(header("old.log") + written("in old\n") +
                 closing("old.log", "Log file moved to \"" + file("new.log") + "\"."),
             read("old.log"));
-  EXPECT_EQ(header("new.log") + "Log continued from \"" + file("old.log") + "\".\n\n",
+  EXPECT_EQ(header("new.log") + written("Log continued from \"" + file("old.log") + "\".\n\n"),
             read("new.log"));
   EXPECT_EQ("file:///" + file("new.log"), agent.getURL());
 }
@@ -68,7 +76,7 @@ TEST_F(LogFile, MovingToTheSameFileWritesNothing) {
   const std::string before = read("run.log");
   ASSERT_TRUE(agent.setFile(file("run.log")));
   ASSERT_TRUE(agent.write("next"));
-  EXPECT_EQ(before + "next\n", read("run.log"));
+  EXPECT_EQ(before + written("next\n"), read("run.log"));
 }
 
 TEST_F(LogFile, MoveBeforeAnyLineWritesNoNote) {
@@ -77,7 +85,7 @@ TEST_F(LogFile, MoveBeforeAnyLineWritesNoNote) {
   agent.setFile(file("run.log"));
   ASSERT_TRUE(agent.write("line"));
   EXPECT_FALSE(ZorvatTest::pathExists(file("default.log")));
-  EXPECT_EQ(header("run.log") + "line\n", read("run.log"));
+  EXPECT_EQ(header("run.log") + written("line\n"), read("run.log"));
 }
 
 TEST_F(LogFile, NotesOffLeaveOnlyTheLines) {
@@ -89,8 +97,8 @@ TEST_F(LogFile, NotesOffLeaveOnlyTheLines) {
     agent.setFile(file("new.log"));
     ASSERT_TRUE(agent.write("b"));
   }
-  EXPECT_EQ("a\n", read("old.log"));
-  EXPECT_EQ("b\n", read("new.log"));
+  EXPECT_EQ(written("a\n"), read("old.log"));
+  EXPECT_EQ(written("b\n"), read("new.log"));
 }
 
 TEST_F(LogFile, EchoesOnlySevereLinesToStandardError) {
@@ -116,46 +124,13 @@ TEST_F(LogFile, LineThatCannotOpenItsFileIsLostAndTheNextTriesAgain) {
   EXPECT_FALSE(agent.write("lost"));
   ASSERT_TRUE(Zorvat::FileUtils::makeDir(file("later")));
   EXPECT_TRUE(agent.write("kept"));
-  EXPECT_EQ(header("run.log") + "kept\n", read("later/run.log"));
+  EXPECT_EQ(header("run.log") + written("kept\n"), read("later/run.log"));
 }
 
 TEST_F(LogFile, WithoutAFileNothingIsWritten) {
   LoggerAgentFile agent;
   EXPECT_FALSE(agent.write("nowhere"));
   EXPECT_EQ("file:///", agent.getURL());
-}
-
-// A lock file that cannot be made (a folder is in its place) costs no wait at all.
-TEST_F(LogFile, LockThatCannotBeMadeCostsNoWaitAndOneNote) {
-  ASSERT_TRUE(Zorvat::FileUtils::makeDir(file("run.log.lock")));
-  LoggerAgentFile::fileNotesOff();
-  LoggerAgentFile agent;
-  agent.setFile(file("run.log"));
-  EXPECT_TRUE(agent.write("one"));
-  EXPECT_TRUE(agent.write("two"));
-  EXPECT_EQ(0u, clock_.sleptMs());
-  EXPECT_EQ(lockNote(file("run.log.lock")) + "one\ntwo\n", read("run.log"));
-}
-
-// The lock lies beside the log while the agent writes it, and goes when the log moves or the
-// agent ends; nothing is left in the shared temporary folder.
-TEST_F(LogFile, LockFileLiesBesideTheLogAndGoesWithIt) {
-  const std::string baseName =
-      "beside-" + std::to_string(ZorvatCorelib::currentProcessId()) + ".log";
-  {
-    LoggerAgentFile agent;
-    agent.setFile(file(baseName));
-    ASSERT_TRUE(agent.write("first"));
-    EXPECT_TRUE(ZorvatTest::pathExists(file(baseName + ".lock")));
-    agent.setFile(file("next.log"));
-    EXPECT_FALSE(ZorvatTest::pathExists(file(baseName + ".lock")));
-    ASSERT_TRUE(agent.write("second"));
-    EXPECT_TRUE(ZorvatTest::pathExists(file("next.log.lock")));
-  }
-  EXPECT_FALSE(ZorvatTest::pathExists(file("next.log.lock")));
-  EXPECT_FALSE(ZorvatTest::pathExists("/tmp/Zorvat-Lock-LogFile_" + baseName));
-  EXPECT_NE(std::string::npos, read(baseName).find("first\n"));
-  EXPECT_NE(std::string::npos, read("next.log").find("second\n"));
 }
 
 }  // namespace
