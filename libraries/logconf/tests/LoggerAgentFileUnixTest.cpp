@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/FileUtils.h"
 #include "common/Monopoly.h"
 #include "corelib/base/ProcessIds.h"
 #include "logconf/LoggerAgentFile.h"
