@@ -1,6 +1,9 @@
 #include "services/FileRegistry.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
+#include <string>
 
 #include "corelib/base/EnvTools.h"
 #include "corelib/base/Exception.h"
@@ -28,6 +31,24 @@ constexpr unsigned long long kLockTimeoutMs = 10000;
 constexpr int kTypeCount = 7;
 const char* const kTypeNames[kTypeCount] = {"string", "int32",  "uint32", "int64",
                                             "uint64", "double", "list"};
+
+// Whether a key component would name the value file of its parent key. Windows' file systems
+// do not tell case apart, so there "INT32" names the file "int32" as well.
+bool namesValueFile(const std::string& part) {
+  for (const char* name : kTypeNames) {
+#ifdef _WIN32
+    const std::size_t length = std::char_traits<char>::length(name);
+    if (part.size() == length && std::equal(part.begin(), part.end(), name, [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+      return true;
+    }
+#else
+    if (part == name) return true;
+#endif
+  }
+  return false;
+}
 
 // The environment root, read at the first getRootDir. Guarded by LocalLock.
 std::string EnvironmentRoot;
@@ -125,9 +146,7 @@ bool FileRegistry::isUsableKey(const std::string& normalised) {
     // What normalisation leaves of "." and ".." would name the root or leave the tree.
     if (part == "." || part == "..") return false;
     // A key directory named like a type would be the value file of its parent key.
-    for (const char* name : kTypeNames) {
-      if (part == name) return false;
-    }
+    if (namesValueFile(part)) return false;
   }
   return true;
 }

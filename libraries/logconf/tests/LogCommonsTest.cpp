@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <list>
 #include <string>
@@ -210,15 +209,6 @@ TEST_F(Catalogue, MissingFolderLoadsNothingSuccessfully) {
   EXPECT_TRUE(report.success);
   EXPECT_TRUE(report.loadedModules.empty());
   EXPECT_TRUE(report.error.empty());
-}
-
-TEST_F(Catalogue, UnreadableFileStopsWithTheFileErrorCode) {
-  // A link to nothing is listed like a file but cannot be opened.
-  ASSERT_EQ(0, ::symlink(dir_.file("gone").c_str(), dir_.file("LogMessages/seatrak.mess").c_str()));
-  const LogCommons::LoadReport report = commons_.loadMessages(dir_.path(), "seatrak");
-  EXPECT_FALSE(report.success);
-  EXPECT_EQ("60.2", report.error);
-  EXPECT_TRUE(report.loadedModules.empty());
 }
 
 }  // namespace

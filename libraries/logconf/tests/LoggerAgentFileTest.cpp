@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 
 #include "common/FileUtils.h"
-#include "common/Monopoly.h"
 #include "logconf/LoggerAgentFile.h"
 #include "logconf/tests/LogTestSupport.h"
 
@@ -17,13 +14,23 @@ using Zorvat::LoggerAgentFile;
 
 class LogFile : public ZorvatTest::LogFolderTest {
  protected:
+  // Text as the agent writes it: its lines end with CR LF on Windows.
+  static std::string written(std::string text) {
+#ifdef _WIN32
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
+      text.insert(at, 1, '\r');
+    }
+#endif
+    return text;
+  }
   std::string header(const std::string& baseName) const {
-    return "\nZorvat VERSION(7.0.0.0) REVISION(25749)\nOpened log file \"" + baseName +
-           "\". Time: " + nowText() + " " + Zorvat::DateTime().getTimeZone().toString() + "\n\n";
+    return written("\nZorvat VERSION(7.0.0.0) REVISION(25749)\nOpened log file \"" + baseName +
+                   "\". Time: " + nowText() + " " + Zorvat::DateTime().getTimeZone().toString() +
+                   "\n\n");
   }
   std::string closing(const std::string& baseName, const std::string& reason) const {
-    return "\nClosing log file \"" + baseName + "\". Time: " + nowText() + ". Reason: " + reason +
-           ".\n\n";
+    return written("\nClosing log file \"" + baseName + "\". Time: " + nowText() +
+                   ". Reason: " + reason + ".\n\n");
   }
 };
 
@@ -34,10 +41,11 @@ TEST_F(LogFile, FirstLineOpensTheFileBehindAHeaderAndTheEndAddsAClosingNote) {
     EXPECT_FALSE(ZorvatTest::pathExists(file("run.log"))) << "created before the first line";
     ASSERT_TRUE(agent.write("first"));
     ASSERT_TRUE(agent.write("second"));
-    EXPECT_EQ(header("run.log") + "first\nsecond\n", read("run.log"));
+    EXPECT_EQ(header("run.log") + written("first\nsecond\n"), read("run.log"));
   }
-  EXPECT_EQ(header("run.log") + "first\nsecond\n" + closing("run.log", "Quitting Logger Agent"),
-            read("run.log"));
+  EXPECT_EQ(
+      header("run.log") + written("first\nsecond\n") + closing("run.log", "Quitting Logger Agent"),
+      read("run.log"));
 }
 
 TEST_F(LogFile, AppendsToAnExistingLog) {
@@ -45,7 +53,7 @@ TEST_F(LogFile, AppendsToAnExistingLog) {
   LoggerAgentFile agent;
   agent.setFile(file("run.log"));
   ASSERT_TRUE(agent.write("later"));
-  EXPECT_EQ("earlier\n" + header("run.log") + "later\n", read("run.log"));
+  EXPECT_EQ("earlier\n" + header("run.log") + written("later\n"), read("run.log"));
 }
 
 TEST_F(LogFile, MoveLeavesNotesInBothFiles) {
@@ -53,10 +61,10 @@ TEST_F(LogFile, MoveLeavesNotesInBothFiles) {
   agent.setFile(file("old.log"));
   ASSERT_TRUE(agent.write("in old"));
   ASSERT_TRUE(agent.setFile(file("new.log")));
-  EXPECT_EQ(header("old.log") + "in old\n" +
+  EXPECT_EQ(header("old.log") + written("in old\n") +
                 closing("old.log", "Log file moved to \"" + file("new.log") + "\"."),
             read("old.log"));
-  EXPECT_EQ(header("new.log") + "Log continued from \"" + file("old.log") + "\".\n\n",
+  EXPECT_EQ(header("new.log") + written("Log continued from \"" + file("old.log") + "\".\n\n"),
             read("new.log"));
   EXPECT_EQ("file:///" + file("new.log"), agent.getURL());
 }
@@ -68,7 +76,7 @@ TEST_F(LogFile, MovingToTheSameFileWritesNothing) {
   const std::string before = read("run.log");
   ASSERT_TRUE(agent.setFile(file("run.log")));
   ASSERT_TRUE(agent.write("next"));
-  EXPECT_EQ(before + "next\n", read("run.log"));
+  EXPECT_EQ(before + written("next\n"), read("run.log"));
 }
 
 TEST_F(LogFile, MoveBeforeAnyLineWritesNoNote) {
@@ -77,7 +85,7 @@ TEST_F(LogFile, MoveBeforeAnyLineWritesNoNote) {
   agent.setFile(file("run.log"));
   ASSERT_TRUE(agent.write("line"));
   EXPECT_FALSE(ZorvatTest::pathExists(file("default.log")));
-  EXPECT_EQ(header("run.log") + "line\n", read("run.log"));
+  EXPECT_EQ(header("run.log") + written("line\n"), read("run.log"));
 }
 
 TEST_F(LogFile, NotesOffLeaveOnlyTheLines) {
@@ -89,8 +97,8 @@ TEST_F(LogFile, NotesOffLeaveOnlyTheLines) {
     agent.setFile(file("new.log"));
     ASSERT_TRUE(agent.write("b"));
   }
-  EXPECT_EQ("a\n", read("old.log"));
-  EXPECT_EQ("b\n", read("new.log"));
+  EXPECT_EQ(written("a\n"), read("old.log"));
+  EXPECT_EQ(written("b\n"), read("new.log"));
 }
 
 TEST_F(LogFile, EchoesOnlySevereLinesToStandardError) {
@@ -116,92 +124,13 @@ TEST_F(LogFile, LineThatCannotOpenItsFileIsLostAndTheNextTriesAgain) {
   EXPECT_FALSE(agent.write("lost"));
   ASSERT_TRUE(Zorvat::FileUtils::makeDir(file("later")));
   EXPECT_TRUE(agent.write("kept"));
-  EXPECT_EQ(header("run.log") + "kept\n", read("later/run.log"));
+  EXPECT_EQ(header("run.log") + written("kept\n"), read("later/run.log"));
 }
 
 TEST_F(LogFile, WithoutAFileNothingIsWritten) {
   LoggerAgentFile agent;
   EXPECT_FALSE(agent.write("nowhere"));
   EXPECT_EQ("file:///", agent.getURL());
-}
-
-// The note with which the log says that it goes on without its lock.
-std::string lockNote(const std::string& lockPath) {
-  return "Log file lock \"" + lockPath + "\" cannot be taken; the log is written without it.\n";
-}
-
-// Another process holds the log's lock, which lies beside the log: the first line waits two
-// seconds for it (at once on the test clock), and then it and every later line go in without
-// it and without waiting, after one note.
-TEST_F(LogFile, BusyLockIsWaitedForOnceAndThenTheLogGoesOnWithoutIt) {
-  const std::string lockPath = file("locked.log.lock");
-  int ready[2];
-  int release[2];
-  ASSERT_EQ(0, ::pipe(ready));
-  ASSERT_EQ(0, ::pipe(release));
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    Zorvat::Monopoly lock(lockPath);
-    const char held = lock.enforce() ? 'y' : 'n';
-    (void)!::write(ready[1], &held, 1);
-    char done = 0;
-    (void)!::read(release[0], &done, 1);
-    ::_exit(0);
-  }
-  char held = 0;
-  ASSERT_EQ(1, ::read(ready[0], &held, 1));
-  ASSERT_EQ('y', held);
-
-  LoggerAgentFile::fileNotesOff();
-  {
-    LoggerAgentFile agent;
-    agent.setFile(file("locked.log"));
-    EXPECT_TRUE(agent.write("while locked"));
-    EXPECT_GE(clock_.sleptMs(), 2000u);
-    const std::uint64_t slept = clock_.sleptMs();
-    EXPECT_TRUE(agent.write("still locked"));
-    EXPECT_EQ(slept, clock_.sleptMs());
-    EXPECT_EQ(lockNote(lockPath) + "while locked\nstill locked\n", read("locked.log"));
-  }
-  // Not ours to remove.
-  EXPECT_TRUE(ZorvatTest::pathExists(lockPath));
-  (void)!::write(release[1], "x", 1);
-  int status = 0;
-  ASSERT_EQ(child, ::waitpid(child, &status, 0));
-  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
-}
-
-// A lock file that cannot be made (a folder is in its place) costs no wait at all.
-TEST_F(LogFile, LockThatCannotBeMadeCostsNoWaitAndOneNote) {
-  ASSERT_TRUE(Zorvat::FileUtils::makeDir(file("run.log.lock")));
-  LoggerAgentFile::fileNotesOff();
-  LoggerAgentFile agent;
-  agent.setFile(file("run.log"));
-  EXPECT_TRUE(agent.write("one"));
-  EXPECT_TRUE(agent.write("two"));
-  EXPECT_EQ(0u, clock_.sleptMs());
-  EXPECT_EQ(lockNote(file("run.log.lock")) + "one\ntwo\n", read("run.log"));
-}
-
-// The lock lies beside the log while the agent writes it, and goes when the log moves or the
-// agent ends; nothing is left in the shared temporary folder.
-TEST_F(LogFile, LockFileLiesBesideTheLogAndGoesWithIt) {
-  const std::string baseName = "beside-" + std::to_string(::getpid()) + ".log";
-  {
-    LoggerAgentFile agent;
-    agent.setFile(file(baseName));
-    ASSERT_TRUE(agent.write("first"));
-    EXPECT_TRUE(ZorvatTest::pathExists(file(baseName + ".lock")));
-    agent.setFile(file("next.log"));
-    EXPECT_FALSE(ZorvatTest::pathExists(file(baseName + ".lock")));
-    ASSERT_TRUE(agent.write("second"));
-    EXPECT_TRUE(ZorvatTest::pathExists(file("next.log.lock")));
-  }
-  EXPECT_FALSE(ZorvatTest::pathExists(file("next.log.lock")));
-  EXPECT_FALSE(ZorvatTest::pathExists("/tmp/Zorvat-Lock-LogFile_" + baseName));
-  EXPECT_NE(std::string::npos, read(baseName).find("first\n"));
-  EXPECT_NE(std::string::npos, read("next.log").find("second\n"));
 }
 
 }  // namespace

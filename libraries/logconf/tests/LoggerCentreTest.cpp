@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "common/FileUtils.h"
 #include "common/SystemInfo.h"
+#include "corelib/base/ProcessIds.h"
 #include "logconf/ConfReader.h"
 #include "logconf/LogCommons.h"
 #include "logconf/LogMessenger.h"
@@ -99,7 +99,7 @@ TEST_F(Logging, LinesCarryCatalogueTextOrTheParameters) {
   ASSERT_TRUE(ZorvatTest::writeFile(file("LogMessages/seatrak.mess"), "7: Polled %s %i times.\n"));
   LogCommons catalogue;
   ASSERT_TRUE(catalogue.loadMessages(dir_.path(), "seatrak").success);
-  const std::string tid = std::to_string(::gettid());
+  const std::string tid = std::to_string(ZorvatCorelib::currentThreadId());
   LoggerUnit::setDebugLevel(5);
 
   EXPECT_EQ(1, unit().error(7, LoggerUnit::params() << "abc" << 42));
@@ -142,9 +142,10 @@ TEST_F(Logging, StartupReadsTheSettingsStore) {
             LoggerAgentFile::getRotationScheme());
   EXPECT_EQ("Seatrak", LoggerAgentFile::getCounterPrefix());
   EXPECT_EQ(1, unit().debug(1, "hello"));
-  EXPECT_NE(std::string::npos, read("logs/Seatrak/seatrak.log")
-                                   .find("(10.12)    " + std::to_string(::gettid()) +
-                                         ": LoggerUnit: Created logger for the Seatrak module.\n"));
+  EXPECT_NE(std::string::npos,
+            read("logs/Seatrak/seatrak.log")
+                .find("(10.12)    " + std::to_string(ZorvatCorelib::currentThreadId()) +
+                      ": LoggerUnit: Created logger for the Seatrak module.\n"));
   EXPECT_NE(std::string::npos, read("logs/Seatrak/seatrak.log").find(": hello\n"));
 }
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <list>
@@ -44,6 +45,15 @@ std::string valuesOf(const Exception& e, int n) {
   std::string text = values.format(pattern);
   while (!text.empty() && text.back() == '|') text.pop_back();
   return text;
+}
+
+// A path as the file library writes it: with '/' on every system, where Windows names the
+// temporary folder with '\'.
+std::string standardPath(std::string path) {
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+  return path;
 }
 
 // Stands for "nothing was raised": its name is empty.
@@ -608,26 +618,24 @@ TEST_F(ConfWithService, DirAndFileTestsLookAtTheDisk) {
   stored = dir.path() + "//made/./new/";
   Exception e = raised([&] { agent_.testDir("d", ConfAgent::MustExist); });
   EXPECT_EQ("Test_DirMustExist", e.getName());
-  EXPECT_EQ(dir.path() + "/made/new|d", valuesOf(e, 2));  // the made-valid path
+  EXPECT_EQ(standardPath(dir.path()) + "/made/new|d", valuesOf(e, 2));  // the made-valid path
   EXPECT_NO_THROW(agent_.testDir("d", ConfAgent::NoExistenceCheck));
   EXPECT_FALSE(ZorvatTest::pathExists(dir.file("made")));
   EXPECT_NO_THROW(agent_.testDir("d", ConfAgent::CreateIfMissing));
-  struct stat status {};
-  EXPECT_EQ(0, ::stat(dir.file("made/new").c_str(), &status));
-  EXPECT_TRUE(S_ISDIR(status.st_mode));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("made/new")));
   EXPECT_NO_THROW(agent_.testDir("d", ConfAgent::MustExist));
 
   ASSERT_TRUE(ZorvatTest::writeFile(dir.file("plain"), "x"));
   stored = dir.file("plain") + "/sub";
   e = raised([&] { agent_.testDir("d", ConfAgent::CreateIfMissing); });
   EXPECT_EQ("Test_DirCouldNotBeCreated", e.getName());
-  EXPECT_EQ(stored + "|d", valuesOf(e, 2));
+  EXPECT_EQ(standardPath(stored) + "|d", valuesOf(e, 2));
   EXPECT_EQ(1u, e.getContainedExceptions().size());
 
   stored = dir.file("made/file.txt");
   e = raised([&] { agent_.testFile("f", ConfAgent::MustExist); });
   EXPECT_EQ("Test_FileMustExist", e.getName());
-  EXPECT_EQ(stored + "|f", valuesOf(e, 2));
+  EXPECT_EQ(standardPath(stored) + "|f", valuesOf(e, 2));
   EXPECT_NO_THROW(agent_.testFile("f", ConfAgent::CreateIfMissing));
   EXPECT_TRUE(ZorvatTest::pathExists(stored));
   EXPECT_NO_THROW(agent_.testFile("f", ConfAgent::MustExist));

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "services/FileRegistry.h"
 #include "testsupport/TestSupport.h"
@@ -30,13 +30,12 @@ class RegistryRoot {
   }
   ~RegistryRoot() {
     ZorvatCorelib::FileRegistry::setRootDir(previous_);
+    // Windows locks are named kernel objects, not files: there the folder holds none of them.
     const std::string prefix = lockFileOf(root_).substr(5);  // without "/tmp/"
-    if (DIR* tmp = ::opendir("/tmp")) {
-      while (const dirent* entry = ::readdir(tmp)) {
-        const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) == 0) std::remove(("/tmp/" + name).c_str());
-      }
-      ::closedir(tmp);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.compare(0, prefix.size(), prefix) == 0) std::filesystem::remove(entry.path(), error);
     }
   }
   RegistryRoot(const RegistryRoot&) = delete;
@@ -51,6 +50,12 @@ class RegistryRoot {
   ZorvatTest::TempDir dir_;
   std::string root_;
   std::string previous_;
+};
+
+// A registry of its own for each test, for the portable and the POSIX-only registry tests alike.
+class FileRegistryTest : public testing::Test {
+ protected:
+  RegistryRoot registry_;
 };
 
 }  // namespace ZorvatCorelibTest
