@@ -38,6 +38,13 @@
 //   dsls [OPTIONS...]       as dsls_tool.sh: the DSLS administration dialogue
 //   easycopy MODE REPORT [MARK]
 //                           as easycopy_tool.sh (modes wait, split, hang, end)
+//   report_sequence COUNTER REPORT... [-option ...] [-- PROGRAM ARGUMENT...]
+//                           as report_sequence.sh: the next report of the list at every run,
+//                           printed, or given to PROGRAM (run as a child that shares this
+//                           one's standard handles; its exit code is this one's) in place of
+//                           each ARGUMENT "@" and of the "@" of each "--x=@"
+//   ends_badly COUNTER RUN LINES CODE REPORT [option...]
+//                           as ends_badly.sh with an exit code (there is no signal to send)
 //
 // A copy of this program named lmutil.exe behaves as tests/tools/fake_lmutil: "-v" prints the
 // file FAKE_LMUTIL_VERSION names (else a version banner); anything else the file named by a
@@ -56,6 +63,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -378,6 +386,93 @@ int easycopy(int argc, char** argv) {
   return 0;
 }
 
+// How many runs the counter file notes, after adding this one.
+int countRun(const std::string& counter) {
+  const int runs = std::atoi(readFile(counter.c_str()).c_str());
+  if (FILE* file = std::fopen(counter.c_str(), "wb")) {
+    std::fprintf(file, "%d\n", runs + 1);
+    std::fclose(file);
+  }
+  return runs;
+}
+
+// Runs the program of the words as a child sharing this process's standard handles, and
+// gives its exit code.
+int runInstead(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty()) line += ' ';
+    line +=
+        word.find_first_of(" \t") == std::string::npos && !word.empty() ? word : "\"" + word + "\"";
+  }
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessA(words[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+    std::fprintf(stderr, "cannot start %s\n", words[0].c_str());
+    return 2;
+  }
+  ::CloseHandle(info.hThread);
+  ::WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 2;
+  ::GetExitCodeProcess(info.hProcess, &code);
+  ::CloseHandle(info.hProcess);
+  return static_cast<int>(code);
+}
+
+int reportSequence(int argc, char** argv) {
+  if (argc < 3) return 2;
+  const int runs = countRun(argv[2]);
+  std::string report;
+  int at = 3;
+  for (int index = 0; at < argc && argv[at][0] != '-'; ++at, ++index) {
+    if (index <= runs) report = argv[at];
+  }
+  if (report.empty()) {
+    std::fprintf(stderr, "%s: no report given\n", argv[0]);
+    return 2;
+  }
+  while (at < argc && std::string(argv[at]) != "--") ++at;
+  if (at == argc) return printFileOrFail(report);
+  std::vector<std::string> words;
+  for (++at; at < argc; ++at) {
+    std::string word = argv[at];
+    if (word == "@") {
+      word = report;
+    } else if (word.rfind("--", 0) == 0 && word.size() > 3 &&
+               word.compare(word.size() - 2, 2, "=@") == 0) {
+      word.pop_back();
+      word += report;
+    }
+    words.push_back(word);
+  }
+  if (words.empty()) return 2;
+  return runInstead(words);
+}
+
+int endsBadly(int argc, char** argv) {
+  if (argc < 7) return 2;
+  const int run = countRun(argv[2]) + 1;
+  const std::string report = readFile(argv[6]);
+  if (run != std::atoi(argv[3])) {
+    print(report);
+    return 0;
+  }
+  const std::string how = argv[5];
+  if (how.empty() || how.find_first_not_of("0123456789") != std::string::npos) {
+    std::fprintf(stderr, "%s: no signal to end by on this system: %s\n", argv[0], how.c_str());
+    return 2;
+  }
+  std::size_t end = 0;
+  for (long lines = std::atol(argv[4]); lines > 0 && end < report.size(); --lines) {
+    const std::size_t feed = report.find('\n', end);
+    end = feed == std::string::npos ? report.size() : feed + 1;
+  }
+  print(report.substr(0, end));
+  return std::atoi(how.c_str());
+}
+
 // Whether this program runs as a copy named lmutil.exe.
 bool calledAsLmutil(const char* program) {
   std::string name = program;
@@ -505,6 +600,8 @@ int main(int argc, char** argv) {
   if (mode == "count_runs") return countRuns(argc, argv);
   if (mode == "dsls") return DslsTool().run(argc, argv);
   if (mode == "easycopy") return easycopy(argc, argv);
+  if (mode == "report_sequence") return reportSequence(argc, argv);
+  if (mode == "ends_badly") return endsBadly(argc, argv);
   std::fprintf(stderr, "%s: unknown mode %s\n", argv[0], mode.c_str());
   return 2;
 }
