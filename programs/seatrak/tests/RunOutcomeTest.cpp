@@ -36,10 +36,9 @@ TEST_F(RunOutcome, LicenseServerDownAtStartIsPolledOnceItAnswers) {
                           licenseFileKey(file("empty.lic", ""))));
   SeatrakRun run(install_, {"-#", "3", "-?", "0"});
   ASSERT_EQ(0, run.wait(120)) << run.err();
-  EXPECT_EQ(
-      "Entry site is not polled: the data structure of Flex could not be built (see the "
-      "log)." + kTextLineEnd,
-      run.err());
+  const std::string notPolled =
+      "Entry site is not polled: the data structure of Flex could not be built (see the log).";
+  EXPECT_EQ(notPolled + kTextLineEnd, run.err());
 
   const std::vector<std::string> blocks = pollBlockTexts(dataLogOf("RLM"));
   ASSERT_EQ(3u, blocks.size());
