@@ -24,6 +24,7 @@ inline std::string toolPath(const std::string& name) { return testsDir() + "/too
 // itself on POSIX systems; on Windows the fake tool program in the mode that plays it.
 inline ToolRun fakeToolRun(const std::string& script, const std::string& arguments) {
 #ifdef _WIN32
+  if (script == "fake_lmutil") return {fakeLmutil(), arguments};
   return {toolCommand(), toolArguments(script, arguments)};
 #else
   return {toolPath(script), arguments};

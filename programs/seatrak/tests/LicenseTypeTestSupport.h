@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -220,11 +221,14 @@ inline ToolRun printFileRun(const std::string& path) {
 }
 
 // The fake lmutil of tests/tools/. On Windows the fake tool program plays it when it is called
-// lmutil.exe: a copy of it so named, in a folder of this process that goes at its exit.
+// lmutil.exe: a copy of it so named, in a folder of this process that goes at its exit. The
+// path is written with '/', as it may go into configuration text, whose quoted values take
+// '\\' as an escape.
 inline std::string fakeLmutil() {
 #ifdef _WIN32
   static const ZorvatTest::TempDir folder;
-  const std::string copy = folder.file("lmutil.exe");
+  std::string copy = folder.file("lmutil.exe");
+  std::replace(copy.begin(), copy.end(), '\\', '/');
   if (!ZorvatTest::pathExists(copy)) {
     std::error_code error;
     std::filesystem::copy_file(ZORVAT_FAKE_TOOL, copy, error);
