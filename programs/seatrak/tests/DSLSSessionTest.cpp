@@ -143,7 +143,7 @@ TEST_F(DslsSession, ToolEndingAfterItsBannerFailsTheSession) {
   Session type;
   type.setLicenseServer("lic1 4085");
   SeatrakTest::useTool(type, "print_text.sh",
-                       "'License Administration Tool Version 6.218.0\\n\\nAdmin >'", 60);
+                       "\"License Administration Tool Version 6.218.0\\n\\nAdmin >\"", 60);
   EXPECT_FALSE(type.buildDataStructure());
   EXPECT_TRUE(debugged("Failed to run status command."));
 }

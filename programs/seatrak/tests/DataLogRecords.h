@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "seatrak/tests/LicenseTypeTestSupport.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -18,6 +19,26 @@ namespace SeatrakTest {
 
 // A fake tool of tests/tools/.
 inline std::string toolPath(const std::string& name) { return testsDir() + "/tools/" + name; }
+
+// A fake tool of tests/tools/ as the built seatrak runs it, with its arguments: the script
+// itself on POSIX systems; on Windows the fake tool program in the mode that plays it.
+inline ToolRun fakeToolRun(const std::string& script, const std::string& arguments) {
+#ifdef _WIN32
+  if (script == "fake_lmutil") return {fakeLmutil(), arguments};
+  return {toolCommand(), toolArguments(script, arguments)};
+#else
+  return {toolPath(script), arguments};
+#endif
+}
+// The same as one command line, from the script's name and its arguments:
+// "dsls_tool.sh --gli=@".
+inline std::string fakeToolLine(const std::string& scriptAndArguments) {
+  const std::size_t blank = scriptAndArguments.find(' ');
+  const ToolRun run =
+      fakeToolRun(scriptAndArguments.substr(0, blank),
+                  blank == std::string::npos ? "" : scriptAndArguments.substr(blank + 1));
+  return run.command + " " + run.arguments;
+}
 
 // One record of a data log, cut at its separators.
 using Record = std::vector<std::string>;

@@ -1,5 +1,6 @@
 // Every licence type polled by the built seatrak program, all in one installation: each entry
-// runs tests/tools/report_sequence.sh, which prints the next report of the entry's list at
+// runs the fake tool report_sequence.sh (the script of tests/tools/, or the mode of the fake
+// tool program that plays it on Windows), which prints the next report of the entry's list at
 // every run (or hands it to the interactive fake tool of the type). The polls see a busy
 // report, a report of another manager, the busy report without one user, and that again; the
 // signed data log of every type must show the users, a failed poll, the user leaving (and
@@ -36,7 +37,6 @@ using SeatrakTest::kUserField;
 using SeatrakTest::pollBlocks;
 using SeatrakTest::Record;
 using SeatrakTest::reportPath;
-using SeatrakTest::toolPath;
 
 // A usage of a report: the user on the feature; null stands for any.
 struct Usage {
@@ -222,15 +222,16 @@ std::string typeEntry(const TypeCase& c, const std::vector<std::string>& reports
   std::string arguments = "@ROOT@counts/" + name;
   for (const std::string& report : reports) arguments += " " + report;
   if (*c.options != '\0') arguments += std::string(" ") + c.options;
-  if (*c.tool != '\0') arguments += " -- " + toolPath(c.tool);
+  if (*c.tool != '\0') arguments += " -- " + SeatrakTest::fakeToolLine(c.tool);
+  const SeatrakTest::ToolRun sequence = SeatrakTest::fakeToolRun("report_sequence.sh", arguments);
   std::string commandKeys;
   for (const std::string& argumentKey : words("arguments " + std::string(c.commandKeys))) {
-    commandKeys += "        " + argumentKey + " (String) = \"" + arguments + "\" { }\n";
+    commandKeys += "        " + argumentKey + " (String) = \"" + sequence.arguments + "\" { }\n";
   }
   std::string body =
       "      active (Bool) = \"true\" { }\n"
       "      status-command (FileName) = \"" +
-      toolPath("report_sequence.sh") + "\" {\n" + commandKeys + "      }\n";
+      sequence.command + "\" {\n" + commandKeys + "      }\n";
   if (*c.server != '\0')
     body += "      license-server (String) = \"" + std::string(c.server) + "\" { }\n";
   body += c.keys;

@@ -94,12 +94,12 @@ std::string tool(const std::string& script, const std::string& arguments) {
   return SeatrakTest::toolArguments(script, arguments);
 }
 void prepareLum(Fed<Zorvat::LUM>& type) {
-  type.setStatusCommand("/bin/sh");
+  type.setStatusCommand(SeatrakTest::toolCommand());
   type.setTimeout(Zorvat::TimeSpan(std::int64_t{30}));
   type.setLicenseArguments(tool("lum_status.sh", "listing.txt"));
 }
 void prepareLsDyna(Fed<Zorvat::LsDyna>& type) {
-  type.setStatusCommand("/bin/sh");
+  type.setStatusCommand(SeatrakTest::toolCommand());
   type.setTimeout(Zorvat::TimeSpan(std::int64_t{30}));
   type.setServerArguments(tool("lsdyna_status.sh", "server.txt"));
   type.setProductArguments(tool("lsdyna_status.sh", "licenses.txt"));
@@ -291,24 +291,27 @@ TEST_F(EveryTypeReport, ReportWithoutUsersIsAGoodPollWithoutEntries) {
 // rejects the type as a first report that is no report rejects every other type.
 TEST_F(EveryTypeReport, LumOutputThatIsNoListingRejectsTheBuild) {
   const std::string listing = dir_.file("listing.txt");
+  // The listing is the file as it stands.
+  const auto readListing = [&listing](Fed<Zorvat::LUM>& type) {
+    const SeatrakTest::ToolRun run = SeatrakTest::printFileRun(listing);
+    type.setStatusCommand(run.command);
+    type.setTimeout(Zorvat::TimeSpan(std::int64_t{30}));
+    type.setLicenseArguments(run.arguments);
+  };
   const std::string texts[] = {"", "Cannot connect to license server\n",
                                report("mathlm", "report.txt")};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 40));
     ASSERT_TRUE(ZorvatTest::writeFile(listing, text));
     Fed<Zorvat::LUM> type;
-    type.setStatusCommand("/bin/cat");
-    type.setTimeout(Zorvat::TimeSpan(std::int64_t{30}));
-    type.setLicenseArguments(listing);
+    readListing(type);
     const std::size_t before = messages(25).size();
     EXPECT_FALSE(type.buildDataStructure());
     EXPECT_EQ(before + 1, messages(25).size());
   }
   ASSERT_TRUE(ZorvatTest::writeFile(listing, report("lum", "listing.txt")));
   Fed<Zorvat::LUM> type;
-  type.setStatusCommand("/bin/cat");
-  type.setTimeout(Zorvat::TimeSpan(std::int64_t{30}));
-  type.setLicenseArguments(listing);
+  readListing(type);
   EXPECT_TRUE(type.buildDataStructure());
   EXPECT_FALSE(type.featureNames(true).empty());
 }

@@ -25,7 +25,7 @@ class FlexTypeTest : public SeatrakTest::LicenseTypeFixture {
     return a + ";" + b;
   }
 
-  static std::string fakeLmutil() { return SeatrakTest::toolsDir() + "/fake_lmutil"; }
+  static std::string fakeLmutil() { return SeatrakTest::fakeLmutil(); }
 };
 
 TEST_F(FlexTypeTest, ConstructorsNameTheType) {

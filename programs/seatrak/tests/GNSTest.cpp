@@ -217,7 +217,7 @@ TEST_F(GNSRun, StatusCommandReportBuildsTheDataStructure) {
     using GNS::products_;
   } type;
   type.setLicenseServer("lic1");
-  type.setStatusCommand("/bin/sh");
+  type.setStatusCommand(SeatrakTest::toolCommand());
   type.setStatusArguments(SeatrakTest::toolArguments("gns_status.sh", "two-users.txt"));
   type.setTimeout(Zorvat::TimeSpan(std::int64_t{20}));
   ASSERT_TRUE(type.buildDataStructure());

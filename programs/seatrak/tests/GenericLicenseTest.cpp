@@ -248,7 +248,7 @@ TEST_F(GenericLicenseRun, StatusCommandReportBuildsTheDataStructure) {
   struct Run : GenericLicense {
     using GenericLicense::products_;
   } type;
-  type.setStatusCommand("/bin/sh");
+  type.setStatusCommand(SeatrakTest::toolCommand());
   type.setStatusArguments(SeatrakTest::toolArguments("genericlicense_status.sh", "idle.txt"));
   type.setTimeout(Zorvat::TimeSpan(std::int64_t{20}));
   ASSERT_TRUE(type.buildDataStructure());

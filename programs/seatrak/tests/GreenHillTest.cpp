@@ -184,7 +184,7 @@ TEST_F(GreenHillTest, StatusCommandReportBuildsTheDataStructure) {
   struct Run : GreenHill {
     using GreenHill::products_;
   } type;
-  type.setStatusCommand("/bin/sh");
+  type.setStatusCommand(SeatrakTest::toolCommand());
   type.setStatusArguments(SeatrakTest::toolArguments("greenhill_status.sh", "idle.txt"));
   type.setTimeout(Zorvat::TimeSpan(std::int64_t{20}));
   ASSERT_TRUE(type.buildDataStructure());

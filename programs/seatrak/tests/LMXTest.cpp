@@ -314,7 +314,7 @@ TEST_F(LMXRun, StatusCommandReportBuildsTheDataStructure) {
   struct Run : LMX {
     using LMX::products_;
   } type;
-  type.setStatusCommand("/bin/sh");
+  type.setStatusCommand(SeatrakTest::toolCommand());
   type.setStatusArguments(SeatrakTest::toolArguments("lmx_status.sh", "idle.txt -port 6200"));
   type.setTimeout(Zorvat::TimeSpan(std::int64_t{20}));
   ASSERT_TRUE(type.buildDataStructure());

@@ -379,7 +379,7 @@ class LUMRuns : public SeatrakTest::ParserFixture {
  protected:
   void configure(LUM& type, const std::string& licenseArguments,
                  const std::string& statusArguments) {
-    type.setStatusCommand("/bin/sh");
+    type.setStatusCommand(SeatrakTest::toolCommand());
     type.setTimeout(TimeSpan(std::int64_t{20}));
     type.setLicenseArguments(toolArguments("lum_status.sh", "listing.txt " + licenseArguments));
     type.setStatusArguments(toolArguments("lum_status.sh", "status.txt " + statusArguments));

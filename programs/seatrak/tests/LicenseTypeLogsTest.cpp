@@ -57,8 +57,8 @@ TEST_F(InputLog, SectionsHoldTimeTitleAndTheReportWithoutCarriageReturns) {
   LicenseType::setInputDataMode(LicenseType::kInputLogAlways);
   {
     TestType type;
-    type.setStatusCommand("/bin/sh");
-    type.setStatusArguments(SeatrakTest::toolArguments("print_text.sh", "'one\\r\\ntwo\\r\\n'"));
+    type.setStatusCommand(SeatrakTest::toolCommand());
+    type.setStatusArguments(SeatrakTest::toolArguments("print_text.sh", "\"one\\r\\ntwo\\r\\n\""));
     type.setTimeout(Zorvat::TimeSpan(std::int64_t{5}));
     type.openCompleteLog();
     type.poll(false);

@@ -80,8 +80,8 @@ TEST(LicenseTypeSchedule, NextPollTimeMovesPastNowInWholeIntervals) {
 class PollCycle : public SeatrakTest::LicenseTypeFixture {
  protected:
   void useCounter(TestType& type) {
-    type.setStatusCommand("/bin/sh");
-    type.setStatusArguments(SeatrakTest::toolArguments("count_runs.sh", counter_ + " 'report'"));
+    type.setStatusCommand(SeatrakTest::toolCommand());
+    type.setStatusArguments(SeatrakTest::toolArguments("count_runs.sh", counter_ + " \"report\""));
     type.setTimeout(TimeSpan(std::int64_t{5}));
   }
   std::size_t runs() const {

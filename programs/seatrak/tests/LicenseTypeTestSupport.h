@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "logconf/LogMessenger.h"
@@ -166,11 +169,75 @@ inline std::string toolsDir() {
   return here.substr(0, here.find_last_of('/')) + "/tools";
 }
 
-// Arguments that make /bin/sh run a fake status command.
+// The program that runs the fake status tools of tests/tools/: the shell on POSIX systems; on
+// Windows the fake tool program, whose modes play the same tools (it finds the reports under
+// the source tree that ZORVAT_SOURCE_DIR names).
+inline std::string toolCommand() {
+#ifdef _WIN32
+  return ZORVAT_FAKE_TOOL;
+#else
+  return "/bin/sh";
+#endif
+}
+
+// Arguments of toolCommand() that run the fake status tool script of tests/tools/. On Windows
+// the script's name picks the mode: "lum_status.sh" is "status lum", "dsls_tool.sh" is "dsls",
+// "count_runs.sh" is "count_runs". Quote arguments with double quotes: both the shell and the
+// Windows run time take them off.
 inline std::string toolArguments(const std::string& script, const std::string& arguments = "") {
+#ifdef _WIN32
+  std::string line = script.substr(0, script.rfind(".sh"));
+  const auto cutSuffix = [&line](const std::string& suffix) {
+    const bool found = line.size() > suffix.size() &&
+                       line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+    if (found) line.resize(line.size() - suffix.size());
+    return found;
+  };
+  if (cutSuffix("_status")) {
+    line = "status " + line;
+  } else {
+    cutSuffix("_tool");
+  }
+#else
   std::string line = toolsDir() + "/" + script;
+#endif
   if (!arguments.empty()) line += " " + arguments;
   return line;
+}
+
+// A program and its arguments.
+struct ToolRun {
+  std::string command;
+  std::string arguments;
+};
+
+// A run that prints the file at path as it stands: cat, or the fake tool program on Windows.
+inline ToolRun printFileRun(const std::string& path) {
+#ifdef _WIN32
+  return {ZORVAT_FAKE_TOOL, "print_file \"" + path + "\""};
+#else
+  return {"/bin/cat", path};
+#endif
+}
+
+// The fake lmutil of tests/tools/. On Windows the fake tool program plays it when it is called
+// lmutil.exe: a copy of it so named, in a folder of this process that goes at its exit. The
+// path is written with '/', as it may go into configuration text, whose quoted values take
+// '\\' as an escape.
+inline std::string fakeLmutil() {
+#ifdef _WIN32
+  static const ZorvatTest::TempDir folder;
+  std::string copy = folder.file("lmutil.exe");
+  std::replace(copy.begin(), copy.end(), '\\', '/');
+  if (!ZorvatTest::pathExists(copy)) {
+    std::error_code error;
+    std::filesystem::copy_file(ZORVAT_FAKE_TOOL, copy, error);
+    if (error) ADD_FAILURE() << "cannot copy the fake tool to " << copy << ": " << error.message();
+  }
+  return copy;
+#else
+  return toolsDir() + "/fake_lmutil";
+#endif
 }
 
 // A product of features described by name, version and licence count.

@@ -48,7 +48,7 @@ class OpenLsDyna : public Fed<LsDyna> {
 // A type that runs the fake tool for its two build reports; its polls read the texts fed.
 void useTool(LsDyna& type, const std::string& server = "server.txt",
              const std::string& licenses = "licenses.txt") {
-  type.setStatusCommand("/bin/sh");
+  type.setStatusCommand(SeatrakTest::toolCommand());
   type.setTimeout(Zorvat::TimeSpan(std::int64_t{20}));
   type.setServerArguments(toolArguments("lsdyna_status.sh", server));
   type.setProductArguments(toolArguments("lsdyna_status.sh", licenses));
@@ -344,7 +344,7 @@ TEST_F(LsDynaReport, BuildRunsTheToolThreeTimesWithTheLicenceServerInPlace) {
   const std::string arguments = dir_.file("arguments");
   ZorvatTest::ScopedEnv record("ZORVAT_FAKE_ARGS", arguments);
   LsDyna type;
-  type.setStatusCommand("/bin/sh");
+  type.setStatusCommand(SeatrakTest::toolCommand());
   type.setTimeout(Zorvat::TimeSpan(std::int64_t{20}));
   type.setLicenseServer("  31010@lic1 ");
   type.setServerArguments(toolArguments("lsdyna_status.sh", "server.txt -s $license-server -R"));

@@ -504,7 +504,7 @@ TEST(RLMKeyValues, ReadsPairsOfAttributeLine) {
 class RLMPollTest : public RLMTest {
  protected:
   void configure(RLMProbe& rlm, const std::string& report) {
-    rlm.setStatusCommand("/bin/sh");
+    rlm.setStatusCommand(SeatrakTest::toolCommand());
     rlm.setTimeout(Zorvat::TimeSpan(std::int64_t{10}));
     rlm.setStatusArguments(SeatrakTest::toolArguments("rlm_status.sh", report));
     rlm.setServer("RLM");

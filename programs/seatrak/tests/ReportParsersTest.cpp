@@ -171,7 +171,7 @@ TYPED_TEST(ReportParser, CopyReadsTheReportAsTheOriginalDoes) {
 
 TYPED_TEST(ReportParser, FakeStatusCommandBuildsTheType) {
   TypeParam type;
-  type.setStatusCommand("/bin/sh");
+  type.setStatusCommand(SeatrakTest::toolCommand());
   type.setStatusArguments(SeatrakTest::toolArguments(
       std::string(Reports<TypeParam>::kFolder) + "_status.sh", Reports<TypeParam>::kBusy));
   type.setTimeout(Zorvat::TimeSpan(std::int64_t{20}));

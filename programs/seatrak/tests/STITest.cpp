@@ -191,7 +191,7 @@ TEST_F(STITest, BuildThroughStatusCommandDropsPreliminaryUsage) {
   STIProbe sti;
   sti.setServer("STI");
   ASSERT_TRUE(sti.setLicenseFiles(dir_.file("a.lic")));
-  sti.setStatusCommand("/bin/sh");
+  sti.setStatusCommand(SeatrakTest::toolCommand());
   sti.setTimeout(Zorvat::TimeSpan(std::int64_t{10}));
   sti.setStatusArguments(SeatrakTest::toolArguments("sti_status.sh", "status.txt -c $license"));
   ASSERT_TRUE(sti.buildDataStructure());

@@ -1,5 +1,9 @@
 #pragma once
 
+// The run of the built program: the POSIX one here, the Windows one in SeatrakRunWin.h.
+#ifdef _WIN32
+#include "seatrak/tests/SeatrakRunWin.h"
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -181,6 +185,11 @@ class SeatrakRun {
   std::chrono::steady_clock::time_point startTime_;
   std::chrono::steady_clock::time_point endTime_;
 };
+
+}  // namespace SeatrakTest
+#endif
+
+namespace SeatrakTest {
 
 // Runs seatrak in the installation for a number of test polls, one right after the other;
 // false, with its standard error and the log, when it does not end with 0 within two minutes.

@@ -30,11 +30,14 @@ inline std::string sourceDir() {
 }
 
 // The tests folder of the source tree, as an absolute path: the poller runs in its
-// installation, so every path it is given must be absolute.
+// installation, so every path it is given must be absolute. Written with '/' on Windows too,
+// as it goes into configuration text, whose quoted values take '\\' as an escape.
 inline std::string testsDir() {
-  return std::filesystem::absolute(sourceDir() + "/programs/seatrak/tests")
-      .lexically_normal()
-      .string();
+  std::string path = std::filesystem::absolute(sourceDir() + "/programs/seatrak/tests")
+                         .lexically_normal()
+                         .string();
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
 }
 // A report fixture of tests/data/reports/<folder>/.
 inline std::string reportPath(const std::string& folder, const std::string& name) {

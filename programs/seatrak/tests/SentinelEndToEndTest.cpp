@@ -2,65 +2,32 @@
 // a fake lmutil for a SimpleFlex entry, in a temporary installation: the run must end by
 // itself and leave one signed data log per licence type with the users of the reports.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "seatrak/tests/DataLogRecords.h"
 #include "seatrak/tests/DataLogTestSupport.h"
+#include "seatrak/tests/SeatrakRun.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "testsupport/TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
 using SeatrakTest::Installation;
+using SeatrakTest::reportPath;
+using SeatrakTest::toolPath;
 
-// Runs the seatrak binary with the installation's settings store and gives its exit status;
-// -1 when it had to be killed after the seconds (a guard against hangs) or died of a signal.
-int runSeatrak(const Installation& install, std::vector<std::string> arguments, int seconds) {
-  arguments.insert(arguments.begin(), ZORVAT_SEATRAK_BINARY);
-  std::vector<char*> argv;
-  for (std::string& word : arguments) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> variables = {"ZORVAT_ENV=" + install.settingsFile()};
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (std::string(*variable).rfind("ZORVAT_ENV=", 0) != 0) variables.emplace_back(*variable);
-  }
-  std::vector<char*> envp;
-  for (std::string& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const std::string out = install.path("run.out");
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, install.root().c_str());
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs the seatrak binary in the installation and gives its exit status; -1 when it had to be
+// ended after the seconds (a guard against hangs) or died of a signal. Its output goes to
+// output.
+int runSeatrak(const Installation& install, const std::vector<std::string>& arguments, int seconds,
+               std::string& output) {
+  SeatrakTest::SeatrakRun run(install, arguments);
+  const int status = run.wait(seconds);
+  output = run.out() + run.err();
+  return status;
 }
 
 // The data log must end with the check line of everything before it.
@@ -70,14 +37,12 @@ void expectSignedLog(const std::string& text) {
   EXPECT_EQ(log.checkLine, SeatrakTest::signatureLike(log.body, log.checkLine));
 }
 
-std::string toolPath(const std::string& name) {
-  return SeatrakTest::sourceDir() + "/programs/seatrak/tests/tools/" + name;
-}
-
 std::string statusCommand(const std::string& tool, const std::string& arguments) {
+  const SeatrakTest::ToolRun run = SeatrakTest::fakeToolRun(tool, arguments);
   return "      active (Bool) = \"true\" { }\n"
          "      status-command (FileName) = \"" +
-         toolPath(tool) + "\" {\n        arguments (String) = \"" + arguments + "\" { }\n      }\n";
+         run.command + "\" {\n        arguments (String) = \"" + run.arguments +
+         "\" { }\n      }\n";
 }
 
 class SentinelProgram : public testing::Test {
@@ -98,17 +63,18 @@ class SentinelProgram : public testing::Test {
 TEST_F(SentinelProgram, TestRunsOfBothTypesWriteSignedDataLogs) {
   const std::string entries =
       SeatrakTest::entry("rms", "Sentinel",
-                         statusCommand("sentinel_tool.sh", "wait shared-tokens.txt")) +
+                         statusCommand("sentinel_tool.sh",
+                                       "wait " + reportPath("sentinel", "shared-tokens.txt"))) +
       SeatrakTest::entry(
           "simple", "SimpleFlex",
-          statusCommand("fake_lmutil", "lmstat --report=" + SeatrakTest::sourceDir() +
-                                           "/programs/seatrak/tests/data/reports/simpleflex/"
-                                           "two-vendors.txt") +
+          statusCommand("fake_lmutil",
+                        "lmstat --report=" + reportPath("simpleflex", "two-vendors.txt")) +
               "      license-server (String) = \"27000@lic2\" { }\n");
   install_.writeConfiguration(SeatrakTest::configuration(entries));
 
-  ASSERT_EQ(0, runSeatrak(install_, {"-#", "2", "-?", "1"}, 60))
-      << ZorvatTest::readFile(install_.path("run.out")) << install_.logText();
+  std::string output;
+  ASSERT_EQ(0, runSeatrak(install_, {"-#", "2", "-?", "1"}, 60, output))
+      << output << install_.logText();
   EXPECT_TRUE(install_.files("Data", ".make").empty());
 
   const std::string sentinel = dataLogOf("Sentinel");
@@ -134,11 +100,13 @@ TEST_F(SentinelProgram, ToolWithoutReportFailsOnlyItsOwnType) {
   const std::string entries =
       SeatrakTest::entry("rms", "Sentinel",
                          statusCommand("sentinel_tool.sh", "silent " + toolPath("silent.sh"))) +
-      SeatrakTest::entry("rms2", "Sentinel",
-                         statusCommand("sentinel_tool.sh", "wait shared-tokens.txt"));
+      SeatrakTest::entry(
+          "rms2", "Sentinel",
+          statusCommand("sentinel_tool.sh", "wait " + reportPath("sentinel", "shared-tokens.txt")));
   install_.writeConfiguration(SeatrakTest::configuration(entries));
-  ASSERT_EQ(0, runSeatrak(install_, {"-#", "1", "-?", "0"}, 60))
-      << ZorvatTest::readFile(install_.path("run.out")) << install_.logText();
+  std::string output;
+  ASSERT_EQ(0, runSeatrak(install_, {"-#", "1", "-?", "0"}, 60, output))
+      << output << install_.logText();
   // The tool that printed no report leaves a data log of failed polls only (its build is
   // tried again at every poll); the other one logs its users.
   const std::vector<std::string> logs = install_.files("Data", ".data");

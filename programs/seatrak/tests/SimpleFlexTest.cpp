@@ -95,7 +95,7 @@ TEST_F(SimpleFlexTypeTest, VersionRunOnlyForDataLogsAbove22) {
 
 TEST_F(SimpleFlexTypeTest, VersionRunAsksTheStatusTool) {
   SimpleFlexProbe type;
-  type.setStatusCommand(SeatrakTest::toolsDir() + "/fake_lmutil");
+  type.setStatusCommand(SeatrakTest::fakeLmutil());
   type.setVersionArguments("-v");
   // Without a time-out of its own the run has none to wait: a slow start loses the answer.
   type.setTimeout(Zorvat::TimeSpan(std::int64_t{10}));

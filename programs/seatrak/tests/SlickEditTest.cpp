@@ -163,7 +163,7 @@ TEST_F(SlickEditTest, ReadsStartTimesOrMarksThemUnknown) {
 TEST_F(SlickEditTest, BuildPutsTrimmedLicenseServerIntoArguments) {
   SlickEditProbe slick;
   slick.setServer("SlickEdit");
-  slick.setStatusCommand("/bin/sh");
+  slick.setStatusCommand(SeatrakTest::toolCommand());
   slick.setTimeout(Zorvat::TimeSpan(std::int64_t{10}));
   slick.setStatusArguments(
       SeatrakTest::toolArguments("slickedit_status.sh", "status.txt -s $license-server"));

@@ -48,10 +48,11 @@ class QuickClock : public Zorvat::Clock {
   Zorvat::Clock* previous_;
 };
 
-// Makes type run a fake tool of tests/tools/ through /bin/sh.
+// Makes type run a fake tool of tests/tools/ (through the shell, or as a mode of the fake tool
+// program on Windows).
 inline void useTool(Zorvat::LicenseType& type, const std::string& script,
                     const std::string& arguments, std::int64_t timeoutSeconds) {
-  type.setStatusCommand("/bin/sh");
+  type.setStatusCommand(toolCommand());
   type.setStatusArguments(toolArguments(script, arguments));
   type.setTimeout(Zorvat::TimeSpan(timeoutSeconds));
 }

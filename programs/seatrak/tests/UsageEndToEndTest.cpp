@@ -8,16 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "seatrak/tests/DataLogRecords.h"
-#include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/FlexTestSupport.h"
-#include "seatrak/tests/SeatrakRun.h"
-#include "seatrak/tests/SeatrakTestSupport.h"
+#include "seatrak/tests/UsageEndToEnd.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
 
-using SeatrakTest::Installation;
+using SeatrakTest::Block;
+using SeatrakTest::expectProduct;
 using SeatrakTest::isEnd;
 using SeatrakTest::isEntry;
 using SeatrakTest::joined;
@@ -28,90 +26,8 @@ using SeatrakTest::kUserField;
 using SeatrakTest::kVersionField;
 using SeatrakTest::Record;
 using SeatrakTest::reportPath;
-using SeatrakTest::toolPath;
-
-using Block = std::vector<Record>;
-
-// The records of a block whose field holds value.
-Block withField(const Block& block, std::size_t field, const std::string& value) {
-  Block found;
-  for (const Record& record : block) {
-    if (record.size() > field && record[field] == value) found.push_back(record);
-  }
-  return found;
-}
-
-// Every record of the block is written under the product name.
-void expectProduct(const Block& block, const std::string& product) {
-  ASSERT_FALSE(block.empty());
-  for (const Record& record : block) {
-    ASSERT_LT(SeatrakTest::kProductField, record.size()) << joined(block);
-    EXPECT_EQ(product, record[SeatrakTest::kProductField]) << joined(block);
-  }
-}
-
-class UsageEndToEnd : public testing::Test {
- protected:
-  UsageEndToEnd() { std::filesystem::create_directories(install_.path("counts")); }
-
-  // An entry whose status command is the tool with the arguments; argumentKeys names further
-  // argument keys of the command that get the same arguments.
-  static std::string toolEntry(const std::string& name, const std::string& type,
-                               const std::string& tool, const std::string& arguments,
-                               const std::string& keys = "",
-                               const std::vector<std::string>& argumentKeys = {}) {
-    std::string commandKeys = "        arguments (String) = \"" + arguments + "\" { }\n";
-    for (const std::string& key : argumentKeys) {
-      commandKeys += "        " + key + " (String) = \"" + arguments + "\" { }\n";
-    }
-    return SeatrakTest::entry(name, type,
-                              "      active (Bool) = \"true\" { }\n"
-                              "      status-command (FileName) = \"" +
-                                  toolPath(tool) + "\" {\n" + commandKeys + "      }\n" + keys);
-  }
-  // An entry whose tool prints the reports in turn, one a run, the last one again once the
-  // list is used up; the build's runs come first.
-  static std::string sequenceEntry(const std::string& name, const std::string& type,
-                                   const std::vector<std::string>& reports,
-                                   const std::string& keys = "",
-                                   const std::vector<std::string>& argumentKeys = {}) {
-    std::string arguments = "@ROOT@counts/" + name;
-    for (const std::string& report : reports) arguments += " " + report;
-    return toolEntry(name, type, "report_sequence.sh", arguments, keys, argumentKeys);
-  }
-
-  void configure(const std::string& entries) {
-    install_.writeConfiguration(
-        SeatrakTest::configuration(entries, "  timeout (TimeSpan) = \"P30S\" { }\n"));
-  }
-
-  testing::AssertionResult run(int polls) { return SeatrakTest::runTestPolls(install_, polls); }
-
-  // The poll blocks of the type's signed data log; none when it is missing or not signed.
-  std::vector<Block> blocksOf(const std::string& type) {
-    SeatrakTest::SignedLog log;
-    if (!SeatrakTest::splitSignedLog(install_.dataLogOf(type), log)) {
-      ADD_FAILURE() << "no data log of " << type << "\n" << install_.logText();
-      return {};
-    }
-    EXPECT_EQ(log.checkLine, SeatrakTest::signatureLike(log.body, log.checkLine));
-    return SeatrakTest::pollBlocks(log.body);
-  }
-
-  // A copy of a test report with one text replaced, in the installation.
-  std::string editedReport(const std::string& folder, const std::string& name,
-                           const std::string& from, const std::string& to) {
-    std::string text = ZorvatTest::readFile(reportPath(folder, name));
-    const std::size_t at = text.find(from);
-    EXPECT_NE(std::string::npos, at) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    const std::string path = install_.path("edited-" + name);
-    EXPECT_TRUE(ZorvatTest::writeFile(path, text));
-    return path;
-  }
-
-  Installation install_;
-};
+using SeatrakTest::UsageEndToEnd;
+using SeatrakTest::withField;
 
 // A feature that one report lacked came back in the next one, and every later poll still
 // wrote it as missing (code 10) and none of its users.
@@ -140,22 +56,6 @@ TEST_F(UsageEndToEnd, FeatureBackAfterAReportWithoutItLogsItsUsersAgain) {
   EXPECT_FALSE(isEnd(back[0])) << joined(back);
   EXPECT_EQ("carol", back[0][kUserField]);
   EXPECT_EQ("2", back[0][kLicensesField]);
-}
-
-// The tool's second poll (its third run, after the build's) prints the start of the report,
-// up to the pools, and is then ended by a signal: its users must not be written as gone.
-TEST_F(UsageEndToEnd, ToolEndedBySignalFailsThePollAndKeepsTheUsers) {
-  configure(toolEntry("rlm", "RLM", "ends_badly.sh",
-                      "@ROOT@counts/rlm 3 26 KILL " + reportPath("rlm", "pools.txt")));
-  ASSERT_TRUE(run(3));
-  const std::vector<Block> blocks = blocksOf("RLM");
-  ASSERT_EQ(3u, blocks.size());
-  EXPECT_EQ(3u, withField(blocks[0], 0, "1").size()) << joined(blocks[0]);
-  EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "9")) << joined(blocks[1]);
-  // After the failed poll every user is written again, and none as gone.
-  EXPECT_EQ(3u, blocks[2].size()) << joined(blocks[2]);
-  for (const Record& record : blocks[2]) EXPECT_FALSE(isEnd(record)) << joined(blocks[2]);
-  EXPECT_NE(std::string::npos, install_.logText().find("ended by signal 9")) << install_.logText();
 }
 
 // Some tools exit non-zero after a whole report: the poll reads it, and the log says so.

@@ -27,7 +27,7 @@ class VectorTest : public SeatrakTest::LicenseTypeFixture {
 
   void configure(VectorProbe& vector, const std::string& report) {
     vector.setServer("Vector");
-    vector.setStatusCommand("/bin/sh");
+    vector.setStatusCommand(SeatrakTest::toolCommand());
     vector.setTimeout(Zorvat::TimeSpan(std::int64_t{10}));
     vector.setStatusArguments(SeatrakTest::toolArguments("vector_status.sh", report));
   }

@@ -27,6 +27,30 @@
 //                           and reads a line, noted as "got a line" in MARK when given
 //   ctrl_c PID              sends Ctrl+C to the console of process PID; exits 0 when it was sent
 //
+// and, for the poller's tests, the tools of programs/seatrak/tests/tools/ (reports under
+// programs/seatrak/tests/data/reports/ of the source tree that ZORVAT_SOURCE_DIR names):
+//
+//   status TYPE [REPORT [ARGS...]]
+//                           as fake_status.sh: prints REPORT of reports/TYPE/ (or the one that
+//                           ZORVAT_FAKE_REPORT names) and appends ARGS as one line to the file
+//                           that ZORVAT_FAKE_ARGS names
+//   print_text TEXT         prints TEXT with the escapes \n, \r, \t and \\ expanded
+//   count_runs FILE TEXT    adds a line "run" to FILE, then prints TEXT as print_text does
+//   dsls [OPTIONS...]       as dsls_tool.sh: the DSLS administration dialogue
+//   easycopy MODE REPORT [MARK]
+//                           as easycopy_tool.sh (modes wait, split, hang, end)
+//   report_sequence COUNTER REPORT... [-option ...] [-- PROGRAM ARGUMENT...]
+//                           as report_sequence.sh: the next report of the list at every run,
+//                           printed, or given to PROGRAM (run as a child that shares this
+//                           one's standard handles; its exit code is this one's) in place of
+//                           each ARGUMENT "@" and of the "@" of each "--x=@"
+//   ends_badly COUNTER RUN LINES CODE REPORT [option...]
+//                           as ends_badly.sh with an exit code (there is no signal to send)
+//
+// A copy of this program named lmutil.exe behaves as tests/tools/fake_lmutil: "-v" prints the
+// file FAKE_LMUTIL_VERSION names (else a version banner); anything else the file named by a
+// "--report=FILE" argument or by FAKE_LMUTIL_REPORT; the exit code is FAKE_LMUTIL_EXIT.
+//
 // "Asked to close" is WM_CLOSE in the thread's message queue, which the modes that wait for it
 // make before they print anything. Output is binary: a line ends in "\n".
 
@@ -34,11 +58,13 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -149,11 +175,362 @@ int sendCtrlC(const char* pid) {
   return 0;
 }
 
+// ---- The poller's fake tools.
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// Whether a report name is a path of its own rather than the name of a file of the folder.
+bool isAbsolutePath(const std::string& name) {
+  return !name.empty() &&
+         (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
+}
+
+std::string reportsDir(const std::string& type) {
+  return environment("ZORVAT_SOURCE_DIR") + "/programs/seatrak/tests/data/reports/" + type;
+}
+
+// Prints a file as cat does: a missing file is an error and exit code 1.
+int printFileOrFail(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "cannot open %s\n", path.c_str());
+    return 1;
+  }
+  std::fclose(file);
+  print(readFile(path.c_str()));
+  return 0;
+}
+
+void appendLine(const std::string& path, const std::string& line) {
+  if (FILE* file = std::fopen(path.c_str(), "ab")) {
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fputc('\n', file);
+    std::fclose(file);
+  }
+}
+
+// The escapes the tests' printf formats use; any other backslash stays as it is.
+std::string expandEscapes(const std::string& text) {
+  const std::string escapes = "nrt\\";
+  const std::string bytes = "\n\r\t\\";
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t escape =
+        text[i] == '\\' && i + 1 < text.size() ? escapes.find(text[i + 1]) : std::string::npos;
+    if (escape == std::string::npos) {
+      out += text[i];
+    } else {
+      out += bytes[escape];
+      ++i;
+    }
+  }
+  return out;
+}
+
+int status(int argc, char** argv) {
+  if (argc < 3) return 2;
+  const std::string type = argv[2];
+  std::string name = argc > 3 ? argv[3] : "";
+  if (name.empty()) name = environment("ZORVAT_FAKE_REPORT");
+  if (name.empty() || name[0] == '.' || name.find_first_of("/\\") != std::string::npos) {
+    std::fprintf(stderr, "%s_status: name a report of tests/data/reports/%s/\n", type.c_str(),
+                 type.c_str());
+    return 2;
+  }
+  const std::string argumentsFile = environment("ZORVAT_FAKE_ARGS");
+  if (!argumentsFile.empty()) {
+    std::string line;
+    for (int i = 4; i < argc; ++i) line += std::string(i > 4 ? " " : "") + argv[i];
+    appendLine(argumentsFile, line);
+  }
+  return printFileOrFail(reportsDir(type) + "/" + name);
+}
+
+int countRuns(int argc, char** argv) {
+  if (argc < 4) return 2;
+  appendLine(argv[2], "run");
+  print(expandEscapes(argv[3]));
+  return 0;
+}
+
+// One side of the DSLS administration dialogue, as dsls_tool.sh plays it.
+class DslsTool {
+ public:
+  int run(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+      if (!option(argv[i])) {
+        std::fprintf(stderr, "%s: unknown option %s\n", argv[0], argv[i]);
+        return 2;
+      }
+    }
+    if (hang_ == "banner") return hang();
+    print(banner_ + "\n\nAdmin >");
+    std::string line;
+    while (take(line)) {
+      if (line.rfind("connect ", 0) == 0) {
+        if (hang_ == "connect") return hang();
+        const std::string server = line.substr(8);
+        if (!password_.empty()) {
+          print(prompt_ + " >");
+          if (!take(line)) return 0;
+          if (line != password_) {
+            print("Wrong password.\n\nAdmin >");
+            continue;
+          }
+        }
+        print("Connected to server " + server + ".\n");
+        if (!build_.empty()) print(build_ + "\n");
+        print(ready_ + "\n\nAdmin >");
+      } else if (line == "gli" || line == "glu") {
+        if (hang_ == "report") return hang();
+        const std::string& report = line == "gli" ? gli_ : glu_;
+        const std::string path =
+            isAbsolutePath(report) ? report : reportsDir("dsls") + "/" + report;
+        printFileOrFail(path);
+        print("\nAdmin >");
+      } else if (line == "exit") {
+        return 0;
+      } else {
+        print("Unknown command \"" + line + "\".\n\nAdmin >");
+      }
+    }
+    return 0;
+  }
+
+ private:
+  bool option(const std::string& text) {
+    if (text == "--echo") {
+      echo_ = true;
+      return true;
+    }
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) return false;
+    const std::string name = text.substr(0, equals);
+    const std::string value = text.substr(equals + 1);
+    if (name == "--password-file") {
+      std::string content = readFile(value.c_str());
+      password_ = content.substr(0, content.find('\n'));
+    } else if (name == "--prompt") {
+      prompt_ = value;
+    } else if (name == "--ready") {
+      ready_ = value;
+    } else if (name == "--build-date") {
+      build_ = value;
+    } else if (name == "--banner") {
+      banner_ = value;
+    } else if (name == "--gli") {
+      gli_ = value;
+    } else if (name == "--glu") {
+      glu_ = value;
+    } else if (name == "--hang") {
+      hang_ = value;
+    } else if (name == "--log") {
+      log_ = value;
+    } else {
+      return false;
+    }
+    return true;
+  }
+  // One input line, logged and echoed as asked; false at the end of the input.
+  bool take(std::string& line) {
+    if (!readLine(line)) return false;
+    if (!log_.empty()) appendLine(log_, line);
+    if (echo_) print(line + "\n");
+    return true;
+  }
+  static int hang() {
+    ::Sleep(kLongWaitMs);
+    return 0;
+  }
+
+  std::string password_;
+  std::string prompt_ = "Enter password";
+  std::string ready_ = "Ready: yes";
+  std::string build_ = "Build date: Mar 12, 2015 10:00:00 AM";
+  std::string banner_ =
+      "License Administration Tool Version 6.218.0 Built on Mar 12, 2015 10:00:00 AM.";
+  std::string gli_ = "licenses.txt";
+  std::string glu_ = "usage.txt";
+  std::string hang_;
+  std::string log_;
+  bool echo_ = false;
+};
+
+// The report without its lines that hold the closing tag.
+std::string withoutClosingTag(const std::string& report) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < report.size()) {
+    std::size_t end = report.find('\n', start);
+    end = end == std::string::npos ? report.size() : end + 1;
+    const std::string line = report.substr(start, end - start);
+    if (line.find("</SERVER>") == std::string::npos) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
+int easycopy(int argc, char** argv) {
+  if (argc < 4) return 2;
+  const std::string mode = argv[2];
+  const std::string name = argv[3];
+  std::string path = name;
+  if (!isAbsolutePath(name)) {
+    if (name.empty() || name[0] == '.' || name.find_first_of("/\\") != std::string::npos) {
+      std::fprintf(stderr, "%s: name a report of tests/data/reports/easycopy/\n", argv[0]);
+      return 2;
+    }
+    path = reportsDir("easycopy") + "/" + name;
+  }
+  const std::string report = readFile(path.c_str());
+  if (mode == "wait") {
+    print(report);
+  } else if (mode == "split") {
+    print(withoutClosingTag(report) + "</SER");
+    ::Sleep(300);
+    print("VER>\n");
+  } else if (mode == "hang") {
+    print(withoutClosingTag(report));
+    ::Sleep(kLongWaitMs);
+    return 0;
+  } else if (mode == "end") {
+    return printFileOrFail(path);
+  } else {
+    std::fprintf(stderr, "%s: unknown mode %s\n", argv[0], mode.c_str());
+    return 2;
+  }
+  std::string line;
+  if (readLine(line) && argc > 4) appendLine(argv[4], "got a line");
+  return 0;
+}
+
+// How many runs the counter file notes, after adding this one.
+int countRun(const std::string& counter) {
+  const int runs = std::atoi(readFile(counter.c_str()).c_str());
+  if (FILE* file = std::fopen(counter.c_str(), "wb")) {
+    std::fprintf(file, "%d\n", runs + 1);
+    std::fclose(file);
+  }
+  return runs;
+}
+
+// Runs the program of the words as a child sharing this process's standard handles, and
+// gives its exit code.
+int runInstead(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty()) line += ' ';
+    line +=
+        word.find_first_of(" \t") == std::string::npos && !word.empty() ? word : "\"" + word + "\"";
+  }
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessA(words[0].c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+    std::fprintf(stderr, "cannot start %s\n", words[0].c_str());
+    return 2;
+  }
+  ::CloseHandle(info.hThread);
+  ::WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 2;
+  ::GetExitCodeProcess(info.hProcess, &code);
+  ::CloseHandle(info.hProcess);
+  return static_cast<int>(code);
+}
+
+int reportSequence(int argc, char** argv) {
+  if (argc < 3) return 2;
+  const int runs = countRun(argv[2]);
+  std::string report;
+  int at = 3;
+  for (int index = 0; at < argc && argv[at][0] != '-'; ++at, ++index) {
+    if (index <= runs) report = argv[at];
+  }
+  if (report.empty()) {
+    std::fprintf(stderr, "%s: no report given\n", argv[0]);
+    return 2;
+  }
+  while (at < argc && std::string(argv[at]) != "--") ++at;
+  if (at == argc) return printFileOrFail(report);
+  std::vector<std::string> words;
+  for (++at; at < argc; ++at) {
+    std::string word = argv[at];
+    if (word == "@") {
+      word = report;
+    } else if (word.rfind("--", 0) == 0 && word.size() > 3 &&
+               word.compare(word.size() - 2, 2, "=@") == 0) {
+      word.pop_back();
+      word += report;
+    }
+    words.push_back(word);
+  }
+  if (words.empty()) return 2;
+  return runInstead(words);
+}
+
+int endsBadly(int argc, char** argv) {
+  if (argc < 7) return 2;
+  const int run = countRun(argv[2]) + 1;
+  const std::string report = readFile(argv[6]);
+  if (run != std::atoi(argv[3])) {
+    print(report);
+    return 0;
+  }
+  const std::string how = argv[5];
+  if (how.empty() || how.find_first_not_of("0123456789") != std::string::npos) {
+    std::fprintf(stderr, "%s: no signal to end by on this system: %s\n", argv[0], how.c_str());
+    return 2;
+  }
+  std::size_t end = 0;
+  for (long lines = std::atol(argv[4]); lines > 0 && end < report.size(); --lines) {
+    const std::size_t feed = report.find('\n', end);
+    end = feed == std::string::npos ? report.size() : feed + 1;
+  }
+  print(report.substr(0, end));
+  return std::atoi(how.c_str());
+}
+
+// Whether this program runs as a copy named lmutil.exe.
+bool calledAsLmutil(const char* program) {
+  std::string name = program;
+  const std::size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "lmutil.exe" || name == "lmutil";
+}
+
+int lmutil(int argc, char** argv) {
+  const std::string exitText = environment("FAKE_LMUTIL_EXIT");
+  const int exitCode = exitText.empty() ? 0 : std::atoi(exitText.c_str());
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (first == "-v" || first == "-V") {
+    const std::string version = environment("FAKE_LMUTIL_VERSION");
+    if (version.empty()) {
+      print("lmutil v11.16.2.0 build 269460 x64_lsb\n");
+    } else {
+      print(readFile(version.c_str()));
+    }
+    return exitCode;
+  }
+  std::string report = environment("FAKE_LMUTIL_REPORT");
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument.rfind("--report=", 0) == 0) report = argument.substr(9);
+  }
+  if (!report.empty()) print(readFile(report.c_str()));
+  return exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
+  if (calledAsLmutil(argv[0])) return lmutil(argc, argv);
   if (argc < 2) return 2;
   const std::string mode = argv[1];
   const char* argument = argc > 2 ? argv[2] : "";
@@ -237,6 +614,16 @@ int main(int argc, char** argv) {
   }
   if (mode == "sentinel") return sentinel(argc, argv);
   if (mode == "ctrl_c") return sendCtrlC(argument);
+  if (mode == "status") return status(argc, argv);
+  if (mode == "print_text") {
+    print(expandEscapes(argument));
+    return 0;
+  }
+  if (mode == "count_runs") return countRuns(argc, argv);
+  if (mode == "dsls") return DslsTool().run(argc, argv);
+  if (mode == "easycopy") return easycopy(argc, argv);
+  if (mode == "report_sequence") return reportSequence(argc, argv);
+  if (mode == "ends_badly") return endsBadly(argc, argv);
   std::fprintf(stderr, "%s: unknown mode %s\n", argv[0], mode.c_str());
   return 2;
 }
