@@ -3,7 +3,8 @@
 // that prints a captured report, and the usage data logs and status logs it leaves. A run polls
 // to its end, is stopped by Ctrl+C or by a close message to its main thread while it waits, or
 // polls the FlexNet servers that the registry lists. Each log must be what the Linux build
-// writes for the same report.
+// writes for the same report: the run fixtures of tests/data/runlogs/, which
+// tests/RunLogsTest.cpp holds the Linux build to.
 
 #include <gtest/gtest.h>
 #include <process.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "seatrak/tests/DataLogTestSupport.h"
+#include "seatrak/tests/RunLogFixtures.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/win32/TestRegistry.h"
@@ -39,164 +41,17 @@ std::string fileName(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
-// Header lines of data logs and status logs whose values name this machine, this run, the
-// tool's path or a time: they differ from run to run and from machine to machine, the rest of
-// a log does not.
-const char* const kVaryingKeys[] = {
-    "@seatrak.log.time=", "@polling.start=", "@server.ip=", "@client.name=",
-    "@poller.lmstat=",    "@poller.cc=",     "time=",       "server-ip=",
-    "client-name=",       "poller-lmstat=",  "expires="};
+using SeatrakTest::masked;
 
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t at = text.find(separator); at != std::string::npos;
-       at = text.find(separator, start)) {
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-  parts.push_back(text.substr(start));
-  return parts;
+// The run whose logs both builds must write alike: busy.txt polled three times by the entry
+// "site" with status logs. Its configuration and its logs' masked texts are fixtures.
+const std::string kScenario = "flex-busy-three-polls";
+
+std::string scenarioConfiguration() {
+  return SeatrakTest::runConfiguration(kScenario, ZORVAT_FAKE_TOOL);
 }
-
-std::string joined(const std::vector<std::string>& parts, char separator) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    text += (i == 0 ? "" : std::string(1, separator)) + parts[i];
-  return text;
-}
-
-// Each line of text with its varying value replaced by "#": header lines by their key, entry
-// records (22 fields) in their start-time field, status-log entries in theirs. Line ends are
-// kept as they are.
-std::string masked(const std::string& text) {
-  std::string result;
-  std::size_t lineStart = 0;
-  while (lineStart < text.size()) {
-    std::size_t lineEnd = text.find('\n', lineStart);
-    lineEnd = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
-    std::string line = text.substr(lineStart, lineEnd - lineStart);
-    const std::string ending = line.back() == '\n' ? "\n" : "";
-    if (!ending.empty()) line.pop_back();
-    bool done = false;
-    for (const char* key : kVaryingKeys) {
-      if (!done && SeatrakTest::startsWith(line, key)) {
-        line = std::string(key) + "#";
-        done = true;
-      }
-    }
-    if (!done && SeatrakTest::startsWith(line, "1:")) {
-      std::vector<std::string> fields = split(line, ':');
-      if (fields.size() == 22) fields[18] = "#";
-      line = joined(fields, ':');
-    } else if (!done && SeatrakTest::startsWith(line, "entry=")) {
-      std::vector<std::string> fields = split(line, ':');
-      if (fields.size() == 8) fields[6] = "#";
-      line = joined(fields, ':');
-    }
-    result += line + ending;
-    lineStart = lineEnd;
-  }
-  return result;
-}
-
-// What the Linux build writes for busy.txt of tests/data/reports/flex/, polled three times in
-// a test run of one entry "site" (seatrak -# 3 -? 0), masked as above; its check line follows.
-const char kLinuxDataLog[] =
-    "@seatrak.log.version=2.5\n"
-    "@seatrak.version=7.0.0.0\n"
-    "@seatrak.data=Flex\n"
-    "@seatrak.log.time=#\n"
-    "@server.ip=#\n"
-    "@client.name=#\n"
-    "@poller.lmstat=#\n"
-    "@poller.lmstat.version=N/A\n"
-    "@poller.cc=#\n"
-    "\n"
-    "@polling.start=#\n"
-    "@polling.interval=1\n"
-    "@poller.serverlist=27000@lic2\n"
-    "@poller.licensefile=lic2: /opt/lic/site.lic\n"
-    "@poller.server=lic2;UP;11.16.2;MASTER\n"
-    "@poller.daemon=alpha: UP v11.16.2\n"
-    "1:0:UnknownProduct:mesher:1: :1:0:4:1:0:cdoe:/dev/pts/2:alpha:lic2:27000:404:ws4:#:1:99:0\n"
-    "1:0:UnknownProduct:solver:2: :1:0:10:1:0:jdoe:/dev/pts/1:alpha:lic2:27000:101:ws1:#:2:99:0\n"
-    "1:0:UnknownProduct:solver:2: :1:0:10:2:0:asmith:ws2:alpha:lic2:27000:202:ws2:#:2:99:0\n"
-    "1:0:UnknownProduct:solver:2: :1:0:10:1:0:bwong:/dev/pts/4:alpha:lic2:27000:303:ws3:#:2:99:0\n"
-    "2:0:UnknownProduct:viewer:3.1: :1:0:5\n"
-    "\n"
-    "@polling.start=#\n"
-    "@poller.daemon=alpha: UP v11.16.2\n"
-    "0\n"
-    "\n"
-    "@polling.start=#\n"
-    "@poller.daemon=alpha: UP v11.16.2\n"
-    "0\n";
-
-// The status log the Linux build leaves after those polls, masked as above.
-const char kLinuxStatusLog[] =
-    "HEADER\n"
-    "time=#\n"
-    "seatrak-version=7.0.0.0\n"
-    "license-type=Flex\n"
-    "server-ip=#\n"
-    "client-name=#\n"
-    "customer-id=\n"
-    "poller-lmstat=#\n"
-    "lmstat-version=N/A\n"
-    "polling-interval=1\n"
-    "polling-offset=0\n"
-    "collector=seatrak\n"
-    "product=UnknownProduct\n"
-    "END_HEADER\n"
-    "\n"
-    "SERVERS\n"
-    "server-list=27000@lic2\n"
-    "license-file=lic2: /opt/lic/site.lic\n"
-    "server=lic2;UP;11.16.2;MASTER\n"
-    "daemon=alpha: UP v11.16.2\n"
-    "END_SERVERS\n"
-    "\n"
-    "FEATURE\n"
-    "type=feature\n"
-    "name=mesher\n"
-    "version=1\n"
-    "daemon=alpha\n"
-    "vendor=alpha\n"
-    "expires=#\n"
-    "licenses=4\n"
-    "used=1\n"
-    "queued=0\n"
-    "entry=cdoe:/dev/pts/2:ws4:1:0:404:#:0\n"
-    "END_FEATURE\n"
-    "\n"
-    "FEATURE\n"
-    "type=feature\n"
-    "name=solver\n"
-    "version=2\n"
-    "daemon=alpha\n"
-    "vendor=alpha\n"
-    "expires=#\n"
-    "licenses=10\n"
-    "used=4\n"
-    "queued=0\n"
-    "entry=jdoe:/dev/pts/1:ws1:1:0:101:#:0\n"
-    "entry=asmith:ws2:ws2:2:0:202:#:0\n"
-    "entry=bwong:/dev/pts/4:ws3:1:0:303:#:0\n"
-    "END_FEATURE\n"
-    "\n"
-    "FEATURE\n"
-    "type=feature\n"
-    "name=viewer\n"
-    "version=3.1\n"
-    "daemon=alpha\n"
-    "vendor=alpha\n"
-    "expires=#\n"
-    "licenses=5\n"
-    "used=0\n"
-    "queued=0\n"
-    "END_FEATURE\n"
-    "\n";
+std::string expectedDataLog() { return SeatrakTest::runLogFixture(kScenario + ".data"); }
+std::string expectedStatusLog() { return SeatrakTest::runLogFixture(kScenario + ".status"); }
 
 std::string reportPath(const std::string& name) {
   return Installation::withSlashes(SeatrakTest::reportPath("flex", name));
@@ -211,19 +66,11 @@ std::string busyEntryKeys() {
          reportPath("busy.txt") + "\" { }\n      }\n";
 }
 
-// The entry "site": busy.txt with the licence file of its server.
-std::string siteEntry() {
-  return SeatrakTest::entry(
-      "site", "Flex",
-      busyEntryKeys() + "      license-file (FileName) = \"" + reportPath("site.lic") + "\" { }\n");
-}
-
 const char kStatusLogging[] = "  status-logging (Bool) = \"true\" { }\n";
 
-// seatrak.conf with status logs, whose message catalogue lies in conf instead of the usual
+// The configuration text with the message catalogue in conf instead of the usual
 // Configuration/ of the installation.
-std::string configurationWithCatalogueIn(const std::string& conf, const std::string& entries) {
-  std::string text = SeatrakTest::configuration(entries, kStatusLogging);
+std::string withCatalogueIn(const std::string& conf, std::string text) {
   const std::string usual = "\"@ROOT@Configuration\"";
   text.replace(text.find(usual), usual.size(), "\"" + conf + "\"");
   return text;
@@ -368,7 +215,7 @@ TEST_F(SeatrakWinProgram, ThreePollsWriteTheLogsTheLinuxBuildWritesForTheSameRep
   install_.setSettings("InstallDir:string=" + install_.root() + "\nConfigurationDir:string=" +
                        conf + "\nStartupLogDir:string=" + install_.path("Log/") + "\n");
   ASSERT_TRUE(ZorvatTest::writeFile(
-      conf + "seatrak.conf", install_.resolve(configurationWithCatalogueIn(conf, siteEntry()))));
+      conf + "seatrak.conf", install_.resolve(withCatalogueIn(conf, scenarioConfiguration()))));
 
   SeatrakExe run(install_, "-# 3 -? 0");
   ASSERT_TRUE(run.started()) << "error " << run.startError();
@@ -381,12 +228,12 @@ TEST_F(SeatrakWinProgram, ThreePollsWriteTheLogsTheLinuxBuildWritesForTheSameRep
   expectSignedWithLineFeeds(log, logs[0]);
   SeatrakTest::SignedLog signedLog;
   ASSERT_TRUE(SeatrakTest::splitSignedLog(log, signedLog));
-  EXPECT_EQ(kLinuxDataLog, masked(signedLog.body));
+  EXPECT_EQ(expectedDataLog(), masked(signedLog.body));
 
   const std::vector<std::string> status = statusLogs();
   ASSERT_EQ(1u, status.size());
   EXPECT_EQ("status-site-UnknownProduct.log", fileName(status[0]));
-  EXPECT_EQ(kLinuxStatusLog, masked(ZorvatTest::readFile(status[0])));
+  EXPECT_EQ(expectedStatusLog(), masked(ZorvatTest::readFile(status[0])));
   EXPECT_EQ(std::vector<std::string>{}, unfinished());
 
   const std::string logText = install_.logText();
@@ -424,7 +271,7 @@ void postToMainThread(const SeatrakExe& run, UINT message) {
 // A run that waits between polls (twenty seconds) is stopped after its first poll: it ends
 // with 0, as a run that ends early on request does, leaving every log finished.
 TEST_F(SeatrakWinProgram, StopRequestWhileWaitingEndsTheRunWithEveryLogFinished) {
-  install_.writeConfiguration(SeatrakTest::configuration(siteEntry(), kStatusLogging));
+  install_.writeConfiguration(scenarioConfiguration());
   const StopRequest requests[] = {
       {"Ctrl+C", sendCtrlC},
       {"WM_CLOSE", [](const SeatrakExe& run) { postToMainThread(run, WM_CLOSE); }},
@@ -482,12 +329,12 @@ TEST_F(SeatrakWinProgram, RegistryListedServersArePolledEachWithItsOwnLogs) {
     expectSignedWithLineFeeds(log, path);
     SeatrakTest::SignedLog signedLog;
     ASSERT_TRUE(SeatrakTest::splitSignedLog(log, signedLog));
-    EXPECT_EQ(kLinuxDataLog, masked(signedLog.body)) << path;
+    EXPECT_EQ(expectedDataLog(), masked(signedLog.body)) << path;
   }
   std::vector<std::string> names;
   for (const std::string& path : statusLogs()) {
     names.push_back(fileName(path));
-    EXPECT_EQ(kLinuxStatusLog, masked(ZorvatTest::readFile(path))) << path;
+    EXPECT_EQ(expectedStatusLog(), masked(ZorvatTest::readFile(path))) << path;
   }
   EXPECT_EQ((std::vector<std::string>{"status-site.alpha-UnknownProduct.log",
                                       "status-site.beta-UnknownProduct.log"}),

@@ -1,0 +1,10 @@
+#!/bin/sh
+# The POSIX stand-in for the modes of the Windows tests' fake tool program that the runs
+# shared by both platforms use (tests/data/runlogs/), so that their configurations name the
+# same arguments on both:
+#   fake_tool.sh print_file PATH [ARGUMENT...]   prints the file's bytes; the ARGUMENTs (what a
+#                                                licence type adds) are ignored
+case "$1" in
+  print_file) exec cat "$2" ;;
+  *) echo "fake_tool.sh: unknown mode '$1'" >&2; exit 2 ;;
+esac
