@@ -63,6 +63,19 @@ class DslsSession : public SeatrakTest::LicenseTypeFixture {
     }
     return lines;
   }
+  // The lines the tool read against the lines the poller sent: the same, but for an "exit"
+  // that the tool may not have read yet when the poller ends it (a short pause after that last
+  // line, read or not).
+  void expectToolRead(const std::vector<std::string>& sent) const {
+    const std::vector<std::string> read = toolInput();
+    std::vector<std::string> expected;
+    for (const std::string& line : sent) {
+      const std::size_t next = expected.size();
+      if (line == "exit" && (next >= read.size() || read[next] != line)) continue;
+      expected.push_back(line);
+    }
+    EXPECT_EQ(expected, read);
+  }
   static std::vector<std::string> dialogue(const std::string& report, bool password = true) {
     std::vector<std::string> lines{"connect lic1 4085"};
     if (password) lines.push_back(kPassword);
@@ -90,7 +103,7 @@ TEST_F(DslsSession, BuildReadsTheLicenceTableAndEveryPollTheUsage) {
   for (int poll = 0; poll < 2; ++poll) {
     for (const std::string& line : dialogue("glu")) expected.push_back(line);
   }
-  EXPECT_EQ(expected, toolInput());
+  expectToolRead(expected);
   EXPECT_EQ('m', type.dateOrder());
 }
 
@@ -99,7 +112,7 @@ TEST_F(DslsSession, PasswordIsSentOnlyAtItsPrompt) {
   configure(type, "--prompt=Password");
   EXPECT_FALSE(type.buildDataStructure());
   // The tool took the report command for the password it asked for.
-  EXPECT_EQ(dialogue("gli", false), toolInput());
+  expectToolRead(dialogue("gli", false));
   EXPECT_TRUE(debugged("   Failed to connect to server"));
 }
 
