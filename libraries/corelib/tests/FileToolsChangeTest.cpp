@@ -14,11 +14,10 @@ using FileToolsTest::native;
 using FileToolsTest::record;
 using FileToolsTest::Report;
 using FileToolsTest::reports;
+using FileToolsTest::wide;
 using ZorvatCorelib::FileTools;
 using ZorvatTest::pathExists;
 using ZorvatTest::writeFile;
-
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // Links, mode bits and read-only folders: FileToolsChangeUnixTest.cpp.
 class FileToolsChange : public FileToolsTest::FolderTest {

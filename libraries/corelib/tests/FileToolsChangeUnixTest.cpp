@@ -20,11 +20,10 @@ using FileToolsTest::record;
 using FileToolsTest::Report;
 using FileToolsTest::reports;
 using FileToolsTest::runUnprivileged;
+using FileToolsTest::wide;
 using ZorvatCorelib::FileTools;
 using ZorvatTest::pathExists;
 using ZorvatTest::writeFile;
-
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 class FileToolsChangeUnix : public FileToolsTest::FolderTest {
  protected:

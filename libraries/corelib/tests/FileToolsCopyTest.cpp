@@ -22,12 +22,11 @@ using FileToolsTest::record;
 using FileToolsTest::recordWide;
 using FileToolsTest::Report;
 using FileToolsTest::reports;
+using FileToolsTest::wide;
 using ZorvatCorelib::FileTools;
 using ZorvatTest::pathExists;
 using ZorvatTest::readFile;
 using ZorvatTest::writeFile;
-
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // A progress function that changes the source after the first chunk.
 std::string gSource;

@@ -25,12 +25,11 @@ using FileToolsTest::record;
 using FileToolsTest::Report;
 using FileToolsTest::reports;
 using FileToolsTest::runUnprivileged;
+using FileToolsTest::wide;
 using ZorvatCorelib::FileTools;
 using ZorvatTest::pathExists;
 using ZorvatTest::readFile;
 using ZorvatTest::writeFile;
-
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // A second file system for moves that cannot be renames; empty when there is none.
 std::string otherFileSystemDir(const std::string& here) {

@@ -15,11 +15,10 @@ using FileToolsTest::below;
 using FileToolsTest::makeDir;
 using FileToolsTest::native;
 using FileToolsTest::onThisSystem;
+using FileToolsTest::wide;
 using ZorvatCorelib::FileTools;
 using ZorvatTest::writeFile;
 using Names = std::set<std::string>;
-
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // A folder of handle files and neighbours:
 //   a.conf  b.conf  .conf  notes.txt  x.conf/  .hidden/

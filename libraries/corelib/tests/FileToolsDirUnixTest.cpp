@@ -9,15 +9,15 @@
 #include <string>
 
 #include "corelib/file/FileTools.h"
+#include "corelib/tests/FileToolsTestHelpers.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
 
+using FileToolsTest::wide;
 using ZorvatCorelib::FileTools;
 using ZorvatTest::writeFile;
 using Names = std::set<std::string>;
-
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // A folder of handle files and neighbours:
 //   a.conf  b.conf  .conf  A.CONF  notes.txt  x.conf/  l.conf -> x.conf/  .hidden/

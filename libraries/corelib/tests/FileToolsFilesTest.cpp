@@ -9,15 +9,15 @@
 
 #include "corelib/file/FileOps.h"
 #include "corelib/file/FileTools.h"
+#include "corelib/tests/FileToolsTestHelpers.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
 
+using FileToolsTest::wide;
 using ZorvatCorelib::FileTools;
 using ZorvatTest::readFile;
 using ZorvatTest::writeFile;
-
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 class FileToolsFiles : public ::testing::Test {
  protected:

@@ -16,11 +16,10 @@ using FileToolsTest::makeDir;
 using FileToolsTest::modifiedSeconds;
 using FileToolsTest::native;
 using FileToolsTest::onThisSystem;
+using FileToolsTest::wide;
 using ZorvatCorelib::FileTools;
 using ZorvatTest::readFile;
 using ZorvatTest::writeFile;
-
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // A folder holding a file and a directory.
 class FileToolsQuery : public ::testing::Test {

@@ -5,16 +5,16 @@
 #include "corelib/file/FileOps.h"
 #include "corelib/file/FileTools.h"
 #include "corelib/file/FileToolsDetail.h"
+#include "corelib/tests/FileToolsTestHelpers.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
 
+using FileToolsTest::wide;
 using ZorvatCorelib::FileTools;
 using ZorvatTest::pathExists;
 using ZorvatTest::readFile;
 using ZorvatTest::writeFile;
-
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // Bytes that exercise every value, carriage returns and zeros included.
 std::string pattern(std::size_t size) {

@@ -21,6 +21,9 @@
 
 namespace FileToolsTest {
 
+// An ASCII text as the wide text the wide-character operations take.
+inline std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
 // A path or a path's expected value written with '/' as the separator and the backslash as the
 // foreign one, in the form of this system: on Windows, whose separator is the backslash, the
 // two trade places. So one table of text cases serves both systems wherever their rules agree.

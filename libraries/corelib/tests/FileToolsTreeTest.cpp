@@ -16,10 +16,9 @@ using FileToolsTest::native;
 using FileToolsTest::record;
 using FileToolsTest::Report;
 using FileToolsTest::reports;
+using FileToolsTest::wide;
 using ZorvatCorelib::FileTools;
 using ZorvatTest::writeFile;
-
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // Two trees a and b that start out equal: f, sub/g.
 class FileToolsTree : public ::testing::Test {

@@ -9,15 +9,15 @@
 #include <string>
 
 #include "corelib/file/FileTools.h"
+#include "corelib/tests/FileToolsTestHelpers.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
 
+using FileToolsTest::wide;
 using ZorvatCorelib::FileTools;
 
 constexpr unsigned long long kUnixEpochMs = 2209075200000ULL;
-
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // A folder a with a file f.
 class FileToolsTreeTimes : public ::testing::Test {
