@@ -15,15 +15,6 @@ using Zorvat::LoggerAgentFile;
 
 constexpr std::int64_t kMiB = 1048576;
 
-// Text as the log file holds it: each line feed stands for the platform's line end.
-std::string inLog(std::string text) {
-  for (std::size_t at = text.find('\n'); at != std::string::npos;
-       at = text.find('\n', at + Zorvat::kLineEnd.size())) {
-    text.replace(at, 1, Zorvat::kLineEnd);
-  }
-  return text;
-}
-
 class LogRotation : public ZorvatTest::LogFolderTest {
  protected:
   LogRotation() {
@@ -80,8 +71,8 @@ TEST_F(LogRotation, FullFileIsRenamedWithNotesAndTheNewFileNamesIt) {
                       "Closing log file \"run.log\". Time: " + nowText() +
                       ". Reason: Rotating log file." + end + end))
       << tail;
-  EXPECT_EQ(inLog("Log continued from \"" + Zorvat::FileUtils::getBaseName(rotated) +
-                  "\".\nfirst line after rotating\n"),
+  EXPECT_EQ(written("Log continued from \"" + Zorvat::FileUtils::getBaseName(rotated) +
+                    "\".\nfirst line after rotating\n"),
             read("run.log"));
   EXPECT_EQ("8", counter());
 }
@@ -123,7 +114,7 @@ TEST_F(LogRotation, FailedRenameWaitsForAQuarterMoreBeforeTheNextAttempt) {
   EXPECT_TRUE(!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos &&
               digits != "0")
       << text;
-  EXPECT_EQ(inLog(")\nafter failed rotation\n"), text.substr(close, 3 + 21 + 2)) << text;
+  EXPECT_EQ(written(")\nafter failed rotation\n"), text.substr(close, 3 + 21 + 2)) << text;
 #else
   EXPECT_NE(std::string::npos, read("run.log").find("Log file rotation error.\n"
                                                     "after failed rotation\n"));
@@ -138,11 +129,10 @@ TEST_F(LogRotation, FailedRenameWaitsForAQuarterMoreBeforeTheNextAttempt) {
   EXPECT_EQ("9", counter());
   EXPECT_EQ(1.0f, agent.getSizeFactor());
   const std::string rotated = rotatedName(file("run"), created, "8", ".log");
-  EXPECT_NE(std::string::npos, ZorvatTest::readFile(rotated).find(inLog("Size 13 >= 12.5\n")));
-  EXPECT_EQ(
-      inLog("Log continued from \"" + Zorvat::FileUtils::getBaseName(rotated) +
-            "\".\n13 MiB rotates\n"),
-      read("run.log"));
+  EXPECT_NE(std::string::npos, ZorvatTest::readFile(rotated).find(written("Size 13 >= 12.5\n")));
+  EXPECT_EQ(written("Log continued from \"" + Zorvat::FileUtils::getBaseName(rotated) +
+                    "\".\n13 MiB rotates\n"),
+            read("run.log"));
 }
 
 TEST_F(LogRotation, TimeRotationFallsOnTheNextFullPeriodAfterCreation) {
@@ -164,9 +154,9 @@ TEST_F(LogRotation, TimeRotationFallsOnTheNextFullPeriodAfterCreation) {
   ASSERT_TRUE(agent.testTime(reasons));
   EXPECT_EQ(" Time 2024-06-15T11:00:00 <= 2024-06-15T11:00:00", reasons);
   ASSERT_TRUE(agent.write("11:00"));
-  EXPECT_EQ(inLog("created at 10:20\n10:59:59\n"),
+  EXPECT_EQ(written("created at 10:20\n10:59:59\n"),
             ZorvatTest::readFile(file("run_20240615T102000_7.log")));
-  EXPECT_EQ(inLog("11:00\n"), read("run.log"));
+  EXPECT_EQ(written("11:00\n"), read("run.log"));
   EXPECT_EQ(ZorvatTest::gmt(2024, 6, 15, 12), agent.getNextRotation().getInternalTime());
 }
 
@@ -194,15 +184,15 @@ TEST_F(LogRotation, ArmedInitRotatesAtTheNextWriteOnlyWithConsecutiveCounters) {
   LoggerAgentFile::armInitRotation();
   ASSERT_TRUE(agent.write("first after arming"));
   ASSERT_TRUE(agent.write("second after arming"));
-  EXPECT_EQ("last run\n" + inLog("before init is in the scheme\nno rotation: nothing armed\n"),
+  EXPECT_EQ("last run\n" + written("before init is in the scheme\nno rotation: nothing armed\n"),
             ZorvatTest::readFile(rotatedName(file("run"), created, "7", ".log")));
   // The file the rotation began was new: it counts as created at its opening.
   const Zorvat::DateTime recreated;
   LoggerAgentFile::armInitRotation();
   ASSERT_TRUE(agent.write("third"));
-  EXPECT_EQ(inLog("first after arming\nsecond after arming\n"),
+  EXPECT_EQ(written("first after arming\nsecond after arming\n"),
             ZorvatTest::readFile(rotatedName(file("run"), recreated, "8", ".log")));
-  EXPECT_EQ(inLog("third\n"), read("run.log"));
+  EXPECT_EQ(written("third\n"), read("run.log"));
   EXPECT_EQ("9", counter());
 }
 
@@ -231,9 +221,10 @@ TEST_F(LogRotation, RotatedNameKeepsTheSuffixOfTheFileNameOnly) {
     ASSERT_TRUE(agent.write("opens"));
     LoggerAgentFile::armInitRotation();
     ASSERT_TRUE(agent.write("rotates"));
-    EXPECT_EQ("old\n" + inLog("opens\n"), ZorvatTest::readFile(rotatedName(file(c.stem), created,
-                                                               std::to_string(count++), c.suffix)));
-    EXPECT_EQ(inLog("rotates\n"), read(c.name));
+    EXPECT_EQ("old\n" + written("opens\n"),
+              ZorvatTest::readFile(
+                  rotatedName(file(c.stem), created, std::to_string(count++), c.suffix)));
+    EXPECT_EQ(written("rotates\n"), read(c.name));
   }
 }
 

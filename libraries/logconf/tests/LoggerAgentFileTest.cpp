@@ -14,15 +14,6 @@ using Zorvat::LoggerAgentFile;
 
 class LogFile : public ZorvatTest::LogFolderTest {
  protected:
-  // Text as the agent writes it: its lines end with CR LF on Windows.
-  static std::string written(std::string text) {
-#ifdef _WIN32
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
-      text.insert(at, 1, '\r');
-    }
-#endif
-    return text;
-  }
   std::string header(const std::string& baseName) const {
     return written("\nZorvat VERSION(7.0.0.0) REVISION(25749)\nOpened log file \"" + baseName +
                    "\". Time: " + nowText() + " " + Zorvat::DateTime().getTimeZone().toString() +

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/FileUtils.h"
@@ -22,6 +23,20 @@ using Zorvat::LoggerSetup;
 using Zorvat::LoggerUnit;
 using Zorvat::SmartPointer;
 
+// What a unit answers for a line it wrote that is not a debug line. Windows also forwards such
+// records to the product's core service and answers 0 when the service did not get the record;
+// no service runs beside the tests, so there the line is in the log and the answer is 0.
+struct PlatformAnswer {
+  int posix;
+  int windows;
+};
+constexpr PlatformAnswer kWrittenAnswer{1, 0};
+#ifdef _WIN32
+constexpr int kWritten = kWrittenAnswer.windows;
+#else
+constexpr int kWritten = kWrittenAnswer.posix;
+#endif
+
 // Logging started as the poller starts it, into the test's folder.
 class Logging : public ZorvatTest::LogFolderTest {
  protected:
@@ -33,6 +48,11 @@ class Logging : public ZorvatTest::LogFolderTest {
   }
   LoggerUnit& unit() { return *setup_.unit.get(); }
   std::string lines() { return read("seatrak.log"); }
+  // A path of the test's folder as the logging set-up keeps it, and as configuration texts
+  // write it (a backslash there escapes): with '/' between its parts on every system.
+  std::string slashed(const std::string& name) const {
+    return std::filesystem::path(file(name)).generic_string();
+  }
   void configure(const std::string& text) {
     ASSERT_TRUE(ZorvatTest::writeFile(file("seatrak.conf"), text));
     setup_.configuration = SmartPointer<Zorvat::ConfReader>(new Zorvat::ConfReader(setup_.centre));
@@ -62,11 +82,11 @@ TEST_F(Logging, CatalogueMessagesBelowTheSeverityThresholdAreSkipped) {
   LoggerUnit::setSeverity(2);
   EXPECT_EQ(1, unit().warning(1));
   EXPECT_EQ("", lines());
-  EXPECT_EQ(1, unit().error(2));
-  EXPECT_EQ(1, unit().fatal(3, LoggerUnit::params() << "x"));
+  EXPECT_EQ(kWritten, unit().error(2));
+  EXPECT_EQ(kWritten, unit().fatal(3, LoggerUnit::params() << "x"));
   LoggerUnit::setSeverity(5);
   EXPECT_EQ(1, unit().fatal(4));
-  EXPECT_EQ(1, unit().log(0, 5, ""));
+  EXPECT_EQ(kWritten, unit().log(0, 5, ""));
   const std::string text = lines();
   EXPECT_EQ(std::string::npos, text.find("(10.12.01)"));
   EXPECT_NE(std::string::npos, text.find("ERROR    "));
@@ -88,8 +108,9 @@ TEST_F(Logging, DebugTextsAboveTheDebugLevelAreSkipped) {
   const std::string text = lines();
   for (int level = 0; level <= 5; ++level) {
     SCOPED_TRACE(level);
-    const bool written = text.find(": level " + std::to_string(level) + "\n") != std::string::npos;
-    EXPECT_EQ(level <= 3, written);
+    const bool found =
+        text.find(written(": level " + std::to_string(level) + "\n")) != std::string::npos;
+    EXPECT_EQ(level <= 3, found);
   }
 }
 
@@ -102,15 +123,15 @@ TEST_F(Logging, LinesCarryCatalogueTextOrTheParameters) {
   const std::string tid = std::to_string(ZorvatCorelib::currentThreadId());
   LoggerUnit::setDebugLevel(5);
 
-  EXPECT_EQ(1, unit().error(7, LoggerUnit::params() << "abc" << 42));
+  EXPECT_EQ(kWritten, unit().error(7, LoggerUnit::params() << "abc" << 42));
   Zorvat::LogMessenger::setLogCommons(&catalogue);
-  EXPECT_EQ(1, unit().error(7, LoggerUnit::params() << "abc" << 42));
+  EXPECT_EQ(kWritten, unit().error(7, LoggerUnit::params() << "abc" << 42));
   EXPECT_EQ(1, unit().debug(2, "%s took %i s", LoggerUnit::params() << "poll" << 3));
-  EXPECT_EQ("ERROR    2024-06-15T12:00:00 (10.12.07) " + tid +
-                ": (Message not found.) Parameters: abc  42  \n"
-                "ERROR    2024-06-15T12:00:00 (10.12.07) " +
-                tid + ": Polled abc 42 times.\n" + "debug-2  2024-06-15T12:00:00 (10.12)    " +
-                tid + ": poll took 3 s\n",
+  EXPECT_EQ(written("ERROR    2024-06-15T12:00:00 (10.12.07) " + tid +
+                    ": (Message not found.) Parameters: abc  42  \n"
+                    "ERROR    2024-06-15T12:00:00 (10.12.07) " +
+                    tid + ": Polled abc 42 times.\n" + "debug-2  2024-06-15T12:00:00 (10.12)    " +
+                    tid + ": poll took 3 s\n"),
             lines());
 }
 
@@ -124,7 +145,7 @@ TEST_F(Logging, MessengerWithoutAgentWritesNothing) {
   EXPECT_FALSE(messenger.isReady());
   EXPECT_FALSE(LogCommons::selectAgent("http://elsewhere", messenger));
   EXPECT_TRUE(LogCommons::selectAgent("file:///" + file("other.log"), messenger));
-  EXPECT_EQ(1, unit().error(1));
+  EXPECT_EQ(kWritten, unit().error(1));
   EXPECT_NE(std::string::npos, read("other.log").find("(10.12.01)"));
   EXPECT_EQ(0, setup_.centre.get()->log(std::string("not a record")));
 }
@@ -136,7 +157,7 @@ TEST_F(Logging, StartupReadsTheSettingsStore) {
   store("LogFileRotationScheme", "time,Size, init,size");
   setup_.logFileName = "seatrak.log";
   ASSERT_TRUE(LoggerCentre::startup(setup_, true));
-  EXPECT_EQ(file("logs") + "/Seatrak/", setup_.logDir);
+  EXPECT_EQ(slashed("logs") + "/Seatrak/", setup_.logDir);
   EXPECT_EQ(2, LoggerUnit::getDebugLevel());
   EXPECT_EQ(LoggerAgentFile::kRotateTime | LoggerAgentFile::kRotateSize,
             LoggerAgentFile::getRotationScheme());
@@ -145,8 +166,8 @@ TEST_F(Logging, StartupReadsTheSettingsStore) {
   EXPECT_NE(std::string::npos,
             read("logs/Seatrak/seatrak.log")
                 .find("(10.12)    " + std::to_string(ZorvatCorelib::currentThreadId()) +
-                      ": LoggerUnit: Created logger for the Seatrak module.\n"));
-  EXPECT_NE(std::string::npos, read("logs/Seatrak/seatrak.log").find(": hello\n"));
+                      written(": LoggerUnit: Created logger for the Seatrak module.\n")));
+  EXPECT_NE(std::string::npos, read("logs/Seatrak/seatrak.log").find(written(": hello\n")));
 }
 
 TEST_F(Logging, StartupWithoutLogFolderSaysSoAndLogsInTheWorkingFolder) {
@@ -162,7 +183,7 @@ TEST_F(Logging, StartupWithoutLogFolderSaysSoAndLogsInTheWorkingFolder) {
   EXPECT_TRUE(started);
   EXPECT_EQ("ERROR!!!\n", printed);
   EXPECT_EQ("", setup_.logDir);
-  EXPECT_NE(std::string::npos, read("seatrak.log").find(": here\n"));
+  EXPECT_NE(std::string::npos, read("seatrak.log").find(written(": here\n")));
 }
 
 TEST_F(Logging, StartupOfAStartedSetupReconfiguresIt) {
@@ -241,7 +262,7 @@ TEST_F(Logging, SizeSchemeWithoutSizeKeyDoesNotRotateEveryLine) {
   configure(R"(log () = "" { rotation () = "" { scheme (String) = "size" { } } }
 )");
   EXPECT_EQ(10u, LoggerAgentFile::getRotationSize());
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(1, unit().notice(i));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(kWritten, unit().notice(i));
   EXPECT_EQ(1u, Zorvat::FileUtils::findPlainFilesMatching(dir_.path(), "*.log").size())
       << "a rotated file appeared";
   EXPECT_NE(std::string::npos, lines().find("(10.12.02)"));
@@ -255,15 +276,16 @@ TEST_F(Logging, ConfiguredFolderMovesTheLogOnlyWhenItChanges) {
   unit().notice(0);
   ASSERT_TRUE(Zorvat::FileUtils::makeDir(file("moved")));
   const std::string config = "Zorvat () = \"\" { directories () = \"\" { log (DirName) = \"" +
-                             file("moved") + "\" { } } }\n";
+                             slashed("moved") + "\" { } } }\n";
   configure(config);
-  EXPECT_EQ(file("moved") + "/", setup_.logDir);
+  EXPECT_EQ(slashed("moved") + "/", setup_.logDir);
   unit().notice(1);
   EXPECT_NE(std::string::npos,
             read("seatrak.log")
-                .find("Reason: Log file moved to \"" + file("moved") + "/seatrak.log\".."));
+                .find("Reason: Log file moved to \"" + slashed("moved") + "/seatrak.log\".."));
   const std::string moved = read("moved/seatrak.log");
-  EXPECT_NE(std::string::npos, moved.find("Log continued from \"" + file("seatrak.log") + "\"."));
+  EXPECT_NE(std::string::npos,
+            moved.find("Log continued from \"" + slashed("seatrak.log") + "\"."));
   configure(config);
   unit().notice(2);
   EXPECT_EQ(std::string::npos, read("moved/seatrak.log").find("Closing log file"));
