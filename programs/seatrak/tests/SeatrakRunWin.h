@@ -16,11 +16,12 @@ namespace SeatrakTest {
 // settings store named by ZORVAT_ENV, its working directory the installation's root, its
 // standard output and error collected in run.out and run.err there. The test may wait for its
 // end; a run still alive when the object goes is ended. Environment entries are
-// "NAME=value".
+// "NAME=value". With ownConsole the run gets a console of its own, the one a Ctrl+C for it must
+// be raised in.
 class SeatrakRun {
  public:
   SeatrakRun(const Installation& install, const std::vector<std::string>& arguments,
-             const std::vector<std::string>& environment = {})
+             const std::vector<std::string>& environment = {}, bool ownConsole = false)
       : out_(install.path("run.out")), err_(install.path("run.err")) {
     std::string line = "\"" + std::string(ZORVAT_SEATRAK_BINARY) + "\"";
     for (const std::string& argument : arguments) line += " \"" + argument + "\"";
@@ -50,8 +51,9 @@ class SeatrakRun {
       }
       started_ = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
                  in != INVALID_HANDLE_VALUE &&
-                 ::CreateProcessA(ZORVAT_SEATRAK_BINARY, line.data(), nullptr, nullptr, TRUE, 0,
-                                  nullptr, install.root().c_str(), &startup, &info) != FALSE;
+                 ::CreateProcessA(ZORVAT_SEATRAK_BINARY, line.data(), nullptr, nullptr, TRUE,
+                                  ownConsole ? CREATE_NEW_CONSOLE : 0, nullptr,
+                                  install.root().c_str(), &startup, &info) != FALSE;
     }
     for (HANDLE handle : {out, err, in}) {
       if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
@@ -59,6 +61,8 @@ class SeatrakRun {
     if (started_) {
       ::CloseHandle(info.hThread);
       process_ = info.hProcess;
+      processId_ = info.dwProcessId;
+      mainThreadId_ = info.dwThreadId;
     }
   }
   ~SeatrakRun() { kill(); }
@@ -66,6 +70,11 @@ class SeatrakRun {
   SeatrakRun& operator=(const SeatrakRun&) = delete;
 
   bool started() const { return started_; }
+  DWORD processId() const { return processId_; }
+  DWORD mainThreadId() const { return mainThreadId_; }
+  bool running() const {
+    return process_ != nullptr && ::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+  }
   // Ends the run at once.
   void kill() {
     if (process_ == nullptr) return;
@@ -98,6 +107,8 @@ class SeatrakRun {
   std::string out_;
   std::string err_;
   HANDLE process_ = nullptr;
+  DWORD processId_ = 0;
+  DWORD mainThreadId_ = 0;
   bool started_ = false;
   int code_ = -1;
 };

@@ -21,6 +21,7 @@
 
 #include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/RunLogFixtures.h"
+#include "seatrak/tests/SeatrakRun.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/win32/TestRegistry.h"
@@ -75,78 +76,6 @@ std::string withCatalogueIn(const std::string& conf, std::string text) {
   text.replace(text.find(usual), usual.size(), "\"" + conf + "\"");
   return text;
 }
-
-// One seatrak.exe in its installation, with a console of its own (the one a Ctrl+C reaches) and
-// its standard output and error in files of the installation. A process still running when the
-// object goes is terminated.
-class SeatrakExe {
- public:
-  SeatrakExe(const Installation& install, const std::string& arguments)
-      : outPath_(install.path("stdout.txt")), errPath_(install.path("stderr.txt")) {
-    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE out = ::CreateFileA(outPath_.c_str(), GENERIC_WRITE, share, &inherited, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE err = ::CreateFileA(errPath_.c_str(), GENERIC_WRITE, share, &inherited, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    std::string line = std::string("\"") + ZORVAT_SEATRAK_BINARY + "\" " + arguments;
-    started_ = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-               ::CreateProcessA(ZORVAT_SEATRAK_BINARY, line.data(), nullptr, nullptr, TRUE,
-                                CREATE_NEW_CONSOLE, nullptr, install.root().c_str(), &startup,
-                                &info_) != 0;
-    if (!started_) startError_ = ::GetLastError();
-    if (out != INVALID_HANDLE_VALUE) ::CloseHandle(out);
-    if (err != INVALID_HANDLE_VALUE) ::CloseHandle(err);
-  }
-  ~SeatrakExe() {
-    if (!started_) return;
-    if (::WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) {
-      ::TerminateProcess(info_.hProcess, 99);
-      ::WaitForSingleObject(info_.hProcess, 10000);
-    }
-    ::CloseHandle(info_.hThread);
-    ::CloseHandle(info_.hProcess);
-  }
-  SeatrakExe(const SeatrakExe&) = delete;
-  SeatrakExe& operator=(const SeatrakExe&) = delete;
-
-  bool started() const { return started_; }
-  DWORD startError() const { return startError_; }
-  DWORD processId() const { return info_.dwProcessId; }
-  DWORD mainThreadId() const { return info_.dwThreadId; }
-  bool running() const { return ::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
-
-  // The exit status. A process that has not ended within the seconds is terminated and the
-  // test fails: a guard against a hang, not a measure of speed.
-  int wait(int seconds) {
-    if (::WaitForSingleObject(info_.hProcess, static_cast<DWORD>(seconds) * 1000) !=
-        WAIT_OBJECT_0) {
-      ::TerminateProcess(info_.hProcess, 99);
-      ::WaitForSingleObject(info_.hProcess, 10000);
-      ADD_FAILURE() << "seatrak.exe did not end within " << seconds << " s and was terminated";
-      return kTerminated;
-    }
-    DWORD code = 0;
-    ::GetExitCodeProcess(info_.hProcess, &code);
-    return static_cast<int>(code);
-  }
-  std::string out() const { return ZorvatTest::readFile(outPath_); }
-  std::string err() const { return ZorvatTest::readFile(errPath_); }
-
-  static constexpr int kTerminated = -99;
-
- private:
-  std::string outPath_;
-  std::string errPath_;
-  PROCESS_INFORMATION info_{};
-  bool started_ = false;
-  DWORD startError_ = 0;
-};
 
 // Waits up to the seconds for condition; false when it did not come true.
 bool waitFor(int seconds, const std::function<bool()>& condition) {
@@ -217,8 +146,8 @@ TEST_F(SeatrakWinProgram, ThreePollsWriteTheLogsTheLinuxBuildWritesForTheSameRep
   ASSERT_TRUE(ZorvatTest::writeFile(
       conf + "seatrak.conf", install_.resolve(withCatalogueIn(conf, scenarioConfiguration()))));
 
-  SeatrakExe run(install_, "-# 3 -? 0");
-  ASSERT_TRUE(run.started()) << "error " << run.startError();
+  SeatrakTest::SeatrakRun run(install_, {"-#", "3", "-?", "0"});
+  ASSERT_TRUE(run.started());
   ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
   EXPECT_EQ("", run.err());
 
@@ -245,12 +174,12 @@ TEST_F(SeatrakWinProgram, ThreePollsWriteTheLogsTheLinuxBuildWritesForTheSameRep
 struct StopRequest {
   const char* name;
   // Delivers the request to the running process; a test failure when it cannot.
-  std::function<void(const SeatrakExe&)> deliver;
+  std::function<void(const SeatrakTest::SeatrakRun&)> deliver;
 };
 
 // Ctrl+C reaches a console program only through its console: the fake tool leaves its own,
 // joins the poller's and raises the event there (the C run time turns it into SIGINT).
-void sendCtrlC(const SeatrakExe& run) {
+void sendCtrlC(const SeatrakTest::SeatrakRun& run) {
   const std::string pid = std::to_string(run.processId());
   EXPECT_EQ(0,
             ::_spawnl(_P_WAIT, ZORVAT_FAKE_TOOL, ZORVAT_FAKE_TOOL, "ctrl_c", pid.c_str(), nullptr));
@@ -258,7 +187,7 @@ void sendCtrlC(const SeatrakExe& run) {
 
 // A thread message to the poller's main thread, which has no window. The thread takes
 // messages only once it has asked its queue for the first time: until then a post fails.
-void postToMainThread(const SeatrakExe& run, UINT message) {
+void postToMainThread(const SeatrakTest::SeatrakRun& run, UINT message) {
   DWORD error = 0;
   const bool posted = waitFor(30, [&] {
     if (::PostThreadMessageA(run.mainThreadId(), message, 0, 0) != 0) return true;
@@ -274,15 +203,15 @@ TEST_F(SeatrakWinProgram, StopRequestWhileWaitingEndsTheRunWithEveryLogFinished)
   install_.writeConfiguration(scenarioConfiguration());
   const StopRequest requests[] = {
       {"Ctrl+C", sendCtrlC},
-      {"WM_CLOSE", [](const SeatrakExe& run) { postToMainThread(run, WM_CLOSE); }},
-      {"WM_DESTROY", [](const SeatrakExe& run) { postToMainThread(run, WM_DESTROY); }},
+      {"WM_CLOSE", [](const SeatrakTest::SeatrakRun& run) { postToMainThread(run, WM_CLOSE); }},
+      {"WM_DESTROY", [](const SeatrakTest::SeatrakRun& run) { postToMainThread(run, WM_DESTROY); }},
   };
   for (const StopRequest& request : requests) {
     SCOPED_TRACE(request.name);
     for (const std::string& path : dataFiles("")) std::filesystem::remove(path);
 
-    SeatrakExe run(install_, "-# 3 -? 20");
-    ASSERT_TRUE(run.started()) << "error " << run.startError();
+    SeatrakTest::SeatrakRun run(install_, {"-#", "3", "-?", "20"}, {}, true);
+    ASSERT_TRUE(run.started());
     // The first poll has written its block: the run now waits for the second.
     ASSERT_TRUE(waitFor(30, [&] { return !dataFiles(".make").empty() || !run.running(); }));
     ASSERT_TRUE(run.running()) << run.err() << install_.logText();
@@ -318,8 +247,8 @@ TEST_F(SeatrakWinProgram, RegistryListedServersArePolledEachWithItsOwnLogs) {
   install_.writeConfiguration(SeatrakTest::configuration(
       SeatrakTest::entry("site", "Flex", busyEntryKeys()), kStatusLogging));
 
-  SeatrakExe run(install_, "-L registry -# 3 -? 0");
-  ASSERT_TRUE(run.started()) << "error " << run.startError();
+  SeatrakTest::SeatrakRun run(install_, {"-L", "registry", "-#", "3", "-?", "0"});
+  ASSERT_TRUE(run.started());
   ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
 
   const std::vector<std::string> logs = dataFiles(".data");
