@@ -20,24 +20,9 @@ using ZorvatCorelib::FileTools;
 using ZorvatTest::writeFile;
 using Names = std::set<std::string>;
 
-// A folder of handle files and neighbours:
-//   a.conf  b.conf  .conf  notes.txt  x.conf/  .hidden/
-// (Links and names that differ only in case: FileToolsDirUnixTest.cpp.)
-class FileToolsDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = FileTools::getCurrentDir();
-    for (const char* name : {"a.conf", "b.conf", ".conf", "notes.txt"}) {
-      ASSERT_TRUE(writeFile(below(dir_.path(), name), name));
-    }
-    ASSERT_TRUE(makeDir(below(dir_.path(), "x.conf")));
-    ASSERT_TRUE(makeDir(below(dir_.path(), ".hidden")));
-  }
-  void TearDown() override { ASSERT_TRUE(FileTools::setCurrentDir(saved_)); }
-
-  std::string saved_;
-  ZorvatTest::TempDir dir_;
-};
+// The folder of ConfFolderTest. (Links and names that differ only in case:
+// FileToolsDirUnixTest.cpp.)
+using FileToolsDir = FileToolsTest::ConfFolderTest;
 
 TEST_F(FileToolsDir, ConfPatternSplitsSortedFilesFromDirectories) {
   Names files;

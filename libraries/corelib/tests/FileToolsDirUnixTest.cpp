@@ -19,23 +19,16 @@ using ZorvatCorelib::FileTools;
 using ZorvatTest::writeFile;
 using Names = std::set<std::string>;
 
-// A folder of handle files and neighbours:
+// The folder of ConfFolderTest with a name that differs only in case and a link:
 //   a.conf  b.conf  .conf  A.CONF  notes.txt  x.conf/  l.conf -> x.conf/  .hidden/
-class FileToolsDirLinks : public ::testing::Test {
+class FileToolsDirLinks : public FileToolsTest::ConfFolderTest {
  protected:
   void SetUp() override {
-    saved_ = FileTools::getCurrentDir();
-    for (const char* name : {"a.conf", "b.conf", ".conf", "A.CONF", "notes.txt"}) {
-      ASSERT_TRUE(writeFile(dir_.file(name), name));
-    }
-    ASSERT_EQ(0, ::mkdir(dir_.file("x.conf").c_str(), 0755));
-    ASSERT_EQ(0, ::mkdir(dir_.file(".hidden").c_str(), 0755));
+    ConfFolderTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(writeFile(dir_.file("A.CONF"), "A.CONF"));
     ASSERT_EQ(0, ::symlink(dir_.file("x.conf").c_str(), dir_.file("l.conf").c_str()));
   }
-  void TearDown() override { ASSERT_TRUE(FileTools::setCurrentDir(saved_)); }
-
-  std::string saved_;
-  ZorvatTest::TempDir dir_;
 };
 
 TEST_F(FileToolsDirLinks, ConfPatternGivesSortedFilesAndLinksButNoDirectories) {

@@ -96,6 +96,24 @@ class FolderTest : public ::testing::Test {
   ZorvatTest::TempDir dir_;
 };
 
+// A folder of handle files and neighbours, the current folder restored afterwards:
+//   a.conf  b.conf  .conf  notes.txt  x.conf/  .hidden/
+class ConfFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = ZorvatCorelib::FileTools::getCurrentDir();
+    for (const char* name : {"a.conf", "b.conf", ".conf", "notes.txt"}) {
+      ASSERT_TRUE(ZorvatTest::writeFile(below(dir_.path(), name), name));
+    }
+    ASSERT_TRUE(makeDir(below(dir_.path(), "x.conf")));
+    ASSERT_TRUE(makeDir(below(dir_.path(), ".hidden")));
+  }
+  void TearDown() override { ASSERT_TRUE(ZorvatCorelib::FileTools::setCurrentDir(saved_)); }
+
+  std::string saved_;
+  ZorvatTest::TempDir dir_;
+};
+
 // The tools' times are milliseconds since 1900; this is 1970 in them.
 constexpr unsigned long long kUnixEpochMs = 2209075200000ULL;
 
