@@ -65,23 +65,4 @@ std::vector<std::string> ProcessInstance::splitCommandLine(const std::string& co
 
 int ProcessInstance::terminate() { return kill(false, -1, 1000); }
 
-int ProcessInstance::getExitCode(long& code) {
-  switch (state_) {
-    case kExited:
-      code = exitCode_;
-      return kExitCodeDelivered;
-    case kKilled:
-    case kTerminated:
-      code = 0;
-      return kKilled;
-    case kRunning:
-      return kRunning;
-    case kSignalled:
-      code = 0;
-      return kSignalled;
-    default:
-      return kNoExitCode;
-  }
-}
-
 }  // namespace Zorvat

@@ -35,7 +35,7 @@ namespace Zorvat {
 // signal not sent by terminate or kill, 13 ended after SIGTERM, 12 ended by SIGKILL (or
 // given up while waiting for that), 9 the query failed.
 // Result codes of getExitCode: 25 exit code delivered, 12 terminated (code 0), 22 ended by a
-// signal (code 0), 17 still running (code untouched), 16 not started.
+// signal (code 0), 17 still running (code untouched), 16 not started (Windows: see below).
 // A child that cannot be set up or executed exits with 252 (standard output), 253 (standard
 // input) or 254 (execv), an ordinary exit code for getStatus and getExitCode.
 //
@@ -53,7 +53,11 @@ namespace Zorvat {
 // Pipes reach the child through its start-up information and the child inherits no other
 // handle of the caller. An empty write fails with error 4 (nothing written); a failed write
 // gives the system's error number (1 for a bad handle, 2 for too many open files, 3 for a
-// full disk). A start that the system refuses is described as
+// full disk); a write without an input pipe leaves the error as it was. getExitCode asks the
+// system: 25 with the child's exit code once it has ended, also after kill or terminate (the
+// code they gave it), 17 while it runs (code untouched), 14 before the start, 1000 + the
+// system's error number when the question fails. suspend suspends the child's main thread.
+// A start that the system refuses is described as
 // "\"<command line>\", Win32 error code is : <n>". A child left running when its object goes
 // lives on until it ends, and then its job takes what it left running; the caller's end (even
 // a crash) ends them all.
@@ -104,7 +108,10 @@ class ProcessInstance : public JobInstance {
   // starts it; returns once the child runs the program or has failed to. Every failure
   // throws JobException JB_UNABLE_TO_START and leaves the state 14.
   void start() override;
-  int suspend() override { return 0; }
+  // Windows: suspends the child's main thread and gives its suspend count (the previous one
+  // + 1), or 0 when that thread has ended; throws JobException JB_NEVER_STARTED before the
+  // start and JB_UNKNOWN_ERROR when the system refuses. POSIX: nothing is done, 0.
+  int suspend() override;
   int resume() override { return 0; }
   // kill(false, -1, 1000).
   int terminate() override;
@@ -115,7 +122,7 @@ class ProcessInstance : public JobInstance {
   // JB_UNABLE_TO_TERMINATE).
   int kill(bool force, int exitCode, unsigned timeoutMs);
   int getStatus() override;
-  // From the known state only; no system call.
+  // From the known state only; no system call (Windows: see above).
   int getExitCode(long& code) override;
   // The number of the signal that ended the child, one sent by terminate or kill included;
   // 0 while it runs or when it exited by itself. From the known state only.
@@ -130,11 +137,11 @@ class ProcessInstance : public JobInstance {
   bool isEof() const { return outputEnded_; }
   // Writes all of data to the child's standard input without blocking: while the pipe is
   // full it waits for room until the deadline (seconds since 1970, as time() gives them),
-  // never past it. False with error -1 without an input pipe, -2 when the deadline came
-  // with bytes left (the child has those written before), else the system's error number
-  // (EPIPE when the child no longer reads its input); the caller's SIGPIPE disposition is
-  // left alone. On success error is EAGAIN when the pipe was full on the way, else
-  // unchanged. An empty text is written without a system call. Never throws.
+  // never past it. False with error -1 without an input pipe (Windows: error untouched), -2
+  // when the deadline came with bytes left (the child has those written before), else the
+  // system's error number (EPIPE when the child no longer reads its input); the caller's
+  // SIGPIPE disposition is left alone. On success error is EAGAIN when the pipe was full on the
+  // way, else unchanged. An empty text is written without a system call. Never throws.
   bool writeInput(const std::string& data, int& error, std::int64_t deadline);
   // As above with the deadline now: writes what the pipe takes without waiting for room.
   bool writeInput(const std::string& data, int& error);

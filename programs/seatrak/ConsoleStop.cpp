@@ -8,7 +8,8 @@ namespace Zorvat {
 
 namespace {
 
-// Written by the signal handler, which on Windows may run on a thread of its own.
+// Written by the signal handler, which on Windows may run on a thread of its own, and by the
+// Windows stop query.
 std::atomic<int> StopFlag{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the stop flag must be safe in a handler");
 
@@ -31,15 +32,17 @@ void reportUntrapped(const char* name) {
 
 }  // namespace
 
+void noteConsoleStop() { StopFlag.store(1); }
+
 extern "C" void onConsoleStopSignal(int signal) {
-  StopFlag.store(1);
+  noteConsoleStop();
   // The Windows run time resets a signal to its default before it calls the handler: without
   // this a second Ctrl+C would end the run at once, its data logs unfinished. Linux keeps the
   // handler, and the call changes nothing there.
   std::signal(signal, onConsoleStopSignal);
 }
 
-bool consoleStopSignalled() { return StopFlag.load() != 0; }
+bool consoleStopNoted() { return StopFlag.load() != 0; }
 
 void resetConsoleStop() { StopFlag.store(0); }
 

@@ -19,9 +19,12 @@ using namespace ProcessTest;
 #ifdef _WIN32
 // A write of nothing is a write call that writes nothing, error 4.
 constexpr bool kEmptyWriteSucceeds = false;
+// The exit code is asked of the system, which knows no process before the start.
+constexpr int kNoExitCodeBeforeStart = ProcessInstance::kNotStarted;
 #else
 // A write of nothing needs no system call.
 constexpr bool kEmptyWriteSucceeds = true;
+constexpr int kNoExitCodeBeforeStart = ProcessInstance::kNoExitCode;
 #endif
 
 struct CommandLineCase {
@@ -82,7 +85,7 @@ TEST(ProcessInstance, MissingProgramIsRefusedWithoutStarting) {
   EXPECT_EQ(ProcessInstance::kNotStarted, p.getStatus());
   EXPECT_EQ(0, p.getPid());
   long code = 7;
-  EXPECT_EQ(ProcessInstance::kNoExitCode, p.getExitCode(code));
+  EXPECT_EQ(kNoExitCodeBeforeStart, p.getExitCode(code));
   EXPECT_EQ(7, code);
 }
 

@@ -441,6 +441,27 @@ bool ProcessInstance::readOutput(std::string& data) {
   return false;
 }
 
+int ProcessInstance::suspend() { return 0; }
+
+int ProcessInstance::getExitCode(long& code) {
+  switch (state_) {
+    case kExited:
+      code = exitCode_;
+      return kExitCodeDelivered;
+    case kKilled:
+    case kTerminated:
+      code = 0;
+      return kKilled;
+    case kRunning:
+      return kRunning;
+    case kSignalled:
+      code = 0;
+      return kSignalled;
+    default:
+      return kNoExitCode;
+  }
+}
+
 bool ProcessInstance::writeInput(const std::string& data, int& error) {
   return writeInput(data, error, 0);
 }

@@ -24,6 +24,9 @@ namespace Zorvat {
 namespace {
 
 constexpr unsigned kWaitStepMs = 100;
+// How long getExitCode waits for a child that kill or terminate ended to be gone: the system
+// ends it at once, but not before the call that asked for it returns.
+constexpr DWORD kEndWaitMs = 5000;
 // Room in each pipe: a report comes through in a few large pieces rather than many small ones.
 constexpr DWORD kPipeBuffer = 65536;
 // The output pipe has more: the reader pauses whenever it finds the pipe empty, so a tool that
@@ -487,6 +490,43 @@ int ProcessInstance::kill(bool force, int exitCode, unsigned timeoutMs) {
   return 1;
 }
 
+int ProcessInstance::suspend() {
+  if (!isOpen(impl_->thread)) throw JobException(JB_NEVER_STARTED, "", __FILE__, __LINE__);
+  DWORD code = 0;
+  if (!::GetExitCodeThread(impl_->thread, &code)) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_INVALID_HANDLE) {
+      throw JobException(JB_NEVER_STARTED, "", __FILE__, __LINE__);
+    }
+    throw JobException(JB_UNKNOWN_ERROR, win32Error(error), __FILE__, __LINE__);
+  }
+  // The handle, not the exit code alone, tells whether the thread ended: a thread may end with
+  // the code that means "still active".
+  if (code != STILL_ACTIVE || ::WaitForSingleObject(impl_->thread, 0) == WAIT_OBJECT_0) return 0;
+  const DWORD previous = ::SuspendThread(impl_->thread);
+  if (previous == static_cast<DWORD>(-1)) {
+    throw JobException(JB_UNKNOWN_ERROR, win32Error(::GetLastError()), __FILE__, __LINE__);
+  }
+  return static_cast<int>(previous) + 1;
+}
+
+int ProcessInstance::getExitCode(long& code) {
+  if (!isOpen(impl_->process)) return kNotStarted;
+  if (!impl_->ended) {
+    const DWORD waitMs = state_ == kKilled || state_ == kTerminated ? kEndWaitMs : 0;
+    const DWORD wait = ::WaitForSingleObject(impl_->process, waitMs);
+    if (wait == WAIT_TIMEOUT) return kRunning;
+    DWORD exitCode = 0;
+    if (wait != WAIT_OBJECT_0 || !::GetExitCodeProcess(impl_->process, &exitCode)) {
+      const DWORD error = ::GetLastError();
+      return error == ERROR_INVALID_HANDLE ? kNotStarted : 1000 + static_cast<int>(error);
+    }
+    noteEnd(static_cast<int>(exitCode));
+  }
+  code = exitCode_;
+  return kExitCodeDelivered;
+}
+
 bool ProcessInstance::readOutput(std::string& data) {
   const HANDLE pipe = impl_->outputRead;
   if (!outputPiped_ || !isOpen(pipe)) return false;
@@ -529,10 +569,7 @@ bool ProcessInstance::writeInput(const std::string& data, int& error) {
 
 bool ProcessInstance::writeInput(const std::string& data, int& error, std::int64_t deadline) {
   const HANDLE pipe = impl_->inputWrite;
-  if (!inputPiped_ || !isOpen(pipe)) {
-    error = -1;
-    return false;
-  }
+  if (!inputPiped_ || !isOpen(pipe)) return false;
   if (data.empty()) {
     error = kNothingWritten;
     return false;

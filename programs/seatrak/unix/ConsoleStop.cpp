@@ -5,7 +5,7 @@
 namespace Zorvat {
 
 bool consoleStopQuery(int& code) {
-  code = consoleStopSignalled() ? 1 : 0;
+  code = consoleStopNoted() ? 1 : 0;
   return code != 0;
 }
 

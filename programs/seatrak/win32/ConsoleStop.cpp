@@ -9,7 +9,7 @@ namespace Zorvat {
 
 bool consoleStopQuery(int& code) {
   code = 0;
-  if (consoleStopSignalled()) {
+  if (consoleStopNoted()) {
     code = 1;
     return true;
   }
@@ -18,6 +18,9 @@ bool consoleStopQuery(int& code) {
   MSG message;
   if (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != 0 &&
       (message.message == WM_CLOSE || message.message == WM_DESTROY)) {
+    // Noted for good: the query that takes the message may be the one that only ends a
+    // status tool, and the run must not poll on once the tool is gone.
+    noteConsoleStop();
     code = 1;
   }
   return code != 0;

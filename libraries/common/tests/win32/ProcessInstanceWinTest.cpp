@@ -87,17 +87,18 @@ struct EndCase {
   const char* name;
   const char* mode;
   int state;  // after terminate
+  long code;  // the exit code getExitCode then delivers
 };
 
 // terminate posts WM_QUIT and WM_CLOSE to the child's main thread and waits up to a second
-// before it ends the child's job: a program that closes on the message ends politely (13), one
-// that ignores it, or a console tool that has no message queue, by force (12). Reads never wait
-// for a child that neither writes nor ends.
+// before it ends the child's job: a program that closes on the message ends politely (13) with
+// its own exit code, one that ignores it, or a console tool that has no message queue, by force
+// (12) with the code -1. Reads never wait for a child that neither writes nor ends.
 TEST_F(ProcessInstanceWin, TerminateAsksByMessageFirstThenEndsTheJob) {
   const EndCase kCases[] = {
-      {"obeys WM_CLOSE", "obey_close", ProcessInstance::kTerminated},
-      {"ignores the messages", "ignore_term", ProcessInstance::kKilled},
-      {"has no message queue", "partial_then_hang", ProcessInstance::kKilled},
+      {"obeys WM_CLOSE", "obey_close", ProcessInstance::kTerminated, 0},
+      {"ignores the messages", "ignore_term", ProcessInstance::kKilled, -1},
+      {"has no message queue", "partial_then_hang", ProcessInstance::kKilled, -1},
   };
   for (const EndCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -114,7 +115,56 @@ TEST_F(ProcessInstanceWin, TerminateAsksByMessageFirstThenEndsTheJob) {
     EXPECT_TRUE(hasEnded(static_cast<DWORD>(p.getPid())));
     EXPECT_EQ(0, p.terminate()) << "an ended child is left as it is";
     EXPECT_EQ(c.state, p.getStatus());
+    long code = 4711;
+    EXPECT_EQ(ProcessInstance::kExitCodeDelivered, p.getExitCode(code));
+    EXPECT_EQ(c.code, code);
   }
+}
+
+// The exit code a child was ended with used to be lost: getExitCode answered "terminated"
+// without a code. It is the child's, as the system keeps it; 14 before the start and 17 while
+// the child runs leave the code alone.
+TEST_F(ProcessInstanceWin, ChildEndedByKillDeliversTheExitCodeItWasGiven) {
+  const struct {
+    const char* name;
+    bool force;
+    int exitCode;
+    unsigned timeoutMs;
+  } kCases[] = {{"by force, not waited for", true, 42, 0},
+                {"asked first, then by force", false, 7, 200}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ProcessInstance p = tool("ignore_term");
+    long code = 4711;
+    EXPECT_EQ(ProcessInstance::kNotStarted, p.getExitCode(code));
+    ASSERT_TRUE(p.pipeOutput());
+    p.start();
+    readUntil(p, "\n");
+    EXPECT_EQ(kRunning, p.getExitCode(code));
+    EXPECT_EQ(4711, code);
+    EXPECT_EQ(1, p.kill(c.force, c.exitCode, c.timeoutMs));
+    EXPECT_EQ(ProcessInstance::kKilled, p.getStatus());
+    EXPECT_EQ(ProcessInstance::kExitCodeDelivered, p.getExitCode(code));
+    EXPECT_EQ(c.exitCode, code);
+  }
+}
+
+// suspend stops the child's main thread and gives the thread's suspend count; a child whose
+// thread has ended gives 0, and one never started is refused.
+TEST_F(ProcessInstanceWin, SuspendCountsUpUntilTheChildHasEnded) {
+  ProcessInstance p = tool("obey_close");
+  std::string description = "stale";
+  EXPECT_EQ(JobException::JB_NEVER_STARTED, thrownJobCode([&] { p.suspend(); }, &description));
+  EXPECT_EQ("", description);
+  ASSERT_TRUE(p.pipeOutput());
+  p.start();
+  readUntil(p, "\n");
+  EXPECT_EQ(1, p.suspend());
+  EXPECT_EQ(2, p.suspend());
+  EXPECT_EQ(kRunning, p.getStatus());
+  EXPECT_EQ(1, p.kill(true, 0, 0));
+  ASSERT_TRUE(hasEnded(static_cast<DWORD>(p.getPid())));
+  EXPECT_EQ(0, p.suspend());
 }
 
 // A status tool that hangs after starting a helper of its own: the helper is in the tool's
@@ -193,10 +243,11 @@ TEST_F(ProcessInstanceWin, WriteToAChildThatEndedFailsWithTheSystemsError) {
   EXPECT_FALSE(p.writeInput("x\n", error, std::time(nullptr) + 5));
   EXPECT_EQ(ERROR_NO_DATA, error) << "the pipe is being closed";
 
+  // Without an input pipe the error is left as it was.
   ProcessInstance noPipe = tool("exit_with", "0");
-  error = 0;
+  error = 4711;
   EXPECT_FALSE(noPipe.writeInput("x\n", error));
-  EXPECT_EQ(-1, error);
+  EXPECT_EQ(4711, error);
   std::string chunk;
   EXPECT_FALSE(noPipe.readOutput(chunk));
 }

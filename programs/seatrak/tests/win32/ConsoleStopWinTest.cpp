@@ -23,14 +23,12 @@ class ConsoleStopMessages : public testing::Test {
     drainQueue();
   }
 
-  static void drainQueue() {
+  // Empties the queue; the number of messages it held.
+  static int drainQueue() {
+    int held = 0;
     MSG message;
-    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
-    }
-  }
-  static bool queueIsEmpty() {
-    MSG message;
-    return ::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) == 0;
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != 0) ++held;
+    return held;
   }
   static void post(UINT message) {
     ASSERT_NE(0, ::PostThreadMessageA(::GetCurrentThreadId(), message, 0, 0))
@@ -48,24 +46,31 @@ struct MessageCase {
   const char* name;
   std::vector<UINT> posted;
   std::vector<int> answers;  // of the queries that follow, in order
+  int left;                  // messages no query took
 };
 
-TEST_F(ConsoleStopMessages, EachQueryTakesOneMessageAndOnlyCloseOrDestroyStops) {
+// A close or destroy message stops the run for good, as a signal does: the query that takes it
+// may be one that only ends a status tool, and the next one must not let the run poll on.
+// Once a stop is noted the queue is left alone.
+TEST_F(ConsoleStopMessages, CloseOrDestroyStopsForGoodAndOtherMessagesAreDropped) {
   const MessageCase kCases[] = {
-      {"close stops the one query that takes it", {WM_CLOSE}, {1, 0}},
-      {"destroy stops the one query that takes it", {WM_DESTROY}, {1, 0}},
-      {"a quit message does not stop the poller", {WM_QUIT}, {0, 0}},
-      {"another kind is dropped", {WM_USER + 7}, {0, 0}},
-      {"one message per query", {WM_USER, WM_CLOSE, WM_TIMER, WM_DESTROY}, {0, 1, 0, 1, 0}},
-      {"two closes stop two queries", {WM_CLOSE, WM_CLOSE}, {1, 1, 0}},
-      {"an empty queue", {}, {0, 0}},
+      {"close", {WM_CLOSE, WM_USER}, {1, 1, 1}, 1},
+      {"destroy", {WM_DESTROY, WM_USER}, {1, 1, 1}, 1},
+      {"a quit message does not stop the poller", {WM_QUIT}, {0, 0}, 0},
+      {"another kind is dropped", {WM_USER + 7}, {0, 0}, 0},
+      {"one message per query until a stop",
+       {WM_USER, WM_TIMER, WM_DESTROY, WM_CLOSE},
+       {0, 0, 1, 1},
+       1},
+      {"an empty queue", {}, {0, 0}, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
+    Zorvat::resetConsoleStop();
     drainQueue();
     for (const UINT message : c.posted) post(message);
     for (const int answer : c.answers) EXPECT_EQ(answer, ask());
-    EXPECT_TRUE(queueIsEmpty());
+    EXPECT_EQ(c.left, drainQueue());
   }
 }
 
@@ -76,7 +81,7 @@ TEST_F(ConsoleStopMessages, SignalAnswersWithoutTakingAMessage) {
   ASSERT_EQ(0, std::raise(SIGINT));
   EXPECT_EQ(1, ask());
   EXPECT_EQ(1, ask());
-  EXPECT_FALSE(queueIsEmpty());
+  EXPECT_EQ(1, drainQueue());
 }
 
 }  // namespace
