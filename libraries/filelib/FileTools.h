@@ -168,7 +168,8 @@ class FileTools {
   // when the parent refuses, force (any non-zero value) lends its owner write and search rights
   // for the second try and puts its mode back; without force the refusal throws AccessDenied.
   // The entry's own mode is never touched. Windows: the read-only attribute refuses, and force
-  // clears it; a link to a directory goes itself, never what it leads to.
+  // (bit 1 alone: DirTools passes its whole flag word, in which 16 means "clear") clears it; a
+  // link to a directory goes itself, never what it leads to.
   static void remove(const std::string& path, int force);
   // Renames a file (not a directory) straight over an existing target, which flag 2 allows;
   // paths are completed against the current directory. Only when the system refuses to rename
@@ -278,6 +279,8 @@ class FileTools {
   static int removeWithParentGrant(const std::string& path);
   static bool isCrossDevice(int error);
   static bool isRefusal(int error);
+  // Whether the force argument of remove() forces.
+  static bool forces(int force);
 
   // Checks the writers' arguments, lets write fill a free name beside path and renames that
   // over path.

@@ -43,9 +43,10 @@ void FileTools::remove(const std::string& path, int force) {
   for (int pass = 0; pass < 2; ++pass) {
     const int error = systemRemove(path);
     if (error == 0) return;
-    if (isRefusal(error) && force == 0) throw accessDenied(path, "remove");
+    const bool forced = forces(force);
+    if (isRefusal(error) && !forced) throw accessDenied(path, "remove");
     if (!exists(path)) throw noSuchFile(path, "setPermission");
-    if (force != 0 && removeWithParentGrant(path) == 0) return;
+    if (forced && removeWithParentGrant(path) == 0) return;
     ZorvatCorelib::core_sleep(kRemovePauseMs);
   }
   throw Remove_Failed("@file.remove.failed{Failed to remove \"%\"};", ZorvatCorelib::ParamStream()

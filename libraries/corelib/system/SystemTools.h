@@ -225,6 +225,8 @@ class SystemTools {
                                  std::uint32_t servicePackMajor);
   static bool isServer();
   static bool isWow64();
+  // Whether the system is a 64-bit one: this process is 64-bit or runs under WOW64.
+  static bool is64BitSystem();
   // The shell-folder number of a symbolic folder; -1 for none.
   static int mapDirCodeToFolder(DirCode code);
 

@@ -86,6 +86,16 @@ TEST_F(RefusingDirectory, ForcedRemoveLendsTheDirectoryOwnerWriteAndPutsItsModeB
   EXPECT_EQ(0555U, modeOf(locked_));
 }
 
+// Here force is the whole value, so a directory's flag word forces its files' removal (Windows
+// looks at bit 1 alone).
+TEST_F(RefusingDirectory, AnyNonZeroForceForces) {
+  const std::string file = file_;
+  const int result = FileLibTest::runAsOtherUser(
+      [&] { return thrown([&] { FileTools::remove(file, 16); }).name.empty() ? 0 : 1; });
+  EXPECT_EQ(0, result);
+  EXPECT_FALSE(pathExists(file_));
+}
+
 TEST_F(FileToolsCopyTest, ForcedRemoveInSomeoneElsesDirectoryFailsWithoutGrantingAnything) {
   if (!FileLibTest::runningAsRoot()) GTEST_SKIP() << "needs a directory of another user";
   // The directory stays root's; the other user owns only the file.

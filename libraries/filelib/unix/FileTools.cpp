@@ -195,4 +195,6 @@ bool FileTools::isCrossDevice(int error) { return error == EXDEV; }
 
 bool FileTools::isRefusal(int error) { return error == EACCES; }
 
+bool FileTools::forces(int force) { return force != 0; }
+
 }  // namespace ZorvatFilelib

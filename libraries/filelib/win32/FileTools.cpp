@@ -300,4 +300,8 @@ bool FileTools::isCrossDevice(int error) { return error == ERROR_NOT_SAME_DEVICE
 
 bool FileTools::isRefusal(int error) { return error == ERROR_ACCESS_DENIED; }
 
+// Only the lowest bit forces: a directory's clear hands on its whole flag word, and its bit 16
+// ("clear the contents") must not take a read-only file with it.
+bool FileTools::forces(int force) { return (force & DirTools::kForce) != 0; }
+
 }  // namespace ZorvatFilelib

@@ -177,7 +177,7 @@ void SystemTools::obtainOsByVersionCheck() {
   detail(OsMajorVersion) = "8";
   detail(OsMinorVersion) = atLeast63 ? "10" : "0";
   detail(OsVersion) = atLeast63 ? "810" : "800";
-  detail(Os) = WinOsName::fromVersionCheck(atLeast63, isServer(), isWow64());
+  detail(Os) = WinOsName::fromVersionCheck(atLeast63, isServer(), is64BitSystem());
 }
 
 bool SystemTools::isVersionOrGreater(std::uint32_t major, std::uint32_t minor,
@@ -205,7 +205,10 @@ bool SystemTools::isServer() {
 
 bool SystemTools::isWow64() { return WinHost::current().isWow64(); }
 
-void SystemTools::obtainOsBits() { detail(OsBits) = isWow64() ? "64" : "32"; }
+// IsWow64Process answers no for a 64-bit process: it is the 32-bit programs that WOW64 runs.
+bool SystemTools::is64BitSystem() { return WinHost::current().is64BitProcess() || isWow64(); }
+
+void SystemTools::obtainOsBits() { detail(OsBits) = is64BitSystem() ? "64" : "32"; }
 
 std::string SystemTools::obtainLayoutName(const LayoutLookup& lookup) {
   std::string code;

@@ -35,6 +35,8 @@ std::wstring widen(const std::string& text) {
 
 class OperatingSystemHost final : public WinHost {
  public:
+  bool is64BitProcess() override { return sizeof(void*) == 8; }
+
   bool isWow64() override {
     // Older systems lack the call; it is looked up once and kept.
     using IsWow64Call = BOOL(WINAPI*)(HANDLE, PBOOL);

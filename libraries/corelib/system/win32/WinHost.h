@@ -7,7 +7,8 @@
 namespace ZorvatCorelib {
 
 // The Windows calls behind the system details that tests must steer and that Wine answers only
-// in part: whether the process runs under WOW64 (which makes the system count as 64-bit), the
+// in part: the width of the own process and whether it runs under WOW64 (either of which makes
+// the system count as 64-bit; a stand-in can thus play the shipped 32-bit program), the
 // computer's name, DNS domain and workgroup, the user's name (which decides, among other
 // things, whether the local settings of the user scope go to the machine: the user SYSTEM), the
 // local groups and their members, and the session of a process with its client name.
@@ -22,6 +23,8 @@ class WinHost {
   WinHost& operator=(const WinHost&) = delete;
   virtual ~WinHost();
 
+  // Whether the own process is a 64-bit one (which runs on a 64-bit system only).
+  virtual bool is64BitProcess() = 0;
   // IsWow64Process of the own process; false when the system lacks the call or it fails.
   virtual bool isWow64() = 0;
   // GetComputerNameA; false when it fails (*name is then untouched).

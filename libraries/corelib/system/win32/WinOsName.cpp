@@ -98,14 +98,14 @@ std::optional<std::string> WinOsName::fromVersion(const Version& version) {
   }
 }
 
-std::string WinOsName::fromVersionCheck(bool atLeast63, bool server, bool wow64) {
+std::string WinOsName::fromVersionCheck(bool atLeast63, bool server, bool system64) {
   std::string name = "windows";
   if (atLeast63) {
     name += server ? "_server2012R2" : "_810";
   } else {
     name += server ? "_server2012" : "_8";
   }
-  if (wow64) name += "_x64";
+  if (system64) name += "_x64";
   return name;
 }
 

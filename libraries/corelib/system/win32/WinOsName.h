@@ -39,8 +39,8 @@ class WinOsName {
   static std::optional<std::string> fromVersion(const Version& version);
   // The name given when only the version check answers (a system of version 6.2 or later):
   // "windows_8", "windows_810", "windows_server2012", "windows_server2012R2", each with "_x64"
-  // under WOW64.
-  static std::string fromVersionCheck(bool atLeast63, bool server, bool wow64);
+  // on a 64-bit system.
+  static std::string fromVersionCheck(bool atLeast63, bool server, bool system64);
   // The architecture detail of a processor architecture number ("amd64"); the Intel family
   // (0) is "i" and the processor type ("i586").
   static std::string architecture(std::uint32_t architecture, std::uint32_t processorType);

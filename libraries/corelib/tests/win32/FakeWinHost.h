@@ -12,7 +12,8 @@
 namespace ZorvatCorelibTest {
 
 // Stands in for the Windows calls behind WinHost while it lives: a computer "PC" of the
-// workgroup "WORKGROUP" without a DNS domain, the user "alice", a 32-bit system, session 1
+// workgroup "WORKGROUP" without a DNS domain, the user "alice", a 32-bit process (as the
+// shipped program is) on a 32-bit system, session 1
 // without a client name, no local groups. A fact set to nothing makes its call fail. The
 // detail cache is emptied when it is installed and when it goes, so that its facts never
 // reach later tests, nor real ones this test.
@@ -27,6 +28,7 @@ class FakeWinHost : public ZorvatCorelib::WinHost {
     ZorvatCorelib::SystemTools::resetDetails();
   }
 
+  bool is64BitProcess() override { return process64; }
   bool isWow64() override { return wow64; }
   bool computerName(std::string* name) override { return give(computer, name); }
   bool dnsDomain(std::string* domain) override { return give(dns, domain); }
@@ -56,6 +58,7 @@ class FakeWinHost : public ZorvatCorelib::WinHost {
     return true;
   }
 
+  bool process64 = false;
   bool wow64 = false;
   std::optional<std::string> computer = "PC";
   std::optional<std::string> dns = "";

@@ -12,6 +12,7 @@
 
 #include "corelib/system/SystemHost.h"
 #include "corelib/system/SystemTools.h"
+#include "corelib/system/win32/WinRegistry.h"
 #include "corelib/tests/win32/FakeWinHost.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/win32/TestRegistry.h"
@@ -108,6 +109,55 @@ TEST_F(WindowsDetails, Wow64MakesTheSystemCount64Bit) {
   host_.wow64 = true;
   EXPECT_EQ("64", detail(SystemTools::OsBits));
   EXPECT_EQ("windows-64", detail(SystemTools::Platform));
+}
+
+struct WidthCase {
+  const char* row;
+  bool process64;
+  bool wow64;
+  const char* bits;
+  const char* platform;
+  const char* productKey;
+};
+
+// IsWow64Process answers no for a 64-bit process, which runs on a 64-bit system all the same:
+// the platform, the product key and the name the version check gives follow the system.
+TEST(WindowsWidth, SystemIs64BitForA64BitProcessAndUnderWow64) {
+  const WidthCase kCases[] = {
+      {"32-bit process on a 32-bit system", false, false, "32", "windows-32",
+       "SOFTWARE\\Zorvat\\Resources"},
+      {"32-bit process under WOW64", false, true, "64", "windows-64",
+       "SOFTWARE\\Wow6432Node\\Zorvat\\Resources"},
+      {"64-bit process", true, false, "64", "windows-64",
+       "SOFTWARE\\Wow6432Node\\Zorvat\\Resources"},
+  };
+  ScopedEnv env("ZORVAT_ENV", std::nullopt);
+  for (const WidthCase& c : kCases) {
+    SCOPED_TRACE(c.row);
+    FakeWinHost host;
+    host.process64 = c.process64;
+    host.wow64 = c.wow64;
+    EXPECT_EQ(c.bits, detail(SystemTools::OsBits));
+    EXPECT_EQ(c.platform, detail(SystemTools::Platform));
+    EXPECT_EQ(c.productKey, ZorvatCorelib::WinRegistry::getProductKey("HKEY_LOCAL_MACHINE"));
+    SystemTools::DetailsLock.lock(true);
+    Steps::obtainOsByVersionCheck();
+    const std::string name = SystemTools::Details[SystemTools::Os];
+    SystemTools::DetailsLock.unlock();
+    EXPECT_EQ(std::string(c.bits) == "64", std::regex_search(name, std::regex("_x64$"))) << name;
+  }
+}
+
+// The tests are the x86-64 build: on the system's own answers, without a stand-in.
+TEST(WindowsWidth, X8664BuildCountsTheSystemAs64Bit) {
+  ASSERT_EQ(8u, sizeof(void*));
+  ScopedEnv env("ZORVAT_ENV", std::nullopt);
+  SystemTools::resetDetails();
+  EXPECT_EQ("64", detail(SystemTools::OsBits));
+  EXPECT_EQ("windows-64", detail(SystemTools::Platform));
+  EXPECT_EQ("SOFTWARE\\Wow6432Node\\Zorvat\\Resources",
+            ZorvatCorelib::WinRegistry::getProductKey("HKEY_LOCAL_MACHINE"));
+  SystemTools::resetDetails();
 }
 
 struct DisplayCase {

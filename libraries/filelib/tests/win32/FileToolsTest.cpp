@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <list>
 #include <string>
 
@@ -35,7 +36,9 @@ class FilelibWindows : public ::testing::Test {
   }
   void TearDown() override {
     // A read-only file would keep the folder from being removed.
-    for (const char* name : {"ro", "ro2"}) ::SetFileAttributesA(file(name).c_str(), 0);
+    for (const char* name : {"ro", "ro2", "full/ro", "full/sub/ro"}) {
+      ::SetFileAttributesA(file(name).c_str(), 0);
+    }
   }
 
   ZorvatTest::TempDir dir_;
@@ -56,6 +59,58 @@ TEST_F(FilelibWindows, ReadOnlyFilesAreRemovedOnlyWithForce) {
   FileTools::setPermission(file("ro2"), 1, 1);
   FileTools::setPermission(file("ro2"), 3, 1);
   EXPECT_TRUE(FileTools::havePermission(file("ro2"), 2, 1));
+}
+
+// Directories hand their whole flag word on to the removal of each file: of it only force
+// (bit 1) may take a read-only file, never "clear the contents" (16) or "replace" (2).
+TEST_F(FilelibWindows, OnlyTheForceBitRemovesAReadOnlyFile) {
+  struct ForceCase {
+    int force;
+    bool removed;
+  };
+  const ForceCase kCases[] = {{0, false}, {16, false}, {2, false},
+                              {1, true},  {17, true},  {3, true}};
+  for (const ForceCase& c : kCases) {
+    SCOPED_TRACE(c.force);
+    ASSERT_TRUE(write("ro", "x"));
+    FileTools::setPermission(file("ro"), 1, 1);
+    if (c.removed) {
+      FileTools::remove(file("ro"), c.force);
+    } else {
+      EXPECT_THROW(FileTools::remove(file("ro"), c.force), AccessDenied);
+    }
+    EXPECT_EQ(!c.removed, FileTools::exists(file("ro")));
+    ::SetFileAttributesA(file("ro").c_str(), 0);
+    ::DeleteFileA(file("ro").c_str());
+  }
+}
+
+TEST_F(FilelibWindows, ClearingWithoutForceKeepsReadOnlyFilesAndFails) {
+  ASSERT_TRUE(::CreateDirectoryA(file("full").c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryA(file("full/sub").c_str(), nullptr));
+  for (const char* name : {"full/ro", "full/rw", "full/sub/ro"}) ASSERT_TRUE(write(name, "x"));
+  FileTools::setPermission(file("full/ro"), 1, 1);
+  FileTools::setPermission(file("full/sub/ro"), 1, 1);
+
+  std::string message = "nothing thrown";
+  try {
+    DirTools::remove(file("full"), DirTools::kClearContents);
+  } catch (DirTools::Remove_DirNotEmpty& e) {
+    // The first line is its own; the files that would not go follow.
+    message = e.getFullMessage(false);
+    message.erase(std::min(message.find('\n'), message.size()));
+  }
+  EXPECT_EQ("Cannot remove directory \"" + file("full") +
+                "\" because it is not empty (Clearing contents)",
+            message);
+  EXPECT_TRUE(FileTools::exists(file("full/ro")));
+  EXPECT_TRUE(FileTools::exists(file("full/sub/ro")));
+  EXPECT_FALSE(FileTools::havePermission(file("full/ro"), 2, 1)) << "still read-only";
+  // What may go without force has gone.
+  EXPECT_FALSE(FileTools::exists(file("full/rw")));
+
+  DirTools::remove(file("full"), DirTools::kForce | DirTools::kClearContents);
+  EXPECT_FALSE(FileTools::exists(file("full")));
 }
 
 TEST_F(FilelibWindows, RenameAndWritersReplaceTheTargetInOneStep) {

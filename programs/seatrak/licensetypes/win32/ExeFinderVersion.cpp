@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/FileOps.h"
 #include "common/StringTools.h"
 #include "seatrak/licensetypes/ExeFinder.h"
 
@@ -45,6 +46,28 @@ std::string queryString(std::vector<char>& data, const Translation& block, const
   return result;
 }
 
+// System processes name their executables as the object manager and the environment know
+// them ("\SystemRoot\System32\smss.exe", "\??\C:\...", "%ProgramFiles%\..."), and the file
+// functions take neither form. While the path names nothing, its next component is rewritten
+// into the form they take, from the start on; false when a component cannot be rewritten. A
+// last component (no separator after it) ends the walk as it is.
+bool rewriteSystemPath(std::string& path) {
+  std::size_t position = 0;
+  while (!FileOps::exists(path)) {
+    const std::size_t end = path.find_first_of("\\/", position + 1);
+    if (end == std::string::npos) break;
+    std::string component = path.substr(position, end - position);
+    // The object manager's names are known in lower case whatever case the path uses; a
+    // variable's name keeps its spelling (the environment ignores case).
+    if (component[0] == '\\' || component[0] == '/') component = StringTools::getLower(component);
+    std::string rewritten;
+    if (!FileOps::fixPathComponent(component, rewritten)) return false;
+    path.replace(position, end - position, rewritten);
+    position += rewritten.size();
+  }
+  return true;
+}
+
 }  // namespace
 
 void* ExeFinder::openPlatform() {
@@ -79,9 +102,9 @@ bool ExeFinder::readVersionInfo(FileRecord& record, const std::string& path) {
     if (!versionLogger_.isNull()) versionLogger_.get()->debug(5, format, params);
   };
   try {
-    const std::string file = normalisePath(path);
+    std::string file = normalisePath(path);
     note("readVersionInfo: Reading version information of \"%s\"...", LoggerUnit::params() << file);
-    if (::GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    if (!rewriteSystemPath(file)) return false;
     DWORD ignored = 0;
     const DWORD size = ::GetFileVersionInfoSizeA(file.c_str(), &ignored);
     if (size == 0) return false;
