@@ -64,4 +64,17 @@ TEST_F(UsageEndToEnd, UsersListedUnderTheirProgramsLeaveTheLicenceGroupWhole) {
   EXPECT_EQ(120, licencesInUse(withField(block, kFeatureField, "LS-DYNA"))) << joined(block);
 }
 
+// Two feature records of one name and version are two pools of the feature: 20 licences and
+// 5. The second pool was lost, and the first must not count again for each of its users.
+TEST_F(UsageEndToEnd, SecondPoolOfAFeatureAddsItsLicences) {
+  configure(sequenceEntry("genericlicense", "GenericLicense",
+                          {reportPath("genericlicense", "two-pools.txt")}));
+  ASSERT_TRUE(run(1));
+  const std::vector<Block> blocks = blocksOf("GenericLicense");
+  ASSERT_EQ(1u, blocks.size());
+  const Block solver = withField(blocks[0], kFeatureField, "Solver");
+  expectFeatureLicences(solver, "25");
+  EXPECT_EQ(5, licencesInUse(solver)) << joined(blocks[0]);
+}
+
 }  // namespace
