@@ -449,7 +449,20 @@ void RLM::parseUsageSection(const std::string& host, int port) {
     if (start > now) start.set(today.date.year - 1, month, day, hour, minute, 0, false);
 
     if (!servers_.empty() && isSharedCheckout(name, version, userHost, user)) continue;
-    if (!findUsageEntry(*feature, user, userHost, handle).isNull()) continue;
+    // Another line of the same checkout: its licences are held too.
+    const SmartPointer<Entry> repeated = findUsageEntry(*feature, user, userHost, handle);
+    if (!repeated.isNull()) {
+      Entry& joined = *repeated.get();
+      joined.setLicenses(
+          static_cast<int>(std::clamp<long long>(joined.getLicenses() + used, INT_MIN, INT_MAX)));
+      if (LoggerUnit::getDebugLevel() > 4) {
+        logger().debug(5, "   Joined entry: feature=\"%s\", user=\"%s\", handle=%s, used=%i",
+                       LoggerUnit::params()
+                           << feature->getName() << user << handle << joined.getLicenses());
+      }
+      continue;
+    }
+
 
     SmartPointer<Entry> entry(new Entry());
     Entry& added = *entry.get();

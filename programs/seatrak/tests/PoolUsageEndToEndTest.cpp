@@ -77,4 +77,18 @@ TEST_F(UsageEndToEnd, SecondPoolOfAFeatureAddsItsLicences) {
   EXPECT_EQ(5, licencesInUse(solver)) << joined(blocks[0]);
 }
 
+// Two usage lines of one user, host and handle: the second one's 37 licences were dropped, and
+// a pool with 95 in use was written with 58.
+TEST_F(UsageEndToEnd, RepeatedUsageLineOfACheckoutAddsItsLicences) {
+  configure(sequenceEntry("rlm", "RLM", {reportPath("rlm", "repeated-lines.txt")}));
+  ASSERT_TRUE(run(1));
+  const std::vector<Block> blocks = blocksOf("RLM");
+  ASSERT_EQ(1u, blocks.size());
+  const Block solver = withField(blocks[0], kFeatureField, "solver");
+  EXPECT_EQ(95, licencesInUse(solver)) << joined(blocks[0]);
+  const Block ann = withField(solver, kUserField, "ann");
+  ASSERT_EQ(1u, ann.size()) << joined(solver);
+  EXPECT_EQ("93", ann[0][kLicensesField]);
+}
+
 }  // namespace

@@ -345,20 +345,29 @@ TEST_F(RLMTest, PoolWithoutDashesKeepsUsageLinesAsUsage) {
   EXPECT_EQ(2u, features[0]->getEntries().size());
 }
 
-TEST_F(RLMTest, EntriesAreOnePerUserHostAndHandle) {
+// A second line of one user, host and handle was dropped with its licences: the entry holds
+// the licences of both lines.
+TEST_F(RLMTest, EntriesAreOnePerUserHostAndHandleWithTheLicencesOfAllTheirLines) {
   RLMProbe rlm;
   rlm.parse(kIsvHeader + kPoolHeader + "editor v2.0\n count: 9\n----\n" + kUsageHeader +
             "editor v2.0: ann@ws1 1/0 at 03/28 21:44 (handle: 7)\n"
-            "editor v2.0: ann@ws1 1/0 at 03/28 21:50 (handle: 7)\n"
+            "editor v2.0: ann@ws1 2/1 at 03/28 21:50 (handle: 7)\n"
             "editor v2.0: ann@ws1 1/0 at 03/28 21:44 (handle: 8)\n"
             "editor v2.0: bob@ws2 1/0 at 03/28 21:44\n"
-            "editor v2.0: bob@ws2 1/0 at 03/28 21:44\n");
+            "editor v2.0: bob@ws2 1/0 at 03/28 21:44\n"
+            "editor v2.0: cat@ws3 2147483647/0 at 03/28 21:44 (handle: 9)\n"
+            "editor v2.0: cat@ws3 5/0 at 03/28 21:44 (handle: 9)\n");
   SmartComparisonPointer<Feature> editor = find(rlm, "editor", "2");
   ASSERT_TRUE(editor.isLive());
   std::vector<std::string> handles;
-  for (const auto& entry : editor->getEntries()) handles.push_back(entry.get()->getHandle());
+  for (const auto& entry : editor->getEntries()) {
+    handles.push_back(entry.get()->getHandle() + "=" + std::to_string(entry.get()->getLicenses()));
+  }
   // Lines without a handle are never the same checkout: each gives its own entry.
-  EXPECT_EQ((std::vector<std::string>{"7", "8", "0", "0"}), handles);
+  EXPECT_EQ((std::vector<std::string>{"7=4", "8=1", "0=1", "0=1", "9=2147483647"}), handles);
+  // The first line of a checkout gives its start.
+  EXPECT_EQ(gmt(2024, 3, 28, 21, 44),
+            editor->getEntries()[0].get()->getStartTime().getInternalTime());
 }
 
 TEST_F(RLMTest, FutureStartTimeMovesToThePreviousYear) {
