@@ -91,4 +91,20 @@ TEST_F(UsageEndToEnd, RepeatedUsageLineOfACheckoutAddsItsLicences) {
   EXPECT_EQ("93", ann[0][kLicensesField]);
 }
 
+// Versions 1.10 and 1.1 of a product were one version 1.1 with the licences of both.
+TEST_F(UsageEndToEnd, MinorVersionsOfAProductAreWrittenApart) {
+  configure(sequenceEntry("rlm", "RLM", {reportPath("rlm", "minor-versions.txt")}));
+  ASSERT_TRUE(run(1));
+  const std::vector<Block> blocks = blocksOf("RLM");
+  ASSERT_EQ(1u, blocks.size());
+  const Block tool = withField(blocks[0], kFeatureField, "tool");
+
+  const Block later = withField(tool, kVersionField, "1.10");
+  expectFeatureLicences(later, "45");
+  ASSERT_EQ(1u, withField(later, kUserField, "ann").size()) << joined(tool);
+  const Block earlier = withField(tool, kVersionField, "1.1");
+  expectFeatureLicences(earlier, "5");
+  ASSERT_EQ(1u, withField(earlier, kUserField, "bob").size()) << joined(tool);
+}
+
 }  // namespace
