@@ -138,6 +138,8 @@ void GenericLicense::parseProduct(ParseContext& context) {
   logProductStart(*context.product.get());
   serverListText_.clear();
   Attributes pending;
+  // Usage records before any feature record share this one.
+  std::size_t pendingRecord = recordLines_.size();
   for (std::size_t i = 0; i < recordLines_.size(); ++i) {
     const std::string& line = recordLines_[i];
     if (holds(line, kProductKind)) {
@@ -145,18 +147,51 @@ void GenericLicense::parseProduct(ParseContext& context) {
       parseServerRecord(context);
       continue;
     }
-    if (holds(line, kUsageKind)) parseUsageRecord(context, line, pending);
+    if (holds(line, kUsageKind)) parseUsageRecord(context, line, pending, pendingRecord);
     if (!holds(line, kFeatureKind)) continue;
     // A feature record describes the usage records that follow it; alone it is a feature
     // nobody uses.
     const bool usageFollows = i + 1 < recordLines_.size() && holds(recordLines_[i + 1], kUsageKind);
     if (usageFollows) {
       pending = parseFeatureRecord(line);
+      pendingRecord = i;
     } else {
-      makeFeature(context, parseFeatureRecord(line));
+      makeFeature(context, parseFeatureRecord(line), i);
     }
   }
+  applyPoolTotals(context);
   context.currentFeature.setNull();
+}
+
+void GenericLicense::countPool(ParseContext& context, std::size_t record) {
+  const Feature& made = *context.currentFeature;
+  SmartComparisonPointer<Feature> total = context.pools.findFeature(context.currentFeature);
+  if (!total.isLive()) {
+    // A plain copy, ordered as the data structure's copies are.
+    total = Feature::clone(made);
+    total->clearEntries();
+    context.pools.addFeature(total);
+    context.counted.emplace(record, total->getId());
+    return;
+  }
+  if (!context.counted.emplace(record, total->getId()).second) return;
+  const int count = made.getLicenses();
+  if (count == Feature::kNotReported) return;
+  if (total->getLicenses() == Feature::kNotReported) {
+    total->setLicenses(count);
+  } else {
+    total->addLicenses(count);
+  }
+}
+
+void GenericLicense::applyPoolTotals(ParseContext& context) {
+  Product& product = *context.product.get();
+  product.resetFeatures();
+  for (SmartComparisonPointer<Feature> feature = product.nextFeature(); feature.isLive();
+       feature = product.nextFeature()) {
+    const SmartComparisonPointer<Feature> total = context.pools.findFeature(feature);
+    if (total.isLive()) feature->setLicenses(total->getLicenses());
+  }
 }
 
 void GenericLicense::parseServerRecord(ParseContext& context) {
@@ -180,7 +215,8 @@ GenericLicense::Attributes GenericLicense::parseFeatureRecord(const std::string&
   return attributes;
 }
 
-void GenericLicense::makeFeature(ParseContext& context, const Attributes& attributes) {
+void GenericLicense::makeFeature(ParseContext& context, const Attributes& attributes,
+                                 std::size_t record) {
   if (!context.newFeature(&productNames_)) return;
   Feature& feature = *context.currentFeature;
   feature.getNameGenerator().setAttribute(
@@ -204,13 +240,14 @@ void GenericLicense::makeFeature(ParseContext& context, const Attributes& attrib
   if (const std::string* daemon = find(attributes, "daemon")) feature.setDaemon(*daemon);
   // Stored only now that its order keys hold their values.
   context.currentFeature = addOrJoin(*context.product.get(), context.currentFeature);
+  countPool(context, record);
   serverListText_ = context.host.empty() ? context.port : context.port + "@" + context.host;
 }
 
 void GenericLicense::parseUsageRecord(ParseContext& context, const std::string& line,
-                                      const Attributes& attributes) {
+                                      const Attributes& attributes, std::size_t record) {
   const Attributes values = readFields(line, kUsageKeys);
-  makeFeature(context, attributes);
+  makeFeature(context, attributes, record);
   const int licenses = toInt(textOf(values, "licenses"));
   if (licenses == 0 || !context.currentFeature.isLive()) return;
 

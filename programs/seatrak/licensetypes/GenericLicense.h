@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/CharSearcher.h"
@@ -26,10 +30,13 @@ namespace Zorvat {
 // A product record names the server of the records after it; a feature record followed by
 // usage records describes the feature of each of them; every usage record, and every feature
 // record that no usage record follows, becomes a feature of its own in the one product: the
-// product may hold several features of one name, each with the entry of its record. Other
-// lines are ignored. A value may be quoted ('...' or "..."); inside it \" stands for a double
-// quote. A double quote that is not paired runs the record on over the following lines up
-// to the next double quote.
+// product may hold several features of one name, each with the entry of its record. Feature
+// records of one name and version are pools of one feature: each such feature gets the
+// licences of all of them, each pool counted once. Other lines are ignored.
+//
+// A value may be quoted ('...' or "..."); inside it \" stands for a double quote. A double
+// quote that is not paired runs the record on over the following lines up to the next double
+// quote.
 //
 // Output without a single record line (an error text of the tool, another manager's report)
 // fails the poll with SeatrakException code 2. The type has no settings of its own.
@@ -46,6 +53,12 @@ class GenericLicense : public ParserFrame {
     std::string port;
     // The feature made last.
     SmartComparisonPointer<Feature> currentFeature;
+    // The licences of the pools read so far: one plain feature for all the features that
+    // the data structure holds as one (the features of one name and version), counting
+    // each feature record once however many usage records make its feature again.
+    Product pools;
+    // The pairs (feature record, id of its feature in pools) already counted.
+    std::set<std::pair<std::size_t, std::int64_t>> counted;
 
     // A new feature of kind 0 with the defaults of a new feature becomes currentFeature;
     // false only when none could be made.
@@ -72,7 +85,7 @@ class GenericLicense : public ParserFrame {
   Attributes parseFeatureRecord(const std::string& line);
   // Makes the record's feature from attributes and, when the record holds licences, its entry.
   void parseUsageRecord(ParseContext& context, const std::string& line,
-                        const Attributes& attributes);
+                        const Attributes& attributes, std::size_t record);
   // The fields of a record line: cut at ';', trimmed, empty ones dropped, a leading kind word
   // ("usage:") removed.
   static std::vector<std::string> splitFields(const std::string& line);
@@ -86,8 +99,13 @@ class GenericLicense : public ParserFrame {
   void setUpSearchers();
   // Fills recordLines_ from the status output; false when there is no record line.
   bool collectRecordLines();
-  // The feature of one record, set up from attributes and stored in the product.
-  void makeFeature(ParseContext& context, const Attributes& attributes);
+  // The feature of one record, set up from attributes and stored in the product. record
+  // is the position in recordLines_ of the feature record that attributes come from.
+  void makeFeature(ParseContext& context, const Attributes& attributes, std::size_t record);
+  // Adds the licences of the feature just made to its pool total, once per feature record.
+  static void countPool(ParseContext& context, std::size_t record);
+  // Gives every feature of the product the licences of all pools of its name and version.
+  static void applyPoolTotals(ParseContext& context);
 
   CharSearcher lineSearcher_;
   // Hands its settings (separators "\n") to the base searcher at construction.

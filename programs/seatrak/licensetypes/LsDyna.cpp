@@ -247,9 +247,14 @@ void LsDyna::parseLicenseInformation(Tokenizer& report) {
       continue;
     }
     const std::vector<std::string> fields = splitFields(line);
+    // Only rows of 7 or 12 fields are programs. A server may list the users of a program
+    // under its row ("dvds3g  59005@n-c13.com  80"), and a table may hold blank lines:
+    // such rows are passed over, so that the programs and the group row after them count.
     if (fields.size() != 7 && fields.size() != 12) {
-      giveUp("This is new Feature Format.");
-      return;
+      if (!line.empty()) {
+        logger().debug(5, "Row of no program passed over: \"%s\"", LoggerUnit::params() << line);
+      }
+      continue;
     }
     Program program;
     program.name = fields[0];

@@ -26,8 +26,11 @@ namespace Zorvat {
 //       PROGRAM          EXPIRATION CPUS  USED   FREE    MAX | QUEUE
 //       ---------------- ----------      ----- ------ ------ | -----
 //       AB-CDEF_20       12/31/2030          4     12     16 |     0
+//        user1            1234@hostA          4
 //        LICENSE GROUP                       4     28     32 |     0
 //
+//   A program row has 7 fields (12 with the job columns); other rows, such as the users some
+//   servers list under a program, are passed over.
 // - at every poll (and the build's preliminary poll), the usage report with the status
 //   arguments: "Running Programs" and "Queued Programs", one line per program run:
 //

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string_view>
 
 #include "common/StringTools.h"
 #include "common/Token.h"
@@ -235,13 +236,11 @@ void RLM::parsePoolSection(const std::string& headerLine, std::string& host, int
     std::string versionText = i < parts.size() ? parts[i] : std::string();
     versionText.erase(std::min(versionText.find(','), versionText.size()));
     StringTools::removeChar(versionText, 'v');
-    std::string version = versionText;
-    StringTools::trimNumber(version);
 
     SmartComparisonPointer<Feature> pool = createFeature(&productNames_);
     pool->setKind(Feature::kKindFeature);
     pool->setName(name);
-    pool->setVersion(version);
+    pool->setVersionAsGiven(versionName(versionText));
     pool->setDaemon(isv);
     ProductNameGenerator& names = pool->getNameGenerator();
     names.setAttribute("server", host);
@@ -389,8 +388,7 @@ void RLM::parseUsageSection(const std::string& host, int port) {
     const std::string version = blank == std::string::npos || blank + 2 > productVersion.size()
                                     ? std::string()
                                     : productVersion.substr(blank + 2);
-    std::string lookupVersion = version;
-    StringTools::trimNumber(lookupVersion);
+    const std::string lookupVersion = versionName(version);
     std::string columnText = line.substr(colon + 1);
     StringTools::trimLeft(columnText);
 
@@ -421,8 +419,7 @@ void RLM::parseUsageSection(const std::string& host, int port) {
       std::string column = columns[i];
       StringTools::unQuote(column);
       if (StringTools::patternMatch("(v?*)", column)) {
-        appVersion = inner(column, 2);
-        StringTools::trimNumber(appVersion);
+        appVersion = versionName(inner(column, 2));
       } else if (StringTools::patternMatch("?*/?*", column)) {
         const std::size_t slash = column.find('/');
         const int left = toInt(column.substr(0, slash));
@@ -449,7 +446,19 @@ void RLM::parseUsageSection(const std::string& host, int port) {
     if (start > now) start.set(today.date.year - 1, month, day, hour, minute, 0, false);
 
     if (!servers_.empty() && isSharedCheckout(name, version, userHost, user)) continue;
-    if (!findUsageEntry(*feature, user, userHost, handle).isNull()) continue;
+    // Another line of the same checkout: its licences are held too.
+    const SmartPointer<Entry> repeated = findUsageEntry(*feature, user, userHost, handle);
+    if (!repeated.isNull()) {
+      Entry& joined = *repeated.get();
+      joined.setLicenses(
+          static_cast<int>(std::clamp<long long>(joined.getLicenses() + used, INT_MIN, INT_MAX)));
+      if (LoggerUnit::getDebugLevel() > 4) {
+        logger().debug(5, "   Joined entry: feature=\"%s\", user=\"%s\", handle=%s, used=%i",
+                       LoggerUnit::params()
+                           << feature->getName() << user << handle << joined.getLicenses());
+      }
+      continue;
+    }
 
     SmartPointer<Entry> entry(new Entry());
     Entry& added = *entry.get();
@@ -477,6 +486,20 @@ void RLM::parseUsageSection(const std::string& host, int port) {
                               added.getHost() + '\x1f' + added.getHandle(),
                           entry);
   }
+}
+
+std::string RLM::versionName(std::string text) {
+  const std::size_t dot = text.find('.');
+  if (dot == std::string::npos || dot == 0) return text;
+  const std::string_view major(text.data(), dot);
+  const std::string_view minor(text.data() + dot + 1, text.size() - dot - 1);
+  const auto digits = [](std::string_view part) {
+    return part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (digits(major) && digits(minor) && minor.find_first_not_of('0') == std::string_view::npos) {
+    text.erase(dot);
+  }
+  return text;
 }
 
 SmartPointer<Entry> RLM::findUsageEntry(const Feature& feature, const std::string& user,

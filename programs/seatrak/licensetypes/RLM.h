@@ -98,6 +98,10 @@ class RLM : public ReportHelpers {
   static std::vector<std::string> splitColumns(const std::string& line);
   // The "key: value" pairs of an attribute line of a pool, separated by ','.
   static std::map<std::string, std::string> parseKeyValues(const std::string& line);
+  // The name of an RLM version as the report writes it (without its 'v'). A version is a
+  // major and a minor number, "1.10" being later than "1.9": only a minor part of zeros is
+  // dropped ("3.0" -> "3", "3." -> "3"); any other text stays as it is ("1.10", "2024.0100").
+  static std::string versionName(std::string text);
   // An "exp" value such as "31-dec-2020" at 00:00:00 local time; missing parts read as 0.
   static DateTime parsePoolDate(const std::string& text);
   // The entry of this parse already made for feature with this user, host and handle (an

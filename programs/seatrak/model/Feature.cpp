@@ -104,8 +104,8 @@ SmartComparisonPointer<Feature> Feature::cloneOne() const {
   f.setTokenPool(tokenPool_);
   f.setTokenCost(tokenCost_);
   f.setDaemon(getDaemon());
-  std::string version = getVersion();
-  f.setVersion(version);
+  // Already in the form its parser gave it, which a second normalisation could change.
+  f.setVersionAsGiven(getVersion());
   std::string oldVersion = getOldVersion();
   f.setOldVersion(oldVersion);
   f.setKey(key_);
@@ -240,6 +240,10 @@ bool Feature::setCustomerId(const std::string& customerId) {
 
 bool Feature::setVersion(std::string& version) {
   normaliseVersion(version);
+  return storeTracked(version_, version, changed_);
+}
+
+bool Feature::setVersionAsGiven(const std::string& version) {
   return storeTracked(version_, version, changed_);
 }
 

@@ -138,6 +138,9 @@ class Feature {
   // Normalise version in place first: trimmed, one leading 'v' dropped, trailing zeros of
   // the fraction dropped (" v12.500" -> "12.5", "3.00" -> "3").
   bool setVersion(std::string& version);
+  // Stores version as it stands, for a parser that names versions by a rule of its own:
+  // an RLM licence has "1.10" and "1.1" as two versions, which setVersion would make one.
+  bool setVersionAsGiven(const std::string& version);
   bool setOldVersion(std::string& version);
   bool setTokenCost(std::int64_t cost);
   bool setLicenses(int licenses);

@@ -93,6 +93,22 @@ TEST(FeatureVersion, NormalisedEqualVersionIsNoChange) {
   EXPECT_FALSE(feature.isChanged());
 }
 
+// A parser with versions of its own (RLM's "1.10" is later than "1.9") sets them as they are;
+// the data structure's clone kept them only as setVersion would have made them.
+TEST(FeatureVersion, VersionSetAsGivenStaysSoInAClone) {
+  ProductNameGenerator typeNames;
+  for (const char* given : {"1.10", "2024.0100", "v1.0"}) {
+    SCOPED_TRACE(given);
+    SmartComparisonPointer<Feature> feature(new Feature(&typeNames));
+    feature->clearChanged();
+    EXPECT_TRUE(feature->setVersionAsGiven(given));
+    EXPECT_TRUE(feature->isChanged());
+    EXPECT_FALSE(feature->setVersionAsGiven(given));
+    EXPECT_EQ(given, feature->getVersion());
+    EXPECT_EQ(given, Feature::clone(*feature)->getVersion());
+  }
+}
+
 struct TrackedSetter {
   const char* name;
   std::function<bool(Feature&, int)> set;  // sets the value number n stands for

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/DateTime.h"
@@ -114,6 +115,55 @@ TEST_F(GenericLicenseTest, DataStructureFeatureCollectsTheEntriesOfEveryRecordOf
     for (auto& entry : feature->getEntries()) users.push_back(entry.get()->getUser());
   }
   EXPECT_EQ((std::vector<std::string>{"user1", "user2"}), users);
+}
+
+// Feature records of one name and version are pools of one feature. The data structure holds
+// them as one feature, which kept the count of the first pool alone.
+TEST_F(GenericLicenseTest, PoolsOfOneFeatureAddUpEachCountedOnce) {
+  struct PoolCase {
+    const char* name;
+    std::string report;
+    std::vector<std::pair<std::string, int>> licences;  // version, licences
+  };
+  const std::string first = "feature: name=Solver; version=3.1; licenses=20;\n";
+  const std::string second = "feature: name=Solver; version=3.1; licenses=5;\n";
+  const std::string usage =
+      "usage: id=1; user=ann; licenses=1;\nusage: id=2; user=bob; licenses=2;\n";
+  const PoolCase kCases[] = {
+      {"both pools used", first + usage + second + usage, {{"3.1", 25}}},
+      {"second pool idle", first + usage + second, {{"3.1", 25}}},
+      {"first pool idle", first + second + usage + usage, {{"3.1", 25}}},
+      {"one pool, many users", first + usage + usage + usage, {{"3.1", 20}}},
+      {"three pools on two servers",
+       "product: host=lic1;\n" + first + usage + "product: host=lic2;\n" + second + second,
+       {{"3.1", 30}}},
+      {"another version is another feature",
+       first + usage + "feature: name=Solver; version=3.2; licenses=5;\n" + usage,
+       {{"3.1", 20}, {"3.2", 5}}},
+      {"pool without a count",
+       first + "feature: name=Solver; version=3.1;\n" + usage,
+       {{"3.1", 20}}},
+  };
+  for (const PoolCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SeatrakTest::Fed<GenericLicense> type;
+    ASSERT_TRUE(type.build(c.report));
+    std::vector<std::pair<std::string, int>> held;
+    for (const auto& [version, licences] : c.licences) {
+      int count = 0;
+      for (auto& feature : type.features(true)) {
+        if (feature->getVersion() == version) count = feature->getLicenses();
+      }
+      held.emplace_back(version, count);
+      // Every status feature of the version carries the total.
+      for (auto& feature : type.features()) {
+        if (feature->getVersion() == version) {
+          EXPECT_EQ(licences, feature->getLicenses());
+        }
+      }
+    }
+    EXPECT_EQ(c.licences, held);
+  }
 }
 
 struct ValueCase {

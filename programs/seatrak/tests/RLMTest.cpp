@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/DateTime.h"
@@ -30,6 +31,7 @@ class RLMProbe : public Probe<Zorvat::RLM> {
   using RLM::shareOptions_;
   using RLM::splitColumns;
   using RLM::tokenShares_;
+  using RLM::versionName;
 };
 
 // Local time is GMT and "now" is 2024-03-31 03:00, the day the pool captures were taken,
@@ -270,11 +272,11 @@ TEST_F(RLMTest, ReadsServerTablePoolsAndUsage) {
   ASSERT_EQ(2u, editor->getEntries().size());
   const Zorvat::Entry& bob = *editor->getEntries()[1].get();
   EXPECT_EQ("bob", bob.getUser());
-  EXPECT_EQ("2.1", bob.getVersion());
+  EXPECT_EQ("2.10", bob.getVersion());
   EXPECT_EQ(gmt(2024, 3, 29, 8, 5), bob.getStartTime().getInternalTime());
 
-  // A product name of two words; its pool line says 1.50, its usage line 1.5.
-  SmartComparisonPointer<Feature> farm = find(rlm, "render farm", "1.5");
+  // A product name of two words, of version 1.50 (not 1.5).
+  SmartComparisonPointer<Feature> farm = find(rlm, "render farm", "1.50");
   ASSERT_TRUE(farm.isLive());
   EXPECT_EQ(Feature::kUncounted, farm->getLicenses());
   EXPECT_EQ(gmt(2029, 6, 15), farm->getExpiry().getInternalTime());
@@ -345,20 +347,92 @@ TEST_F(RLMTest, PoolWithoutDashesKeepsUsageLinesAsUsage) {
   EXPECT_EQ(2u, features[0]->getEntries().size());
 }
 
-TEST_F(RLMTest, EntriesAreOnePerUserHostAndHandle) {
+// A second line of one user, host and handle was dropped with its licences: the entry holds
+// the licences of both lines.
+TEST_F(RLMTest, EntriesAreOnePerUserHostAndHandleWithTheLicencesOfAllTheirLines) {
   RLMProbe rlm;
   rlm.parse(kIsvHeader + kPoolHeader + "editor v2.0\n count: 9\n----\n" + kUsageHeader +
             "editor v2.0: ann@ws1 1/0 at 03/28 21:44 (handle: 7)\n"
-            "editor v2.0: ann@ws1 1/0 at 03/28 21:50 (handle: 7)\n"
+            "editor v2.0: ann@ws1 2/1 at 03/28 21:50 (handle: 7)\n"
             "editor v2.0: ann@ws1 1/0 at 03/28 21:44 (handle: 8)\n"
             "editor v2.0: bob@ws2 1/0 at 03/28 21:44\n"
-            "editor v2.0: bob@ws2 1/0 at 03/28 21:44\n");
+            "editor v2.0: bob@ws2 1/0 at 03/28 21:44\n"
+            "editor v2.0: cat@ws3 2147483647/0 at 03/28 21:44 (handle: 9)\n"
+            "editor v2.0: cat@ws3 5/0 at 03/28 21:44 (handle: 9)\n");
   SmartComparisonPointer<Feature> editor = find(rlm, "editor", "2");
   ASSERT_TRUE(editor.isLive());
   std::vector<std::string> handles;
-  for (const auto& entry : editor->getEntries()) handles.push_back(entry.get()->getHandle());
+  for (const auto& entry : editor->getEntries()) {
+    handles.push_back(entry.get()->getHandle() + "=" + std::to_string(entry.get()->getLicenses()));
+  }
   // Lines without a handle are never the same checkout: each gives its own entry.
-  EXPECT_EQ((std::vector<std::string>{"7", "8", "0", "0"}), handles);
+  EXPECT_EQ((std::vector<std::string>{"7=4", "8=1", "0=1", "0=1", "9=2147483647"}), handles);
+  // The first line of a checkout gives its start.
+  EXPECT_EQ(gmt(2024, 3, 28, 21, 44),
+            editor->getEntries()[0].get()->getStartTime().getInternalTime());
+}
+
+TEST(RLMVersions, MinorNumberStaysUnlessItIsZero) {
+  const std::pair<const char*, const char*> kNames[] = {
+      {"1.10", "1.10"},
+      {"1.1", "1.1"},
+      {"1.9", "1.9"},
+      {"3.0", "3"},
+      {"3.00", "3"},
+      {"3.", "3"},
+      {"2024.0331", "2024.0331"},
+      {"2024.0100", "2024.0100"},
+      {"12", "12"},
+      {"1.0a", "1.0a"},
+      {"1.0.0", "1.0.0"},
+      {".0", ".0"},
+      {"", ""},
+  };
+  for (const auto& [text, name] : kNames) {
+    EXPECT_EQ(name, RLMProbe::versionName(text)) << text;
+  }
+}
+
+// "v1.10" and "v1.1" were one feature "1.1" with the licences of both.
+TEST_F(RLMTest, MinorVersionsAreFeaturesOfTheirOwn) {
+  const std::string license = dir_.file("tool.lic");
+  ZorvatTest::writeFile(license,
+                        "LICENSE acme tool 1.10 31-dec-2031 45 share=u\n"
+                        "LICENSE acme tool 1.1 30-jun-2031 5\n");
+  RLMProbe rlm;
+  rlm.setServer("RLM");
+  ASSERT_TRUE(rlm.setLicenseFiles(license));
+  ASSERT_TRUE(rlm.readLicenseFiles());
+  rlm.parse(kIsvHeader + kPoolHeader + "tool v1.10, pool: 1\n count: 45, inuse: 2\n" +
+            "tool v1.1, pool: 2\n count: 5, inuse: 1\n" +
+            "tool v3.0, pool: 3\n count: 2, inuse: 1\n----\n" + kUsageHeader +
+            "tool v1.10: ann@ws1 1/0 at 03/28 21:44 (v2.10) (handle: 1)\n"
+            "tool v1.10: ann@ws2 1/0 at 03/28 21:44 (handle: 2)\n"
+            "tool v1.1: bob@ws2 1/0 at 03/28 21:44 (v2.0) (handle: 3)\n"
+            "tool v3.0: cat@ws3 1/0 at 03/28 21:44 (handle: 4)\n");
+  EXPECT_TRUE(messages(2).empty());
+
+  SmartComparisonPointer<Feature> later = find(rlm, "tool", "1.10");
+  ASSERT_TRUE(later.isLive());
+  EXPECT_EQ(45, later->getLicenses());
+  // The licence file names the version as the report does.
+  EXPECT_EQ(gmt(2031, 12, 31), later->getExpiry().getInternalTime());
+  // Shared by user: ann's second checkout counts no more.
+  ASSERT_EQ(1u, later->getEntries().size());
+  EXPECT_EQ("2.10", later->getEntries()[0].get()->getVersion());
+
+  SmartComparisonPointer<Feature> earlier = find(rlm, "tool", "1.1");
+  ASSERT_TRUE(earlier.isLive());
+  EXPECT_EQ(5, earlier->getLicenses());
+  EXPECT_EQ(gmt(2031, 6, 30), earlier->getExpiry().getInternalTime());
+  ASSERT_EQ(1u, earlier->getEntries().size());
+  EXPECT_EQ("bob", earlier->getEntries()[0].get()->getUser());
+  EXPECT_EQ("2", earlier->getEntries()[0].get()->getVersion());
+
+  // A minor number of zeros names the major version alone, as before.
+  SmartComparisonPointer<Feature> whole = find(rlm, "tool", "3");
+  ASSERT_TRUE(whole.isLive());
+  EXPECT_EQ(1u, whole->getEntries().size());
 }
 
 TEST_F(RLMTest, FutureStartTimeMovesToThePreviousYear) {
