@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "corelib/system/SystemTools.h"
@@ -158,9 +159,14 @@ TEST(SystemToolsThisProcess, MemoryFiguresAreKnown) {
   EXPECT_GT(peak, current / 2);
   EXPECT_GT(current, peak / 2);
   EXPECT_GT(SystemHost::current().pageSize(), 0u);
-  const std::string report = SystemTools::getReport();
-  // Memory and utilisation are the report's only figures that can read "N/A".
-  EXPECT_EQ(std::string::npos, report.find("N/A")) << report;
+  // The memory lines read "N/A" only for a size of 0. Utilisation may read "N/A" as well, for a
+  // process younger than the clock's step, so it is not looked at here.
+  std::istringstream report(SystemTools::getReport());
+  for (std::string line; std::getline(report, line);) {
+    if (line.rfind("Memory usage", 0) == 0) {
+      EXPECT_EQ(std::string::npos, line.find("N/A")) << line;
+    }
+  }
 }
 
 TEST(SystemToolsThisProcess, SmallFilesAreReadWholeAndAsStored) {
