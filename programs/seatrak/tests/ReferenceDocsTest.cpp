@@ -33,6 +33,7 @@
 #include "seatrak/model/Entry.h"
 #include "seatrak/model/Feature.h"
 #include "seatrak/tests/DataLogTestSupport.h"
+#include "seatrak/tests/SeatrakRun.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -680,6 +681,92 @@ TEST(ReferenceDataLog, FieldTablesHaveOneRowPerFieldOfARecord) {
   record.clear();
   Zorvat::DataLogFormat::appendEntryRecord(record, feature, "cad", entry, false, version);
   EXPECT_EQ(shared + entryOnly, fieldCount(record.substr(0, record.size() - 1))) << record;
+}
+
+// ---------------------------------------------------------------- runs of the program
+
+// Fields of a record of the default data-log version (data-log.md, "Records").
+
+// The entry of a licence type that polls the fake licence server of examples/ for the
+// installation's licence file; keys are further keys of the entry.
+std::string fakeServerEntry(const SeatrakTest::Installation& install, const std::string& type,
+                            const std::string& arguments, const std::string& keys = "") {
+  return SeatrakTest::entry("site", type,
+                            SeatrakTest::activeEntryKeys(arguments) +
+                                "      license-file (FileName) = \"" +
+                                install.addLicenseFile("site") + "\" { }\n" + keys);
+}
+
+// Configuration objects that give the dotted key the DirName value.
+std::string keyObjects(const std::string& key, const std::string& value) {
+  std::vector<std::string> names;
+  std::istringstream in(key);
+  for (std::string name; std::getline(in, name, '.');) names.push_back(name);
+  std::string text;
+  for (std::size_t depth = 0; depth + 1 < names.size(); ++depth) {
+    text += std::string(2 * depth, ' ') + names[depth] + " () = \"\" {\n";
+  }
+  text += std::string(2 * (names.size() - 1), ' ') + names.back() + " (DirName) = \"" + value +
+          "\" { }\n";
+  for (std::size_t depth = names.size() - 1; depth-- > 0;) {
+    text += std::string(2 * depth, ' ') + "}\n";
+  }
+  return text;
+}
+
+// The catalogue row of the installation table names the files of the source tree's catalogue,
+// and a run takes the message texts from the folder it names below the key it names, and from
+// nowhere else.
+TEST(ReferenceRuns, CatalogueIsReadWhereTheInstallationTablePutsIt) {
+  const ReferenceDoc doc("configuration.md");
+  ASSERT_TRUE(doc.loaded()) << "docs/configuration.md";
+  const Row* catalogue = nullptr;
+  const std::vector<Row> rows = doc.table("installation");
+  for (const Row& row : rows) {
+    if (row.size() >= 2 && row[0].rfind("the message catalogue", 0) == 0) catalogue = &row;
+  }
+  ASSERT_NE(nullptr, catalogue) << "the installation table has no row of the message catalogue";
+
+  const std::string source = SeatrakTest::sourceDir() + "/programs/seatrak/LogMessages";
+  std::set<std::string> shipped;
+  for (const auto& entry : std::filesystem::directory_iterator(source)) {
+    shipped.insert("LogMessages/" + entry.path().filename().string());
+  }
+  const std::vector<std::string> named = codes(catalogue->at(0));
+  EXPECT_EQ(shipped, std::set<std::string>(named.begin(), named.end()));
+
+  // "<folder>/ in the folder of <key>".
+  const std::vector<std::string> where = codes(catalogue->at(1));
+  ASSERT_EQ(2u, where.size()) << catalogue->at(1);
+  struct CatalogueCase {
+    const char* name;
+    // The catalogue lies in the folder the key names; else only beside seatrak.conf.
+    bool inNamedFolder;
+  };
+  const CatalogueCase kCases[] = {{"in the folder the key names", true},
+                                  {"beside seatrak.conf only", false}};
+  for (const CatalogueCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SeatrakTest::Installation install;
+    if (c.inNamedFolder) {
+      std::filesystem::remove_all(install.path("Configuration/LogMessages"));
+      std::filesystem::create_directories(install.path("Catalogue"));
+      std::filesystem::copy(source, install.path("Catalogue/" + where[0]),
+                            std::filesystem::copy_options::recursive);
+    }
+    install.writeConfiguration(keyObjects(where[1], "@ROOT@Catalogue") +
+                               "seatrak () = \"\" {\n"
+                               "  working-dir (DirName) = \"@ROOT@Data\" { }\n"
+                               "  temp-file (FileName) = \"@ROOT@temp/Seatrak.tmp\" { }\n"
+                               "  license-types () = \"\" {\n" +
+                               fakeServerEntry(install, "Flex", "lmstat -a") + "  }\n}\n");
+    ASSERT_TRUE(SeatrakTest::runTestPolls(install, 1));
+    const std::string log = install.logText();
+    EXPECT_EQ(c.inNamedFolder, log.find("(10.12.21) ") != std::string::npos &&
+                                   log.find("Seatrak started.") != std::string::npos)
+        << log;
+    EXPECT_EQ(c.inNamedFolder, log.find("(Message not found.)") == std::string::npos) << log;
+  }
 }
 
 // ---------------------------------------------------------------- settings, options, messages
