@@ -21,6 +21,7 @@
 
 #include "common/Exception.h"
 #include "common/OptionList.h"
+#include "common/PrimeTime.h"
 #include "common/SmartPointer.h"
 #include "corelib/crypto/Crypto.h"
 #include "logconf/ConfReader.h"
@@ -685,6 +686,16 @@ TEST(ReferenceDataLog, FieldTablesHaveOneRowPerFieldOfARecord) {
 
 // ---------------------------------------------------------------- runs of the program
 
+// The lines of a data log that begin with "@<key>=", their values in order.
+std::vector<std::string> headerValues(const std::string& log, const std::string& key) {
+  std::vector<std::string> values;
+  const std::string start = "@" + key + "=";
+  for (const std::string& line : lines(log)) {
+    if (line.rfind(start, 0) == 0) values.push_back(line.substr(start.size()));
+  }
+  return values;
+}
+
 // Fields of a record of the default data-log version (data-log.md, "Records").
 
 // The entry of a licence type that polls the fake licence server of examples/ for the
@@ -695,6 +706,101 @@ std::string fakeServerEntry(const SeatrakTest::Installation& install, const std:
                             SeatrakTest::activeEntryKeys(arguments) +
                                 "      license-file (FileName) = \"" +
                                 install.addLicenseFile("site") + "\" { }\n" + keys);
+}
+
+// The schedule of a row of the prime-time table: the rule in its first cell, or none.
+std::string scheduleOf(const Row& row) {
+  const std::string rule = code(row.at(0));
+  return rule.empty() ? "# no rule matches\n" : rule + "\n";
+}
+
+// The first block of a data log under the schedule of each row.
+TEST(ReferenceRuns, PrimeTimeTableGivesTheLineOfTheFirstBlock) {
+  const ReferenceDoc doc("configuration.md");
+  ASSERT_TRUE(doc.loaded()) << "docs/configuration.md";
+  for (const Row& row : doc.table("primetime")) {
+    SCOPED_TRACE(row.at(0));
+    ASSERT_GE(row.size(), 2u);
+    SeatrakTest::Installation install;
+    ASSERT_TRUE(ZorvatTest::writeFile(install.path("Configuration/primetime"), scheduleOf(row)));
+    install.writeConfiguration(SeatrakTest::configuration(
+        fakeServerEntry(install, "Flex", "lmstat -a"),
+        "  primetime (FileName) = \"@ROOT@Configuration/primetime\" { }\n"));
+    ASSERT_TRUE(SeatrakTest::runTestPolls(install, 1));
+    const std::vector<std::string> written =
+        headerValues(install.dataLogOf("Flex"), "polling.primetime");
+    if (code(row[0]).empty()) {
+      // A data log starts from "no rule matches": the line tells only of a change.
+      EXPECT_TRUE(written.empty()) << "@polling.primetime=" << written.front();
+    } else {
+      EXPECT_EQ(std::vector<std::string>{code(row[1])}, written);
+    }
+  }
+}
+
+// A licence type that writes its data log without a status tool, its class-wide schedule and
+// data folder put back when the test ends.
+class PrimeTimeProbe : public SeatrakTest::Probe {
+ public:
+  PrimeTimeProbe() : Probe("RLM") {}
+  // One poll and the block it writes.
+  void pass() {
+    poll(false);
+    update();
+    generateOutput();
+  }
+  static void forgetSettings() {
+    primeTime_ = Zorvat::SmartPointer<Zorvat::PrimeTime>();
+    workingDir_.clear();
+    SeatrakTest::ProbeRecord::reset();
+  }
+};
+
+class ReferencePrimeTime : public testing::Test {
+ protected:
+  ~ReferencePrimeTime() override { PrimeTimeProbe::forgetSettings(); }
+  ZorvatTest::TempDir dir_;
+};
+
+// A block under each row's schedule after a block under another row's: the line of the
+// second is the row's value, "-2" included.
+TEST_F(ReferencePrimeTime, TableGivesTheLineWhenTheStatusChanges) {
+  const ReferenceDoc doc("configuration.md");
+  ASSERT_TRUE(doc.loaded()) << "docs/configuration.md";
+  const std::vector<Row> rows = doc.table("primetime");
+  for (std::size_t at = 0; at < rows.size(); ++at) {
+    const Row& row = rows[at];
+    SCOPED_TRACE(row.at(0));
+    ASSERT_GE(row.size(), 2u);
+    const Row* before = nullptr;
+    for (const Row& other : rows) {
+      if (&other != &row && !code(other.at(0)).empty()) {
+        before = &other;
+        break;
+      }
+    }
+    ASSERT_NE(nullptr, before) << "the table has no second row with a rule";
+    const std::string folder = dir_.file(std::to_string(at));
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(ZorvatTest::writeFile(folder + "/before", scheduleOf(*before)));
+    ASSERT_TRUE(ZorvatTest::writeFile(folder + "/after", scheduleOf(row)));
+    PrimeTimeProbe::setWorkingDir(folder);
+    {
+      PrimeTimeProbe type;
+      ASSERT_TRUE(type.createOutputWriter("Seatrak"));
+      PrimeTimeProbe::setPrimeTimeFile(folder + "/before");
+      type.pass();
+      PrimeTimeProbe::setPrimeTimeFile(folder + "/after");
+      type.pass();
+    }
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() == ".data") log = ZorvatTest::readFile(entry.path().string());
+    }
+    EXPECT_EQ((std::vector<std::string>{code(before->at(1)), code(row[1])}),
+              headerValues(log, "polling.primetime"))
+        << log;
+  }
 }
 
 // Configuration objects that give the dotted key the DirName value.
