@@ -696,7 +696,31 @@ std::vector<std::string> headerValues(const std::string& log, const std::string&
   return values;
 }
 
+// The records of a data log cut at their separators: neither header lines, nor the lines "0"
+// and "9", nor the check line.
+std::vector<Row> recordsOf(const std::string& log) {
+  std::vector<Row> records;
+  for (const std::string& line : lines(log)) {
+    if (line.empty() || line[0] == '@' || line.find(':') == std::string::npos ||
+        line.rfind("C2(S2):", 0) == 0) {
+      continue;
+    }
+    Row fields;
+    std::size_t start = 0;
+    for (std::size_t colon = line.find(':'); colon != std::string::npos;
+         colon = line.find(':', start)) {
+      fields.push_back(line.substr(start, colon - start));
+      start = colon + 1;
+    }
+    fields.push_back(line.substr(start));
+    records.push_back(fields);
+  }
+  return records;
+}
+
 // Fields of a record of the default data-log version (data-log.md, "Records").
+constexpr std::size_t kProductField = 2;
+constexpr std::size_t kFeatureField = 3;
 
 // The entry of a licence type that polls the fake licence server of examples/ for the
 // installation's licence file; keys are further keys of the entry.
@@ -800,6 +824,33 @@ TEST_F(ReferencePrimeTime, TableGivesTheLineWhenTheStatusChanges) {
     EXPECT_EQ((std::vector<std::string>{code(before->at(1)), code(row[1])}),
               headerValues(log, "polling.primetime"))
         << log;
+  }
+}
+
+// The product field of SimpleFlex records: the entry's product-name pattern, as for every
+// type.
+TEST(ReferenceRuns, SimpleFlexRecordsCarryTheProductNameOfTheirPattern) {
+  struct ProductCase {
+    const char* pattern;
+    const char* product;
+  };
+  // The fake licence server names the vendor daemon demovend.
+  const ProductCase kCases[] = {{"", "UnknownProduct"}, {"%vendor%", "demovend"}};
+  for (const ProductCase& c : kCases) {
+    SCOPED_TRACE(c.pattern);
+    SeatrakTest::Installation install;
+    const std::string keys = *c.pattern == '\0' ? std::string()
+                                                : std::string("      product-name (String) = \"") +
+                                                      c.pattern + "\" { }\n";
+    install.writeConfiguration(
+        SeatrakTest::configuration(fakeServerEntry(install, "SimpleFlex", "lmstat", keys)));
+    ASSERT_TRUE(SeatrakTest::runTestPolls(install, 1));
+    const std::vector<Row> records = recordsOf(install.dataLogOf("SimpleFlex"));
+    ASSERT_FALSE(records.empty()) << install.logText();
+    for (const Row& record : records) {
+      ASSERT_LT(kProductField, record.size());
+      EXPECT_EQ(c.product, record[kProductField]) << record[kFeatureField];
+    }
   }
 }
 
