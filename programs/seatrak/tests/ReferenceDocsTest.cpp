@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -851,6 +852,23 @@ TEST(ReferenceRuns, SimpleFlexRecordsCarryTheProductNameOfTheirPattern) {
       ASSERT_LT(kProductField, record.size());
       EXPECT_EQ(c.product, record[kProductField]) << record[kFeatureField];
     }
+  }
+}
+
+// -? 0: the polls follow each other at once, and each block is stamped with the time it was
+// written, never with a time still to come.
+TEST(ReferenceRuns, TestPollsWithoutPauseStampTheirBlocksWhenWritten) {
+  SeatrakTest::Installation install;
+  install.writeConfiguration(
+      SeatrakTest::configuration(fakeServerEntry(install, "Flex", "lmstat -a")));
+  const long long started = static_cast<long long>(std::time(nullptr));
+  ASSERT_TRUE(SeatrakTest::runTestPolls(install, 3));
+  const long long ended = static_cast<long long>(std::time(nullptr));
+  const std::vector<std::string> stamps = headerValues(install.dataLogOf("Flex"), "polling.start");
+  ASSERT_EQ(3u, stamps.size());
+  for (const std::string& stamp : stamps) {
+    EXPECT_LE(started, std::stoll(stamp));
+    EXPECT_GE(ended, std::stoll(stamp));
   }
 }
 
