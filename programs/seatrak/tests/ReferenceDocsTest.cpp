@@ -1,11 +1,14 @@
 // The reference documents of docs/ held against the program, so that they cannot drift from it:
 // every name and key of their marked tables, every example entry, the worked data-log example,
-// the message catalogue and the codes. A failure names the row or the name that disagrees.
+// the message catalogue and the codes. A failure names the row or the name that disagrees. What
+// the documents say a run does (prime time, where the catalogue is read, the reports a status
+// tool must print) is held against runs of the built seatrak.
 //
 // The documents mark what is read here with HTML comments that a reader of the rendered text
 // does not see:
 //   <!-- reference: license-types -->   before a table: one row per name, the name in backticks
 //   <!-- example: Flex -->              before a fenced block
+//   <!-- example-report: DSLS-gli -->   before a fenced block: a report a status tool prints
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -24,6 +27,7 @@
 #include "common/OptionList.h"
 #include "common/PrimeTime.h"
 #include "common/SmartPointer.h"
+#include "common/StringTools.h"
 #include "corelib/crypto/Crypto.h"
 #include "logconf/ConfReader.h"
 #include "logconf/DOMNode.h"
@@ -130,9 +134,9 @@ class ReferenceDoc {
     return rows;
   }
 
-  // The fenced block after each "<!-- example: <name> -->", by name.
-  std::map<std::string, std::string> examples() const {
-    static const std::regex marker("<!-- example: (.+) -->");
+  // The fenced block after each "<!-- <kind>: <name> -->", by name.
+  std::map<std::string, std::string> examples(const std::string& kind = "example") const {
+    const std::regex marker("<!-- " + kind + ": (.+) -->");
     std::map<std::string, std::string> found;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
       std::smatch match;
@@ -722,6 +726,44 @@ std::vector<Row> recordsOf(const std::string& log) {
 // Fields of a record of the default data-log version (data-log.md, "Records").
 constexpr std::size_t kProductField = 2;
 constexpr std::size_t kFeatureField = 3;
+constexpr std::size_t kFeatureLicensesField = 8;
+constexpr std::size_t kLicensesField = 9;
+constexpr std::size_t kQueuedField = 10;
+constexpr std::size_t kUserField = 11;
+constexpr std::size_t kHostField = 17;
+constexpr std::size_t kEntryFields = 22;
+
+// Whether one of the records is an entry record with these values in these fields.
+bool hasEntry(const std::vector<Row>& records,
+              const std::vector<std::pair<std::size_t, std::string>>& values) {
+  for (const Row& record : records) {
+    if (record.size() != kEntryFields || record[0] != "1") continue;
+    bool all = true;
+    for (const auto& [field, value] : values) all = all && record[field] == value;
+    if (all) return true;
+  }
+  return false;
+}
+
+// Whether one of the records is of the feature, its name compared without letter case.
+bool hasFeature(const std::vector<Row>& records, const std::string& feature) {
+  const std::string wanted = Zorvat::StringTools::getLower(feature);
+  for (const Row& record : records) {
+    if (record.size() > kFeatureField &&
+        Zorvat::StringTools::getLower(record[kFeatureField]) == wanted) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The words of a line, split at blanks.
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> found;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) found.push_back(word);
+  return found;
+}
 
 // The entry of a licence type that polls the fake licence server of examples/ for the
 // installation's licence file; keys are further keys of the entry.
@@ -942,6 +984,163 @@ TEST(ReferenceRuns, CatalogueIsReadWhereTheInstallationTablePutsIt) {
         << log;
     EXPECT_EQ(c.inNamedFolder, log.find("(Message not found.)") == std::string::npos) << log;
   }
+}
+
+// The example reports of a document, by name; fails the test for a missing one.
+std::string exampleReport(const std::map<std::string, std::string>& reports,
+                          const std::string& name) {
+  const auto found = reports.find(name);
+  EXPECT_NE(reports.end(), found) << "configuration.md has no example report " << name;
+  return found == reports.end() ? std::string() : found->second;
+}
+
+// The DSLS tool answers gli and glu with the example reports: the licence table gives the
+// features of its active rows, and every user line of the usage is an entry of its feature.
+TEST(ReferenceRuns, ExampleReportsOfTheDSLSToolAreRead) {
+  const ReferenceDoc doc("configuration.md");
+  ASSERT_TRUE(doc.loaded()) << "docs/configuration.md";
+  const std::map<std::string, std::string> reports = doc.examples("example-report");
+  const std::string table = exampleReport(reports, "DSLS-gli");
+  const std::string usage = exampleReport(reports, "DSLS-glu");
+  ASSERT_FALSE(table.empty() || usage.empty());
+
+  SeatrakTest::Installation install;
+  ASSERT_TRUE(ZorvatTest::writeFile(install.path("gli.txt"), table));
+  ASSERT_TRUE(ZorvatTest::writeFile(install.path("glu.txt"), usage));
+  install.writeConfiguration(SeatrakTest::configuration(SeatrakTest::entry(
+      "dsls", "DSLS",
+      "      active (Bool) = \"true\" { }\n"
+      "      license-server (String) = \"lic06 4085\" { }\n"
+      "      status-command (FileName) = \"" +
+          SeatrakTest::testsDir() + "/tools/dsls_tool.sh\" {\n" +
+          "        arguments (String) = \"--gli=@ROOT@gli.txt --glu=@ROOT@glu.txt\" { }\n"
+          "      }\n")));
+  ASSERT_TRUE(SeatrakTest::runTestPolls(install, 1));
+  const std::vector<Row> records = recordsOf(install.dataLogOf("DSLS"));
+  ASSERT_FALSE(records.empty()) << install.logText();
+
+  std::vector<std::string> rows = lines(table);
+  while (!rows.empty() && trimmed(rows.front()).empty()) rows.erase(rows.begin());
+  ASSERT_FALSE(rows.empty());
+  for (std::size_t at = 1; at < rows.size(); ++at) {
+    const std::vector<std::string> cells = words(rows[at]);
+    if (cells.size() < 4) continue;
+    EXPECT_EQ(cells[0] == "active", hasFeature(records, cells[3])) << rows[at];
+  }
+
+  static const std::regex featureLine(R"(^\s*(\S+) maxReleaseNumber: .* count: (\d+) )");
+  static const std::regex userLine(R"(by user: (\S+)\s+on host: (\S+) \()");
+  std::string feature;
+  std::string count;
+  int users = 0;
+  for (const std::string& line : lines(usage)) {
+    std::smatch match;
+    if (std::regex_search(line, match, featureLine)) {
+      feature = match[1].str();
+      count = match[2].str();
+    } else if (std::regex_search(line, match, userLine)) {
+      ++users;
+      EXPECT_TRUE(hasEntry(records, {{kFeatureField, feature},
+                                     {kFeatureLicensesField, count},
+                                     {kLicensesField, "1"},
+                                     {kUserField, match[1].str()},
+                                     {kHostField, match[2].str()}}))
+          << line;
+    }
+  }
+  EXPECT_GT(users, 0) << "the example usage report has no user line";
+}
+
+// One LS-DYNA tool prints the three example reports in turn: the server of the server
+// information, every program of the licence information with its licences, and every program
+// line of the usage as an entry of its program.
+TEST(ReferenceRuns, ExampleReportsOfTheLsDynaToolAreRead) {
+  const ReferenceDoc doc("configuration.md");
+  ASSERT_TRUE(doc.loaded()) << "docs/configuration.md";
+  const std::map<std::string, std::string> reports = doc.examples("example-report");
+  const std::string server = exampleReport(reports, "LS-DYNA-server");
+  const std::string licenses = exampleReport(reports, "LS-DYNA-licenses");
+  const std::string usage = exampleReport(reports, "LS-DYNA-usage");
+  ASSERT_FALSE(server.empty() || licenses.empty() || usage.empty());
+
+  SeatrakTest::Installation install;
+  std::string arguments = "@ROOT@runs";
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"server.txt", server},
+                                   {"licenses.txt", licenses},
+                                   {"usage.txt", usage}}) {
+    ASSERT_TRUE(ZorvatTest::writeFile(install.path(name), text));
+    arguments += " @ROOT@" + name;
+  }
+  // The build's two runs and every poll count in one file: the reports come in turn, the
+  // usage again at every later run.
+  const std::string argumentKeys = "        server_arguments (String) = \"" + arguments +
+                                   "\" { }\n        product_arguments (String) = \"" + arguments +
+                                   "\" { }\n        arguments (String) = \"" + arguments +
+                                   "\" { }\n";
+  install.writeConfiguration(SeatrakTest::configuration(
+      SeatrakTest::entry("crash", "LS-DYNA",
+                         "      active (Bool) = \"true\" { }\n"
+                         "      license-server (String) = \"31010@lic12\" { }\n"
+                         "      status-command (FileName) = \"" +
+                             SeatrakTest::testsDir() + "/tools/report_sequence.sh\" {\n" +
+                             argumentKeys + "      }\n")));
+  ASSERT_TRUE(SeatrakTest::runTestPolls(install, 1));
+  const std::string log = install.dataLogOf("LS-DYNA");
+  const std::vector<Row> records = recordsOf(log);
+  ASSERT_FALSE(records.empty()) << install.logText();
+
+  std::smatch host;
+  std::smatch port;
+  ASSERT_TRUE(std::regex_search(server, host, std::regex(R"(HOSTNAME:\s*(\S+))")));
+  ASSERT_TRUE(std::regex_search(server, port, std::regex(R"(PORT:\s*(\S+))")));
+  EXPECT_EQ(std::vector<std::string>{port[1].str() + "@" + host[1].str()},
+            headerValues(log, "poller.serverlist"));
+
+  // Every row of a table but its rule is a program, up to the row that closes the table.
+  bool inTable = false;
+  int programs = 0;
+  for (const std::string& line : lines(licenses)) {
+    const std::vector<std::string> fields = words(line);
+    if (fields.empty()) continue;
+    if (fields[0] == "PROGRAM" || fields[0] == "LICENSE") {
+      inTable = fields[0] == "PROGRAM";
+      continue;
+    }
+    if (!inTable || fields[0].find_first_not_of('-') == std::string::npos) continue;
+    ++programs;
+    ASSERT_LE(5u, fields.size()) << line;
+    bool found = false;
+    for (const Row& record : records) {
+      found =
+          found || (record.size() > kFeatureLicensesField && record[kFeatureField] == fields[0] &&
+                    record[kFeatureLicensesField] == fields[4]);
+    }
+    EXPECT_TRUE(found) << line;
+  }
+  EXPECT_GT(programs, 0) << "the example licence information has no program row";
+
+  // Every line of a section but the column titles and the rule is a program of the section.
+  int kind = 0;
+  int usages = 0;
+  for (const std::string& line : lines(usage)) {
+    const std::vector<std::string> fields = words(line);
+    if (trimmed(line) == "Running Programs") kind = 1;
+    if (trimmed(line) == "Queued Programs") kind = 2;
+    if (fields.size() < 3 || fields[0] == "User" || fields[0] == "No" ||
+        fields[0].find_first_not_of('-') == std::string::npos) {
+      continue;
+    }
+    ++usages;
+    ASSERT_NE(0, kind) << "the example usage has a program outside a section: " << line;
+    const std::size_t at = fields[1].find('@');
+    ASSERT_NE(std::string::npos, at) << line;
+    EXPECT_TRUE(hasEntry(records, {{kFeatureField, fields[2]},
+                                   {kind == 1 ? kLicensesField : kQueuedField, fields.back()},
+                                   {kUserField, fields[0]},
+                                   {kHostField, fields[1].substr(at + 1)}}))
+        << line;
+  }
+  EXPECT_GT(usages, 0) << "the example usage has no program line";
 }
 
 // ---------------------------------------------------------------- settings, options, messages
