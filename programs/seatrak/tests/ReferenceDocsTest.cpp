@@ -1,15 +1,19 @@
 // The reference documents of docs/ held against the program, so that they cannot drift from it:
 // every name and key of their marked tables, every example entry, the worked data-log example,
-// the message catalogue and the codes. A failure names the row or the name that disagrees.
+// the message catalogue and the codes. A failure names the row or the name that disagrees. What
+// the documents say a run does (prime time, where the catalogue is read, the reports a status
+// tool must print) is held against runs of the built seatrak.
 //
 // The documents mark what is read here with HTML comments that a reader of the rendered text
 // does not see:
 //   <!-- reference: license-types -->   before a table: one row per name, the name in backticks
 //   <!-- example: Flex -->              before a fenced block
+//   <!-- example-report: DSLS-gli -->   before a fenced block: a report a status tool prints
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -21,7 +25,9 @@
 
 #include "common/Exception.h"
 #include "common/OptionList.h"
+#include "common/PrimeTime.h"
 #include "common/SmartPointer.h"
+#include "common/StringTools.h"
 #include "corelib/crypto/Crypto.h"
 #include "logconf/ConfReader.h"
 #include "logconf/DOMNode.h"
@@ -33,6 +39,7 @@
 #include "seatrak/model/Entry.h"
 #include "seatrak/model/Feature.h"
 #include "seatrak/tests/DataLogTestSupport.h"
+#include "seatrak/tests/SeatrakRun.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -127,9 +134,9 @@ class ReferenceDoc {
     return rows;
   }
 
-  // The fenced block after each "<!-- example: <name> -->", by name.
-  std::map<std::string, std::string> examples() const {
-    static const std::regex marker("<!-- example: (.+) -->");
+  // The fenced block after each "<!-- <kind>: <name> -->", by name.
+  std::map<std::string, std::string> examples(const std::string& kind = "example") const {
+    const std::regex marker("<!-- " + kind + ": (.+) -->");
     std::map<std::string, std::string> found;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
       std::smatch match;
@@ -680,6 +687,460 @@ TEST(ReferenceDataLog, FieldTablesHaveOneRowPerFieldOfARecord) {
   record.clear();
   Zorvat::DataLogFormat::appendEntryRecord(record, feature, "cad", entry, false, version);
   EXPECT_EQ(shared + entryOnly, fieldCount(record.substr(0, record.size() - 1))) << record;
+}
+
+// ---------------------------------------------------------------- runs of the program
+
+// The lines of a data log that begin with "@<key>=", their values in order.
+std::vector<std::string> headerValues(const std::string& log, const std::string& key) {
+  std::vector<std::string> values;
+  const std::string start = "@" + key + "=";
+  for (const std::string& line : lines(log)) {
+    if (line.rfind(start, 0) == 0) values.push_back(line.substr(start.size()));
+  }
+  return values;
+}
+
+// The records of a data log cut at their separators: neither header lines, nor the lines "0"
+// and "9", nor the check line.
+std::vector<Row> recordsOf(const std::string& log) {
+  std::vector<Row> records;
+  for (const std::string& line : lines(log)) {
+    if (line.empty() || line[0] == '@' || line.find(':') == std::string::npos ||
+        line.rfind("C2(S2):", 0) == 0) {
+      continue;
+    }
+    Row fields;
+    std::size_t start = 0;
+    for (std::size_t colon = line.find(':'); colon != std::string::npos;
+         colon = line.find(':', start)) {
+      fields.push_back(line.substr(start, colon - start));
+      start = colon + 1;
+    }
+    fields.push_back(line.substr(start));
+    records.push_back(fields);
+  }
+  return records;
+}
+
+// Fields of a record of the default data-log version (data-log.md, "Records").
+constexpr std::size_t kProductField = 2;
+constexpr std::size_t kFeatureField = 3;
+constexpr std::size_t kFeatureLicensesField = 8;
+constexpr std::size_t kLicensesField = 9;
+constexpr std::size_t kQueuedField = 10;
+constexpr std::size_t kUserField = 11;
+constexpr std::size_t kHostField = 17;
+constexpr std::size_t kEntryFields = 22;
+
+// Whether one of the records is an entry record with these values in these fields.
+bool hasEntry(const std::vector<Row>& records,
+              const std::vector<std::pair<std::size_t, std::string>>& values) {
+  for (const Row& record : records) {
+    if (record.size() != kEntryFields || record[0] != "1") continue;
+    bool all = true;
+    for (const auto& [field, value] : values) all = all && record[field] == value;
+    if (all) return true;
+  }
+  return false;
+}
+
+// Whether one of the records is of the feature, its name compared without letter case.
+bool hasFeature(const std::vector<Row>& records, const std::string& feature) {
+  const std::string wanted = Zorvat::StringTools::getLower(feature);
+  for (const Row& record : records) {
+    if (record.size() > kFeatureField &&
+        Zorvat::StringTools::getLower(record[kFeatureField]) == wanted) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The words of a line, split at blanks.
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> found;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) found.push_back(word);
+  return found;
+}
+
+// The entry of a licence type that polls the fake licence server of examples/ for the
+// installation's licence file; keys are further keys of the entry.
+std::string fakeServerEntry(const SeatrakTest::Installation& install, const std::string& type,
+                            const std::string& arguments, const std::string& keys = "") {
+  return SeatrakTest::entry("site", type,
+                            SeatrakTest::activeEntryKeys(arguments) +
+                                "      license-file (FileName) = \"" +
+                                install.addLicenseFile("site") + "\" { }\n" + keys);
+}
+
+// The schedule of a row of the prime-time table: the rule in its first cell, or none.
+std::string scheduleOf(const Row& row) {
+  const std::string rule = code(row.at(0));
+  return rule.empty() ? "# no rule matches\n" : rule + "\n";
+}
+
+// The first block of a data log under the schedule of each row.
+TEST(ReferenceRuns, PrimeTimeTableGivesTheLineOfTheFirstBlock) {
+  const ReferenceDoc doc("configuration.md");
+  ASSERT_TRUE(doc.loaded()) << "docs/configuration.md";
+  for (const Row& row : doc.table("primetime")) {
+    SCOPED_TRACE(row.at(0));
+    ASSERT_GE(row.size(), 2u);
+    SeatrakTest::Installation install;
+    ASSERT_TRUE(ZorvatTest::writeFile(install.path("Configuration/primetime"), scheduleOf(row)));
+    install.writeConfiguration(SeatrakTest::configuration(
+        fakeServerEntry(install, "Flex", "lmstat -a"),
+        "  primetime (FileName) = \"@ROOT@Configuration/primetime\" { }\n"));
+    ASSERT_TRUE(SeatrakTest::runTestPolls(install, 1));
+    const std::vector<std::string> written =
+        headerValues(install.dataLogOf("Flex"), "polling.primetime");
+    if (code(row[0]).empty()) {
+      // A data log starts from "no rule matches": the line tells only of a change.
+      EXPECT_TRUE(written.empty()) << "@polling.primetime=" << written.front();
+    } else {
+      EXPECT_EQ(std::vector<std::string>{code(row[1])}, written);
+    }
+  }
+}
+
+// A licence type that writes its data log without a status tool, its class-wide schedule and
+// data folder put back when the test ends.
+class PrimeTimeProbe : public SeatrakTest::Probe {
+ public:
+  PrimeTimeProbe() : Probe("RLM") {}
+  // One poll and the block it writes.
+  void pass() {
+    poll(false);
+    update();
+    generateOutput();
+  }
+  static void forgetSettings() {
+    primeTime_ = Zorvat::SmartPointer<Zorvat::PrimeTime>();
+    workingDir_.clear();
+    SeatrakTest::ProbeRecord::reset();
+  }
+};
+
+class ReferencePrimeTime : public testing::Test {
+ protected:
+  ~ReferencePrimeTime() override { PrimeTimeProbe::forgetSettings(); }
+  ZorvatTest::TempDir dir_;
+};
+
+// A block under each row's schedule after a block under another row's: the line of the
+// second is the row's value, "-2" included.
+TEST_F(ReferencePrimeTime, TableGivesTheLineWhenTheStatusChanges) {
+  const ReferenceDoc doc("configuration.md");
+  ASSERT_TRUE(doc.loaded()) << "docs/configuration.md";
+  const std::vector<Row> rows = doc.table("primetime");
+  for (std::size_t at = 0; at < rows.size(); ++at) {
+    const Row& row = rows[at];
+    SCOPED_TRACE(row.at(0));
+    ASSERT_GE(row.size(), 2u);
+    const Row* before = nullptr;
+    for (const Row& other : rows) {
+      if (&other != &row && !code(other.at(0)).empty()) {
+        before = &other;
+        break;
+      }
+    }
+    ASSERT_NE(nullptr, before) << "the table has no second row with a rule";
+    const std::string folder = dir_.file(std::to_string(at));
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(ZorvatTest::writeFile(folder + "/before", scheduleOf(*before)));
+    ASSERT_TRUE(ZorvatTest::writeFile(folder + "/after", scheduleOf(row)));
+    PrimeTimeProbe::setWorkingDir(folder);
+    {
+      PrimeTimeProbe type;
+      ASSERT_TRUE(type.createOutputWriter("Seatrak"));
+      PrimeTimeProbe::setPrimeTimeFile(folder + "/before");
+      type.pass();
+      PrimeTimeProbe::setPrimeTimeFile(folder + "/after");
+      type.pass();
+    }
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() == ".data") log = ZorvatTest::readFile(entry.path().string());
+    }
+    EXPECT_EQ((std::vector<std::string>{code(before->at(1)), code(row[1])}),
+              headerValues(log, "polling.primetime"))
+        << log;
+  }
+}
+
+// The product field of SimpleFlex records: the entry's product-name pattern, as for every
+// type.
+TEST(ReferenceRuns, SimpleFlexRecordsCarryTheProductNameOfTheirPattern) {
+  struct ProductCase {
+    const char* pattern;
+    const char* product;
+  };
+  // The fake licence server names the vendor daemon demovend.
+  const ProductCase kCases[] = {{"", "UnknownProduct"}, {"%vendor%", "demovend"}};
+  for (const ProductCase& c : kCases) {
+    SCOPED_TRACE(c.pattern);
+    SeatrakTest::Installation install;
+    const std::string keys = *c.pattern == '\0' ? std::string()
+                                                : std::string("      product-name (String) = \"") +
+                                                      c.pattern + "\" { }\n";
+    install.writeConfiguration(
+        SeatrakTest::configuration(fakeServerEntry(install, "SimpleFlex", "lmstat", keys)));
+    ASSERT_TRUE(SeatrakTest::runTestPolls(install, 1));
+    const std::vector<Row> records = recordsOf(install.dataLogOf("SimpleFlex"));
+    ASSERT_FALSE(records.empty()) << install.logText();
+    for (const Row& record : records) {
+      ASSERT_LT(kProductField, record.size());
+      EXPECT_EQ(c.product, record[kProductField]) << record[kFeatureField];
+    }
+  }
+}
+
+// -? 0: the polls follow each other at once, and each block is stamped with the time it was
+// written, never with a time still to come.
+TEST(ReferenceRuns, TestPollsWithoutPauseStampTheirBlocksWhenWritten) {
+  SeatrakTest::Installation install;
+  install.writeConfiguration(
+      SeatrakTest::configuration(fakeServerEntry(install, "Flex", "lmstat -a")));
+  const long long started = static_cast<long long>(std::time(nullptr));
+  ASSERT_TRUE(SeatrakTest::runTestPolls(install, 3));
+  const long long ended = static_cast<long long>(std::time(nullptr));
+  const std::vector<std::string> stamps = headerValues(install.dataLogOf("Flex"), "polling.start");
+  ASSERT_EQ(3u, stamps.size());
+  for (const std::string& stamp : stamps) {
+    EXPECT_LE(started, std::stoll(stamp));
+    EXPECT_GE(ended, std::stoll(stamp));
+  }
+}
+
+// Configuration objects that give the dotted key the DirName value.
+std::string keyObjects(const std::string& key, const std::string& value) {
+  std::vector<std::string> names;
+  std::istringstream in(key);
+  for (std::string name; std::getline(in, name, '.');) names.push_back(name);
+  std::string text;
+  for (std::size_t depth = 0; depth + 1 < names.size(); ++depth) {
+    text += std::string(2 * depth, ' ') + names[depth] + " () = \"\" {\n";
+  }
+  text += std::string(2 * (names.size() - 1), ' ') + names.back() + " (DirName) = \"" + value +
+          "\" { }\n";
+  for (std::size_t depth = names.size() - 1; depth-- > 0;) {
+    text += std::string(2 * depth, ' ') + "}\n";
+  }
+  return text;
+}
+
+// The catalogue row of the installation table names the files of the source tree's catalogue,
+// and a run takes the message texts from the folder it names below the key it names, and from
+// nowhere else.
+TEST(ReferenceRuns, CatalogueIsReadWhereTheInstallationTablePutsIt) {
+  const ReferenceDoc doc("configuration.md");
+  ASSERT_TRUE(doc.loaded()) << "docs/configuration.md";
+  const Row* catalogue = nullptr;
+  const std::vector<Row> rows = doc.table("installation");
+  for (const Row& row : rows) {
+    if (row.size() >= 2 && row[0].rfind("the message catalogue", 0) == 0) catalogue = &row;
+  }
+  ASSERT_NE(nullptr, catalogue) << "the installation table has no row of the message catalogue";
+
+  const std::string source = SeatrakTest::sourceDir() + "/programs/seatrak/LogMessages";
+  std::set<std::string> shipped;
+  for (const auto& entry : std::filesystem::directory_iterator(source)) {
+    shipped.insert("LogMessages/" + entry.path().filename().string());
+  }
+  const std::vector<std::string> named = codes(catalogue->at(0));
+  EXPECT_EQ(shipped, std::set<std::string>(named.begin(), named.end()));
+
+  // "<folder>/ in the folder of <key>".
+  const std::vector<std::string> where = codes(catalogue->at(1));
+  ASSERT_EQ(2u, where.size()) << catalogue->at(1);
+  struct CatalogueCase {
+    const char* name;
+    // The catalogue lies in the folder the key names; else only beside seatrak.conf.
+    bool inNamedFolder;
+  };
+  const CatalogueCase kCases[] = {{"in the folder the key names", true},
+                                  {"beside seatrak.conf only", false}};
+  for (const CatalogueCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SeatrakTest::Installation install;
+    if (c.inNamedFolder) {
+      std::filesystem::remove_all(install.path("Configuration/LogMessages"));
+      std::filesystem::create_directories(install.path("Catalogue"));
+      std::filesystem::copy(source, install.path("Catalogue/" + where[0]),
+                            std::filesystem::copy_options::recursive);
+    }
+    install.writeConfiguration(keyObjects(where[1], "@ROOT@Catalogue") +
+                               "seatrak () = \"\" {\n"
+                               "  working-dir (DirName) = \"@ROOT@Data\" { }\n"
+                               "  temp-file (FileName) = \"@ROOT@temp/Seatrak.tmp\" { }\n"
+                               "  license-types () = \"\" {\n" +
+                               fakeServerEntry(install, "Flex", "lmstat -a") + "  }\n}\n");
+    ASSERT_TRUE(SeatrakTest::runTestPolls(install, 1));
+    const std::string log = install.logText();
+    EXPECT_EQ(c.inNamedFolder, log.find("(10.12.21) ") != std::string::npos &&
+                                   log.find("Seatrak started.") != std::string::npos)
+        << log;
+    EXPECT_EQ(c.inNamedFolder, log.find("(Message not found.)") == std::string::npos) << log;
+  }
+}
+
+// The example reports of a document, by name; fails the test for a missing one.
+std::string exampleReport(const std::map<std::string, std::string>& reports,
+                          const std::string& name) {
+  const auto found = reports.find(name);
+  EXPECT_NE(reports.end(), found) << "configuration.md has no example report " << name;
+  return found == reports.end() ? std::string() : found->second;
+}
+
+// The DSLS tool answers gli and glu with the example reports: the licence table gives the
+// features of its active rows, and every user line of the usage is an entry of its feature.
+TEST(ReferenceRuns, ExampleReportsOfTheDSLSToolAreRead) {
+  const ReferenceDoc doc("configuration.md");
+  ASSERT_TRUE(doc.loaded()) << "docs/configuration.md";
+  const std::map<std::string, std::string> reports = doc.examples("example-report");
+  const std::string table = exampleReport(reports, "DSLS-gli");
+  const std::string usage = exampleReport(reports, "DSLS-glu");
+  ASSERT_FALSE(table.empty() || usage.empty());
+
+  SeatrakTest::Installation install;
+  ASSERT_TRUE(ZorvatTest::writeFile(install.path("gli.txt"), table));
+  ASSERT_TRUE(ZorvatTest::writeFile(install.path("glu.txt"), usage));
+  install.writeConfiguration(SeatrakTest::configuration(SeatrakTest::entry(
+      "dsls", "DSLS",
+      "      active (Bool) = \"true\" { }\n"
+      "      license-server (String) = \"lic06 4085\" { }\n"
+      "      status-command (FileName) = \"" +
+          SeatrakTest::testsDir() + "/tools/dsls_tool.sh\" {\n" +
+          "        arguments (String) = \"--gli=@ROOT@gli.txt --glu=@ROOT@glu.txt\" { }\n"
+          "      }\n")));
+  ASSERT_TRUE(SeatrakTest::runTestPolls(install, 1));
+  const std::vector<Row> records = recordsOf(install.dataLogOf("DSLS"));
+  ASSERT_FALSE(records.empty()) << install.logText();
+
+  std::vector<std::string> rows = lines(table);
+  while (!rows.empty() && trimmed(rows.front()).empty()) rows.erase(rows.begin());
+  ASSERT_FALSE(rows.empty());
+  for (std::size_t at = 1; at < rows.size(); ++at) {
+    const std::vector<std::string> cells = words(rows[at]);
+    if (cells.size() < 4) continue;
+    EXPECT_EQ(cells[0] == "active", hasFeature(records, cells[3])) << rows[at];
+  }
+
+  static const std::regex featureLine(R"(^\s*(\S+) maxReleaseNumber: .* count: (\d+) )");
+  static const std::regex userLine(R"(by user: (\S+)\s+on host: (\S+) \()");
+  std::string feature;
+  std::string count;
+  int users = 0;
+  for (const std::string& line : lines(usage)) {
+    std::smatch match;
+    if (std::regex_search(line, match, featureLine)) {
+      feature = match[1].str();
+      count = match[2].str();
+    } else if (std::regex_search(line, match, userLine)) {
+      ++users;
+      EXPECT_TRUE(hasEntry(records, {{kFeatureField, feature},
+                                     {kFeatureLicensesField, count},
+                                     {kLicensesField, "1"},
+                                     {kUserField, match[1].str()},
+                                     {kHostField, match[2].str()}}))
+          << line;
+    }
+  }
+  EXPECT_GT(users, 0) << "the example usage report has no user line";
+}
+
+// One LS-DYNA tool prints the three example reports in turn: the server of the server
+// information, every program of the licence information with its licences, and every program
+// line of the usage as an entry of its program.
+TEST(ReferenceRuns, ExampleReportsOfTheLsDynaToolAreRead) {
+  const ReferenceDoc doc("configuration.md");
+  ASSERT_TRUE(doc.loaded()) << "docs/configuration.md";
+  const std::map<std::string, std::string> reports = doc.examples("example-report");
+  const std::string server = exampleReport(reports, "LS-DYNA-server");
+  const std::string licenses = exampleReport(reports, "LS-DYNA-licenses");
+  const std::string usage = exampleReport(reports, "LS-DYNA-usage");
+  ASSERT_FALSE(server.empty() || licenses.empty() || usage.empty());
+
+  SeatrakTest::Installation install;
+  std::string arguments = "@ROOT@runs";
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"server.txt", server},
+                                   {"licenses.txt", licenses},
+                                   {"usage.txt", usage}}) {
+    ASSERT_TRUE(ZorvatTest::writeFile(install.path(name), text));
+    arguments += " @ROOT@" + name;
+  }
+  // The build's two runs and every poll count in one file: the reports come in turn, the
+  // usage again at every later run.
+  const std::string argumentKeys = "        server_arguments (String) = \"" + arguments +
+                                   "\" { }\n        product_arguments (String) = \"" + arguments +
+                                   "\" { }\n        arguments (String) = \"" + arguments +
+                                   "\" { }\n";
+  install.writeConfiguration(SeatrakTest::configuration(
+      SeatrakTest::entry("crash", "LS-DYNA",
+                         "      active (Bool) = \"true\" { }\n"
+                         "      license-server (String) = \"31010@lic12\" { }\n"
+                         "      status-command (FileName) = \"" +
+                             SeatrakTest::testsDir() + "/tools/report_sequence.sh\" {\n" +
+                             argumentKeys + "      }\n")));
+  ASSERT_TRUE(SeatrakTest::runTestPolls(install, 1));
+  const std::string log = install.dataLogOf("LS-DYNA");
+  const std::vector<Row> records = recordsOf(log);
+  ASSERT_FALSE(records.empty()) << install.logText();
+
+  std::smatch host;
+  std::smatch port;
+  ASSERT_TRUE(std::regex_search(server, host, std::regex(R"(HOSTNAME:\s*(\S+))")));
+  ASSERT_TRUE(std::regex_search(server, port, std::regex(R"(PORT:\s*(\S+))")));
+  EXPECT_EQ(std::vector<std::string>{port[1].str() + "@" + host[1].str()},
+            headerValues(log, "poller.serverlist"));
+
+  // Every row of a table but its rule is a program, up to the row that closes the table.
+  bool inTable = false;
+  int programs = 0;
+  for (const std::string& line : lines(licenses)) {
+    const std::vector<std::string> fields = words(line);
+    if (fields.empty()) continue;
+    if (fields[0] == "PROGRAM" || fields[0] == "LICENSE") {
+      inTable = fields[0] == "PROGRAM";
+      continue;
+    }
+    if (!inTable || fields[0].find_first_not_of('-') == std::string::npos) continue;
+    ++programs;
+    ASSERT_LE(5u, fields.size()) << line;
+    bool found = false;
+    for (const Row& record : records) {
+      found =
+          found || (record.size() > kFeatureLicensesField && record[kFeatureField] == fields[0] &&
+                    record[kFeatureLicensesField] == fields[4]);
+    }
+    EXPECT_TRUE(found) << line;
+  }
+  EXPECT_GT(programs, 0) << "the example licence information has no program row";
+
+  // Every line of a section but the column titles and the rule is a program of the section.
+  int kind = 0;
+  int usages = 0;
+  for (const std::string& line : lines(usage)) {
+    const std::vector<std::string> fields = words(line);
+    if (trimmed(line) == "Running Programs") kind = 1;
+    if (trimmed(line) == "Queued Programs") kind = 2;
+    if (fields.size() < 3 || fields[0] == "User" || fields[0] == "No" ||
+        fields[0].find_first_not_of('-') == std::string::npos) {
+      continue;
+    }
+    ++usages;
+    ASSERT_NE(0, kind) << "the example usage has a program outside a section: " << line;
+    const std::size_t at = fields[1].find('@');
+    ASSERT_NE(std::string::npos, at) << line;
+    EXPECT_TRUE(hasEntry(records, {{kFeatureField, fields[2]},
+                                   {kind == 1 ? kLicensesField : kQueuedField, fields.back()},
+                                   {kUserField, fields[0]},
+                                   {kHostField, fields[1].substr(at + 1)}}))
+        << line;
+  }
+  EXPECT_GT(usages, 0) << "the example usage has no program line";
 }
 
 // ---------------------------------------------------------------- settings, options, messages
