@@ -1096,7 +1096,8 @@ TEST(ReferenceRuns, ExampleReportsOfTheLsDynaToolAreRead) {
   EXPECT_EQ(std::vector<std::string>{port[1].str() + "@" + host[1].str()},
             headerValues(log, "poller.serverlist"));
 
-  // Every row of a table but its rule is a program, up to the row that closes the table.
+  // Every row of 7 or 12 fields in a table is a program, up to the row that closes the table;
+  // the users listed under a program are not, and must not end the table.
   bool inTable = false;
   int programs = 0;
   for (const std::string& line : lines(licenses)) {
@@ -1107,8 +1108,8 @@ TEST(ReferenceRuns, ExampleReportsOfTheLsDynaToolAreRead) {
       continue;
     }
     if (!inTable || fields[0].find_first_not_of('-') == std::string::npos) continue;
+    if (fields.size() != 7 && fields.size() != 12) continue;
     ++programs;
-    ASSERT_LE(5u, fields.size()) << line;
     bool found = false;
     for (const Row& record : records) {
       found =
