@@ -140,9 +140,11 @@ class Seatrak {
   // ---- Start-up (SeatrakStartup.cpp)
   void startUp(LicenseTypeList& types);
   bool openConfiguration(std::string& configurationDir);
-  // The catalogue of the configuration folder, used until loadLogMessages: nothing (and no
-  // message) when the folder holds none.
-  void loadEarlyLogMessages(const std::string& dir);
+  // The folder of the configuration file: that of -c when given, else configurationDir.
+  std::string configurationFileDir(const std::string& configurationDir) const;
+  // The catalogue of a configuration folder, used until loadLogMessages; false, with nothing
+  // loaded (and no message), when the folder holds none.
+  bool loadEarlyLogMessages(const std::string& dir);
   // The catalogue of the folder the configuration names; the one loaded early stays when
   // the configuration names none or the same folder.
   void loadLogMessages();

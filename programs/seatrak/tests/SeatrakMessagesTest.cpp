@@ -1,0 +1,129 @@
+// What the built seatrak prints on standard error about a start that fails, a block of the
+// configuration left open and entries it polled in vain: the reason that matters, named where
+// the administrator can act on it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "seatrak/tests/RunOutcome.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using SeatrakTest::configuration;
+using SeatrakTest::entry;
+using SeatrakTest::kRlmDown;
+using SeatrakTest::lines;
+using SeatrakTest::reportPath;
+using SeatrakTest::SeatrakRun;
+using SeatrakTest::startsWith;
+
+class SeatrakMessages : public SeatrakTest::RunOutcome {
+ protected:
+  // An entry of RLM whose status command is the tool run, without arguments.
+  static std::string toolEntry(const std::string& name, const std::string& command,
+                               const std::string& arguments) {
+    return entry(name, "RLM",
+                 "      active (Bool) = \"true\" { }\n"
+                 "      status-command (FileName) = \"" +
+                     command + "\" {\n        arguments (String) = \"" + arguments +
+                     "\" { }\n      }\n");
+  }
+  // A status tool that prints nothing and ends with exit status 3, every time.
+  SeatrakTest::ToolRun exitsWithThree() {
+#ifdef _WIN32
+    return {SeatrakTest::toolCommand(), "exit_with 3"};
+#else
+    const std::string path = file("bin/exit3", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return {path, ""};
+#endif
+  }
+  // The line of the configuration file, counted from 1, that holds the first text after the
+  // first line that holds after.
+  int lineOf(const std::string& after, const std::string& text) {
+    const std::vector<std::string> all =
+        lines(ZorvatTest::readFile(install_.path("Configuration/seatrak.conf")));
+    bool passed = false;
+    for (std::size_t at = 0; at < all.size(); ++at) {
+      passed = passed || all[at].find(after) != std::string::npos;
+      if (passed && all[at].find(text) != std::string::npos) return static_cast<int>(at) + 1;
+    }
+    ADD_FAILURE() << "no line holds " << text << " after " << after;
+    return 0;
+  }
+};
+
+// When every entry was skipped, standard error used to say only that no licence type was
+// left: why each entry went was in the log alone.
+TEST_F(SeatrakMessages, EveryEntrySkippedIsNamedBeforeTheFailedStart) {
+  configure(sequenceEntry("typo", "Rlm", {reportPath("rlm", "pools.txt")}) +
+            entry("notool", "RLM",
+                  "      active (Bool) = \"true\" { }\n"
+                  "      status-command (FileName) = \"@ROOT@bin/missing\" { }\n"));
+  SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+  EXPECT_EQ(255, run.wait(60));
+  const std::vector<std::string> expected = {
+      "Entry typo is skipped: unknown licence type \"Rlm\".",
+      "Entry notool is skipped: its status command \"" + install_.path("bin/missing") +
+          "\" does not exist.",
+      "No valid license types defined.",
+      "",
+  };
+  EXPECT_EQ(expected, lines(run.err()));
+  EXPECT_TRUE(install_.files("Data", "").empty());
+}
+
+// "No valid license types defined." used to follow every failed start, as if the entries were
+// to blame for a broken file or key. A start that fails before the entries are read names its
+// own reason alone, on standard error and, with the catalogue's text, in the log.
+TEST_F(SeatrakMessages, StartThatFailsBeforeTheEntriesNamesOnlyItsReason) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::vector<std::string> arguments;
+    // The start of the first line on standard error.
+    std::string reason;
+  };
+  const std::string conf = install_.path("Configuration/seatrak.conf");
+  const Case cases[] = {
+      {"syntax error",
+       [this] {
+         configure(sequenceEntry("lic1", "RLM", {reportPath("rlm", "pools.txt")}) +
+                   "    broken (String) \"value\" { }\n");
+       },
+       {},
+       conf + ":"},
+      {"configuration file of the command line missing",
+       [] {},
+       {"-c", install_.path("missing.conf")},
+       "Configuration file given at command line could not be found."},
+      {"key file missing",
+       [this] { install_.addSetting("SignatureKeyFile:string=" + install_.path("no.keys")); },
+       {},
+       "Signature key file \"" + install_.path("no.keys") + "\" does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    configure(sequenceEntry("lic1", "RLM", {reportPath("rlm", "pools.txt")}));
+    c.make();
+    std::filesystem::remove_all(install_.path("Log"));
+    std::filesystem::create_directories(install_.path("Log"));
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-#", "1", "-?", "0"});
+    SeatrakRun run(install_, arguments);
+    EXPECT_EQ(255, run.wait(60));
+    const std::string err = run.err();
+    EXPECT_TRUE(startsWith(err, c.reason)) << err;
+    EXPECT_EQ(std::string::npos, err.find("No valid license types defined.")) << err;
+    const std::string log = install_.logText();
+    EXPECT_NE(std::string::npos, log.find("Seatrak could not start: " + c.reason)) << log;
+    EXPECT_EQ(std::string::npos, log.find("(Message not found.)")) << log;
+  }
+}
+
+}  // namespace
