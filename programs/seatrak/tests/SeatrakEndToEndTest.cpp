@@ -237,9 +237,9 @@ TEST_F(SeatrakProgram, UnbalancedBracesStopTheRunAtTheirLine) {
   const std::string first = entry("first", "Flex", keys);
   const std::string third = entry("third", "Flex", keys);
   std::string unclosed = entry("second", "Flex", keys);
-  // The status command's block loses its '}'.
-  const std::string closing = "      }\n";
-  unclosed.erase(unclosed.find(closing), closing.size());
+  // The entry's block loses its '}'.
+  const std::string closing = "    }\n";
+  unclosed.erase(unclosed.rfind(closing), closing.size());
   struct Case {
     const char* name;
     std::string entries;
@@ -248,7 +248,7 @@ TEST_F(SeatrakProgram, UnbalancedBracesStopTheRunAtTheirLine) {
     const char* message;
   };
   const Case cases[] = {
-      {"block never closed", first + unclosed + third, "seatrak () = \"\" {",
+      {"block never closed", first + unclosed + third, "    second () = \"\" {",
        "Missing '}': the '{' on this line is never closed."},
       {"brace that closes nothing", first + "    }\n" + third, "}",
        "Unexpected '}': no block is open."},

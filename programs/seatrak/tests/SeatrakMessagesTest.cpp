@@ -126,4 +126,23 @@ TEST_F(SeatrakMessages, StartThatFailsBeforeTheEntriesNamesOnlyItsReason) {
   }
 }
 
+// A '{' never closed inside the second of three entries used to be reported at the line of
+// the block around all entries: the braces after it close the blocks around it one by one.
+// The line named is the one whose '{' lacks its '}', as docs/configuration.md shows.
+TEST_F(SeatrakMessages, BlockLeftOpenInsideAnEntryIsReportedAtItsLine) {
+  const std::string pools = reportPath("rlm", "pools.txt");
+  std::string second = sequenceEntry("second", "RLM", {pools});
+  const std::string closing = "      }\n";
+  second.erase(second.find(closing), closing.size());
+  configure(sequenceEntry("first", "RLM", {pools}) + second +
+            sequenceEntry("third", "RLM", {pools}));
+  SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+  EXPECT_EQ(255, run.wait(60));
+  const int line = lineOf("second () = \"\" {", "status-command (FileName)");
+  EXPECT_EQ(install_.path("Configuration/seatrak.conf") + ":" + std::to_string(line) +
+                ": Missing '}': the '{' on this line is never closed.",
+            lines(run.err()).at(0));
+  EXPECT_TRUE(install_.files("Data", "").empty());
+}
+
 }  // namespace
