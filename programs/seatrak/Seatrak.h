@@ -215,6 +215,9 @@ class Seatrak {
   bool pollOnce(LicenseType& type);
   // Asks the stop query; false without one.
   bool stopRequested();
+  // At the end of the run, a note for each licence type whose every poll failed, or whose
+  // data structure was never built: a data log of failed polls alone must not go unnoticed.
+  void noteEntriesWithoutReport();
 
   LoggerSetup setup_;
   LogCommons catalogue_;
@@ -230,6 +233,10 @@ class Seatrak {
   LicenseTypeList licenseTypes_;
   // The licence types whose build is still to succeed; each is one of licenseTypes_.
   std::set<const LicenseType*> unbuilt_;
+  // The licence types with a poll of the run that read a report, and those with one that
+  // failed.
+  std::set<const LicenseType*> reported_;
+  std::set<const LicenseType*> failedPolls_;
   // Duplicate test of the FlexNet objects: identity text -> key of the entry that made it.
   std::map<std::string, std::string> flexIdentities_;
   bool useFqdnNames_ = false;

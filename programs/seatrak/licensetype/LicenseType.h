@@ -30,6 +30,7 @@ namespace Zorvat {
 
 class BasicFile;
 class Exception;
+class SeatrakException;
 class EntryIndex;
 class OutputWriter;
 
@@ -187,6 +188,9 @@ class LicenseType {
   // Records a poll time at which the data structure could not be built: the data log gets
   // the failed-poll record, and the next poll time moves on.
   void recordFailedBuild();
+  // Why the last status read failed, for the administrator: how the tool ended ("\"/opt/rlm/
+  // rlmutil\" ended with exit status 3"), or what was wrong with its report.
+  const std::string& getStatusFailure() const;
   bool isProblemDetected() const { return problemDetected_; }
   // The type name, and the licence file in quotes when the parser named one.
   std::string getDescription() const;
@@ -367,6 +371,8 @@ class LicenseType {
   // rejectUnreachableServer for a report that holds no usage and has such a line. A report
   // with usage is read: one server of several may be down.
   void rejectIfServerUnreachable(bool holdsUsage) const;
+  // Takes over the reason a report was rejected for into statusFailure_.
+  void noteReportRejected(const SeatrakException& caught);
   // Whether a status read at statusReadTime_ may stand for the poll at pollTime: it was read
   // at most a minute, and at most half an interval, before it.
   bool isStatusFreshFor(const DateTime& pollTime) const;
@@ -405,6 +411,8 @@ class LicenseType {
   DateTime statusReadTime_;
   bool statusUnreadable_ = false;
   std::string toolStartFailure_;
+  // Why the status of the current poll or tool run could not be read; "" while nothing failed.
+  std::string statusFailure_;
   bool testRun_ = false;
   bool mayReuseStructure_ = true;
   DataLogHeader header_;

@@ -126,6 +126,35 @@ TEST_F(SeatrakMessages, StartThatFailsBeforeTheEntriesNamesOnlyItsReason) {
   }
 }
 
+// An entry whose status could not be read was built again at every poll time; when that
+// never worked, or every poll failed, the run ended with 0 and a data log of failed polls,
+// and only the log said why. The run names each such entry at its end, with the reason of
+// its last failure, and still ends with 0. An entry that got one report is not named.
+TEST_F(SeatrakMessages, EntryThatGotNoReportInTheWholeRunIsNamedAtTheEnd) {
+  const std::string down = file("rlm-down.txt", kRlmDown);
+  const std::string pools = reportPath("rlm", "pools.txt");
+  const SeatrakTest::ToolRun broken = exitsWithThree();
+  configure(
+      sequenceEntry("down", "RLM", {down}) + toolEntry("broken", broken.command, broken.arguments) +
+      // Built from its first report, it never gets another.
+      sequenceEntry("gone", "RLM", {pools, down}) +
+      sequenceEntry("late", "RLM", {down, down, pools}) + sequenceEntry("good", "RLM", {pools}));
+  SeatrakRun run(install_, {"-#", "2", "-?", "0"});
+  ASSERT_EQ(0, run.wait(120)) << run.err();
+  const std::vector<std::string> err = lines(run.err());
+  ASSERT_EQ(3u, err.size()) << run.err();
+  const std::string unreachable =
+      "its last poll failed: The licence server could not be reached: Error connecting to "
+      "\"rlm\" server: Communications error with license server (-17).";
+  EXPECT_EQ("Entry down (RLM) got no status report in this run; " + unreachable, err[0]);
+  EXPECT_TRUE(startsWith(err[1],
+                         "Entry broken (RLM) got no status report in this run; its last "
+                         "poll failed: \""))
+      << err[1];
+  EXPECT_TRUE(SeatrakTest::endsWith(err[1], "\" ended with exit status 3.")) << err[1];
+  EXPECT_EQ("Entry gone (RLM) got no status report in this run; " + unreachable, err[2]);
+}
+
 // A '{' never closed inside the second of three entries used to be reported at the line of
 // the block around all entries: the braces after it close the blocks around it one by one.
 // The line named is the one whose '{' lacks its '}', as docs/configuration.md shows.
