@@ -205,7 +205,8 @@ class LicenseType {
     std::string type;
     std::string entry;
     std::string file;
-    // "was not written" or "could not be finished".
+    // "was not written" (the log holds no poll, or there is none) or "could not be
+    // finished" (the log lacks its last polls, or its check line).
     std::string what;
     std::string reason;
   };
@@ -400,6 +401,9 @@ class LicenseType {
 
   DateTime pollTime_;
   std::string outputText_;
+  // The polls whose data-log text outputText_ holds: failed writes leave it there for the
+  // next one.
+  int pendingPolls_ = 0;
   int lastPrimeTime_ = 0;
   int outputCount_ = 0;
   bool restoreEntries_ = false;
@@ -503,8 +507,10 @@ class LicenseType {
   std::string productNameOf(const Feature& feature) const;
   // Kills a tool whose output is not wanted any more and marks the run abandoned.
   void abandonToolRun(SmartPointer<ProcessInstance>& process, bool stopping);
-  // Adds this type's data log to the lost ones; reason from the exception that lost it.
-  void noteLostDataLog(const std::string& what, const Exception& caught);
+  // Adds this type's data log to the lost ones.
+  void noteLostDataLog(const std::string& file, const std::string& what, const std::string& reason);
+  // The reason an exception of the writer gives, without the file name in front of it.
+  std::string lostReason(const Exception& caught) const;
 
   StatusIndex statusIndex_;
   std::size_t toolOutputTaken_ = 0;

@@ -452,13 +452,16 @@ void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
 void LicenseType::generateOutput() {
   logger().debug(2, "Generating output for %s...", LoggerUnit::params() << typeName_);
   try {
+    const std::size_t pending = outputText_.size();
     getChanges();
+    if (outputText_.size() > pending) ++pendingPolls_;
     previousStatusFailed_ = statusFailed_;
     if (!workingDir_.empty()) {
       if (writer_.isNull()) throw SeatrakException(ST_OUTPUTWRITER, "", __FILE__, __LINE__);
       if (!outputText_.empty()) {
         writer_.get()->write(outputText_);
         outputText_.clear();
+        pendingPolls_ = 0;
       }
     }
     logger().debug(2, "%s output saved.", LoggerUnit::params() << typeName_);

@@ -44,4 +44,48 @@ TEST_F(SeatrakMessagesPosix, KeyFileOpenToOthersIsLoggedWithItsText) {
   EXPECT_EQ(std::string::npos, log.find("(Message not found.)")) << log;
 }
 
+// A full disk at the last polls used to be reported as "was not written" although the log
+// had its earlier polls and a check line that verifies: it says what it kept. A log that
+// holds no poll is still "not written" (RunThatLosesDataSaysSoAndExitsWithItsOwnStatus).
+TEST_F(SeatrakMessagesPosix, LogThatLostItsLastPollsToAFullDiskSaysWhatItKept) {
+  const std::string pools = reportPath("rlm", "pools.txt");
+  // The build reads the first report; each poll after the first changes every user.
+  const std::vector<std::string> reports = {pools, pools, reportPath("rlm", "idle.txt"), pools};
+  configure(sequenceEntry("lic1", "RLM", reports));
+  SeatrakRun undisturbed(install_, {"-#", "3", "-?", "0"});
+  ASSERT_EQ(0, undisturbed.wait(120)) << undisturbed.err();
+  const std::string whole = dataLogOf("RLM");
+  const std::size_t second = whole.find("@polling.start=", whole.find("@polling.start=") + 1);
+  ASSERT_NE(std::string::npos, second) << whole;
+  const std::size_t check = whole.rfind('\n', whole.size() - 2) + 1;
+  const std::size_t third = whole.find("@polling.start=", second + 1);
+  // Room for the first poll and the check line, none for the second poll.
+  const std::size_t limit = second + (whole.size() - check) + 40;
+  ASSERT_LT(limit, third) << whole;
+
+  struct Case {
+    const char* polls;
+    const char* missing;
+  };
+  const Case cases[] = {{"2", "its last poll is missing"}, {"3", "its last 2 polls are missing"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.polls);
+    for (const std::string& log : install_.files("Data", "")) std::filesystem::remove(log);
+    std::filesystem::remove(install_.path("counts/lic1"));
+    SeatrakRun run(install_, {"-#", c.polls, "-?", "0"}, {}, limit);
+    EXPECT_EQ(Zorvat::kExitDataLost, run.wait(120)) << run.err();
+    const std::vector<std::string> logs = install_.files("Data", ".data");
+    ASSERT_EQ(1u, logs.size());
+    EXPECT_TRUE(install_.files("Data", ".make").empty());
+    EXPECT_EQ(std::vector<std::string>{"Data log " + logs[0] +
+                                       " of RLM (entry lic1) could not be finished: " + c.missing +
+                                       " (File too large)"},
+              lines(run.err()));
+    // The log verifies, and holds its first poll as the undisturbed run wrote it.
+    const std::vector<std::string> kept = pollBlockTexts(ZorvatTest::readFile(logs[0]));
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_EQ(pollBlockTexts(whole).at(0), kept[0]);
+  }
+}
+
 }  // namespace
