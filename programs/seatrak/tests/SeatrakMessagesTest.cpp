@@ -14,7 +14,6 @@
 
 namespace {
 
-using SeatrakTest::configuration;
 using SeatrakTest::entry;
 using SeatrakTest::kRlmDown;
 using SeatrakTest::lines;
@@ -31,7 +30,7 @@ constexpr int kDidNotStart = 255;
 
 class SeatrakMessages : public SeatrakTest::RunOutcome {
  protected:
-  // An entry of RLM whose status command is the tool run, without arguments.
+  // An active entry of RLM whose status command is command, run with arguments.
   static std::string toolEntry(const std::string& name, const std::string& command,
                                const std::string& arguments) {
     return entry(name, "RLM",
@@ -50,8 +49,8 @@ class SeatrakMessages : public SeatrakTest::RunOutcome {
     return {path, ""};
 #endif
   }
-  // The line of the configuration file, counted from 1, that holds the first text after the
-  // first line that holds after.
+  // The first line of the configuration file that holds text, looked for from the first line
+  // that holds after on; counted from 1.
   int lineOf(const std::string& after, const std::string& text) {
     const std::vector<std::string> all =
         lines(ZorvatTest::readFile(install_.path("Configuration/seatrak.conf")));
