@@ -80,6 +80,55 @@ std::string unquote(const std::string& token) {
   return token.size() < 2 ? std::string() : token.substr(1, token.size() - 2);
 }
 
+// The indentation of the lines of a text, asked for at positions that never go back: each
+// line is scanned once. A tab counts to the next multiple of 8 columns.
+class LineIndents {
+ public:
+  explicit LineIndents(const std::string* text) : text_(text) {}
+
+  // The line (counted from 0) that holds position at, and its indentation.
+  std::size_t lineOf(std::size_t at) {
+    advance(at);
+    return line_;
+  }
+  int indentOf(std::size_t at) {
+    advance(at);
+    if (text_ == nullptr) return 0;
+    if (indent_ < 0) {
+      indent_ = 0;
+      for (std::size_t i = lineStart_; i < text_->size(); ++i) {
+        const char c = (*text_)[i];
+        if (c == ' ') {
+          ++indent_;
+        } else if (c == '\t') {
+          indent_ = (indent_ / 8 + 1) * 8;
+        } else {
+          break;
+        }
+      }
+    }
+    return indent_;
+  }
+
+ private:
+  void advance(std::size_t at) {
+    if (text_ == nullptr) return;
+    at = std::min(at, text_->size());
+    for (; scanned_ < at; ++scanned_) {
+      if ((*text_)[scanned_] != '\n') continue;
+      ++line_;
+      lineStart_ = scanned_ + 1;
+      indent_ = -1;
+    }
+  }
+
+  const std::string* text_;
+  std::size_t scanned_ = 0;
+  std::size_t line_ = 0;
+  std::size_t lineStart_ = 0;
+  int indent_ = -1;
+};
+
 [[noreturn]] void throwOutOfMemory() {
   throw ConfigException(ConfigException::CF_MEM, "", __FILE__, __LINE__);
 }
@@ -240,16 +289,29 @@ bool ConfReader::parseText(const std::string& file, const std::string& text, DOM
 // header, would silently take every object after it (or itself) out of the configuration.
 // A '}' with no block open is an error for the same reason: the objects behind it would be
 // lost.
+//
+// Which '{' lacks its '}' the braces alone cannot tell: a block left open inside the second
+// of three entries is closed by the second entry's '}', takes the third entry in, and so on
+// outwards, until only the outermost block is left open. The indentation tells: the first
+// block closed by a '}' on a later line indented less than the line of its '{' is the one
+// whose own '}' is missing. In a text without such a '}' (no indentation, or the outermost
+// block's '}' is the one missing) the outermost block left open is reported.
 bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
   struct Frame {
     DOMNode* parent;
     std::unique_ptr<DOMNode> current;
     int state;
-    // Just behind the '{' that opened this frame's list.
+    // Just behind the '{' that opened this frame's list; its line and that line's indentation.
     std::size_t opened;
+    std::size_t line;
+    int indent;
   };
   std::vector<Frame> frames;
-  frames.push_back(Frame{parent, nullptr, 0, 0});
+  frames.push_back(Frame{parent, nullptr, 0, 0, 0, 0});
+  LineIndents lines(tokens.getText());
+  // Just behind the '{' of the first block closed out of line inside the outermost block
+  // still open; npos when there is none.
+  std::size_t closedOutOfLine = std::string::npos;
 
   auto syntaxError = [this](const char* missing) {
     debug(1, std::string("ConfReader: ") + missing);
@@ -265,10 +327,18 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
       case 0:
         if (t.text == "}") {
           if (frames.size() == 1) syntaxError("Unexpected '}': no block is open.");
+          const std::size_t at = tokens.getPosition() - 1;
+          const Frame& closed = frames.back();
+          if (closedOutOfLine == std::string::npos && lines.lineOf(at) != closed.line &&
+              lines.indentOf(at) < closed.indent) {
+            closedOutOfLine = closed.opened;
+          }
           frames.pop_back();
           Frame& outer = frames.back();
           outer.parent->addChild(outer.current.release());
           outer.state = 0;
+          // A top-level object closed: what its '}'s looked like says nothing of later ones.
+          if (frames.size() == 1) closedOutOfLine = std::string::npos;
           break;
         }
         try {
@@ -307,7 +377,9 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
       default: {
         if (t.text != "{") syntaxError("Missing '{'.");
         DOMNode* children = f.current.get();
-        frames.push_back(Frame{children, nullptr, 0, tokens.getPosition()});
+        const std::size_t at = tokens.getPosition() - 1;
+        frames.push_back(Frame{children, nullptr, 0, tokens.getPosition(), lines.lineOf(at),
+                               lines.indentOf(at)});
         break;
       }
     }
@@ -322,9 +394,9 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
   const int state = frames.back().state;
   if (state != 0) syntaxError(kMissingAtEnd[state]);
   if (frames.size() > 1) {
-    // The outermost block still open is the one whose '}' is missing: every '}' read closed
-    // a block opened after it.
-    syntaxPosition_ = frames[1].opened;
+    // Every '}' read closed a block opened after the outermost one still open; the
+    // indentation names the block that took the '}' meant for another (see above).
+    syntaxPosition_ = closedOutOfLine != std::string::npos ? closedOutOfLine : frames[1].opened;
     syntaxError("Missing '}': the '{' on this line is never closed.");
   }
   return true;

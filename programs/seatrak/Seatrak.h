@@ -140,9 +140,11 @@ class Seatrak {
   // ---- Start-up (SeatrakStartup.cpp)
   void startUp(LicenseTypeList& types);
   bool openConfiguration(std::string& configurationDir);
-  // The catalogue of the configuration folder, used until loadLogMessages: nothing (and no
-  // message) when the folder holds none.
-  void loadEarlyLogMessages(const std::string& dir);
+  // The folder of the configuration file: that of -c when given, else configurationDir.
+  std::string configurationFileDir(const std::string& configurationDir) const;
+  // The catalogue of a configuration folder, used until loadLogMessages; false, with nothing
+  // loaded (and no message), when the folder holds none.
+  bool loadEarlyLogMessages(const std::string& dir);
   // The catalogue of the folder the configuration names; the one loaded early stays when
   // the configuration names none or the same folder.
   void loadLogMessages();
@@ -213,6 +215,9 @@ class Seatrak {
   bool pollOnce(LicenseType& type);
   // Asks the stop query; false without one.
   bool stopRequested();
+  // At the end of the run, a note for each licence type whose every poll failed, or whose
+  // data structure was never built: a data log of failed polls alone must not go unnoticed.
+  void noteEntriesWithoutReport();
 
   LoggerSetup setup_;
   LogCommons catalogue_;
@@ -228,6 +233,10 @@ class Seatrak {
   LicenseTypeList licenseTypes_;
   // The licence types whose build is still to succeed; each is one of licenseTypes_.
   std::set<const LicenseType*> unbuilt_;
+  // The licence types with a poll of the run that read a report, and those with one that
+  // failed.
+  std::set<const LicenseType*> reported_;
+  std::set<const LicenseType*> failedPolls_;
   // Duplicate test of the FlexNet objects: identity text -> key of the entry that made it.
   std::map<std::string, std::string> flexIdentities_;
   bool useFqdnNames_ = false;

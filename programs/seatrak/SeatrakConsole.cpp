@@ -44,6 +44,9 @@ int runSeatrak(int argc, char** argv, Seatrak::StopQuery stopQuery, std::ostream
       application.setStopQuery(stopQuery);
       const std::string error = application.getStartupError();
       if (!error.empty()) {
+        // What start-up went without comes first: when every entry was skipped, the reasons
+        // are the reason why no licence type is left.
+        printNotes(application, errors);
         errors << error << std::endl;
         return -1;
       }

@@ -180,6 +180,7 @@ void Seatrak::run() {
     nextTick += testInterval_;
   }
 
+  noteEntriesWithoutReport();
   logger().debug(1, "Main loop exited.");
   for (SmartPointer<LicenseType>& type : licenseTypes_) type.setNull();
 }
@@ -212,6 +213,7 @@ void Seatrak::testRun() {
     }
     nextTest += testInterval_;
   }
+  noteEntriesWithoutReport();
   logger().debug(1, "Main loop exited.");
   for (SmartPointer<LicenseType>& type : licenseTypes_) type.setNull();
 }
@@ -234,6 +236,7 @@ bool Seatrak::pollOnce(LicenseType& type) {
                    LoggerUnit::params() << type.getType());
     return true;
   }
+  (type.hasStatusFailed() ? failedPolls_ : reported_).insert(&type);
   type.update();
   try {
     type.generateOutput();
@@ -265,6 +268,18 @@ void Seatrak::logBuildRetry(LicenseType& type) {
   logger().warning(kMsgBuildRetry, LoggerUnit::params()
                                        << type.getDescription() << type.getEntryName()
                                        << timeText(type.getNextPollTime()));
+}
+
+void Seatrak::noteEntriesWithoutReport() {
+  for (const SmartPointer<LicenseType>& pointer : licenseTypes_) {
+    const LicenseType* type = pointer.get();
+    if (type == nullptr || reported_.count(type) != 0) continue;
+    // A type that was never due, and whose build read its status, has failed at nothing.
+    if (failedPolls_.count(type) == 0 && unbuilt_.count(type) == 0) continue;
+    addNote("Entry " + type->getEntryName() + " (" + type->getDescription() +
+            ") got no status report in this run; its last poll failed: " +
+            type->getStatusFailure() + ".");
+  }
 }
 
 bool Seatrak::stopRequested() {

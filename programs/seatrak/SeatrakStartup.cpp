@@ -40,6 +40,9 @@ constexpr char kConfigurationFileName[] = "seatrak.conf";
 constexpr char kRootKey[] = "Zorvat.directories.root";
 constexpr char kCatalogueDirKey[] = "Zorvat.directories.conf";
 
+// The start-up error of a configuration read to its end that left no licence type to poll.
+constexpr char kNoLicenseTypes[] = "No valid license types defined.";
+
 // A settings-store text; false when the store lacks it or holds another type.
 bool setting(const char* key, std::string& value) {
   return SystemInfo::getSystemInfo(key, value) == SystemInfo::kDone;
@@ -64,7 +67,8 @@ Seatrak::Seatrak(int argc, char** argv) : Seatrak(Blank{}) {
     addError(caught.getDetailedMessage());
   }
   licenseTypes_ = types;
-  if (licenseTypes_.empty()) addError("No valid license types defined.");
+  // A start-up that stopped without a word of its own still needs one.
+  if (licenseTypes_.empty() && ok_) addError(kNoLicenseTypes);
 
   if (ok_) {
     logger().notice(kMsgStarted);
@@ -111,6 +115,21 @@ void Seatrak::startUp(LicenseTypeList& types) {
   LicenseType::setLogger(setup_.unit);
   logger().debug(1, "Reading configuration...");
 
+  std::string configurationDir;
+  if (!setting(kConfigurationDirSetting, configurationDir)) {
+    configurationDir = installDir + "Configuration";
+  }
+  FileUtils::correctSeparation(configurationDir);
+  FileUtils::completeDirName(configurationDir);
+  // Until the configuration names its catalogue folder, messages take their texts from the
+  // catalogue beside the configuration file, or else from the installation's configuration
+  // folder: those of an unusable key file and of a missing or broken configuration file
+  // above all.
+  const std::string fileDir = configurationFileDir(configurationDir);
+  if (!loadEarlyLogMessages(fileDir) && fileDir != configurationDir) {
+    loadEarlyLogMessages(configurationDir);
+  }
+
   // The signing keys of the installation must be in place before a licence type exists,
   // so that no data log is ever signed with other keys than the ones it is checked with.
   try {
@@ -120,12 +139,6 @@ void Seatrak::startUp(LicenseTypeList& types) {
     return;
   }
 
-  std::string configurationDir;
-  if (!setting(kConfigurationDirSetting, configurationDir)) {
-    configurationDir = installDir + "Configuration";
-  }
-  FileUtils::correctSeparation(configurationDir);
-  FileUtils::completeDirName(configurationDir);
   if (!openConfiguration(configurationDir)) return;
 #ifdef _WIN32
   // The terminal-session type reads its application mappings below this folder.
@@ -146,6 +159,7 @@ void Seatrak::startUp(LicenseTypeList& types) {
 
   createLicenseTypes(types, installDir, settings);
   for (const std::string& warning : configuration.takeValueWarnings()) addNote(warning);
+  if (types.empty()) addError(kNoLicenseTypes);
   if (!types.empty()) finishAbandonedLogs(types);
   if (!types.empty()) logger().debug(1, "Configuration read.\n");
 }
@@ -158,15 +172,10 @@ bool Seatrak::openConfiguration(std::string& configurationDir) {
   std::string file;
   const bool fileGiven = getOption(kConfigurationFile, file);
   if (fileGiven) {
-    configurationDir = FileUtils::getDirName(file);
-    if (configurationDir.empty()) configurationDir = FileOps::getCWD();
-    FileUtils::completeDirName(configurationDir);
+    configurationDir = configurationFileDir(configurationDir);
   } else {
     file = configurationDir + kConfigurationFileName;
   }
-  // Until the configuration names its catalogue folder, messages take their texts from the
-  // catalogue beside the configuration file: those of a missing or broken file above all.
-  loadEarlyLogMessages(configurationDir);
   if (fileGiven && !FileOps::exists(file)) {
     logger().fatal(kMsgConfigurationFileMissing);
     addError("Configuration file given at command line could not be found.");
@@ -196,16 +205,17 @@ std::string normalisedDir(std::string dir) {
 
 }  // namespace
 
-void Seatrak::loadEarlyLogMessages(const std::string& dir) {
+bool Seatrak::loadEarlyLogMessages(const std::string& dir) {
   const LogCommons::LoadReport report = catalogue_.loadMessages(dir, catalogueModules());
   if (!report.success || report.loadedModules.empty()) {
     catalogue_.clear();
     logger().debug(2, "No log messages beside the configuration in \"%s\".",
                    LoggerUnit::params() << dir);
-    return;
+    return false;
   }
   earlyCatalogueDir_ = normalisedDir(dir);
   LogMessenger::setLogCommons(&catalogue_);
+  return true;
 }
 
 void Seatrak::loadLogMessages() {
@@ -237,6 +247,15 @@ void Seatrak::loadLogMessages() {
   for (const std::string& name : report.rejectedModules) {
     logger().debug(2, "Messages for module \"%s\" were rejected.", LoggerUnit::params() << name);
   }
+}
+
+std::string Seatrak::configurationFileDir(const std::string& configurationDir) const {
+  std::string file;
+  if (!getOption(kConfigurationFile, file)) return configurationDir;
+  std::string dir = FileUtils::getDirName(file);
+  if (dir.empty()) dir = FileOps::getCWD();
+  FileUtils::completeDirName(dir);
+  return dir;
 }
 
 LoggerUnit& Seatrak::logger() {

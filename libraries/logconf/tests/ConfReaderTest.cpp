@@ -257,7 +257,9 @@ TEST_F(ConfReaderTest, SyntaxErrorNamesTheMissingTokenAndItsLine) {
        "Missing '='.", 3, "ok()={}"},
       {"comment lines count", "# one\n// two\n/* three\nfour */ a (X) = 1 ( }\n", "Missing '{'.", 4,
        ""},
-      // A block never closed would take every object behind it: the error names its '{'.
+      // A block never closed would take every object behind it: the error names its '{'. The
+      // braces close the blocks around it one by one, so only the outermost one stays open;
+      // the first '}' that stands left of the line of its '{' shows whose '}' is missing.
       {"block never closed",
        "ok () = \"\" { }\n"
        "list () = \"\" {\n"
@@ -267,7 +269,43 @@ TEST_F(ConfReaderTest, SyntaxErrorNamesTheMissingTokenAndItsLine) {
        "  }\n"
        "  c () = \"\" { }\n"
        "}\n",
-       "Missing '}': the '{' on this line is never closed.", 2, "ok()={}"},
+       "Missing '}': the '{' on this line is never closed.", 5, "ok()={}"},
+      {"block of an entry never closed, the next entry taken in",
+       "list () = \"\" {\n"
+       "  a () = \"\" { t (String) = x { } }\n"
+       "  b () = \"\" {\n"
+       "    t (String) = x { }\n"
+       "  c () = \"\" {\n"
+       "    t (String) = x { }\n"
+       "  }\n"
+       "}\n",
+       "Missing '}': the '{' on this line is never closed.", 3, ""},
+      {"entries on one line each",
+       "list () = \"\" {\n"
+       "  a () = \"\" { t (String) = x { }\n"
+       "  b () = \"\" { t (String) = x { } }\n"
+       "}\n",
+       "Missing '}': the '{' on this line is never closed.", 2, ""},
+      {"indented with tabs",
+       "list () = \"\" {\n"
+       "\ta () = \"\" {\n"
+       "\t\tt (String) = x {\n"
+       "\t}\n"
+       "\tb () = \"\" { }\n"
+       "}\n",
+       "Missing '}': the '{' on this line is never closed.", 3, ""},
+      // Where no '}' stands out of line, the outermost block left open is all there is to go
+      // by: its own '}' may well be the missing one.
+      {"outermost block never closed",
+       "list () = \"\" {\n  a () = \"\" {\n    t (String) = x { }\n  }\n",
+       "Missing '}': the '{' on this line is never closed.", 1, ""},
+      {"no indentation",
+       "list () = \"\" {\na () = \"\" {\nt (String) = x {\n}\nb () = \"\" { }\n}\n",
+       "Missing '}': the '{' on this line is never closed.", 1, ""},
+      // A closed object's odd layout says nothing about the next one.
+      {"odd layout of a closed object",
+       "ok () = \"\" {\n    a () = \"\" {\n  }\n}\nlist () = \"\" {\n  b () = \"\" { }\n",
+       "Missing '}': the '{' on this line is never closed.", 5, "ok()={a()={}}"},
       {"nested blocks never closed", "a () = \"\" {\n b () = \"\" {\n c (Integer) = 1 { }\n",
        "Missing '}': the '{' on this line is never closed.", 1, ""},
       {"file ends inside a header", "a () = \"\" { }\nb (String) =", "Missing value.", 2, "a()={}"},

@@ -87,6 +87,7 @@ void OutputWriter::write(const std::string& text) {
       }
     }
     appendBlock(text);
+    holdsData_ = true;
     if (!Crypto::addToDigest(digest_, text)) {
       throw SeatrakException(ST_UNKNOWN, "Write", __FILE__, __LINE__);
     }
@@ -145,6 +146,8 @@ void OutputWriter::finalize(bool keep) {
   FileOps::syncFolderOf(target);
 }
 
+std::string OutputWriter::getFinalName() const { return finalName(fileName_); }
+
 void OutputWriter::openFile() {
   std::string name = fileName_;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt, name = nextName(name)) {
@@ -152,6 +155,7 @@ void OutputWriter::openFile() {
     if (FileOps::exists(finalName(name))) continue;
     if (!createFile(name)) continue;
     fileName_ = name;
+    holdsData_ = false;
     return;
   }
   throw FileException(FL_CANNOT_OPEN, fileName_ + " - no free name", __FILE__, __LINE__);

@@ -51,6 +51,11 @@ class OutputWriter {
   void deleteDigest();
 
   const std::string& getFileName() const { return fileName_; }
+  // The name the log has once finalize kept it: ".make" becomes ".data".
+  std::string getFinalName() const;
+  // Whether a text of write reached the file since it was opened: false for a log that holds
+  // no poll, whether its check line is written or not.
+  bool holdsData() const { return holdsData_; }
 
  private:
   // Appends text whole or throws FileException FL_WRITE; see the class comment.
@@ -82,6 +87,7 @@ class OutputWriter {
 
   std::string fileName_;
   int descriptor_ = -1;
+  bool holdsData_ = false;
   Crypto::Signature* digest_ = nullptr;
 };
 

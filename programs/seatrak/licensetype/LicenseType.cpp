@@ -161,29 +161,35 @@ LicenseType::LicenseType(const LicenseType& other) : tokenizer_(&searcher_) {
 }
 
 LicenseType::~LicenseType() {
+  // Why the text that failed writes left pending was lost; "" when none was.
+  std::string pendingLost;
   if (hasPolled_ && !writer_.isNull() && !outputText_.empty()) {
-    // Text that a failed write left pending gets a last chance before the check line; if it
-    // fails again, the log is still closed with what it holds, and that text is lost.
+    // That text gets a last chance before the check line; if it fails again, the log is
+    // still closed with what it holds, and that text is lost.
     try {
       writer_.get()->write(outputText_);
       outputText_.clear();
+      pendingPolls_ = 0;
     } catch (SeatrakException& caught) {
       caught.addLocation(__FILE__, __LINE__);
       logger().warning(17, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
       logger().debug(1, caught.getDetailedMessage());
-      noteLostDataLog("was not written", caught);
+      pendingLost = lostReason(caught);
     } catch (FileException& caught) {
       caught.addLocation(__FILE__, __LINE__);
       logger().warning(17, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
       logger().debug(1, caught.getDetailedMessage());
-      noteLostDataLog("was not written", caught);
+      pendingLost = lostReason(caught);
     }
   }
-  // A log whose text was lost is not reported a second time for its check line.
   const bool lost = !outputText_.empty();
+  // Why the log could not be finished; "" when it was, or when no log was begun.
+  std::string unfinished;
+  bool finished = false;
   if (hasPolled_ && !writer_.isNull()) {
     try {
       writer_.get()->finalize(keepDataLog_);
+      finished = true;
     } catch (SeatrakException& caught) {
       caught.addLocation(__FILE__, __LINE__);
       if (caught.getCode() == ST_PREMATURE_FINALIZE) {
@@ -194,16 +200,36 @@ LicenseType::~LicenseType() {
       } else {
         logger().error(18, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
         logger().debug(1, caught.getDetailedMessage());
-        if (!lost) noteLostDataLog("could not be finished", caught);
+        unfinished = lostReason(caught);
       }
     } catch (FileException& caught) {
       caught.addLocation(__FILE__, __LINE__);
       logger().error(18, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
       logger().debug(1, caught.getDetailedMessage());
-      if (!lost) noteLostDataLog("could not be finished", caught);
+      unfinished = lostReason(caught);
     } catch (...) {
       logger().error(18, LoggerUnit::params() << typeName_ << "Unknown");
-      if (!lost) noteLostDataLog("could not be finished", SeatrakException(ST_UNKNOWN));
+      unfinished = lostReason(SeatrakException(ST_UNKNOWN));
+    }
+  }
+  if (lost || !unfinished.empty()) {
+    // The file is named as it now stands, and by what it keeps: a log closed with its check
+    // line after earlier polls lacks only the polls whose text was lost.
+    const OutputWriter* writer = writer_.get();
+    const bool kept = finished && keepDataLog_;
+    const bool holdsPolls = writer != nullptr && writer->holdsData();
+    const std::string file = writer == nullptr ? std::string()
+                             : kept            ? writer->getFinalName()
+                                               : writer->getFileName();
+    if (lost && kept && holdsPolls) {
+      const std::string missing =
+          pendingPolls_ > 1 ? "its last " + std::to_string(pendingPolls_) + " polls are missing"
+                            : "its last poll is missing";
+      noteLostDataLog(file, "could not be finished", missing + " (" + pendingLost + ")");
+    } else if (lost && (!holdsPolls || finished)) {
+      noteLostDataLog(file, "was not written", pendingLost);
+    } else {
+      noteLostDataLog(file, "could not be finished", unfinished.empty() ? pendingLost : unfinished);
     }
   }
   try {
@@ -217,21 +243,22 @@ LicenseType::~LicenseType() {
   products_.kill();
 }
 
-void LicenseType::noteLostDataLog(const std::string& what, const Exception& caught) {
-  LostDataLog lost;
-  lost.type = typeName_;
-  lost.entry = entryName_;
-  lost.file = writer_.isNull() ? std::string() : writer_.get()->getFileName();
-  lost.what = what;
+std::string LicenseType::lostReason(const Exception& caught) const {
   // File failures name the file and then the system's reason: "<file> - <reason>".
-  lost.reason = caught.getDescription();
-  const std::string prefix = lost.file + " - ";
-  if (!lost.file.empty() && lost.reason.compare(0, prefix.size(), prefix) == 0) {
-    lost.reason.erase(0, prefix.size());
+  std::string reason = caught.getDescription();
+  const std::string file = writer_.isNull() ? std::string() : writer_.get()->getFileName();
+  const std::string prefix = file + " - ";
+  if (!file.empty() && reason.compare(0, prefix.size(), prefix) == 0) {
+    reason.erase(0, prefix.size());
   }
-  if (lost.reason.empty()) lost.reason = caught.getMessage();
+  if (reason.empty()) reason = caught.getMessage();
+  return reason;
+}
+
+void LicenseType::noteLostDataLog(const std::string& file, const std::string& what,
+                                  const std::string& reason) {
   try {
-    lostDataLogs_.push_back(lost);
+    lostDataLogs_.push_back(LostDataLog{typeName_, entryName_, file, what, reason});
   } catch (...) {
     // Nothing more can be done for it in a destructor.
   }

@@ -30,6 +30,7 @@ namespace Zorvat {
 
 class BasicFile;
 class Exception;
+class SeatrakException;
 class EntryIndex;
 class OutputWriter;
 
@@ -187,6 +188,9 @@ class LicenseType {
   // Records a poll time at which the data structure could not be built: the data log gets
   // the failed-poll record, and the next poll time moves on.
   void recordFailedBuild();
+  // Why the last status read failed, for the administrator: how the tool ended ("\"/opt/rlm/
+  // rlmutil\" ended with exit status 3"), or what was wrong with its report.
+  const std::string& getStatusFailure() const;
   bool isProblemDetected() const { return problemDetected_; }
   // The type name, and the licence file in quotes when the parser named one.
   std::string getDescription() const;
@@ -201,7 +205,8 @@ class LicenseType {
     std::string type;
     std::string entry;
     std::string file;
-    // "was not written" or "could not be finished".
+    // "was not written" (the log holds no poll, or there is none) or "could not be
+    // finished" (the log lacks its last polls, or its check line).
     std::string what;
     std::string reason;
   };
@@ -367,6 +372,8 @@ class LicenseType {
   // rejectUnreachableServer for a report that holds no usage and has such a line. A report
   // with usage is read: one server of several may be down.
   void rejectIfServerUnreachable(bool holdsUsage) const;
+  // Takes over the reason a report was rejected for into statusFailure_.
+  void noteReportRejected(const SeatrakException& caught);
   // Whether a status read at statusReadTime_ may stand for the poll at pollTime: it was read
   // at most a minute, and at most half an interval, before it.
   bool isStatusFreshFor(const DateTime& pollTime) const;
@@ -394,6 +401,9 @@ class LicenseType {
 
   DateTime pollTime_;
   std::string outputText_;
+  // The polls whose data-log text outputText_ holds: failed writes leave it there for the
+  // next one.
+  int pendingPolls_ = 0;
   int lastPrimeTime_ = 0;
   int outputCount_ = 0;
   bool restoreEntries_ = false;
@@ -405,6 +415,8 @@ class LicenseType {
   DateTime statusReadTime_;
   bool statusUnreadable_ = false;
   std::string toolStartFailure_;
+  // Why the status of the current poll or tool run could not be read; "" while nothing failed.
+  std::string statusFailure_;
   bool testRun_ = false;
   bool mayReuseStructure_ = true;
   DataLogHeader header_;
@@ -495,8 +507,10 @@ class LicenseType {
   std::string productNameOf(const Feature& feature) const;
   // Kills a tool whose output is not wanted any more and marks the run abandoned.
   void abandonToolRun(SmartPointer<ProcessInstance>& process, bool stopping);
-  // Adds this type's data log to the lost ones; reason from the exception that lost it.
-  void noteLostDataLog(const std::string& what, const Exception& caught);
+  // Adds this type's data log to the lost ones.
+  void noteLostDataLog(const std::string& file, const std::string& what, const std::string& reason);
+  // The reason an exception of the writer gives, without the file name in front of it.
+  std::string lostReason(const Exception& caught) const;
 
   StatusIndex statusIndex_;
   std::size_t toolOutputTaken_ = 0;

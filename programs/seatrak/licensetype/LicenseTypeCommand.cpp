@@ -24,6 +24,8 @@ constexpr unsigned kStopKillWaitMs = 300;
 
 std::time_t now() { return static_cast<std::time_t>(Clock::current().time()); }
 
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
 }  // namespace
 
 LicenseType::ReadingOutputScope::ReadingOutputScope() {
@@ -114,6 +116,8 @@ bool LicenseType::runCommand(const std::string& command, const std::string& argu
   SmartPointer<ProcessInstance> process = startProcess(command, arguments, false);
   if (process.isNull()) {
     logger().debug(1, "No process for \"%s\".", LoggerUnit::params() << command);
+    statusFailure_ =
+        toolStartFailure_.empty() ? quoted(command) + " could not be run" : toolStartFailure_;
     return false;
   }
   const std::time_t deadline = now() + static_cast<std::time_t>(timeout.getSeconds());
@@ -122,6 +126,7 @@ bool LicenseType::runCommand(const std::string& command, const std::string& argu
   if (toolRunAbandoned_) {
     // What was read of an abandoned run is no report; it is dropped with the memory it holds.
     std::string().swap(output);
+    if (statusFailure_.empty()) statusFailure_ = quoted(command) + " was stopped";
     return false;
   }
   // Reading stops early only at the deadline or on a failed read; a command still running
@@ -135,19 +140,22 @@ bool LicenseType::runCommand(const std::string& command, const std::string& argu
   bool result = killIfRunning(process, command);
   if (state == ProcessInstance::kRunning) {
     logger().warning(15, LoggerUnit::params() << command << "Timeout");
+    statusFailure_ = quoted(command) + " did not end within its time-out of " +
+                     std::to_string(timeout.getSeconds()) + " seconds";
     result = false;
   } else if (state == ProcessInstance::kSignalled) {
     // A tool that a signal ended (the out-of-memory killer, a crash) may have printed only
     // the start of its report, which would read as users gone and features missing.
-    logger().warning(15, LoggerUnit::params()
-                             << command
-                             << "ended by signal " + std::to_string(process.get()->getEndSignal()));
+    const std::string how = "ended by signal " + std::to_string(process.get()->getEndSignal());
+    logger().warning(15, LoggerUnit::params() << command << how);
+    statusFailure_ = quoted(command) + " was " + how;
     result = false;
   } else if (state == ProcessInstance::kExited) {
     // Some tools exit non-zero after a whole report; the report's own checks decide.
     long code = 0;
     if (process.get()->getExitCode(code) == ProcessInstance::kExitCodeDelivered && code != 0) {
       logger().warning(51, LoggerUnit::params() << typeName_ << command << code);
+      statusFailure_ = quoted(command) + " ended with exit status " + std::to_string(code);
     }
   }
   if (result) {
@@ -160,6 +168,7 @@ bool LicenseType::runCommand(const std::string& command, const std::string& argu
 void LicenseType::beginToolRun() {
   toolOutputTaken_ = 0;
   toolRunAbandoned_ = false;
+  statusFailure_.clear();
 }
 
 bool LicenseType::takeOutput(std::string& output, const std::string& chunk) {
@@ -167,9 +176,9 @@ bool LicenseType::takeOutput(std::string& output, const std::string& chunk) {
   // A tool that prints without end must not take the server's memory with it.
   if (chunk.size() > kMaxToolOutput - toolOutputTaken_) {
     toolRunAbandoned_ = true;
-    logger().warning(11, LoggerUnit::params() << typeName_
-                                              << "the status tool printed more than " +
-                                                     std::to_string(kMaxToolOutput) + " bytes");
+    statusFailure_ =
+        "the status tool printed more than " + std::to_string(kMaxToolOutput) + " bytes";
+    logger().warning(11, LoggerUnit::params() << typeName_ << statusFailure_);
     return false;
   }
   toolOutputTaken_ += chunk.size();

@@ -88,6 +88,7 @@ void LicenseType::poll(bool mayReuse) {
   }
 
   logger().debug(5, "POLLING NEW");
+  statusFailure_.clear();
   statusIndex_ = StatusIndex();
   latestStatus_.setNull();
   readStatus();
@@ -105,9 +106,11 @@ void LicenseType::poll(bool mayReuse) {
     // that failed, it says the status could not be read.
     if (caught.getCode() == ST_WRONG_LM) markStatusUnreadable();
     statusFailed_ = true;
+    noteReportRejected(caught);
     failure = std::current_exception();
   } catch (...) {
     statusFailed_ = true;
+    if (statusFailure_.empty()) statusFailure_ = "its report could not be read";
     failure = std::current_exception();
   }
   lastStatusTime_ = nextPollTime_;
@@ -144,6 +147,21 @@ bool LicenseType::isStatusFreshFor(const DateTime& pollTime) const {
     return false;
   }
   return true;
+}
+
+void LicenseType::noteReportRejected(const SeatrakException& caught) {
+  // The line of a tool that could not reach its server says more than how the tool ended;
+  // how it ended says more than the parser's general complaint.
+  if (caught.getCode() == ST_WRONG_LM && !caught.getDescription().empty()) {
+    statusFailure_ = caught.getDescription();
+  } else if (statusFailure_.empty()) {
+    statusFailure_ = "its report could not be read (" + caught.getMessage() + ")";
+  }
+}
+
+const std::string& LicenseType::getStatusFailure() const {
+  static const std::string unknown = "its status could not be read (see the log)";
+  return statusFailure_.empty() ? unknown : statusFailure_;
 }
 
 void LicenseType::recordFailedBuild() {
@@ -434,13 +452,16 @@ void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
 void LicenseType::generateOutput() {
   logger().debug(2, "Generating output for %s...", LoggerUnit::params() << typeName_);
   try {
+    const std::size_t pending = outputText_.size();
     getChanges();
+    if (outputText_.size() > pending) ++pendingPolls_;
     previousStatusFailed_ = statusFailed_;
     if (!workingDir_.empty()) {
       if (writer_.isNull()) throw SeatrakException(ST_OUTPUTWRITER, "", __FILE__, __LINE__);
       if (!outputText_.empty()) {
         writer_.get()->write(outputText_);
         outputText_.clear();
+        pendingPolls_ = 0;
       }
     }
     logger().debug(2, "%s output saved.", LoggerUnit::params() << typeName_);

@@ -26,7 +26,8 @@ TEST_F(RunOutcome, RunThatLosesDataSaysSoAndExitsWithItsOwnStatus) {
   EXPECT_EQ(Zorvat::kExitDataLost, run.wait(120)) << run.err();
   const std::string err = run.err();
   const std::string start = "Data log " + install_.path("Data/Seatrak.");
-  const std::string end = ".make of RLM (entry lic1) was not written: File too large\n";
+  // The log was closed with its check line alone: named as it stands, it holds no poll.
+  const std::string end = ".data of RLM (entry lic1) was not written: File too large\n";
   EXPECT_TRUE(SeatrakTest::startsWith(err, start)) << err;
   EXPECT_TRUE(SeatrakTest::endsWith(err, end)) << err;
   EXPECT_EQ(1u, lines(err).size()) << err;

@@ -200,10 +200,7 @@ TEST_F(SeatrakProgram, MissingConfigurationFileOfTheCommandLine) {
   configure({"main"});
   SeatrakProcess run(install_, {"-c", "/nonexistent.conf"});
   EXPECT_EQ(255, run.wait(30));
-  EXPECT_EQ(
-      "Configuration file given at command line could not be found.\n"
-      "No valid license types defined.\n\n",
-      run.err());
+  EXPECT_EQ("Configuration file given at command line could not be found.\n\n", run.err());
 }
 
 TEST_F(SeatrakProgram, ConfigurationWithoutWorkingDirectory) {
@@ -217,7 +214,7 @@ TEST_F(SeatrakProgram, ConfigurationWithoutWorkingDirectory) {
       "Seatrak: Working dir does not exist or cannot be accessed. (Code: 12.9)\n"
       "  >  (dir=UNDEF)\n"))
       << err;
-  EXPECT_TRUE(SeatrakTest::endsWith(err, "\nNo valid license types defined.\n\n")) << err;
+  EXPECT_EQ(std::string::npos, err.find("No valid license types defined.")) << err;
 }
 
 TEST_F(SeatrakProgram, SyntaxErrorInTheConfigurationStopsTheRun) {
@@ -240,9 +237,9 @@ TEST_F(SeatrakProgram, UnbalancedBracesStopTheRunAtTheirLine) {
   const std::string first = entry("first", "Flex", keys);
   const std::string third = entry("third", "Flex", keys);
   std::string unclosed = entry("second", "Flex", keys);
-  // The status command's block loses its '}'.
-  const std::string closing = "      }\n";
-  unclosed.erase(unclosed.find(closing), closing.size());
+  // The entry's block loses its '}'.
+  const std::string closing = "    }\n";
+  unclosed.erase(unclosed.rfind(closing), closing.size());
   struct Case {
     const char* name;
     std::string entries;
@@ -251,7 +248,7 @@ TEST_F(SeatrakProgram, UnbalancedBracesStopTheRunAtTheirLine) {
     const char* message;
   };
   const Case cases[] = {
-      {"block never closed", first + unclosed + third, "seatrak () = \"\" {",
+      {"block never closed", first + unclosed + third, "    second () = \"\" {",
        "Missing '}': the '{' on this line is never closed."},
       {"brace that closes nothing", first + "    }\n" + third, "}",
        "Unexpected '}': no block is open."},

@@ -56,9 +56,9 @@ TEST_F(SeatrakStartup, SyntaxErrorStopsStartUpWithFileLineAndMessage) {
   std::size_t lines = 0;
   for (char c : text) lines += c == '\n' ? 1 : 0;
   auto app = start();
-  EXPECT_EQ(install_.path("Configuration/seatrak.conf:") + std::to_string(lines) +
-                ": Missing '='.\nNo valid license types defined.\n",
-            app->getStartupError());
+  EXPECT_EQ(
+      install_.path("Configuration/seatrak.conf:") + std::to_string(lines) + ": Missing '='.\n",
+      app->getStartupError());
   EXPECT_TRUE(app->getLicenseTypes().empty());
 }
 
@@ -67,16 +67,15 @@ TEST_F(SeatrakStartup, UnreadableConfigurationFileStopsStartUp) {
   const std::string error = app->getStartupError();
   EXPECT_EQ(0u, error.find(install_.path("Configuration/seatrak.conf: ")));
   EXPECT_NE(std::string::npos, error.find("(Code: 60.2)"));
-  EXPECT_NE(std::string::npos, error.find("\nNo valid license types defined.\n"));
+  // The file is the reason: no word of licence types, which were never looked for.
+  EXPECT_EQ(std::string::npos, error.find("No valid license types defined.")) << error;
 }
 
-TEST_F(SeatrakStartup, MissingConfigurationFileOfTheCommandLineGivesTwoLines) {
+TEST_F(SeatrakStartup, MissingConfigurationFileOfTheCommandLineGivesItsLine) {
   install_.writeConfiguration(oneEntry());
   auto app = start({"-c", install_.path("missing.conf")});
-  EXPECT_EQ(
-      "Configuration file given at command line could not be found.\n"
-      "No valid license types defined.\n",
-      app->getStartupError());
+  EXPECT_EQ("Configuration file given at command line could not be found.\n",
+            app->getStartupError());
 }
 
 TEST_F(SeatrakStartup, ConfigurationFileOfTheCommandLineIsRead) {
@@ -109,7 +108,7 @@ TEST_F(SeatrakStartup, MissingWorkingDirectoryStopsStartUp) {
       error, "Seatrak: Working dir does not exist or cannot be accessed. (Code: 12.9)" +
                  SeatrakTest::kDetailLineEnd + "  >  (dir=UNDEF)" + SeatrakTest::kDetailLineEnd))
       << error;
-  EXPECT_TRUE(endsWith(error, "\nNo valid license types defined.\n")) << error;
+  EXPECT_EQ(std::string::npos, error.find("No valid license types defined.")) << error;
   EXPECT_TRUE(app->getLicenseTypes().empty());
 }
 
@@ -253,7 +252,7 @@ TEST_F(SeatrakStartup, UnusableInstallationKeyFileStopsStartUp) {
     }
     ASSERT_NE(std::string::npos, description.find(path)) << description;
     auto app = start();
-    EXPECT_EQ(description + "\nNo valid license types defined.\n", app->getStartupError());
+    EXPECT_EQ(description + "\n", app->getStartupError());
     EXPECT_TRUE(app->getLicenseTypes().empty());
     app.reset();
     EXPECT_TRUE(install_.files("Data", "").empty());
