@@ -127,6 +127,30 @@ SpanT TimeSpan::toTimeSpan(const std::string& text) {
   return parts;
 }
 
+bool TimeSpan::isStrictText(const std::string& text) {
+  if (text.empty() || text[0] != 'P') return false;
+  std::size_t i = 1;
+  if (i < text.size() && text[i] == '-') ++i;
+  bool timeMark = false;
+  std::string lettersSeen;
+  while (i < text.size()) {
+    if (text[i] == 'T') {
+      if (timeMark) return false;
+      timeMark = true;
+      ++i;
+    }
+    const std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digits || i == text.size()) return false;
+    const char letter = text[i];
+    if (std::string("DHMS").find(letter) == std::string::npos) return false;
+    if (lettersSeen.find(letter) != std::string::npos) return false;
+    lettersSeen += letter;
+    ++i;
+  }
+  return !lettersSeen.empty();
+}
+
 std::string TimeSpan::toString(const SpanT& parts) {
   std::string text = "P";
   if (parts.negative) text += '-';

@@ -59,6 +59,12 @@ class TimeSpan : public TimeBase {
   // letters D, H, M, S takes the digits directly before its first occurrence; every other
   // byte is ignored. Throws TimeException TM_INPUT when the text does not begin with 'P'.
   static SpanT toTimeSpan(const std::string& text);
+  // Whether text is a duration text in its strict form: 'P', an optional '-', then one or
+  // more parts, each of digits and one of the letters D, H, M, S (each letter once, in any
+  // order), with one optional 'T' before a part: "P5M", "P1H30M", "P-2M", "P1DT2H". toTimeSpan
+  // reads each such text as written; it also reads looser text ("P5X" and "P" as zero, "P5m"
+  // as zero), which this refuses.
+  static bool isStrictText(const std::string& text);
   static std::string toString(const SpanT& parts);
   std::string toString() const;
   // Index of the first digit of the run of digits that ends just before position: position

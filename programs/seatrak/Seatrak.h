@@ -56,7 +56,7 @@ class Seatrak {
     kServerName = 0,   // -s
     kSelectEntry = 1,  // -X <type key>|<entry name>
     kLicenseFile = 2,  // -L
-    kForceAbaqus = 3,  // -F Abaqus ... -F Altair: 3 to 25
+    kForceAbaqus = 3,  // -F Abaqus ... -F Altair: 3 to 25; -F Flex: kForceFlex
     kForceLum = 4,
     kForceLast = 25,
     kAgentName = 26,          // -a
@@ -78,6 +78,7 @@ class Seatrak {
     kDataLogVersion = 42,     // -v
     kTestPolls = 43,          // -#
     kTestInterval = 44,       // -?
+    kForceFlex = 45,          // -F Flex
   };
 
   // What the key reader hands the licence-type factory; lives only during start-up.
@@ -117,10 +118,17 @@ class Seatrak {
   const LicenseTypeList& getLicenseTypes() const { return licenseTypes_; }
   // The usage text, one line end after every line.
   static std::string getUsageText();
-  // The type name a -F identifier forces; null outside kForceAbaqus..kForceLast.
+  // The type name a -F identifier forces; null for an identifier of no forced type.
   static const char* forcedTypeName(int id);
-  // A duration of the command line: a text beginning with 'P', else a number of seconds
-  // (text that is no number gives 0). Throws TimeException for a bad 'P' text.
+  // The values -F takes: the type names of the factory's table that this build makes
+  // objects of, in the table's order.
+  static std::vector<std::string> forcedTypeNames();
+  // A duration of the command line: a time span in its strict form ("P5M", "P1H30M", see
+  // TimeSpan::isStrictText) or a whole number of seconds ("300"). False, span untouched, for
+  // any other text: "5m", "xyz", "P5X", "-300", "".
+  static bool readDuration(const std::string& text, TimeSpan& span);
+  // The same, for a value the command line accepted. Throws TimeException TM_INPUT for
+  // text that readDuration refuses.
   static TimeSpan toDuration(const std::string& text);
 
  protected:
@@ -130,6 +138,10 @@ class Seatrak {
   explicit Seatrak(Blank);
 
   // ---- Command line (SeatrakOptions.cpp)
+  // Fills the option store from the parsed command line, whose first pair is the program
+  // path. Each problem is a line of the error buffer: an unknown letter, a long option other
+  // than --help and a word that is no option's value end the parsing; a value its option
+  // cannot read (a duration, a number, a -F type name) and the -L/-F conflicts do not.
   void parseOptions(OptionList::List list);
   void addError(const std::string& line);
   // A line for takeNotes.

@@ -38,9 +38,11 @@ constexpr char kRegistryKeySuffix[] = ".registry";
 #endif
 constexpr std::int64_t kDefaultInterval = 300;
 
-// -F identifiers in the order in which a later one wins over an earlier one.
-constexpr int kForcePrecedence[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-                                    15, 16, 19, 20, 17, 18, 21, 22, 23, 24, 25};
+// -F identifiers in the order in which a later one wins over an earlier one: Flex (45), then
+// Abaqus (3) to Altair (25), with Vector and DSLS after GenericLicense.
+constexpr int kForcePrecedence[] = {45, 3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                                    14, 15, 16, 19, 20, 17, 18, 21, 22, 23, 24, 25};
+static_assert(kForcePrecedence[0] == Seatrak::kForceFlex);
 
 bool found(int result) { return result == ConfReader::kFound; }
 
@@ -64,6 +66,18 @@ std::string fileNamePart(const std::string& name) {
   return part;
 }
 
+// What the entries chosen on the command line would have to be, for a message: "named b and
+// of type RLM", "of a type whose key is Abaqus".
+std::string selectionText(const std::string& key, bool entrySelected, const std::string& entry) {
+  std::string text = entrySelected ? "named " + entry : "";
+  if (key.empty()) return text + (text.empty() ? "" : " and ") + "active";
+  if (!text.empty()) text += " and ";
+  for (const LicenseTypeClass& row : LicenseTypeRegistry::table()) {
+    if (key == row.key) return text + "of type " + row.name;
+  }
+  return text + "of a type whose key is " + key;
+}
+
 }  // namespace
 
 void Seatrak::qualifyStatusLogs(LicenseType& copy, const std::string& what) {
@@ -83,6 +97,8 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
   std::string forcedKey;
   std::string selectedEntry;
   bool entrySelected = false;
+  // The options that choose the entries, as given: "-X rlm|b", "-L", "-F RLM".
+  std::string selection;
   if (getOption(kSelectEntry, option)) {
     const std::size_t bar = option.find('|');
     forcedKey = option.substr(0, bar);
@@ -90,13 +106,20 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
       selectedEntry = option.substr(bar + 1);
       entrySelected = true;
     }
+    selection = "-X " + option;
   }
-  if (getOption(kLicenseFile, option) && !option.empty()) forcedKey = "flex";
+  if (getOption(kLicenseFile, option) && !option.empty()) {
+    forcedKey = "flex";
+    selection += std::string(selection.empty() ? "" : " ") + "-L";
+  }
+  std::string forcedBy;
   for (int id : kForcePrecedence) {
     if (getOption(id, option) && option == "1") {
       forcedKey = LicenseTypeRegistry::keyOf(forcedTypeName(id));
+      forcedBy = std::string("-F ") + forcedTypeName(id);
     }
   }
+  if (!forcedBy.empty()) selection += (selection.empty() ? "" : " ") + forcedBy;
   const bool forced = !forcedKey.empty();
   std::string licenseFileOption;
   const bool licenseFileGiven = getOption(kLicenseFile, licenseFileOption);
@@ -295,6 +318,12 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
 
   if (active == 0) {
     logger().fatal(kMsgNoActiveTypes);
+    // A choice of the command line that matches nothing must say so: the run would
+    // otherwise only tell that no licence type is defined.
+    if (!selection.empty()) {
+      addError("No entry of the configuration is selected by " + selection + ": none is " +
+               selectionText(forcedKey, entrySelected, selectedEntry) + ".");
+    }
     types.clear();
     return;
   }

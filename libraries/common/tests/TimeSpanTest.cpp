@@ -58,6 +58,25 @@ TEST(TimeSpanText, RejectsTextWithoutLeadingP) {
   }
 }
 
+// The strict form is what a mistyped span is told apart by: every text it takes reads as
+// written, and loose text that toTimeSpan would read as some other span is refused.
+TEST(TimeSpanText, StrictFormTakesWrittenTextsAndRefusesLooseOnes) {
+  for (const auto& c : kBothWays) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(std::string(c.text) != "P", TimeSpan::isStrictText(c.text));
+  }
+  for (const char* text : {"PT1H30M", "P2DT4H", "P3H2D", "P007S", "P0S", "P-2D3H"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(TimeSpan::isStrictText(text));
+  }
+  for (const char* text :
+       {"",      "P",       "P-",      "PT",    "P5X",  "P5m",  "P1Y",  "P1.5H", "PD",  "P5",
+        "P5M5M", "PT1HT5M", "P1H-30M", "P--5M", "P+5M", " P5M", "P5M ", "5M",    "p5M", "300"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(TimeSpan::isStrictText(text));
+  }
+}
+
 TEST(TimeSpanText, HugeNumbersDoNotOverflow) {
   const SpanT parts = TimeSpan::toTimeSpan("P99999999999999999999999D");
   EXPECT_GT(parts.days, 0);

@@ -1176,22 +1176,58 @@ TEST_F(ReferenceDocs, SettingsStoreKeysAndVariablesAreNamedByTheProgram) {
 // The command-line parser alone, without a start-up.
 class OptionParser : public Zorvat::Seatrak {
  public:
-  OptionParser() : Seatrak(Blank{}) {}
-  using Seatrak::parseOptions;
-};
-
-TEST_F(ReferenceDocs, DocumentedOptionsAreAccepted) {
-  for (const Row& row : configuration_.table("options")) {
-    const std::string option = code(row.at(0));
-    ASSERT_EQ(2u, option.size()) << option;
-    SeatrakTest::CommandLine line({option, "value"});
+  explicit OptionParser(const std::vector<std::string>& words) : Seatrak(Blank{}) {
+    SeatrakTest::CommandLine line(words);
     Zorvat::OptionList::List list;
     Zorvat::OptionList::parse(line.argc(), line.argv(), list);
-    OptionParser parser;
-    parser.parseOptions(list);
-    EXPECT_EQ(std::string::npos, parser.getStartupError().find("Invalid command line option"))
-        << "configuration.md lists the option " << option << ", which seatrak refuses";
+    parseOptions(list);
   }
+  // Whether the option was taken as one: a value it cannot read is another matter.
+  bool takesOption() const {
+    return getStartupError().find("Invalid command line option") == std::string::npos;
+  }
+};
+
+// The documented options, the options of the usage text and the options the program takes
+// are one and the same set: the usage text once offered -O, which the program refuses, and
+// hid -# and -?, which it takes.
+TEST_F(ReferenceDocs, DocumentedOptionsAreAccepted) {
+  std::set<std::string> accepted;
+  for (char letter = '!'; letter <= '~'; ++letter) {
+    // A hyphen makes a long option, and quotes enclose a value.
+    if (letter == '-' || letter == '"' || letter == '\'') continue;
+    const std::string option = std::string("-") + letter;
+    if (OptionParser({option, "1"}).takesOption()) accepted.insert(option);
+  }
+
+  std::set<std::string> documented;
+  for (const Row& row : configuration_.table("options")) {
+    const std::string option = code(row.at(0));
+    EXPECT_EQ(2u, option.size()) << option;
+    documented.insert(option);
+  }
+  EXPECT_EQ(accepted, documented) << "the options table of configuration.md";
+
+  std::set<std::string> inUsage;
+  static const std::regex optionLine(R"(^  (-\S)[ ,].*)");
+  for (const std::string& line : lines(Zorvat::Seatrak::getUsageText())) {
+    std::smatch match;
+    if (std::regex_match(line, match, optionLine)) inUsage.insert(match[1].str());
+  }
+  EXPECT_EQ(accepted, inUsage) << Zorvat::Seatrak::getUsageText();
+
+  // Of the long options, only --help is taken, and both name it.
+  const OptionParser help({"--help"});
+  EXPECT_TRUE(help.helpRequested() && help.getStartupError().empty());
+  EXPECT_FALSE(OptionParser({"--version"}).takesOption());
+  EXPECT_NE(std::string::npos, Zorvat::Seatrak::getUsageText().find("--help"));
+  bool helpDocumented = false;
+  for (const Row& row : configuration_.table("options")) {
+    const std::vector<std::string> names = codes(row.at(0));
+    helpDocumented =
+        helpDocumented || std::find(names.begin(), names.end(), "--help") != names.end();
+  }
+  EXPECT_TRUE(helpDocumented) << "the options table of configuration.md does not name --help";
 }
 
 TEST(ReferenceLogMessages, EveryCatalogueMessageIsDocumentedWithItsText) {

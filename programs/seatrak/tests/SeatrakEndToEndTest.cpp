@@ -185,7 +185,9 @@ TEST_F(SeatrakProgram, ConflictingOptionsAreReported) {
   const Case cases[] = {
       // -F Abaqus selects no entry of this configuration.
       {{"-F", "Abaqus", "-L", license},
-       "Cannot use both the -L option and the -A option.\nNo valid license types defined.\n\n"},
+       "Cannot use both the -L option and the -A option.\n"
+       "No entry of the configuration is selected by -F Abaqus: none is of type Abaqus.\n"
+       "No valid license types defined.\n\n"},
       {{"-L", license, "-F", "Abaqus"}, "Cannot use both the -L option and the -F option.\n\n"},
   };
   for (const Case& c : cases) {

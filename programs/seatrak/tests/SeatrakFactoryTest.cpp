@@ -136,7 +136,13 @@ TEST_F(SeatrakFactory, SelectsEntriesByActiveFlagForcedTypeAndEntryName) {
     }
     auto app = start(kMixedEntries, words);
     EXPECT_EQ(c.made, arguments(*app));
-    EXPECT_EQ(c.made.empty() ? "No valid license types defined.\n" : "", app->getStartupError());
+    // A choice that selects nothing is named in a line of its own before this one.
+    const std::string error = app->getStartupError();
+    if (c.made.empty()) {
+      EXPECT_TRUE(SeatrakTest::endsWith(error, "\nNo valid license types defined.\n")) << error;
+    } else {
+      EXPECT_EQ("", error);
+    }
   }
 }
 
