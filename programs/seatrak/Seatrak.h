@@ -122,6 +122,10 @@ class Seatrak {
   // A duration of the command line: a text beginning with 'P', else a number of seconds
   // (text that is no number gives 0). Throws TimeException for a bad 'P' text.
   static TimeSpan toDuration(const std::string& text);
+  // The time no licence type's first poll of a live run lies before: the boundary of the
+  // period nearest to now, the later one from half-way on, in local time. A period of an hour
+  // or more is taken as an hour, one below a second as none (now itself).
+  static DateTime firstPollStart(const DateTime& now, const TimeSpan& period);
 
  protected:
   // The members of step 1 of the construction and nothing else: subclasses use it to drive
