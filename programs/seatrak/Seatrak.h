@@ -130,6 +130,10 @@ class Seatrak {
   // The same, for a value the command line accepted. Throws TimeException TM_INPUT for
   // text that readDuration refuses.
   static TimeSpan toDuration(const std::string& text);
+  // The time no licence type's first poll of a live run lies before: the boundary of the
+  // period nearest to now, the later one from half-way on, in local time. A period of an hour
+  // or more is taken as an hour, one below a second as none (now itself).
+  static DateTime firstPollStart(const DateTime& now, const TimeSpan& period);
 
  protected:
   // The members of step 1 of the construction and nothing else: subclasses use it to drive

@@ -14,7 +14,6 @@ constexpr int kMsgOutputFailed = 34;
 constexpr int kMsgBuildRetry = 50;
 
 constexpr std::int64_t kHour = 3600;
-constexpr std::int64_t kHalfHour = 1800;
 // The loop ends at the latest this long after the last poll any type could still be due.
 constexpr std::int64_t kGraceAfterPeriod = 900;
 constexpr unsigned kWaitStepMs = 999;
@@ -44,12 +43,10 @@ class StopQueryScope {
 void Seatrak::run() {
   const StopQueryScope stopQuery(stopQuery_);
   logger().debug(1, "Building datastructures...");
-  DateTime startHour;
-  startHour += TimeSpan(kHalfHour);
-  startHour.alignLocal(TimeSpan(kHour));
+  const DateTime start = firstPollStart(DateTime(), period_);
   for (auto it = licenseTypes_.begin(); it != licenseTypes_.end();) {
     LicenseType& type = *it->get();
-    if (startHour > type.getNextPollTime()) type.setNextPollTime(startHour + type.getOffset());
+    if (start > type.getNextPollTime()) type.setNextPollTime(start + type.getOffset());
     type.openCompleteLog();
     type.clearStatusUnreadable();
     if (type.buildDataStructure()) {
@@ -183,6 +180,19 @@ void Seatrak::run() {
   noteEntriesWithoutReport();
   logger().debug(1, "Main loop exited.");
   for (SmartPointer<LicenseType>& type : licenseTypes_) type.setNull();
+}
+
+DateTime Seatrak::firstPollStart(const DateTime& now, const TimeSpan& period) {
+  // Runs are started at the boundaries of their period, one for each: a run of a shorter
+  // period that waited for the full hour would leave the time until then to no run at all.
+  // Longer periods keep the hour, so that a daily run started late in the day is not held
+  // back to the next midnight.
+  std::int64_t span = period.getSeconds();
+  if (span > kHour) span = kHour;
+  if (span < 0) span = 0;
+  DateTime start = now + TimeSpan(span / 2);
+  start.alignLocal(TimeSpan(span));
+  return start;
 }
 
 void Seatrak::testRun() {

@@ -51,7 +51,7 @@ std::string trimmed(const std::string& text) { return StringTools::getTrimmed(te
 void Flex::parseStatusOutput() {
   logger().debug(2, "Parsing %s status output...", LoggerUnit::params() << typeName_);
   Tokenizer& words = tokenizer_;
-  words.skipPast('\n');
+  skipToStatusLine();
   std::string collected;
   Token token;
   for (int count = 0; count < 4 && words.nextWord(token); ++count) collected += token.text;

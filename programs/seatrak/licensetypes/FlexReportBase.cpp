@@ -77,6 +77,15 @@ bool FlexReportBase::isStatusOutput(Tokenizer& tokenizer) {
   return false;
 }
 
+void FlexReportBase::skipToStatusLine() {
+  if (!isStatusOutput(tokenizer_)) {
+    tokenizer_.skipPast('\n');
+    return;
+  }
+  Token word;
+  while (tokenizer_.peekWord(word) && word.text == "\n") tokenizer_.skipWord();
+}
+
 void FlexReportBase::checkServerReached() const {
   // A server that is up, or the usage of a feature, shows that lmstat reached a server: a
   // line about another server of the triad that it could not reach is part of the report.

@@ -78,6 +78,10 @@ class FlexReportBase : public LicenseType {
   // The version text of an lmutil version run: "vX.Y build Z", "" when the text does not
   // start like lmutil's banner, "N/A" when it never names lmutil.
   void parseLmutilVersion(Tokenizer& tokenizer);
+  // Leaves the tokenizer at the line that must hold the status line: the report's first line
+  // that is not blank when that holds it (a wrapper's output, a capture without the tool's
+  // banner), else the line after the first.
+  void skipToStatusLine();
   // Throws SeatrakException ST_WRONG_LM unless the four collected words of the status line
   // are the lmstat marker.
   void verifyStatusMarker(const std::string& collected);

@@ -56,8 +56,7 @@ constexpr bool kNoContinuations = false;
 void SimpleFlex::parseStatusOutput() {
   logger().debug(2, "Parsing %s SimpleFlex status output...", LoggerUnit::params() << typeName_);
   Tokenizer& words = tokenizer_;
-  // The status line may open the report or follow the tool's banner line.
-  if (!isStatusOutput(words)) words.skipPast('\n');
+  skipToStatusLine();
   std::string collected;
   Token token;
   int count = 0;

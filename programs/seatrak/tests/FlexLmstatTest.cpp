@@ -54,8 +54,9 @@ TEST_F(FlexLmstatTest, AcceptsOnlyTextWithTheLmstatMarker) {
   const MarkerCase cases[] = {
       {"lmstat report", lmstatHeader() + kServerBlock, true},
       {"any first line", "banner\nFlexible License Manager status on Thu\n", true},
-      {"marker on the first line only", "Flexible License Manager status on Thu\nUsers of f: x\n",
-       false},
+      // A wrapper's output or a capture without the tool's banner line: once rejected.
+      {"status line first", "Flexible License Manager status on Thu\nUsers of f: x\n", true},
+      {"status line after empty lines", "\n \n  Flexible License Manager status on Thu\n", true},
       {"empty second line", "lmutil - Copyright\n\nFlexible License Manager status\n", false},
       {"empty output", "", false},
       {"tool error only", "lmutil - Copyright\nlmstat: Cannot connect to license server\n", false},

@@ -321,11 +321,12 @@ TEST_F(SeatrakProgram, TestRunWritesOneSignedDataLogPerLicenseType) {
 
 TEST_F(SeatrakProgram, TerminationSignalEndsALiveRunWithFinishedDataLogs) {
   configure({"main"});
-  // A zone in which it is a few minutes past the hour, so that the first poll is due now.
+  // A zone in which it is a minute past the hour, early in the ten-minute period, so that the
+  // first poll is due now.
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
-  const int minutes = (65 - utc.tm_min) % 60;
+  const int minutes = (61 - utc.tm_min) % 60;
   char zone[16];
   std::snprintf(zone, sizeof zone, "+00:%02d", minutes);
   SeatrakProcess run(install_, {"-p", "600", "-i", "1"}, {std::string("ZORVAT_TZ=") + zone});

@@ -236,6 +236,82 @@ TEST_F(SeatrakLoop, StatusOfTheBuildStandsForTheFirstPollOnlyWhenRecent) {
   EXPECT_GE(localTime(19, 0, 3), pollTimes()[1]);
 }
 
+struct StartCase {
+  const char* name;
+  const char* period;
+  std::int64_t now;
+  std::int64_t start;
+};
+
+// The first polls of a run fall on the boundary of its period nearest to the start, of the
+// hour for periods of an hour or more; a shorter period once waited for the full hour.
+TEST(FirstPollStart, IsTheNearestBoundaryOfThePeriodOrOfTheHour) {
+  const StartCase cases[] = {
+      {"hourly, early in the hour", "P1H", localTime(10, 20), localTime(10, 0)},
+      {"hourly, just before half past", "P1H", localTime(10, 29, 59), localTime(10, 0)},
+      {"hourly, half past", "P1H", localTime(10, 30), localTime(11, 0)},
+      {"hourly, late in the hour", "P1H", localTime(10, 40), localTime(11, 0)},
+      {"daily, as hourly", "P1D", localTime(10, 40), localTime(11, 0)},
+      {"daily, early in the hour", "P1D", localTime(10, 20), localTime(10, 0)},
+      {"half-hourly, on the boundary", "P30M", localTime(6, 30), localTime(6, 30)},
+      {"half-hourly, a minute before", "P30M", localTime(6, 29), localTime(6, 30)},
+      {"half-hourly, early in the period", "P30M", localTime(6, 44), localTime(6, 30)},
+      {"half-hourly, half-way", "P30M", localTime(6, 45), localTime(7, 0)},
+      {"half-hourly, late in the period", "P30M", localTime(6, 46), localTime(7, 0)},
+      {"quarter-hourly, late", "P15M", localTime(6, 53), localTime(7, 0)},
+      {"two minutes", "P2M", localTime(6, 32), localTime(6, 32)},
+      {"two minutes, late", "P2M", localTime(6, 33), localTime(6, 34)},
+      {"ten seconds", "P10S", localTime(6, 32, 4), localTime(6, 32)},
+      {"ten seconds, half-way", "P10S", localTime(6, 32, 5), localTime(6, 32, 10)},
+      {"no period", "P0S", localTime(6, 32, 7), localTime(6, 32, 7)},
+  };
+  for (const StartCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Zorvat::TimeSpan period(Zorvat::TimeSpan::toTimeSpan(c.period));
+    const Zorvat::DateTime start = Zorvat::Seatrak::firstPollStart(Zorvat::DateTime(c.now), period);
+    EXPECT_EQ(text(c.start), text(start.getInternalTime()));
+  }
+}
+
+// A half-hourly run started by cron at half past covers its own half hour: it once made its
+// first and only poll at the full hour, its period's end.
+TEST_F(SeatrakLoop, HalfHourlyRunStartedAtHalfPastPollsItsWholePeriod) {
+  start(localTime(6, 30), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P30M"});
+  app_->run();
+  EXPECT_EQ(localTime(6, 30), app_->periodStart_.getInternalTime());
+  EXPECT_EQ(localTime(7, 0), app_->periodEnd_.getInternalTime());
+  expectPollsAt(every(localTime(6, 30), 300, localTime(7, 0)));
+
+  // Started late in the hour but early in its period: polled from its start.
+  app_.reset();
+  ProbeRecord::reset();
+  start(localTime(6, 40), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P30M"});
+  app_->run();
+  expectPollsAt(every(localTime(6, 40), 300, localTime(7, 0)));
+}
+
+// A run of a period of minutes waited for the full hour, met its hard deadline first and
+// ended without a poll.
+TEST_F(SeatrakLoop, RunOfAFewMinutesPollsFromItsStart) {
+  start(localTime(6, 32), "      interval (TimeSpan) = \"P1M\" { }\n", {"-p", "P2M"});
+  app_->run();
+  EXPECT_EQ(localTime(6, 32), app_->periodStart_.getInternalTime());
+  EXPECT_EQ(localTime(6, 34), app_->periodEnd_.getInternalTime());
+  expectPollsAt(every(localTime(6, 32), 60, localTime(6, 34)));
+}
+
+// With an interval longer than the period, less than an interval is always left: the run
+// takes the next period, as an hourly run started a minute before the hour does, and polls
+// once, at its type's first poll time in it.
+TEST_F(SeatrakLoop, PeriodShorterThanTheIntervalStillPollsOnce) {
+  start(localTime(6, 32), "      interval (TimeSpan) = \"P5M\" { }\n", {"-p", "P2M"});
+  app_->run();
+  EXPECT_EQ(localTime(6, 34), app_->periodStart_.getInternalTime());
+  EXPECT_EQ(localTime(6, 36), app_->periodEnd_.getInternalTime());
+  expectPollsAt({localTime(6, 37)});
+  EXPECT_EQ(1u, install_.files("Data", ".data").size());
+}
+
 TEST_F(SeatrakLoop, TestRunPollsAtTheTestIntervalWithoutAPeriod) {
   start(localTime(10, 20, 7), "      interval (TimeSpan) = \"P5M\" { }\n", {"-#", "3", "-?", "2"});
   app_->run();
