@@ -18,17 +18,10 @@
 
 namespace {
 
+using SeatrakTest::kRunNotStarted;
 using SeatrakTest::reportPath;
 using SeatrakTest::SeatrakRun;
 using SeatrakTest::startsWith;
-
-// The exit status of a run that did not start: main returns -1, which a POSIX shell sees as
-// 255 and Windows passes on whole.
-#ifdef _WIN32
-constexpr int kNotStarted = -1;
-#else
-constexpr int kNotStarted = 255;
-#endif
 
 // What the run printed, with the line ends of the Windows console streams made plain.
 std::string plain(std::string text) {
@@ -108,7 +101,7 @@ TEST_F(CommandLineRun, RefusesWhatItCannotReadWithOneLineAndPollsNothing) {
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     SeatrakRun run(install_, arguments);
     ASSERT_TRUE(run.started());
-    EXPECT_EQ(kNotStarted, run.wait(30));
+    EXPECT_EQ(kRunNotStarted, run.wait(30));
     const std::string err = plain(run.err());
     const std::string line = c.line;
     if (line.back() == '\n') {

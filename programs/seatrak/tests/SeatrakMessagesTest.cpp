@@ -16,17 +16,11 @@ namespace {
 
 using SeatrakTest::entry;
 using SeatrakTest::kRlmDown;
+using SeatrakTest::kRunNotStarted;
 using SeatrakTest::lines;
 using SeatrakTest::reportPath;
 using SeatrakTest::SeatrakRun;
 using SeatrakTest::startsWith;
-
-// The exit code of a run that did not start: main's -1, which a POSIX shell sees as 255.
-#ifdef _WIN32
-constexpr int kDidNotStart = -1;
-#else
-constexpr int kDidNotStart = 255;
-#endif
 
 class SeatrakMessages : public SeatrakTest::RunOutcome {
  protected:
@@ -72,7 +66,7 @@ TEST_F(SeatrakMessages, EveryEntrySkippedIsNamedBeforeTheFailedStart) {
                   "      active (Bool) = \"true\" { }\n"
                   "      status-command (FileName) = \"@ROOT@bin/missing\" { }\n"));
   SeatrakRun run(install_, {"-#", "1", "-?", "0"});
-  EXPECT_EQ(kDidNotStart, run.wait(60));
+  EXPECT_EQ(kRunNotStarted, run.wait(60));
   const std::vector<std::string> expected = {
       "Entry typo is skipped: unknown licence type \"Rlm\".",
       "Entry notool is skipped: its status command \"" + install_.path("bin/missing") +
@@ -122,7 +116,7 @@ TEST_F(SeatrakMessages, StartThatFailsBeforeTheEntriesNamesOnlyItsReason) {
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.end(), {"-#", "1", "-?", "0"});
     SeatrakRun run(install_, arguments);
-    EXPECT_EQ(kDidNotStart, run.wait(60));
+    EXPECT_EQ(kRunNotStarted, run.wait(60));
     const std::string err = run.err();
     EXPECT_TRUE(startsWith(err, c.reason)) << err;
     EXPECT_EQ(std::string::npos, err.find("No valid license types defined.")) << err;
@@ -172,7 +166,7 @@ TEST_F(SeatrakMessages, BlockLeftOpenInsideAnEntryIsReportedAtItsLine) {
   configure(sequenceEntry("first", "RLM", {pools}) + second +
             sequenceEntry("third", "RLM", {pools}));
   SeatrakRun run(install_, {"-#", "1", "-?", "0"});
-  EXPECT_EQ(kDidNotStart, run.wait(60));
+  EXPECT_EQ(kRunNotStarted, run.wait(60));
   const int line = lineOf("second () = \"\" {", "status-command (FileName)");
   EXPECT_EQ(install_.path("Configuration/seatrak.conf") + ":" + std::to_string(line) +
                 ": Missing '}': the '{' on this line is never closed.",

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "seatrak/tests/SeatrakTestSupport.h"
@@ -112,5 +114,15 @@ class SeatrakRun {
   bool started_ = false;
   int code_ = -1;
 };
+
+// Waits up to the seconds for condition; false when it did not come true.
+inline bool waitFor(int seconds, const std::function<bool()>& condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
 
 }  // namespace SeatrakTest

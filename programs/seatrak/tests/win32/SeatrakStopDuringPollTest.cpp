@@ -19,16 +19,7 @@ namespace {
 
 using SeatrakTest::Installation;
 using SeatrakTest::SeatrakRun;
-
-// Waits up to the seconds for condition; false when it did not come true.
-bool waitFor(int seconds, const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
+using SeatrakTest::waitFor;
 
 // How many times the tool of the counter file has started.
 int runsOf(const std::string& counter) { return std::atoi(ZorvatTest::readFile(counter).c_str()); }

@@ -29,6 +29,7 @@
 namespace {
 
 using SeatrakTest::Installation;
+using SeatrakTest::waitFor;
 
 int countOf(const std::string& text, const std::string& part) {
   int count = 0;
@@ -75,16 +76,6 @@ std::string withCatalogueIn(const std::string& conf, std::string text) {
   const std::string usual = "\"@ROOT@Configuration\"";
   text.replace(text.find(usual), usual.size(), "\"" + conf + "\"");
   return text;
-}
-
-// Waits up to the seconds for condition; false when it did not come true.
-bool waitFor(int seconds, const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 // A closed data log: ends in a line feed, no carriage return anywhere, and its check line is
