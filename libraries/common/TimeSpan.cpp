@@ -163,6 +163,12 @@ std::string TimeSpan::toString(const SpanT& parts) {
 
 std::string TimeSpan::toString() const { return toString(getTime()); }
 
+int64_t TimeSpan::exactSeconds(const SpanT& parts) {
+  const int64_t sum = int64_t{parts.days} * kDay + int64_t{parts.hours} * 3600 +
+                      int64_t{parts.minutes} * 60 + int64_t{parts.seconds};
+  return parts.negative ? -sum : sum;
+}
+
 TimeSpan operator+(const TimeSpan& a, const TimeSpan& b) {
   return TimeSpan(wrapAdd(a.getSeconds(), b.getSeconds()));
 }

@@ -67,6 +67,11 @@ class TimeSpan : public TimeBase {
   static bool isStrictText(const std::string& text);
   static std::string toString(const SpanT& parts);
   std::string toString() const;
+  // The seconds the parts stand for, summed in 64 bits: unlike the span made of them, which
+  // wraps within the 32-bit range, this tells a text such as "P24856D" from a short one.
+  static int64_t exactSeconds(const SpanT& parts);
+  // The largest span the field and text forms hold, 2,147,483,647 seconds.
+  static constexpr int64_t kLargestSeconds = 2147483647;
   // Index of the first digit of the run of digits that ends just before position: position
   // itself when no digit stands before it, 0 when the run reaches the start.
   static std::size_t getFirstNum(const std::string& text, std::size_t position);

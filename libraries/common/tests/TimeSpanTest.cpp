@@ -82,6 +82,27 @@ TEST(TimeSpanText, HugeNumbersDoNotOverflow) {
   EXPECT_GT(parts.days, 0);
 }
 
+// The span of a text wraps within 32 bits, so a check of its range must look at the parts.
+TEST(TimeSpanText, ExactSecondsTellALongTextFromTheSpanItWrapsTo) {
+  struct Case {
+    const char* text;
+    int64_t exact;
+  };
+  const Case cases[] = {
+      {"P24855DT3H14M7S", 2147483647},
+      {"P24856D", 2147558400},
+      {"P-1H", -3600},
+      {"P-24856D", -2147558400},
+      {"P99999999999D", 2147483647LL * 86400},
+      {"P0S", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.exact, TimeSpan::exactSeconds(TimeSpan::toTimeSpan(c.text)));
+  }
+  EXPECT_LT(TimeSpan(TimeSpan::toTimeSpan("P24856D")).getSeconds(), 0);
+}
+
 struct SetCase {
   int days, hours, minutes, seconds;
   int code;  // 0: accepted
