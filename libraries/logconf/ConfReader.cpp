@@ -146,6 +146,9 @@ bool isWholeNumber(std::string text) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// What a time span's text should look like, for the warning about one that does not.
+constexpr char kTimeSpanForm[] = "a time span such as \"P5M\" (5 minutes) or \"P1H30M\"";
+
 }  // namespace
 
 std::string ConfReader::BuildError::toString() const {
@@ -292,26 +295,47 @@ bool ConfReader::parseText(const std::string& file, const std::string& text, DOM
 //
 // Which '{' lacks its '}' the braces alone cannot tell: a block left open inside the second
 // of three entries is closed by the second entry's '}', takes the third entry in, and so on
-// outwards, until only the outermost block is left open. The indentation tells: the first
-// block closed by a '}' on a later line indented less than the line of its '{' is the one
-// whose own '}' is missing. In a text without such a '}' (no indentation, or the outermost
-// block's '}' is the one missing) the outermost block left open is reported.
+// outwards, until only the outermost block is left open. The indentation tells. A '}' stands
+// in line with a '{' when it is on the same line, or on a line indented as far as the line of
+// the '{'. Each '{' of the outermost block still open, from its own '{' on, is taken in turn
+// for the one whose '}' is missing, the other braces pairing as usual; the reading in which
+// the most '}' stand in line names the block, the first '{' in the text among equals. A
+// block that a '}' closes as read is named only when its reading puts more '}' in line than
+// the braces as read; otherwise (no indentation, or the outermost block's own '}' is the one
+// missing) the outermost block left open is reported.
+//
+// Taking away the '{' of a block closed as read moves only the '}'s of its closed ancestors:
+// its '}' then closes its parent, the parent's '}' the grandparent, and so on up to the first
+// block left open. So each reading differs from the braces as read by a sum along that chain,
+// and one pass over the blocks at the end finds the best.
 bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
+  constexpr std::size_t kNone = std::string::npos;
   struct Frame {
     DOMNode* parent;
     std::unique_ptr<DOMNode> current;
     int state;
-    // Just behind the '{' that opened this frame's list; its line and that line's indentation.
-    std::size_t opened;
+    // The block of the '{' that opened this frame's list (kNone for the outermost frame); the
+    // line of that '{' and the line's indentation.
+    std::size_t block;
     std::size_t line;
     int indent;
   };
+  // A '{' of the top-level object being read, in text order.
+  struct Block {
+    std::size_t opened;  // just behind the '{'
+    std::size_t parent;  // the enclosing block; kNone for the top-level object's own
+    bool closed;
+    // Once closed: how many more '}' stand in line when its '}' closes the parent instead
+    // (-1, 0 or 1). At the end: that summed along the chain of closed blocks its '}' moves.
+    int gain;
+  };
   std::vector<Frame> frames;
-  frames.push_back(Frame{parent, nullptr, 0, 0, 0, 0});
+  frames.push_back(Frame{parent, nullptr, 0, kNone, 0, 0});
+  std::vector<Block> blocks;
   LineIndents lines(tokens.getText());
-  // Just behind the '{' of the first block closed out of line inside the outermost block
-  // still open; npos when there is none.
-  std::size_t closedOutOfLine = std::string::npos;
+  const auto inLine = [&lines](std::size_t at, const Frame& opener) {
+    return lines.lineOf(at) == opener.line || lines.indentOf(at) == opener.indent ? 1 : 0;
+  };
 
   auto syntaxError = [this](const char* missing) {
     debug(1, std::string("ConfReader: ") + missing);
@@ -328,17 +352,18 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
         if (t.text == "}") {
           if (frames.size() == 1) syntaxError("Unexpected '}': no block is open.");
           const std::size_t at = tokens.getPosition() - 1;
-          const Frame& closed = frames.back();
-          if (closedOutOfLine == std::string::npos && lines.lineOf(at) != closed.line &&
-              lines.indentOf(at) < closed.indent) {
-            closedOutOfLine = closed.opened;
+          if (frames.size() > 2) {
+            const Frame& closed = frames.back();
+            Block& block = blocks[closed.block];
+            block.closed = true;
+            block.gain = inLine(at, frames[frames.size() - 2]) - inLine(at, closed);
           }
           frames.pop_back();
           Frame& outer = frames.back();
           outer.parent->addChild(outer.current.release());
           outer.state = 0;
           // A top-level object closed: what its '}'s looked like says nothing of later ones.
-          if (frames.size() == 1) closedOutOfLine = std::string::npos;
+          if (frames.size() == 1) blocks.clear();
           break;
         }
         try {
@@ -377,9 +402,10 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
       default: {
         if (t.text != "{") syntaxError("Missing '{'.");
         DOMNode* children = f.current.get();
+        blocks.push_back(Block{tokens.getPosition(), f.block, false, 0});
         const std::size_t at = tokens.getPosition() - 1;
-        frames.push_back(Frame{children, nullptr, 0, tokens.getPosition(), lines.lineOf(at),
-                               lines.indentOf(at)});
+        frames.push_back(
+            Frame{children, nullptr, 0, blocks.size() - 1, lines.lineOf(at), lines.indentOf(at)});
         break;
       }
     }
@@ -394,9 +420,22 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
   const int state = frames.back().state;
   if (state != 0) syntaxError(kMissingAtEnd[state]);
   if (frames.size() > 1) {
-    // Every '}' read closed a block opened after the outermost one still open; the
-    // indentation names the block that took the '}' meant for another (see above).
-    syntaxPosition_ = closedOutOfLine != std::string::npos ? closedOutOfLine : frames[1].opened;
+    // Every '}' read closed a block of the outermost one still open; the indentation names
+    // the block that took the '}' meant for another (see above). Parents come before their
+    // children, so a parent's gain is already summed when its child adds it.
+    std::size_t named = blocks[frames[1].block].opened;
+    int best = 0;
+    for (Block& block : blocks) {
+      if (!block.closed) continue;
+      if (block.parent != kNone && blocks[block.parent].closed) {
+        block.gain += blocks[block.parent].gain;
+      }
+      if (block.gain > best) {
+        best = block.gain;
+        named = block.opened;
+      }
+    }
+    syntaxPosition_ = named;
     syntaxError("Missing '}': the '{' on this line is never closed.");
   }
   return true;
@@ -688,9 +727,34 @@ int ConfReader::getTime(const std::string& path, TimeT& value) {
 
 int ConfReader::getTimeSpan(const std::string& path, SpanT& value) {
   return getTimeValue(
-      path, "TimeSpan", "a time span such as \"P5M\" (5 minutes) or \"P1H30M\"",
+      path, "TimeSpan", kTimeSpanForm,
       [&value](const std::string& text) { value = TimeSpan::toTimeSpan(text); },
       [&value] { return TimeSpan::toString(value); });
+}
+
+int ConfReader::getTimeSpanWithin(const std::string& path, SpanT& value, std::int64_t lowest,
+                                  std::int64_t highest) {
+  SpanT span;
+  std::string written;
+  const int result = getTimeValue(
+      path, "TimeSpan", kTimeSpanForm,
+      [&span, &written](const std::string& text) {
+        span = TimeSpan::toTimeSpan(text);
+        written = text;
+      },
+      [&value] { return TimeSpan::toString(value); });
+  if (result != kFound) return result;
+  // The span itself wraps within 32 bits: "P24856D" would pass for a negative one.
+  const std::int64_t seconds = TimeSpan::exactSeconds(span);
+  if (seconds < lowest || seconds > highest) {
+    warnValue(path, written,
+              "a time span from " + std::to_string(lowest) + " to " + std::to_string(highest) +
+                  " seconds, such as \"P5M\"",
+              TimeSpan::toString(value));
+    return kIllegal;
+  }
+  value = span;
+  return kFound;
 }
 
 // ---- Values of the wrong form

@@ -123,6 +123,12 @@ class ConfReader {
   int getDate(const std::string& path, DateT& value);
   int getTime(const std::string& path, TimeT& value);
   int getTimeSpan(const std::string& path, SpanT& value);
+  // getTimeSpan for a span that must lie within lowest..highest seconds, compared by the
+  // seconds its parts stand for (TimeSpan::exactSeconds: the span itself wraps within 32 bits).
+  // A span outside is a value of the wrong form: warned about as one, value untouched,
+  // kIllegal.
+  int getTimeSpanWithin(const std::string& path, SpanT& value, std::int64_t lowest,
+                        std::int64_t highest);
 
   // A value of the wrong form (a Bool that is neither "true" nor "false", a number with
   // text behind it, a time span that is none, an illegal file name, an object of another

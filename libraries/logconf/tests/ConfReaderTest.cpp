@@ -308,6 +308,37 @@ TEST_F(ConfReaderTest, SyntaxErrorNamesTheMissingTokenAndItsLine) {
        "Missing '}': the '{' on this line is never closed.", 5, "ok()={a()={}}"},
       {"nested blocks never closed", "a () = \"\" {\n b () = \"\" {\n c (Integer) = 1 { }\n",
        "Missing '}': the '{' on this line is never closed.", 1, ""},
+      // A '}' at the margin closes the block it follows, though it was not meant for it; the
+      // block it was meant for shows in the '}'s that then stand in line.
+      {"block closed at the margin, the next entry's '}' missing",
+       "seatrak () = \"\" {\n"
+       "  license-types () = \"\" {\n"
+       "    a () = \"\" {\n"
+       "      type (String) = \"RLM\" { }\n"
+       "      status-command (FileName) = \"/x\" {\n"
+       "        arguments (String) = \"y\" { }\n"
+       "}\n"
+       "    }\n"
+       "    b () = \"\" {\n"
+       "      type (String) = \"RLM\" { }\n"
+       "  }\n"
+       "}\n",
+       "Missing '}': the '{' on this line is never closed.", 9, ""},
+      {"block closed at the margin, the outermost '}' missing",
+       "list () = \"\" {\n"
+       "  a () = \"\" {\n"
+       "    t (String) = x {\n"
+       "}\n"
+       "  }\n",
+       "Missing '}': the '{' on this line is never closed.", 1, ""},
+      // Either block may lack its '}': the first is named.
+      {"two blocks equally likely never closed",
+       "list () = \"\" {\n"
+       "  a () = \"\" {\n"
+       "  b () = \"\" {\n"
+       "  }\n"
+       "}\n",
+       "Missing '}': the '{' on this line is never closed.", 2, ""},
       {"file ends inside a header", "a () = \"\" { }\nb (String) =", "Missing value.", 2, "a()={}"},
       {"file ends before the braces", "a (String) = x", "Missing '{'.", 1, ""},
       // Behind a '}' that closes nothing, the rest of the file would be lost.
@@ -565,6 +596,59 @@ TEST_F(ConfValuesTest, TimesConvertOrGiveIllegal) {
   EXPECT_EQ(1, span.days);
   EXPECT_EQ(2, span.hours);
   EXPECT_EQ(ConfReader::kIllegal, reader().getTimeSpan("top.badspan", span));
+}
+
+// "P24856D" wraps to a negative span within 32 bits; the range is held against the seconds
+// the text stands for, and a span outside it leaves the caller's default.
+TEST_F(ConfReaderTest, TimeSpanOutsideItsRangeIsWarnedAndLeavesTheDefault) {
+  ASSERT_TRUE(
+      build("seatrak () = \"\" {\n"
+            "  negative (TimeSpan) = \"P-1H\" { }\n"
+            "  wrapping (TimeSpan) = \"P24856D\" { }\n"
+            "  largest (TimeSpan) = \"P24855DT3H14M7S\" { }\n"
+            "  zero (TimeSpan) = \"PT0S\" { }\n"
+            "  short (TimeSpan) = \"P59S\" { }\n"
+            "  unmarked (TimeSpan) = \"1H\" { }\n"
+            "}\n"));
+  constexpr std::int64_t kLargest = Zorvat::TimeSpan::kLargestSeconds;
+  struct Case {
+    const char* key;
+    std::int64_t lowest;
+    std::int64_t highest;
+    int code;
+    std::int64_t seconds;  // of the value afterwards; the default is an hour
+    const char* warning;   // the value and the form it is not, or none
+  };
+  const Case cases[] = {
+      {"negative", 0, kLargest, ConfReader::kIllegal, 3600,
+       "\"P-1H\", which is not a time span from 0 to 2147483647 seconds, such as \"P5M\""},
+      {"wrapping", 0, kLargest, ConfReader::kIllegal, 3600,
+       "\"P24856D\", which is not a time span from 0 to 2147483647 seconds, such as \"P5M\""},
+      {"largest", 0, kLargest, ConfReader::kFound, kLargest, nullptr},
+      {"zero", 0, kLargest, ConfReader::kFound, 0, nullptr},
+      {"short", 60, 86400, ConfReader::kIllegal, 3600,
+       "\"P59S\", which is not a time span from 60 to 86400 seconds, such as \"P5M\""},
+      {"unmarked", 0, kLargest, ConfReader::kIllegal, 3600,
+       "\"1H\", which is not a time span such as \"P5M\" (5 minutes) or \"P1H30M\""},
+      {"missing", 0, kLargest, ConfReader::kNotFound, 3600, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    log().records.clear();
+    const std::string path = std::string("seatrak.") + c.key;
+    Zorvat::SpanT value = Zorvat::TimeSpan(std::int64_t{3600}).getTime();
+    EXPECT_EQ(c.code, reader().getTimeSpanWithin(path, value, c.lowest, c.highest));
+    EXPECT_EQ(c.seconds, Zorvat::TimeSpan::exactSeconds(value));
+    // A key read twice is warned about once.
+    reader().getTimeSpanWithin(path, value, c.lowest, c.highest);
+    std::vector<std::string> expected;
+    if (c.warning != nullptr) {
+      expected.push_back("Configuration key \"" + path + "\" has the value " + c.warning +
+                         "; P1H is used instead.");
+    }
+    EXPECT_EQ(expected, reader().takeValueWarnings());
+    EXPECT_EQ(expected.size(), log().messages().size());
+  }
 }
 
 // A value of the wrong form used to give the caller's default in silence (at most a debug
