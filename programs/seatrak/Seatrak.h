@@ -98,7 +98,8 @@ class Seatrak {
   // REQUIRES: query may be called from the main loop at any time until run() returns.
   void setStopQuery(StopQuery query) { stopQuery_ = query; }
   // "" after a good start-up; otherwise the collected error lines, or the usage text when
-  // none were collected.
+  // none were collected. After run(), the error of a run left with nothing to poll once
+  // every licence type was built or dropped.
   std::string getStartupError() const;
   // Whether -h or --help was given: the usage text is then the whole answer, and the
   // constructor did nothing after reading the options.
@@ -107,7 +108,8 @@ class Seatrak {
   // without: entries skipped, licence types rejected, configuration values of the wrong
   // form. Each line is given once: the call empties the list.
   std::vector<std::string> takeNotes();
-  // The polling run. REQUIRES: getStartupError() is "".
+  // The polling run. REQUIRES: getStartupError() is "". When no licence type is left to poll
+  // after the builds, it returns at once with getStartupError() set.
   void run();
 
   // The value of an option given on the command line; false (value untouched) when absent.
@@ -124,8 +126,9 @@ class Seatrak {
   // objects of, in the table's order.
   static std::vector<std::string> forcedTypeNames();
   // A duration of the command line: a time span in its strict form ("P5M", "P1H30M", see
-  // TimeSpan::isStrictText) or a whole number of seconds ("300"). False, span untouched, for
-  // any other text: "5m", "xyz", "P5X", "-300", "".
+  // TimeSpan::isStrictText) or a whole number of seconds ("300"), of at most 2,147,483,647
+  // seconds either way. False, span untouched, for any other text: "5m", "xyz", "P5X", "-300",
+  // "", "P24856D".
   static bool readDuration(const std::string& text, TimeSpan& span);
   // The same, for a value the command line accepted. Throws TimeException TM_INPUT for
   // text that readDuration refuses.
@@ -209,12 +212,19 @@ class Seatrak {
                            const std::string& fileBase, const std::string& entryKey);
 #endif
 
+  // The start-up error of a run left with no licence type to poll: the configuration named
+  // none that could be made, or every one made was dropped when its data structure was built.
+  static constexpr char kNoLicenseTypes[] = "No valid license types defined.";
+
   // ---- Logs of earlier runs (SeatrakRecovery.cpp)
   // Gives each data log that an earlier run abandoned in the data folder its ".data" name when
-  // its check line verifies, and names every other one in an error. Abandoned: see
-  // AbandonedLogs; the quiet time is twice the longest interval of the types, and ten minutes
-  // at least.
+  // its check line verifies, and names every other one in an error, and keeps it for
+  // noteUnfinishedLogs. Abandoned: see AbandonedLogs; the quiet time is twice the longest
+  // interval of the types, and ten minutes at least.
   void finishAbandonedLogs(const LicenseTypeList& types);
+  // At the end of the run, a note for each abandoned data log that could not be finished: no
+  // collector takes such a log, so its period is lost unless someone sees to it.
+  void noteUnfinishedLogs();
 
   // ---- Polling period and main loop (SeatrakLoop.cpp)
   void testRun();
@@ -249,6 +259,8 @@ class Seatrak {
   LicenseTypeList licenseTypes_;
   // The licence types whose build is still to succeed; each is one of licenseTypes_.
   std::set<const LicenseType*> unbuilt_;
+  // What the notes of noteUnfinishedLogs say, one line per abandoned data log left as it is.
+  std::vector<std::string> unfinishedLogs_;
   // The licence types with a poll of the run that read a report, and those with one that
   // failed.
   std::set<const LicenseType*> reported_;

@@ -53,6 +53,12 @@ int runSeatrak(int argc, char** argv, Seatrak::StopQuery stopQuery, std::ostream
       printNotes(application, errors);
       application.run();
       printNotes(application, errors);
+      // A run whose every licence type was dropped when it was built has polled nothing.
+      const std::string late = application.getStartupError();
+      if (!late.empty()) {
+        errors << late << std::endl;
+        code = -1;
+      }
     }
     // The application is gone: every data log is closed, or known to be lost.
   } catch (Exception& caught) {

@@ -149,7 +149,9 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
       conf.getBool(key + ".active", isActive);
       if (!isActive) continue;
     }
-    ++active;
+    // An entry of an unknown type is named below, but a choice of the command line does not
+    // select it: its type is not the one chosen.
+    if (kind != nullptr || !forced) ++active;
 
     if (kind == nullptr || kind->create == nullptr) {
       logger().error(kMsgUnknownType, LoggerUnit::params() << typeName << key + ".type");
@@ -209,7 +211,8 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
                                                 << option << caught.getDetailedCode());
           logger().debug(1, caught.getDetailedMessage());
         }
-      } else if (found(conf.getTimeSpan(key + ".interval", span))) {
+      } else if (found(conf.getTimeSpanWithin(key + ".interval", span, 0,
+                                              TimeSpan::kLargestSeconds))) {
         interval = TimeSpan(span);
       }
       if (interval.getSeconds() == 0) interval = TimeSpan(kDefaultInterval);
@@ -271,7 +274,11 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
     }
 #endif
     if (licenseFileGiven && !registryOption) {
-      type.setLicenseFiles(licenseFileOption);
+      if (!type.setLicenseFiles(licenseFileOption)) {
+        noteSkippedEntry(entryName,
+                         "none of the licence files \"" + licenseFileOption + "\" of -L exists.");
+        continue;
+      }
     } else {
       std::string directory;
       if (found(conf.getDirName(key + ".license-dir", directory)) && !directory.empty()) {

@@ -163,12 +163,14 @@ void Seatrak::readKeys(const std::string& installDir, const std::string& configu
   }
 
   // Each time span is read into its default: a value of the wrong form is reported with the
-  // value that is used instead.
+  // value that is used instead. A negative period, interval or time-out, or one that does
+  // not fit the 32-bit spans, counts as one of the wrong form: the run would poll nothing, or
+  // fail every poll.
   period_ = TimeSpan(kHour);
   SpanT span = period_.getTime();
   if (getOption(kPeriod, option)) {
     period_ = toDuration(option);
-  } else if (found(conf.getTimeSpan(kPeriodKey, span))) {
+  } else if (found(conf.getTimeSpanWithin(kPeriodKey, span, 0, TimeSpan::kLargestSeconds))) {
     period_ = TimeSpan(span);
   }
   offset_ = TimeSpan();
@@ -226,7 +228,7 @@ void Seatrak::readKeys(const std::string& installDir, const std::string& configu
   span = settings.timeout.getTime();
   if (getOption(kTimeout, option)) {
     settings.timeout = toDuration(option);
-  } else if (found(conf.getTimeSpan(kTimeoutKey, span))) {
+  } else if (found(conf.getTimeSpanWithin(kTimeoutKey, span, 0, TimeSpan::kLargestSeconds))) {
     settings.timeout = TimeSpan(span);
   }
   settings.statusLogging = false;

@@ -12,6 +12,7 @@ namespace {
 constexpr int kMsgPollFailed = 11;
 constexpr int kMsgOutputFailed = 34;
 constexpr int kMsgBuildRetry = 50;
+constexpr int kMsgStartFailed = 22;
 
 constexpr std::int64_t kHour = 3600;
 // The loop ends at the latest this long after the last poll any type could still be due.
@@ -73,6 +74,15 @@ void Seatrak::run() {
   }
   for (SmartPointer<LicenseType>& type : licenseTypes_) {
     if (unbuilt_.count(type.get()) == 0) type.get()->markExcluded();
+  }
+  // A run left with nothing to poll would end as if it had done its work: it fails like a
+  // start that found no licence type, after the reason each was dropped for. An entry kept
+  // for another build at its poll times is still there.
+  if (licenseTypes_.empty()) {
+    addError(kNoLicenseTypes);
+    logger().fatal(kMsgStartFailed, LoggerUnit::params() << kNoLicenseTypes);
+    noteUnfinishedLogs();
+    return;
   }
 
   if (testPolls_ != 0) {
@@ -178,6 +188,7 @@ void Seatrak::run() {
   }
 
   noteEntriesWithoutReport();
+  noteUnfinishedLogs();
   logger().debug(1, "Main loop exited.");
   for (SmartPointer<LicenseType>& type : licenseTypes_) type.setNull();
 }
@@ -224,6 +235,7 @@ void Seatrak::testRun() {
     nextTest += testInterval_;
   }
   noteEntriesWithoutReport();
+  noteUnfinishedLogs();
   logger().debug(1, "Main loop exited.");
   for (SmartPointer<LicenseType>& type : licenseTypes_) type.setNull();
 }

@@ -13,8 +13,9 @@ namespace {
 
 // What an option's value must be; the run refuses a value it cannot read rather than guess.
 enum class ValueForm {
-  kText,            // anything, also nothing
-  kDuration,        // a time span in its strict form, or a whole number of seconds
+  kText,            // any text but none
+  kDuration,        // a time span in its strict form, or a whole number of seconds; not negative
+  kSignedDuration,  // the same, also negative
   kNumber,          // a whole number
   kSeconds,         // a whole number of seconds
   kDataLogVersion,  // a data-log version this build writes
@@ -24,32 +25,38 @@ struct LetterRow {
   char letter;
   int id;
   ValueForm form;
+  // What a text value is, for the line that asks for one: "Option -s needs a value: <this>."
+  const char* text;
 };
 
 // Every option letter but F and L, which have rules of their own, and h, which asks for help.
 constexpr LetterRow kLetters[] = {
-    {'s', Seatrak::kServerName, ValueForm::kText},
-    {'X', Seatrak::kSelectEntry, ValueForm::kText},
-    {'a', Seatrak::kAgentName, ValueForm::kText},
-    {'d', Seatrak::kDebugLevel, ValueForm::kNumber},
-    {'l', Seatrak::kLogSeverity, ValueForm::kText},
-    {'D', Seatrak::kDataDir, ValueForm::kText},
-    {'P', Seatrak::kPrimeTimeFile, ValueForm::kText},
-    {'i', Seatrak::kInterval, ValueForm::kDuration},
-    {'I', Seatrak::kServerIp, ValueForm::kText},
-    {'M', Seatrak::kServerMac, ValueForm::kText},
-    {'T', Seatrak::kTempFile, ValueForm::kText},
-    {'t', Seatrak::kTimeout, ValueForm::kDuration},
-    {'f', Seatrak::kFileBaseName, ValueForm::kText},
-    {'p', Seatrak::kPeriod, ValueForm::kDuration},
-    {'o', Seatrak::kOffset, ValueForm::kDuration},
-    {'x', Seatrak::kIncludeExclude, ValueForm::kText},
-    {'m', Seatrak::kAbaqusMapFile, ValueForm::kText},
-    {'c', Seatrak::kConfigurationFile, ValueForm::kText},
-    {'v', Seatrak::kDataLogVersion, ValueForm::kDataLogVersion},
-    {'#', Seatrak::kTestPolls, ValueForm::kNumber},
-    {'?', Seatrak::kTestInterval, ValueForm::kSeconds},
+    {'s', Seatrak::kServerName, ValueForm::kText, "a licence-server name"},
+    {'X', Seatrak::kSelectEntry, ValueForm::kText,
+     "a type key, or a type key, '|' and an entry name"},
+    {'a', Seatrak::kAgentName, ValueForm::kText, "an agent name"},
+    {'d', Seatrak::kDebugLevel, ValueForm::kNumber, ""},
+    {'l', Seatrak::kLogSeverity, ValueForm::kText, "a severity"},
+    {'D', Seatrak::kDataDir, ValueForm::kText, "a folder"},
+    {'P', Seatrak::kPrimeTimeFile, ValueForm::kText, "a file"},
+    {'i', Seatrak::kInterval, ValueForm::kDuration, ""},
+    {'I', Seatrak::kServerIp, ValueForm::kText, "IP addresses"},
+    {'M', Seatrak::kServerMac, ValueForm::kText, "a MAC address"},
+    {'T', Seatrak::kTempFile, ValueForm::kText, "a file"},
+    {'t', Seatrak::kTimeout, ValueForm::kDuration, ""},
+    {'f', Seatrak::kFileBaseName, ValueForm::kText, "a file base name"},
+    {'p', Seatrak::kPeriod, ValueForm::kDuration, ""},
+    {'o', Seatrak::kOffset, ValueForm::kSignedDuration, ""},
+    {'x', Seatrak::kIncludeExclude, ValueForm::kText, "a file"},
+    {'m', Seatrak::kAbaqusMapFile, ValueForm::kText, "a file"},
+    {'c', Seatrak::kConfigurationFile, ValueForm::kText, "a configuration file"},
+    {'v', Seatrak::kDataLogVersion, ValueForm::kDataLogVersion, ""},
+    {'#', Seatrak::kTestPolls, ValueForm::kNumber, ""},
+    {'?', Seatrak::kTestInterval, ValueForm::kSeconds, ""},
 };
+
+// What -L needs, for the line that asks for it.
+constexpr char kLicenseFilesText[] = "licence files, ';'-separated";
 
 // The oldest data-log version this build writes; the newest is its default.
 constexpr long kOldestDataLogVersion = 21;
@@ -105,6 +112,25 @@ int forcedTypeId(const std::string& value) {
   return -1;
 }
 
+// The seconds a duration text stands for, exactly: a time span in its strict form, or one or
+// more decimal digits (a number too large for 64 bits reads as its largest value). False for
+// text of any other form. The range is the caller's business: a span wraps within 32 bits.
+bool durationSeconds(const std::string& text, std::int64_t& seconds) {
+  if (TimeSpan::isStrictText(text)) {
+    seconds = TimeSpan::exactSeconds(TimeSpan::toTimeSpan(text));
+    return true;
+  }
+  if (text.empty()) return false;
+  constexpr std::int64_t kSaturated = std::int64_t{1} << 62;
+  std::int64_t number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number >= kSaturated / 10 ? kSaturated : number * 10 + (c - '0');
+  }
+  seconds = number;
+  return true;
+}
+
 // One or more decimal digits, and no more than the 32-bit range that spans are kept in.
 bool readWholeNumber(const std::string& text, long& value) {
   constexpr std::int64_t kLargest = 2147483647;
@@ -123,6 +149,7 @@ bool readWholeNumber(const std::string& text, long& value) {
 std::string formText(ValueForm form) {
   switch (form) {
     case ValueForm::kDuration:
+    case ValueForm::kSignedDuration:
       return "a time span such as P5M or a number of seconds";
     case ValueForm::kNumber:
       return "a whole number";
@@ -137,30 +164,46 @@ std::string formText(ValueForm form) {
   return "";
 }
 
-bool fits(ValueForm form, const std::string& value) {
+// What is wrong with a value of the form, as "not <what it must be>"; "" when nothing is. A
+// duration must also fit the 32-bit range of the spans it is kept in, and all but an offset
+// must not be negative: a negative time-out fails every poll, a negative interval polls at
+// every turn of the loop, and a negative period polls nothing.
+std::string valueProblem(ValueForm form, const std::string& value) {
   long number = 0;
-  TimeSpan span;
+  std::int64_t seconds = 0;
   switch (form) {
     case ValueForm::kText:
-      return true;
+      return "";
     case ValueForm::kDuration:
-      return Seatrak::readDuration(value, span);
+    case ValueForm::kSignedDuration: {
+      if (!durationSeconds(value, seconds)) return "not " + formText(form);
+      const std::int64_t lowest = form == ValueForm::kDuration ? 0 : -TimeSpan::kLargestSeconds;
+      if (seconds >= lowest && seconds <= TimeSpan::kLargestSeconds) return "";
+      return "not a span from " + std::to_string(lowest) + " to " +
+             std::to_string(TimeSpan::kLargestSeconds) + " seconds";
+    }
     case ValueForm::kNumber:
     case ValueForm::kSeconds:
-      return readWholeNumber(value, number);
+      return readWholeNumber(value, number) ? "" : "not " + formText(form);
     case ValueForm::kDataLogVersion:
       return readWholeNumber(value, number) && number >= kOldestDataLogVersion &&
-             number <= LicenseType::kDefaultDataLogVersion;
+                     number <= LicenseType::kDefaultDataLogVersion
+                 ? ""
+                 : "not " + formText(form);
   }
-  return false;
+  return "not " + formText(form);
+}
+
+// The error line of an option given without its value, e.g.
+//   Option -t needs a value: a time span such as P5M or a number of seconds.
+std::string missingValue(char letter, const std::string& what) {
+  return std::string("Option -") + letter + " needs a value: " + what + ".";
 }
 
 // The error line of a value that an option cannot take, e.g.
 //   Invalid value 'xyz' of option -t: not a time span such as P5M or a number of seconds.
-std::string valueError(char letter, const std::string& value, const std::string& form) {
-  const std::string option = std::string("-") + letter;
-  if (value.empty()) return "Option " + option + " needs a value: " + form + ".";
-  return "Invalid value '" + value + "' of option " + option + ": not " + form + ".";
+std::string valueError(char letter, const std::string& value, const std::string& problem) {
+  return "Invalid value '" + value + "' of option -" + letter + ": " + problem + ".";
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -256,8 +299,9 @@ void Seatrak::parseOptions(OptionList::List list) {
       }
       const int id = forcedTypeId(value);
       if (id < 0) {
-        addError(
-            valueError(letter, value, "one of the licence types " + joined(forcedTypeNames())));
+        const std::string types = "one of the licence types " + joined(forcedTypeNames());
+        addError(value.empty() ? missingValue(letter, types)
+                               : valueError(letter, value, "not " + types));
         continue;
       }
       options_.emplace(id, "1");
@@ -270,6 +314,10 @@ void Seatrak::parseOptions(OptionList::List list) {
         addError("Cannot use both the -L option and the -A option.");
         continue;
       }
+      if (value.empty()) {
+        addError(missingValue(letter, kLicenseFilesText));
+        continue;
+      }
       options_.emplace(kLicenseFile, value);
       continue;
     }
@@ -278,9 +326,16 @@ void Seatrak::parseOptions(OptionList::List list) {
       addError(std::string("Invalid command line option '") + letter + "'.");
       return;
     }
-    // A value the run cannot read is refused, also in a repeat that would be ignored.
-    if (!fits(row->form, value)) {
-      addError(valueError(letter, value, formText(row->form)));
+    // A value the run cannot read is refused, also in a repeat that would be ignored; so is
+    // a value left out, which would leave the option without effect.
+    if (value.empty()) {
+      addError(
+          missingValue(letter, row->form == ValueForm::kText ? row->text : formText(row->form)));
+      continue;
+    }
+    const std::string problem = valueProblem(row->form, value);
+    if (!problem.empty()) {
+      addError(valueError(letter, value, problem));
       continue;
     }
     options_.emplace(row->id, value);
@@ -361,13 +416,10 @@ std::string Seatrak::getUsageText() {
 }
 
 bool Seatrak::readDuration(const std::string& text, TimeSpan& span) {
-  if (TimeSpan::isStrictText(text)) {
-    span = TimeSpan(TimeSpan::toTimeSpan(text));
-    return true;
-  }
-  long seconds = 0;
-  if (!readWholeNumber(text, seconds)) return false;
-  span = TimeSpan(static_cast<std::int64_t>(seconds));
+  std::int64_t seconds = 0;
+  if (!durationSeconds(text, seconds)) return false;
+  if (seconds < -TimeSpan::kLargestSeconds || seconds > TimeSpan::kLargestSeconds) return false;
+  span = TimeSpan(seconds);
   return true;
 }
 

@@ -29,24 +29,31 @@ void Seatrak::finishAbandonedLogs(const LicenseTypeList& types) {
   const std::int64_t quiet = std::max(2 * longest, kMinQuietSeconds);
   for (const AbandonedLogs::Log& log :
        AbandonedLogs::finish(folder, quiet, DateTime().getInternalTime())) {
+    std::string reason;
     switch (log.outcome) {
       case AbandonedLogs::Outcome::kFinished:
         logger().notice(kMsgAbandonedLogFinished, LoggerUnit::params() << log.path << log.detail);
-        break;
+        continue;
       case AbandonedLogs::Outcome::kUnverified:
-        logger().error(kMsgAbandonedLogLeft, LoggerUnit::params()
-                                                 << log.path
-                                                 << "it ends in no check line that verifies");
+        reason = "it ends in no check line that verifies";
         break;
       case AbandonedLogs::Outcome::kNameTaken:
-        logger().error(kMsgAbandonedLogLeft, LoggerUnit::params()
-                                                 << log.path << "\"" + log.detail + "\" exists");
+        reason = "\"" + log.detail + "\" exists";
         break;
       case AbandonedLogs::Outcome::kFailed:
-        logger().error(kMsgAbandonedLogLeft, LoggerUnit::params() << log.path << log.detail);
+        reason = log.detail;
         break;
     }
+    logger().error(kMsgAbandonedLogLeft, LoggerUnit::params() << log.path << reason);
+    unfinishedLogs_.push_back("Data log " + log.path +
+                              ", left open by an earlier run, could not be finished (" + reason +
+                              "); it is left as it is.");
   }
+}
+
+void Seatrak::noteUnfinishedLogs() {
+  for (const std::string& line : unfinishedLogs_) addNote(line);
+  unfinishedLogs_.clear();
 }
 
 }  // namespace Zorvat

@@ -40,9 +40,6 @@ constexpr char kConfigurationFileName[] = "seatrak.conf";
 constexpr char kRootKey[] = "Zorvat.directories.root";
 constexpr char kCatalogueDirKey[] = "Zorvat.directories.conf";
 
-// The start-up error of a configuration read to its end that left no licence type to poll.
-constexpr char kNoLicenseTypes[] = "No valid license types defined.";
-
 // A settings-store text; false when the store lacks it or holds another type.
 bool setting(const char* key, std::string& value) {
   return SystemInfo::getSystemInfo(key, value) == SystemInfo::kDone;
@@ -56,7 +53,9 @@ Seatrak::Seatrak(int argc, char** argv) : Seatrak(Blank{}) {
   OptionList::List list;
   OptionList::parse(argc, argv, list);
   parseOptions(list);
-  if (helpRequested_) return;
+  // A command line that cannot be read stops the run before anything else is looked at: its
+  // refusals are all that standard error shows.
+  if (helpRequested_ || !ok_) return;
 
   LicenseTypeList types;
   try {
@@ -228,6 +227,18 @@ void Seatrak::loadLogMessages() {
   if (!earlyCatalogueDir_.empty() && normalisedDir(dir) == earlyCatalogueDir_) {
     logger().debug(2, "Log messages were loaded from \"%s\" already.", LoggerUnit::params() << dir);
     return;
+  }
+  if (!earlyCatalogueDir_.empty()) {
+    // A folder without a catalogue must not take away the one found beside the configuration:
+    // every message of the run would read "(Message not found.)".
+    LogCommons probe;
+    const LogCommons::LoadReport found = probe.loadMessages(dir, catalogueModules());
+    if (!found.success || found.loadedModules.empty()) {
+      if (!found.success) logger().error(kMsgCatalogueFailed, LoggerUnit::params() << found.error);
+      logger().debug(1, "No log messages in \"%s\"; those of \"%s\" are used.",
+                     LoggerUnit::params() << dir << earlyCatalogueDir_);
+      return;
+    }
   }
   catalogue_.clear();
   const LogCommons::LoadReport report = catalogue_.loadMessages(dir, catalogueModules());

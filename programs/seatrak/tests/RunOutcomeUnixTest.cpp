@@ -34,7 +34,8 @@ TEST_F(RunOutcome, RunThatLosesDataSaysSoAndExitsWithItsOwnStatus) {
 }
 
 // A status tool that cannot be started used to say only that the data structure could not
-// be built: now the reason is given, on standard error and in the log.
+// be built: now the reason is given, on standard error and in the log. With every entry
+// dropped so, the run has nothing to poll and does not start.
 TEST_F(RunOutcome, StatusToolThatCannotStartSaysWhy) {
   const std::string plain = file("bin/plain-lmutil", "#!/bin/sh\nexit 0\n");
   ASSERT_EQ(0, ::chmod(plain.c_str(), 0644));
@@ -58,7 +59,9 @@ TEST_F(RunOutcome, StatusToolThatCannotStartSaysWhy) {
   }
   configure(entries);
   SeatrakRun run(install_, {"-#", "1", "-?", "0"});
-  ASSERT_EQ(0, run.wait(120)) << run.err();
+  ASSERT_EQ(SeatrakTest::kRunNotStarted, run.wait(120)) << run.err();
+  EXPECT_TRUE(SeatrakTest::endsWith(run.err(), "\nNo valid license types defined.\n\n"))
+      << run.err();
   const std::string log = install_.logText();
   for (const Tool& tool : tools) {
     SCOPED_TRACE(tool.entry);

@@ -183,11 +183,8 @@ TEST_F(SeatrakProgram, ConflictingOptionsAreReported) {
     std::string err;
   };
   const Case cases[] = {
-      // -F Abaqus selects no entry of this configuration.
-      {{"-F", "Abaqus", "-L", license},
-       "Cannot use both the -L option and the -A option.\n"
-       "No entry of the configuration is selected by -F Abaqus: none is of type Abaqus.\n"
-       "No valid license types defined.\n\n"},
+      // The refusal of the command line stands alone: the configuration is not read.
+      {{"-F", "Abaqus", "-L", license}, "Cannot use both the -L option and the -A option.\n\n"},
       {{"-L", license, "-F", "Abaqus"}, "Cannot use both the -L option and the -F option.\n\n"},
   };
   for (const Case& c : cases) {

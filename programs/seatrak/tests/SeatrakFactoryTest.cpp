@@ -177,13 +177,19 @@ TEST_F(SeatrakFactory, UnknownTypeNamesAreRefused) {
 #endif
 }
 
-TEST_F(SeatrakFactory, ForcedTypeAlsoTakesEntriesOfUnknownTypes) {
+// An entry of an unknown type is named under -F too, but it is not of the type chosen: the
+// choice still selects nothing, and says so, where only "No valid license types defined."
+// was printed.
+TEST_F(SeatrakFactory, ForcedTypeNamesEntriesOfUnknownTypesButSelectsNoneOfThem) {
   auto app = start(entry("x", "Nope", keys("x")) + entry("a", "Abaqus", keys("a")), {"-F", "RLM"});
-  EXPECT_EQ("No valid license types defined.\n", app->getStartupError());
+  EXPECT_EQ(
+      "No entry of the configuration is selected by -F RLM: none is of type RLM.\n"
+      "No valid license types defined.\n",
+      app->getStartupError());
+  EXPECT_EQ(std::vector<std::string>{"Entry x is skipped: unknown licence type \"Nope\"."},
+            app->takeNotes());
   const std::string log = logAfter(app);
   EXPECT_NE(std::string::npos, log.find("Unknown licence type \"Nope\"")) << log;
-  // The unknown entry counts as active: this is not the "nothing configured" case.
-  EXPECT_EQ(std::string::npos, log.find("No active licence types are configured."));
 }
 
 struct IntervalCase {
@@ -214,6 +220,11 @@ const IntervalCase kIntervals[] = {
      300,
      180},
     {"test run", {"-#", "2", "-?", "4"}, "      interval (TimeSpan) = \"P10M\" { }\n", "", 4, 0},
+    // A negative interval polled at every turn of the loop; one past the 32-bit range wrapped
+    // round to a negative one. Either is warned about, and the default is used.
+    {"negative interval", {}, "      interval (TimeSpan) = \"P-5M\" { }\n", "", 300, 0},
+    {"interval past the range", {}, "      interval (TimeSpan) = \"P24856D\" { }\n", "", 300, 0},
+    {"negative offset", {}, "      offset (TimeSpan) = \"P-1M\" { }\n", "", 300, -60},
 };
 
 TEST_F(SeatrakFactory, IntervalAndOffsetFollowOptionsEntryAndGlobalKeys) {
@@ -436,8 +447,10 @@ TEST_F(SeatrakFactory, RegistryIsAnOrdinaryLicenseFileOnLinux) {
   ASSERT_EQ(1u, app->probes().size());
   EXPECT_EQ((std::vector<std::string>{license}), app->probes()[0]->servers_);
   auto fromOption = start(entry("a", "Flex", keys("a")), {"-L", "registry"});
-  ASSERT_EQ(1u, fromOption->probes().size());
-  EXPECT_TRUE(fromOption->probes()[0]->servers_.empty());
+  EXPECT_TRUE(fromOption->probes().empty());
+  EXPECT_EQ(std::vector<std::string>{"Entry a is skipped: none of the licence files \"registry\" "
+                                     "of -L exists."},
+            fromOption->takeNotes());
   const std::string log = logAfter(fromOption);
   EXPECT_NE(std::string::npos, log.find("licence file \"registry\" does not exist.")) << log;
 }

@@ -85,6 +85,43 @@ TEST_F(SeatrakKeys, PeriodAndOffsetComeFromOptionsKeysOrDefaults) {
   }
 }
 
+// A negative period or time-out, or one past the 32-bit range of spans (which wrapped round
+// to a negative one), made a run that polled nothing, or failed every poll, without a word.
+// Such a value is warned about like one of the wrong form, and the default is used.
+TEST_F(SeatrakKeys, SpansThatCannotWorkAreWarnedAboutAndTheDefaultUsed) {
+  struct Case {
+    const char* keys;
+    std::int64_t period;
+    std::int64_t timeout;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"  period (TimeSpan) = \"P-1H\" { }\n", 3600, 300,
+       "Configuration key \"seatrak.period\" has the value \"P-1H\", which is not a time span "
+       "from 0 to 2147483647 seconds, such as \"P5M\"; P1H is used instead."},
+      {"  period (TimeSpan) = \"P24856D\" { }\n", 3600, 300,
+       "Configuration key \"seatrak.period\" has the value \"P24856D\", which is not a time "
+       "span from 0 to 2147483647 seconds, such as \"P5M\"; P1H is used instead."},
+      {"  timeout (TimeSpan) = \"P-1M\" { }\n", 3600, 300,
+       "Configuration key \"seatrak.timeout\" has the value \"P-1M\", which is not a time span "
+       "from 0 to 2147483647 seconds, such as \"P5M\"; P5M is used instead."},
+      {"  period (TimeSpan) = \"P24855DT3H14M7S\" { }\n  timeout (TimeSpan) = \"P0S\" { }\n",
+       2147483647, 0, nullptr},
+      // An offset may be negative.
+      {"  offset (TimeSpan) = \"P-5M\" { }\n", 3600, 300, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    auto app = start(c.keys);
+    EXPECT_EQ(c.period, app->period_.getSeconds());
+    ASSERT_EQ(1u, app->probes().size());
+    EXPECT_EQ(c.timeout, app->probes()[0]->timeout_.getSeconds());
+    const std::vector<std::string> notes = app->takeNotes();
+    EXPECT_EQ(c.note == nullptr ? std::vector<std::string>{} : std::vector<std::string>{c.note},
+              notes);
+  }
+}
+
 struct TestRunCase {
   std::vector<std::string> words;
   long polls;

@@ -305,6 +305,29 @@ const RefusalCase kBadValues[] = {
     {"-F abaqus", "Invalid value 'abaqus' of option -F: not one of the licence types "},
     {"-F GNS-Animator", "Invalid value 'GNS-Animator' of option -F: not one of the licence types "},
     {"-F", "Option -F needs a value: one of the licence types "},
+    // A negative interval polled at every turn of the loop, a negative time-out failed every
+    // poll, and a span past the 32-bit range wrapped round to a negative one.
+    {"-i P-5M", "Invalid value 'P-5M' of option -i: not a span from 0 to 2147483647 seconds.\n"},
+    {"-t P-5M", "Invalid value 'P-5M' of option -t: not a span from 0 to 2147483647 seconds.\n"},
+    {"-p P-1H", "Invalid value 'P-1H' of option -p: not a span from 0 to 2147483647 seconds.\n"},
+    {"-p P24856D",
+     "Invalid value 'P24856D' of option -p: not a span from 0 to 2147483647 seconds.\n"},
+    {"-i P99999999999D",
+     "Invalid value 'P99999999999D' of option -i: not a span from 0 to 2147483647 seconds.\n"},
+    {"-t P30000D",
+     "Invalid value 'P30000D' of option -t: not a span from 0 to 2147483647 seconds.\n"},
+    {"-p 2147483648",
+     "Invalid value '2147483648' of option -p: not a span from 0 to 2147483647 seconds.\n"},
+    {"-o P-24856D",
+     "Invalid value 'P-24856D' of option -o: not a span from -2147483647 to 2147483647 "
+     "seconds.\n"},
+    // An option of any kind given as the last word used to run as if it had not been given.
+    {"-s", "Option -s needs a value: a licence-server name.\n"},
+    {"-a", "Option -a needs a value: an agent name.\n"},
+    {"-X", "Option -X needs a value: a type key, or a type key, '|' and an entry name.\n"},
+    {"-L", "Option -L needs a value: licence files, ';'-separated.\n"},
+    {"-c", "Option -c needs a value: a configuration file.\n"},
+    {"-P", "Option -P needs a value: a file.\n"},
 };
 
 TEST(SeatrakCommandLine, RefusesValuesItCannotReadAndGoesOn) {
@@ -338,8 +361,9 @@ TEST(SeatrakCommandLine, RefusedValueIsNotStored) {
 // Values the run reads as they are meant stay accepted, also where the value has no effect
 // beyond the documented one (a debug level above 5 leaves the level as it is).
 TEST(SeatrakCommandLine, AcceptsEveryReadableValue) {
-  for (const char* line : {"-i 300", "-i P5M", "-o P-5M", "-t 0", "-d 7", "-d 0", "-v 21", "-# 0",
-                           "-# 3 -? 0", "-s", "-F Flex", "-F LS-DYNA -F LM-X"}) {
+  for (const char* line : {"-i 300", "-i P5M", "-o P-5M", "-t 0", "-i 0", "-d 7", "-d 0", "-v 21",
+                           "-# 0", "-# 3 -? 0", "-F Flex", "-F LS-DYNA -F LM-X", "-p 2147483647",
+                           "-p P24855DT3H14M7S", "-o P-24855DT3H14M7S"}) {
     SCOPED_TRACE(line);
     OptionProbe probe(line);
     EXPECT_TRUE(probe.ok()) << probe.errors();

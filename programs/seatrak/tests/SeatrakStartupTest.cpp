@@ -128,11 +128,15 @@ TEST_F(SeatrakStartup, WorkingDirectoryThatCannotBeMadeStopsStartUp) {
       << error;
 }
 
-TEST_F(SeatrakStartup, InvalidOptionStillReadsTheConfiguration) {
-  install_.writeConfiguration(oneEntry());
+// The configuration's own notes used to come before the refusal of the command line, which
+// was then hard to find among them.
+TEST_F(SeatrakStartup, InvalidOptionStopsBeforeTheConfigurationIsRead) {
+  install_.writeConfiguration(configuration(entry("main", "Flex", activeEntryKeys()) +
+                                            entry("typo", "Rlm", activeEntryKeys())));
   auto app = start({"-q"});
   EXPECT_EQ("Invalid command line option 'q'.\n", app->getStartupError());
-  EXPECT_EQ(1u, app->getLicenseTypes().size());
+  EXPECT_TRUE(app->getLicenseTypes().empty());
+  EXPECT_TRUE(app->takeNotes().empty());
 }
 
 TEST_F(SeatrakStartup, NoActiveLicenseTypeIsAFailedStart) {
