@@ -228,18 +228,6 @@ void Seatrak::loadLogMessages() {
     logger().debug(2, "Log messages were loaded from \"%s\" already.", LoggerUnit::params() << dir);
     return;
   }
-  if (!earlyCatalogueDir_.empty()) {
-    // A folder without a catalogue must not take away the one found beside the configuration:
-    // every message of the run would read "(Message not found.)".
-    LogCommons probe;
-    const LogCommons::LoadReport found = probe.loadMessages(dir, catalogueModules());
-    if (!found.success || found.loadedModules.empty()) {
-      if (!found.success) logger().error(kMsgCatalogueFailed, LoggerUnit::params() << found.error);
-      logger().debug(1, "No log messages in \"%s\"; those of \"%s\" are used.",
-                     LoggerUnit::params() << dir << earlyCatalogueDir_);
-      return;
-    }
-  }
   catalogue_.clear();
   const LogCommons::LoadReport report = catalogue_.loadMessages(dir, catalogueModules());
   if (!report.success) {

@@ -66,6 +66,29 @@ const RefusedCase kRefused[] = {
     {{"-i", "P5X"},
      "Invalid value 'P5X' of option -i: not a time span such as P5M or a number of seconds.\n"},
     {{"-t"}, "Option -t needs a value: a time span such as P5M or a number of seconds.\n"},
+    // A negative interval polled at every turn of the loop and a negative time-out failed
+    // every poll; spans past 2147483647 seconds wrapped round to negative ones.
+    {{"-i", "P-5M"},
+     "Invalid value 'P-5M' of option -i: not a span from 0 to 2147483647 seconds.\n"},
+    {{"-t", "P-5M"},
+     "Invalid value 'P-5M' of option -t: not a span from 0 to 2147483647 seconds.\n"},
+    {{"-p", "P-1H"},
+     "Invalid value 'P-1H' of option -p: not a span from 0 to 2147483647 seconds.\n"},
+    {{"-p", "P24856D"},
+     "Invalid value 'P24856D' of option -p: not a span from 0 to 2147483647 seconds.\n"},
+    {{"-i", "P99999999999D"},
+     "Invalid value 'P99999999999D' of option -i: not a span from 0 to 2147483647 seconds.\n"},
+    {{"-t", "P30000D"},
+     "Invalid value 'P30000D' of option -t: not a span from 0 to 2147483647 seconds.\n"},
+    {{"-p", "2147483648"},
+     "Invalid value '2147483648' of option -p: not a span from 0 to 2147483647 seconds.\n"},
+    // An option given as the last word started a live run without it, or for -c said that
+    // no configuration file was found.
+    {{"-s"}, "Option -s needs a value: a licence-server name.\n"},
+    {{"-a"}, "Option -a needs a value: an agent name.\n"},
+    {{"-X"}, "Option -X needs a value: a type key, or a type key, '|' and an entry name.\n"},
+    {{"-L"}, "Option -L needs a value: licence files, ';'-separated.\n"},
+    {{"-c"}, "Option -c needs a value: a configuration file.\n"},
     {{"-d", "high"}, "Invalid value 'high' of option -d: not a whole number.\n"},
     {{"-v", "2.5"}, "Invalid value '2.5' of option -v: not a data-log version from 21 to 25.\n"},
     {{"-#", "x"}, "Invalid value 'x' of option -#: not a whole number.\n"},
@@ -153,6 +176,37 @@ TEST_F(CommandLineRun, ReadableValuesStillRun) {
     std::filesystem::remove(install_.path("counts/rlm"));
     std::filesystem::remove(install_.path("counts/flex"));
   }
+}
+
+// The configuration was read before a bad command line was refused, so its notes came first
+// and the refusal was hard to find. Every bad value has its line, and nothing else is printed.
+TEST_F(CommandLineRun, RefusalLinesStandAloneBeforeTheConfigurationIsRead) {
+  configure(sequenceEntry("typo", "Rlm", {reportPath("rlm", "pools.txt")}) +
+            sequenceEntry("rlm", "RLM", {reportPath("rlm", "pools.txt")}));
+  SeatrakRun run(install_, {"-#", "1", "-?", "0", "-i", "P-5M", "-t", "xyz", "-c"});
+  EXPECT_EQ(kRunNotStarted, run.wait(30));
+  EXPECT_EQ(
+      "Invalid value 'P-5M' of option -i: not a span from 0 to 2147483647 seconds.\n"
+      "Invalid value 'xyz' of option -t: not a time span such as P5M or a number of seconds.\n"
+      "Option -c needs a value: a configuration file.\n\n",
+      plain(run.err()));
+  EXPECT_EQ("", toolRuns("rlm"));
+  EXPECT_TRUE(install_.files("Data", "").empty());
+}
+
+// An entry of an unknown type name counted as one that -F selected: the run said only that
+// no licence type was defined, not that -F chose none.
+TEST_F(CommandLineRun, ForcedTypeThatSelectsNoEntryIsNamedBesideAnEntryOfUnknownType) {
+  configure(sequenceEntry("typo", "Rlm", {reportPath("rlm", "pools.txt")}) +
+            sequenceEntry("rlm", "RLM", {reportPath("rlm", "pools.txt")}));
+  SeatrakRun run(install_, {"-#", "1", "-?", "0", "-F", "DSLS"});
+  EXPECT_EQ(kRunNotStarted, run.wait(30));
+  EXPECT_EQ(
+      "Entry typo is skipped: unknown licence type \"Rlm\".\n"
+      "No entry of the configuration is selected by -F DSLS: none is of type DSLS.\n"
+      "No valid license types defined.\n\n",
+      plain(run.err()));
+  EXPECT_EQ("", toolRuns("rlm"));
 }
 
 TEST_F(CommandLineRun, HelpInEitherFormPrintsTheUsageTextAndRunsNothing) {

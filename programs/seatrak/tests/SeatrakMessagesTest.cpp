@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -155,6 +156,135 @@ TEST_F(SeatrakMessages, EntryThatGotNoReportInTheWholeRunIsNamedAtTheEnd) {
   EXPECT_EQ("Entry gone (RLM) got no status report in this run; " + unreachable, err[2]);
 }
 
+// A run whose every entry was dropped when its data structure was to be built, or whose -L
+// names no licence file that exists, ended with 0 and wrote nothing: as a run that polled
+// its period. It fails as a start that found no licence type, after the reason each entry
+// went for. An entry kept to be built again at its poll times is still one to poll.
+TEST_F(SeatrakMessages, RunLeftWithNothingToPollFailsAfterTheReasons) {
+  const std::string missing = install_.path("no/such/license.dat");
+  const std::string busy = reportPath("flex", "busy.txt");
+  const std::string flex = sequenceEntry("flex", "Flex", {busy}, licenseFileKey(missing));
+  struct Case {
+    const char* name;
+    std::string entries;
+    std::vector<std::string> arguments;
+    int status;
+    // Standard error, line by line; none checked for a run that polls.
+    std::vector<std::string> err;
+  };
+  const std::string noFile =
+      "Entry flex is skipped: none of the licence files \"" + missing + "\" of -L exists.";
+  const Case cases[] = {
+      {"-L names a file that does not exist",
+       flex,
+       {"-L", missing},
+       kRunNotStarted,
+       {noFile, "No valid license types defined.", ""}},
+      {"-F Flex -L names a file that does not exist",
+       flex,
+       {"-F", "Flex", "-L", missing},
+       kRunNotStarted,
+       {noFile, "No valid license types defined.", ""}},
+      {"the configuration names a file that does not exist",
+       flex,
+       {},
+       kRunNotStarted,
+       {"Entry flex is skipped: none of its licence files \"" + missing + "\" exists.",
+        "No valid license types defined.", ""}},
+      {"SimpleFlex without licence server or licence file",
+       sequenceEntry("sf", "SimpleFlex", {reportPath("simpleflex", "two-vendors.txt")}),
+       {},
+       kRunNotStarted,
+       {"Entry sf is not polled: the data structure of SimpleFlex could not be built (see the "
+        "log).",
+        "No valid license types defined.", ""}},
+      {"a server that is down is asked again",
+       sequenceEntry("down", "RLM", {file("down.txt", kRlmDown)}),
+       {},
+       0,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    configure(c.entries);
+    std::filesystem::remove_all(install_.path("counts"));
+    std::filesystem::create_directories(install_.path("counts"));
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"-#", "1", "-?", "0"});
+    SeatrakRun run(install_, arguments);
+    EXPECT_EQ(c.status, run.wait(60)) << run.err();
+    if (c.status == 0) {
+      EXPECT_EQ(1u, install_.files("Data", ".data").size());
+    } else {
+      EXPECT_EQ(c.err, lines(run.err()));
+      EXPECT_TRUE(install_.files("Data", "").empty());
+    }
+    for (const std::string& path : install_.files("Data", "")) std::filesystem::remove(path);
+  }
+}
+
+// An earlier run's data log that cannot be finished was named in the log file alone, which
+// nobody reads unless told to. No collector takes such a log, so standard error names it at
+// the end of the run; the exit status stays. A complete one is finished without a word there.
+// Both log lines carry their catalogue texts.
+TEST_F(SeatrakMessages, LogThatAnEarlierRunLeftUnfinishedIsNamedAtTheEnd) {
+  configure(sequenceEntry("lic1", "RLM", {reportPath("rlm", "pools.txt")}));
+  const std::string body = "@seatrak.log.version=2.5\n\n@polling.start=1700000000\n0\n";
+  // Both written by a process that runs no more, two hours ago; the first was killed in the
+  // middle of its second block, the second between its check line and its new name.
+  const std::string cut = install_.path("Data/Seatrak.1700000000.RLM.2147483646.1.make");
+  const std::string complete = install_.path("Data/Seatrak.1700000000.RLM.2147483646.2.make");
+  ASSERT_TRUE(ZorvatTest::writeFile(cut, body + "\n@polling.start="));
+  ASSERT_TRUE(ZorvatTest::writeFile(complete, body + SeatrakTest::checkLineOf(body) + "\n"));
+  for (const std::string& path : {cut, complete}) {
+    std::filesystem::last_write_time(
+        path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+  }
+  SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+  EXPECT_EQ(0, run.wait(60)) << run.err();
+  const std::string reason = "it ends in no check line that verifies";
+  EXPECT_EQ(std::vector<std::string>{"Data log " + cut +
+                                     ", left open by an earlier run, could not be finished (" +
+                                     reason + "); it is left as it is."},
+            lines(run.err()));
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("Usage data log \"" + cut +
+                                        "\", left open by an earlier run, cannot be finished (" +
+                                        reason + "); it is left as it is."))
+      << log;
+  const std::string finished = complete.substr(0, complete.size() - 4) + "data";
+  EXPECT_NE(std::string::npos, log.find("Usage data log \"" + complete +
+                                        "\", left open by an earlier run, is complete and now "
+                                        "named \"" +
+                                        finished + "\"."))
+      << log;
+  EXPECT_EQ(std::string::npos, log.find("(Message not found.)")) << log;
+  EXPECT_TRUE(ZorvatTest::pathExists(cut));
+  EXPECT_TRUE(ZorvatTest::pathExists(finished));
+}
+
+// A negative time-out failed every poll, and a negative period (or one past the 32-bit range,
+// which wrapped round to a negative span) made a run that polled nothing, all without a word.
+// Such values are named on standard error like values of the wrong form, and the defaults
+// are used: the polls read their reports.
+TEST_F(SeatrakMessages, SpansThatCannotWorkAreNamedAndTheDefaultsUsed) {
+  configure(sequenceEntry("lic1", "RLM", {reportPath("rlm", "pools.txt")}),
+            "  period (TimeSpan) = \"P24856D\" { }\n  timeout (TimeSpan) = \"P-1M\" { }\n");
+  SeatrakRun run(install_, {"-#", "2", "-?", "0"});
+  ASSERT_EQ(0, run.wait(60)) << run.err();
+  const std::string form = "which is not a time span from 0 to 2147483647 seconds, such as \"P5M\"";
+  EXPECT_EQ(
+      (std::vector<std::string>{"Configuration key \"seatrak.period\" has the value \"P24856D\", " +
+                                    form + "; P1H is used instead.",
+                                "Configuration key \"seatrak.timeout\" has the value \"P-1M\", " +
+                                    form + "; P5M is used instead."}),
+      lines(run.err()));
+  const std::vector<std::string> blocks = SeatrakTest::pollBlockTexts(dataLogOf("RLM"));
+  ASSERT_EQ(2u, blocks.size());
+  // A failed poll's block holds the line 9 alone.
+  for (const std::string& block : blocks) EXPECT_NE("9\n", block);
+}
+
 // A '{' never closed inside the second of three entries used to be reported at the line of
 // the block around all entries: the braces after it close the blocks around it one by one.
 // The line named is the one whose '{' lacks its '}', as docs/configuration.md shows.
@@ -168,6 +298,27 @@ TEST_F(SeatrakMessages, BlockLeftOpenInsideAnEntryIsReportedAtItsLine) {
   SeatrakRun run(install_, {"-#", "1", "-?", "0"});
   EXPECT_EQ(kRunNotStarted, run.wait(60));
   const int line = lineOf("second () = \"\" {", "status-command (FileName)");
+  EXPECT_EQ(install_.path("Configuration/seatrak.conf") + ":" + std::to_string(line) +
+                ": Missing '}': the '{' on this line is never closed.",
+            lines(run.err()).at(0));
+  EXPECT_TRUE(install_.files("Data", "").empty());
+}
+
+// A block closed by a '}' at the margin was named as the one never closed, though the '}'
+// missing was the next entry's: the error pointed at a block that is closed.
+TEST_F(SeatrakMessages, EntryThatLacksItsBraceIsNamedBehindABlockClosedAtTheMargin) {
+  const std::string pools = reportPath("rlm", "pools.txt");
+  std::string first = sequenceEntry("first", "RLM", {pools});
+  // The status-command block's '}' stands at the margin.
+  const std::string closing = "      }\n";
+  first.replace(first.find(closing), closing.size(), "}\n");
+  std::string second = sequenceEntry("second", "RLM", {pools});
+  // The entry's own '}' is missing.
+  second.erase(second.rfind("    }\n"));
+  configure(first + second);
+  SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+  EXPECT_EQ(kRunNotStarted, run.wait(60));
+  const int line = lineOf("second () = \"\" {", "second () = \"\" {");
   EXPECT_EQ(install_.path("Configuration/seatrak.conf") + ":" + std::to_string(line) +
                 ": Missing '}': the '{' on this line is never closed.",
             lines(run.err()).at(0));
