@@ -365,6 +365,17 @@ class LicenseType {
   std::string findUnreachableServerLine() const;
   // Whether the latest status holds a feature.
   bool hasStatusFeatures() const;
+  // Whether a product of the chain from first holds a feature.
+  static bool holdsFeatures(const SmartPointer<Product>& first);
+  // The last check of a build that reads its data structure from a report; read: the products
+  // the report gave (null for none). Update matches only the features the structure holds, so
+  // a report without any (a vendor daemon still starting, a server whose licences are not yet
+  // loaded) would leave the type recording nothing for the whole run: it tells no more than a
+  // status that could not be read. It gives warning 25 and false, with the status marked
+  // unreadable and the reason set, so that the run builds the type again at its next poll
+  // time. Without products after a status command that failed, the command has marked the
+  // status and given its reason already.
+  bool acceptBuildReport(const SmartPointer<Product>& read);
   // The answer to a status tool's output that says the licence server could not be reached
   // (line: the line that says so): warning 49, then SeatrakException code 2 as for output
   // that is no report, so the poll fails and the data structure keeps its state.

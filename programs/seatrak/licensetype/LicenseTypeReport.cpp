@@ -1,6 +1,7 @@
 // Report checks that the parsers of several managers share: a status tool that could not
 // reach its licence server still prints its header, and what follows must not be read as a
-// server without features or users.
+// server without features or users; nor may a report without features become a data
+// structure.
 
 #include <cctype>
 #include <string>
@@ -14,7 +15,11 @@ namespace Zorvat {
 
 namespace {
 
+constexpr int kMsgNotBuilt = 25;
 constexpr int kMsgServerUnreachable = 49;
+
+// Why a build from a report without a feature failed, as the end of the run names it.
+constexpr char kNoFeatureFailure[] = "its report lists no feature";
 
 // What the status tools print, in their own words, when they cannot reach a licence server,
 // in lower case. A line of a real report may hold one of them about one server of several
@@ -56,11 +61,24 @@ std::string LicenseType::findUnreachableServerLine() const {
   return "";
 }
 
-bool LicenseType::hasStatusFeatures() const {
-  for (SmartPointer<Product> product = latestStatus_; !product.isNull();
+bool LicenseType::hasStatusFeatures() const { return holdsFeatures(latestStatus_); }
+
+bool LicenseType::holdsFeatures(const SmartPointer<Product>& first) {
+  for (SmartPointer<Product> product = first; !product.isNull();
        product = product.get()->getNext()) {
     if (product.get()->hasFeatures()) return true;
   }
+  return false;
+}
+
+bool LicenseType::acceptBuildReport(const SmartPointer<Product>& read) {
+  if (holdsFeatures(read)) return true;
+  logger().warning(kMsgNotBuilt, LoggerUnit::params()
+                                     << typeName_
+                                     << (read.isNull() ? "Missing output" : "No feature"));
+  if (read.isNull() && statusFailed_) return false;
+  statusFailure_ = kNoFeatureFailure;
+  markStatusUnreadable();
   return false;
 }
 

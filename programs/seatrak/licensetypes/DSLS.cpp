@@ -73,11 +73,7 @@ bool DSLS::buildDataStructure() {
     return false;
   }
   mode_ = kModeLicenseInfo;
-  if (!preliminaryPoll()) return false;
-  if (latestStatus_.isNull()) {
-    logger().warning(25, LoggerUnit::params() << typeName_ << "Missing output");
-    return false;
-  }
+  if (!preliminaryPoll() || !acceptBuildReport(latestStatus_)) return false;
   // The licence table lists no users, so there are no preliminary entries to drop.
   copyToDataStructure();
   logger().debug(1, "%s datastructure built.%s", LoggerUnit::params() << typeName_ << kLineEnd);

@@ -170,6 +170,7 @@ bool LUM::buildDataStructure() {
     return false;
   }
   readLicenseList(listing);
+  if (!acceptBuildReport(products_)) return false;
   logger().debug(1, "%s datastructure built.%s", LoggerUnit::params() << typeName_ << kLineEnd);
   return true;
 }

@@ -64,7 +64,8 @@ class LUM : public ParserFrame {
   std::string getStatusArguments(const std::string& arguments) const;
 
   // Runs the licence listing and reads it into the data structure; false when the run fails,
-  // and after warning 25 when the output has no listing title.
+  // and after warning 25 when the output has no listing title or the listing no licence. All
+  // three mark the status unreadable: the run builds the type again at its next poll time.
   // Puts the trimmed licence server in place of "$license-server" in both argument texts
   // first; without a licence server the option "-n" (a whole argument) is dropped from them.
   bool buildDataStructure() override;

@@ -169,6 +169,8 @@ bool LsDyna::buildDataStructure() {
     return false;
   }
   logCompleteInput("License list: ", serverReport);
+  // A build tried again must not add the groups of its licence report to the last try's.
+  serverInfo_ = ServerInfo();
   Tokenizer serverTokens(serverReport, &reportSearcher_);
   parseServerInformation(serverTokens);
 

@@ -188,11 +188,7 @@ bool ParserFrame::buildDataStructure() {
 }
 
 bool ParserFrame::pollAndAdopt() {
-  if (!preliminaryPoll()) return false;
-  if (latestStatus_.isNull()) {
-    logger().warning(25, LoggerUnit::params() << typeName_ << "Missing output");
-    return false;
-  }
+  if (!preliminaryPoll() || !acceptBuildReport(latestStatus_)) return false;
   copyToDataStructure();
   clearPreliminaryEntries();
   logger().debug(1, "%s datastructure built.%s", LoggerUnit::params() << typeName_ << kLineEnd);

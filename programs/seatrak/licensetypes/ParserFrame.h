@@ -61,7 +61,9 @@ class ParserFrame : public LicenseType {
 
   // The standard build: a preliminary poll whose products and features, without their
   // usage entries, become the data structure. False (catalogue message 25 logged) when the
-  // poll fails or gives no product; the run then drops the type.
+  // poll fails or gives no feature. The run drops the type, unless the status could not be
+  // read: a failed tool, output that is no report, or a report without a feature
+  // (acceptBuildReport) has the build tried again at the next poll time.
   bool buildDataStructure() override;
 
  protected:
@@ -83,7 +85,7 @@ class ParserFrame : public LicenseType {
 
   // ---- Steps of the build.
   // The build from the preliminary poll on: poll, the latest status as the data structure,
-  // its entries cleared. False (catalogue message 25) when the poll fails or gives no product.
+  // its entries cleared. False (catalogue message 25) when the poll fails or gives no feature.
   bool pollAndAdopt();
   // poll(false) with its failures turned into catalogue message 25 (type name and the
   // exception's detailed code, or "Unknown") and false.

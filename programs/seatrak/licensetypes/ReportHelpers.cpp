@@ -21,7 +21,8 @@ ReportHelpers::ReportHelpers(const std::string& typeName, const char* sourceFile
 ReportHelpers::ReportHelpers(const ReportHelpers& other)
     : LicenseType(other),
       sourceFile_(other.sourceFile_),
-      forgetPollOnFailedBuild_(other.forgetPollOnFailedBuild_) {
+      forgetPollOnFailedBuild_(other.forgetPollOnFailedBuild_),
+      growsWithReports_(other.growsWithReports_) {
   typeName_ = other.typeName_;
   logger().debug(3, "LicenseType = %s", LoggerUnit::params() << typeName_);
 }
@@ -36,19 +37,21 @@ bool ReportHelpers::buildDataStructure() {
 }
 
 bool ReportHelpers::pollAndAdopt() {
-  if (!preliminaryPoll()) {
+  if (!preliminaryPoll() || !acceptPreliminaryStatus()) {
     if (forgetPollOnFailedBuild_) hasPolled_ = false;
-    return false;
-  }
-  if (latestStatus_.isNull()) {
-    if (forgetPollOnFailedBuild_) hasPolled_ = false;
-    logger().warning(25, LoggerUnit::params() << typeName_ << "Missing output");
     return false;
   }
   adoptDataStructure();
   clearPreliminaryEntries();
   logger().debug(1, "%s datastructure built.%s", LoggerUnit::params() << typeName_ << kLineEnd);
   return true;
+}
+
+bool ReportHelpers::acceptPreliminaryStatus() {
+  if (!growsWithReports_) return acceptBuildReport(latestStatus_);
+  if (!latestStatus_.isNull()) return true;
+  logger().warning(25, LoggerUnit::params() << typeName_ << "Missing output");
+  return false;
 }
 
 bool ReportHelpers::preliminaryPoll() {

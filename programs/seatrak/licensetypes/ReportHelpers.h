@@ -29,9 +29,11 @@ struct ParseState {
 //
 // Build: a preliminary poll whose products and features, without their usage entries,
 // become the data structure (buildDataStructure; a class adds its own preparation through
-// prepareBuild). Parse: the class checks that the report comes from its manager, makes sure
-// a current product exists (ensureCurrentProduct) and runs its line loop through
-// parseReport, which turns whatever the loop throws into a SeatrakException:
+// prepareBuild). A preliminary report without a feature fails the build as a status that
+// could not be read (acceptBuildReport), unless the class's structure takes in the features
+// of later reports (growsWithReports_). Parse: the class checks that the report comes from its
+// manager, makes sure a current product exists (ensureCurrentProduct) and runs its line loop
+// through parseReport, which turns whatever the loop throws into a SeatrakException:
 //
 //   void STI::parseStatusOutput() {
 //     logParsing();
@@ -55,7 +57,8 @@ class ReportHelpers : public LicenseType {
   ~ReportHelpers() override;
 
   // The standard build (see the class comment). False, with catalogue warning 25, when the
-  // preliminary poll fails or leaves no product; the run then drops the type.
+  // preliminary poll fails or leaves no feature; the run then drops the type, or builds it
+  // again at the next poll time when the status could not be read.
   bool buildDataStructure() override;
 
  protected:
@@ -74,6 +77,9 @@ class ReportHelpers : public LicenseType {
   // With forgetPollOnFailedBuild_ a failure also clears the polled mark, so that no data
   // log is finalised for a rejected type.
   bool pollAndAdopt();
+  // Whether the latest status of the preliminary poll may become the data structure: one
+  // with a feature (acceptBuildReport), or with growsWithReports_ any product.
+  bool acceptPreliminaryStatus();
   // poll(false), its failures turned into catalogue warning 25 (type name and the detailed
   // code, or "Unknown") and false.
   bool preliminaryPoll();
@@ -122,6 +128,9 @@ class ReportHelpers : public LicenseType {
 
   const char* sourceFile_;
   bool forgetPollOnFailedBuild_ = false;
+  // The parse adds the features of each report to the data structure (Vector, whose licences
+  // come and go with a dongle): a build from a report without any is complete.
+  bool growsWithReports_ = false;
 
  private:
   // Adds the class's location to a SeatrakException and throws it on; any other exception

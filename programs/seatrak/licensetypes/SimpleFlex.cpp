@@ -82,11 +82,10 @@ bool SimpleFlex::buildDataStructure() {
     logger().warning(25, LoggerUnit::params() << typeName_ << "Unknown");
     return false;
   }
-  if (latestStatus_.isNull()) {
+  if (!acceptBuildReport(latestStatus_)) {
     // Clearing the polled mark keeps the destructor from finalising a data log for a type
     // that takes no part in the run.
     hasPolled_ = false;
-    logger().warning(25, LoggerUnit::params() << typeName_ << "Missing output");
     return false;
   }
 

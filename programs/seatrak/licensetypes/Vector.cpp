@@ -38,6 +38,7 @@ void addMissingCopies(Product& source, Product& target) {
 Vector::Vector() : ReportHelpers("Vector", __FILE__), lineSearcher_('\n') {
   keepDataLog_ = false;
   forgetPollOnFailedBuild_ = true;
+  growsWithReports_ = true;
 }
 
 Vector::Vector(const Vector& other) : ReportHelpers(other), lineSearcher_('\n') {

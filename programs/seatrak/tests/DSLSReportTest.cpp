@@ -107,7 +107,10 @@ TEST_F(DslsReport, TableDateWithUtcIsGmtWithoutItLocal) {
 TEST_F(DslsReport, TableHeaderMayFollowOtherLinesButTheyEndTheTable) {
   const std::string kHeader = table().substr(0, table().find('\n') + 1);
   Dsls type;
-  ASSERT_TRUE(type.build("one\ntwo\nthree\nfour\n" + table()));
+  // The table ends before its header: it lists no feature, which fails the build as a status
+  // that could not be read.
+  EXPECT_FALSE(type.build("one\ntwo\nthree\nfour\n" + table()));
+  EXPECT_TRUE(type.isStatusUnreadable());
   EXPECT_TRUE(type.summary(true).empty());
   const auto missing = messages(43);
   ASSERT_EQ(6u, missing.size());

@@ -166,10 +166,13 @@ TEST_F(DslsSession, PasswordAppearsInNoLog) {
   Zorvat::LicenseType::setInputDataMode(Zorvat::LicenseType::kInputLogAlways);
   {
     Session type;
-    // The tool echoes every line it reads, the password too.
-    configure(type, "--echo");
+    // The tool echoes every line it reads, the password too. An echoed "gli" would stand
+    // before the licence table, which would then list no feature and fail the build: the
+    // build's session does not echo, the poll's does.
+    configure(type);
     type.openCompleteLog();
     ASSERT_TRUE(type.buildDataStructure());
+    configure(type, "--echo");
     type.poll(true);
     ASSERT_FALSE(type.hasStatusFailed());
   }

@@ -55,6 +55,9 @@ class Polled {
   virtual bool failed() = 0;
   // The usage entries of the latest status.
   virtual std::size_t entries() = 0;
+  // What the run asks of a build that failed: whether the status could not be read, and why.
+  virtual bool unreadable() = 0;
+  virtual std::string failure() = 0;
 };
 
 template <typename T>
@@ -78,6 +81,8 @@ class PolledType : public Polled {
     for (auto& feature : type_.features()) count += feature->getEntries().size();
     return count;
   }
+  bool unreadable() override { return type_.isStatusUnreadable(); }
+  std::string failure() override { return type_.getStatusFailure(); }
 
  private:
   Fed<T> type_;
@@ -103,6 +108,16 @@ void prepareLsDyna(Fed<Zorvat::LsDyna>& type) {
   type.setTimeout(Zorvat::TimeSpan(std::int64_t{30}));
   type.setServerArguments(tool("lsdyna_status.sh", "server.txt"));
   type.setProductArguments(tool("lsdyna_status.sh", "licenses.txt"));
+}
+// The builds whose other runs list no licence: a listing with its title only, a licence
+// report with the table's heading only.
+void prepareLumWithoutLicences(Fed<Zorvat::LUM>& type) {
+  prepareLum(type);
+  type.setLicenseArguments(tool("lum_status.sh", "listing-empty.txt"));
+}
+void prepareLsDynaWithoutLicences(Fed<Zorvat::LsDyna>& type) {
+  prepareLsDyna(type);
+  type.setProductArguments(tool("lsdyna_status.sh", "licenses-none.txt"));
 }
 void prepareDsls(Fed<Zorvat::DSLS>& type) { type.setLicenseServer("lic1 4085"); }
 void prepareSimpleFlex(Fed<Zorvat::SimpleFlex>& type) { type.setLicenseServer("27000@lic2"); }
@@ -284,6 +299,54 @@ TEST_F(EveryTypeReport, ReportWithoutUsersIsAGoodPollWithoutEntries) {
     EXPECT_EQ(0, type->poll(report(c.folder, c.idle)));
     EXPECT_FALSE(type->failed());
     EXPECT_EQ(0u, type->entries());
+  }
+}
+
+// Reports that reach a licence server but list no feature: a server whose licences are not
+// loaded yet, vendor or ISV daemons that are down or still starting, a GNS server that nobody
+// uses (its features are its users). Each became a data structure without features, or none,
+// and the type recorded nothing for the whole run, though the server answered a minute
+// later. Such a build fails as one whose status could not be read, so that the run builds
+// the type again at its next poll time. (An EOD report always names its product and an
+// EasyCopy report needs a FEATURE element; a Vector structure takes in the licences of later
+// reports; the Flex types read licence files.)
+struct FeaturelessCase {
+  const char* type;
+  std::unique_ptr<Polled> (*make)();
+  const char* folder;
+  // What the status command prints for the build's preliminary poll.
+  const char* report;
+};
+const FeaturelessCase kFeatureless[] = {
+    {"ClearCase", make<Zorvat::ClearCase>, "clearcase", "no-licences.txt"},
+    {"Abaqus", make<Zorvat::Abaqus>, "abaqus", "no-licences.txt"},
+    {"Altair", make<Zorvat::Altair>, "altair", "no-features.txt"},
+    {"Beta", make<Zorvat::Beta>, "beta", "no-packages.txt"},
+    {"DSLS", make<Zorvat::DSLS, prepareDsls>, "dsls", "licenses-none.txt"},
+    {"GenericLicense", make<Zorvat::GenericLicense>, "genericlicense", "no-features.txt"},
+    {"GNS", make<Zorvat::GNS>, "gns", "idle.txt"},
+    {"GreenHill", make<Zorvat::GreenHill>, "greenhill", "no-products.txt"},
+    {"LM-X", make<Zorvat::LMX>, "lmx", "no-features.txt"},
+    {"LUM", make<Zorvat::LUM, prepareLumWithoutLicences>, "lum", "status.txt"},
+    {"MathLM", make<Zorvat::MathLM>, "mathlm", "no-licences.txt"},
+    {"LS-DYNA", make<Zorvat::LsDyna, prepareLsDynaWithoutLicences>, "lsdyna", "usage.txt"},
+    {"RLM", make<Zorvat::RLM>, "rlm", "isv-down.txt"},
+    {"SPLM", make<Zorvat::SPLM>, "splm", "no-seats.txt"},
+    {"STI", make<Zorvat::STI>, "sti", "no-features.txt"},
+    {"SlickEdit", make<Zorvat::SlickEdit>, "slickedit", "no-licences.txt"},
+    {"SimpleFlex", make<Zorvat::SimpleFlex, prepareSimpleFlex>, "simpleflex", "daemons-down.txt"},
+    {"Sentinel", make<Zorvat::Sentinel>, "sentinel", "no-features.txt"},
+};
+
+TEST_F(EveryTypeReport, ReportWithoutAFeatureFailsTheBuildAsAStatusThatCouldNotBeRead) {
+  for (const FeaturelessCase& c : kFeatureless) {
+    SCOPED_TRACE(c.type);
+    std::unique_ptr<Polled> type = c.make();
+    const std::size_t before = messages(25).size();
+    EXPECT_FALSE(type->build(report(c.folder, c.report)));
+    EXPECT_TRUE(type->unreadable());
+    EXPECT_EQ("its report lists no feature", type->failure());
+    EXPECT_EQ(before + 1, messages(25).size());
   }
 }
 

@@ -380,6 +380,19 @@ TEST_F(LsDynaReport, BuildRejectsReportsOfTheWrongKind) {
   EXPECT_EQ(2u, messages(46).size());
 }
 
+// A build whose usage report could not be read is tried again at the next poll time; the
+// second try added the groups of its licence report to those of the first, so every program
+// stood twice in the structure.
+TEST_F(LsDynaReport, BuildTriedAgainReadsTheLicenceGroupsAfresh) {
+  Fed<LsDyna> type;
+  useTool(type);
+  EXPECT_FALSE(type.build("Cannot connect to license server\n"));
+  ASSERT_TRUE(type.isStatusUnreadable());
+  type.clearStatusUnreadable();
+  ASSERT_TRUE(type.build(report("lsdyna", "usage.txt")));
+  EXPECT_EQ(2u, type.getServerInfo().licenseGroups.size());
+}
+
 TEST_F(LsDynaReport, OutputOfAnotherKindFailsThePollAndKeepsThePreviousState) {
   const std::string kOthers[] = {"", "Cannot connect to license server\n",
                                  report("clearcase", "two-sections.txt"),

@@ -109,6 +109,28 @@ TEST_F(ParserFrameTest, BuildRejectsTheTypeForAnyExceptionOfThePreliminaryPoll) 
   EXPECT_FALSE(type.build("MARK\n"));
   ASSERT_EQ(1u, messages(25).size());
   EXPECT_EQ((std::vector<std::string>{"Marker", "Unknown"}), messages(25)[0].params);
+  // A report the parser fails on is no reason to ask the server again.
+  EXPECT_FALSE(type.isStatusUnreadable());
+}
+
+// A report of the manager that lists no feature became a data structure without features:
+// update matched nothing, and the type recorded nothing for the whole run. Such a build fails
+// as one whose status could not be read, and the build the run tries at a later poll time
+// takes the features of the report it reads then.
+TEST_F(ParserFrameTest, ReportWithoutAFeatureFailsTheBuildUntilOneListsAFeature) {
+  Fed<MarkerType> type;
+  EXPECT_FALSE(type.build("MARK\n"));
+  EXPECT_TRUE(type.isStatusUnreadable());
+  EXPECT_EQ("its report lists no feature", type.getStatusFailure());
+  ASSERT_EQ(1u, messages(25).size());
+  EXPECT_EQ((std::vector<std::string>{"Marker", "No feature"}), messages(25)[0].params);
+  EXPECT_TRUE(type.products_.isNull());
+
+  type.clearStatusUnreadable();
+  type.body = [](Product& product) { product.addFeature(named("solver")); };
+  ASSERT_TRUE(type.build("MARK\n"));
+  EXPECT_FALSE(type.isStatusUnreadable());
+  EXPECT_EQ(std::vector<std::string>{"solver"}, type.featureNames(true));
 }
 
 TEST_F(ParserFrameTest, ServerListComparesWholeItems) {
@@ -168,6 +190,7 @@ TEST_F(ParserFrameTest, RekeyedFeatureStaysFindableInItsNewPlace) {
 
 TEST_F(ParserFrameTest, CopyingTheStatusOntoItselfChangesNothing) {
   Fed<MarkerType> type;
+  type.body = [](Product& product) { product.addFeature(named("solver")); };
   ASSERT_TRUE(type.build("MARK\n"));
   type.latestStatus_ = type.products_;
   const Product* before = type.products_.get();

@@ -112,8 +112,10 @@ TEST_F(SimpleFlexTypeTest, NoServerAndNoLicenceFileRejectsTheType) {
   const auto warnings = messages(25);
   ASSERT_EQ(1u, warnings.size());
   EXPECT_EQ((std::vector<std::string>{"SimpleFlex", "License file"}), warnings[0].params);
-  // The report was never asked for.
+  // The report was never asked for, and a configuration that can never work is not tried
+  // again.
   EXPECT_EQ(1u, type.outputs.size());
+  EXPECT_FALSE(type.isStatusUnreadable());
 }
 
 TEST_F(SimpleFlexTypeTest, MissingLicenceFileIsReportedAndTheBuildGoesOn) {
@@ -157,6 +159,39 @@ TEST_F(SimpleFlexTypeTest, BuildWithoutUsableReportRejectsTheType) {
     const auto warnings = messages(25);
     ASSERT_EQ(1u, warnings.size());
     EXPECT_EQ((std::vector<std::string>{"SimpleFlex", c.reason}), warnings[0].params);
+  }
+}
+
+// lmstat reached the licence server while its vendor daemons were down or still starting, so
+// the report held no "Users of" block: the entry was dropped for the whole run, though the
+// daemons answered a minute later. Such a build fails as one whose status could not be read;
+// the build of a later poll time reads the features.
+TEST_F(SimpleFlexTypeTest, ReportWithoutAFeatureFailsTheBuildAsAStatusThatCouldNotBeRead) {
+  struct Case {
+    const char* name;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"vendor daemons down", SeatrakTest::report("simpleflex", "daemons-down.txt")},
+      {"no feature block", lmstatReport("")},
+      {"report ends after the server block",
+       "lmutil - Copyright (c) 1989-2019 Example Software.\n"
+       "Flexible License Manager status on Tue 3/4/2025 9:30\n\n"
+       "License server status: 27000@lic2\n"
+       "    License file(s) on lic2: /opt/lic/license.dat:\n\n"
+       "lic2: license server UP (MASTER) v11.16.2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimpleFlexProbe type;
+    EXPECT_FALSE(type.build(c.report));
+    EXPECT_TRUE(type.isStatusUnreadable());
+    EXPECT_EQ("its report lists no feature", type.getStatusFailure());
+    EXPECT_FALSE(type.hasPolled_);
+
+    type.clearStatusUnreadable();
+    ASSERT_TRUE(type.build(SeatrakTest::report("simpleflex", "two-vendors.txt")));
+    EXPECT_EQ("alpha", type.productOf("solver", true));
   }
 }
 

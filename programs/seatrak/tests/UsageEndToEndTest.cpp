@@ -16,6 +16,7 @@ namespace {
 
 using SeatrakTest::Block;
 using SeatrakTest::expectProduct;
+using SeatrakTest::isCode;
 using SeatrakTest::isEnd;
 using SeatrakTest::isEntry;
 using SeatrakTest::joined;
@@ -26,6 +27,7 @@ using SeatrakTest::kUserField;
 using SeatrakTest::kVersionField;
 using SeatrakTest::Record;
 using SeatrakTest::reportPath;
+using SeatrakTest::SeatrakRun;
 using SeatrakTest::UsageEndToEnd;
 using SeatrakTest::withField;
 
@@ -143,6 +145,84 @@ TEST_F(UsageEndToEnd, ServerLineWithoutHostIdKeepsItsTcpPort) {
   const std::vector<Block> blocks = blocksOf("Flex");
   ASSERT_EQ(1u, blocks.size());
   expectProduct(blocks[0], "27000@lic2");
+}
+
+// A server that answered at the start of the run without a feature in its report (vendor
+// or ISV daemons down or still starting, licences not yet loaded) cost the whole period: a
+// SimpleFlex entry was dropped ("is not polled"), an RLM or LUM entry kept a structure without
+// features and recorded nothing, though the server answered a minute later. Each is built
+// again at every poll time: a poll time whose report still lists no feature is a failed poll,
+// and the usage follows once the report holds it.
+TEST_F(UsageEndToEnd, FirstReportsWithoutAFeatureAreFailedPollsAndTheUsageFollows) {
+  struct Case {
+    const char* type;
+    // The builds of the start and of the first poll time read the first two reports; the
+    // build of the second poll time and its poll read the others.
+    std::vector<std::string> reports;
+    std::string keys;
+    std::vector<std::string> argumentKeys;
+    // A user of the report that holds the usage.
+    const char* user;
+  };
+  const std::string noFeature = reportPath("simpleflex", "daemons-down.txt");
+  const std::string isvDown = reportPath("rlm", "isv-down.txt");
+  const std::string noListing = reportPath("lum", "listing-empty.txt");
+  const Case cases[] = {
+      {"SimpleFlex",
+       {noFeature, noFeature, reportPath("simpleflex", "two-vendors.txt")},
+       "      license-server (String) = \"27000@lic2\" { }\n",
+       {},
+       "jdoe"},
+      {"RLM", {isvDown, isvDown, reportPath("rlm", "pools.txt")}, "", {}, "alice"},
+      // The build reads the licence listing, the poll the product status.
+      {"LUM",
+       {noListing, noListing, reportPath("lum", "listing.txt"), reportPath("lum", "status.txt")},
+       "      license-server (String) = \"srv1\" { }\n",
+       {"license_arguments"},
+       "jdoe"},
+  };
+  std::string entries;
+  for (const Case& c : cases) {
+    entries +=
+        sequenceEntry(std::string("late-") + c.type, c.type, c.reports, c.keys, c.argumentKeys);
+  }
+  configure(entries);
+  SeatrakRun seatrak(install_, {"-#", "2", "-?", "0"});
+  ASSERT_EQ(0, seatrak.wait(120)) << seatrak.err() << install_.logText();
+  const std::string err = seatrak.err();
+  EXPECT_EQ(std::string::npos, err.find("is not polled")) << err;
+  EXPECT_EQ(std::string::npos, err.find("got no status report")) << err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::vector<Block> blocks = blocksOf(c.type);
+    ASSERT_EQ(2u, blocks.size());
+    EXPECT_TRUE(isCode(blocks[0], "9")) << joined(blocks[0]);
+    const Block usage = withField(blocks[1], kUserField, c.user);
+    ASSERT_FALSE(usage.empty()) << joined(blocks[1]);
+    EXPECT_TRUE(isEntry(usage[0])) << joined(usage);
+  }
+}
+
+// An entry whose server never lists a feature in the run is named at its end, with the
+// reason, as an entry whose server could not be reached is; the run still ends with 0.
+TEST_F(UsageEndToEnd, EntryWhoseReportsNeverListAFeatureIsNamedAtTheEnd) {
+  configure(sequenceEntry("sf1", "SimpleFlex", {reportPath("simpleflex", "daemons-down.txt")},
+                          "      license-server (String) = \"27000@lic2\" { }\n"));
+  SeatrakRun seatrak(install_, {"-#", "2", "-?", "0"});
+  ASSERT_EQ(0, seatrak.wait(120)) << seatrak.err() << install_.logText();
+  const std::string err = seatrak.err();
+  // The description names the licence file the report named.
+  const std::size_t named = err.find("Entry sf1 (SimpleFlex");
+  ASSERT_NE(std::string::npos, named) << err;
+  const std::string line = err.substr(named, err.find('\n', named) - named);
+  EXPECT_NE(std::string::npos,
+            line.find(") got no status report in this run; its last poll failed: its report "
+                      "lists no feature."))
+      << err;
+  EXPECT_EQ(std::string::npos, err.find("is not polled")) << err;
+  const std::vector<Block> blocks = blocksOf("SimpleFlex");
+  ASSERT_EQ(2u, blocks.size());
+  for (const Block& block : blocks) EXPECT_TRUE(isCode(block, "9")) << joined(block);
 }
 
 }  // namespace
