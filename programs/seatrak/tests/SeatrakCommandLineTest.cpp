@@ -40,6 +40,13 @@ class CommandLineRun : public SeatrakTest::UsageEndToEnd {
                           "\" { }\n"));
   }
 
+  // An entry of RLM beside one whose type name is mistyped, which the configuration's own
+  // notes name.
+  void configureWithTypo() {
+    configure(sequenceEntry("typo", "Rlm", {reportPath("rlm", "pools.txt")}) +
+              sequenceEntry("rlm", "RLM", {reportPath("rlm", "pools.txt")}));
+  }
+
   // The runs of an entry's status tool so far.
   std::string toolRuns(const std::string& entry) const {
     return ZorvatTest::readFile(install_.path("counts/" + entry));
@@ -181,8 +188,7 @@ TEST_F(CommandLineRun, ReadableValuesStillRun) {
 // The configuration was read before a bad command line was refused, so its notes came first
 // and the refusal was hard to find. Every bad value has its line, and nothing else is printed.
 TEST_F(CommandLineRun, RefusalLinesStandAloneBeforeTheConfigurationIsRead) {
-  configure(sequenceEntry("typo", "Rlm", {reportPath("rlm", "pools.txt")}) +
-            sequenceEntry("rlm", "RLM", {reportPath("rlm", "pools.txt")}));
+  configureWithTypo();
   SeatrakRun run(install_, {"-#", "1", "-?", "0", "-i", "P-5M", "-t", "xyz", "-c"});
   EXPECT_EQ(kRunNotStarted, run.wait(30));
   EXPECT_EQ(
@@ -197,8 +203,7 @@ TEST_F(CommandLineRun, RefusalLinesStandAloneBeforeTheConfigurationIsRead) {
 // An entry of an unknown type name counted as one that -F selected: the run said only that
 // no licence type was defined, not that -F chose none.
 TEST_F(CommandLineRun, ForcedTypeThatSelectsNoEntryIsNamedBesideAnEntryOfUnknownType) {
-  configure(sequenceEntry("typo", "Rlm", {reportPath("rlm", "pools.txt")}) +
-            sequenceEntry("rlm", "RLM", {reportPath("rlm", "pools.txt")}));
+  configureWithTypo();
   SeatrakRun run(install_, {"-#", "1", "-?", "0", "-F", "DSLS"});
   EXPECT_EQ(kRunNotStarted, run.wait(30));
   EXPECT_EQ(

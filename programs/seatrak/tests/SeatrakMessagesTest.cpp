@@ -44,6 +44,16 @@ class SeatrakMessages : public SeatrakTest::RunOutcome {
     return {path, ""};
 #endif
   }
+  // Runs seatrak, which must not start: standard error names the '{' never closed on the line
+  // of the configuration file, and no data log is written.
+  void expectNeverClosedAt(int line) {
+    SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+    EXPECT_EQ(kRunNotStarted, run.wait(60));
+    EXPECT_EQ(install_.path("Configuration/seatrak.conf") + ":" + std::to_string(line) +
+                  ": Missing '}': the '{' on this line is never closed.",
+              lines(run.err()).at(0));
+    EXPECT_TRUE(install_.files("Data", "").empty());
+  }
   // The first line of the configuration file that holds text, looked for from the first line
   // that holds after on; counted from 1.
   int lineOf(const std::string& after, const std::string& text) {
@@ -295,13 +305,7 @@ TEST_F(SeatrakMessages, BlockLeftOpenInsideAnEntryIsReportedAtItsLine) {
   second.erase(second.find(closing), closing.size());
   configure(sequenceEntry("first", "RLM", {pools}) + second +
             sequenceEntry("third", "RLM", {pools}));
-  SeatrakRun run(install_, {"-#", "1", "-?", "0"});
-  EXPECT_EQ(kRunNotStarted, run.wait(60));
-  const int line = lineOf("second () = \"\" {", "status-command (FileName)");
-  EXPECT_EQ(install_.path("Configuration/seatrak.conf") + ":" + std::to_string(line) +
-                ": Missing '}': the '{' on this line is never closed.",
-            lines(run.err()).at(0));
-  EXPECT_TRUE(install_.files("Data", "").empty());
+  expectNeverClosedAt(lineOf("second () = \"\" {", "status-command (FileName)"));
 }
 
 // A block closed by a '}' at the margin was named as the one never closed, though the '}'
@@ -316,13 +320,7 @@ TEST_F(SeatrakMessages, EntryThatLacksItsBraceIsNamedBehindABlockClosedAtTheMarg
   // The entry's own '}' is missing.
   second.erase(second.rfind("    }\n"));
   configure(first + second);
-  SeatrakRun run(install_, {"-#", "1", "-?", "0"});
-  EXPECT_EQ(kRunNotStarted, run.wait(60));
-  const int line = lineOf("second () = \"\" {", "second () = \"\" {");
-  EXPECT_EQ(install_.path("Configuration/seatrak.conf") + ":" + std::to_string(line) +
-                ": Missing '}': the '{' on this line is never closed.",
-            lines(run.err()).at(0));
-  EXPECT_TRUE(install_.files("Data", "").empty());
+  expectNeverClosedAt(lineOf("second () = \"\" {", "second () = \"\" {"));
 }
 
 }  // namespace
