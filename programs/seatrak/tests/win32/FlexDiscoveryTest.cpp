@@ -173,16 +173,24 @@ TEST_F(FlexDiscovery, OtherTypesAndOtherSpellingsLeaveTheRegistryAlone) {
       // Other types keep their own licence keys. (-L selects Flex entries alone, so the key
       // is the one way a registry request reaches another type.)
       {"registry key for RLM", "RLM", entryKeys(kRegistryKey + fileKey), {}, {"servers", license}},
-      // Any other spelling is a list of licence files, here of one that does not exist.
+      // Any other spelling is a list of licence files, here of one that does not exist: the
+      // entry is skipped as for any such -L.
       {"-L Registry", "Flex", entryKeys(), {"-L", "Registry"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto app = start(SeatrakTest::entry("servers", c.type, c.keys), c.words);
     const std::vector<Probe*> probes = app->probes();
-    ASSERT_EQ(1u, probes.size()) << app->getStartupError() << logAfter(app);
-    EXPECT_EQ(c.type, probes[0]->getType());
-    EXPECT_EQ(c.servers, probes[0]->servers_);
+    if (c.servers.empty()) {
+      EXPECT_TRUE(probes.empty());
+      EXPECT_EQ(std::vector<std::string>{"Entry servers is skipped: none of the licence files "
+                                         "\"Registry\" of -L exists."},
+                app->takeNotes());
+    } else {
+      ASSERT_EQ(1u, probes.size()) << app->getStartupError() << logAfter(app);
+      EXPECT_EQ(c.type, probes[0]->getType());
+      EXPECT_EQ(c.servers, probes[0]->servers_);
+    }
     const std::string log = logAfter(app);
     EXPECT_EQ(std::string::npos, log.find(kUnreadable)) << log;
   }
