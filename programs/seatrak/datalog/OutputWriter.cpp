@@ -70,7 +70,10 @@ void OutputWriter::appendBlock(const std::string& text) {
   if (failure.empty()) return;
   // The file could not be cut back: the digest takes the stray bytes, so that the check line
   // still covers the file as it is.
-  if (kept > 0) Crypto::addToDigest(digest_, text.substr(0, kept));
+  if (kept > 0) {
+    Crypto::addToDigest(digest_, text.substr(0, kept));
+    holdsStrayBytes_ = true;
+  }
   throw FileException(FL_WRITE, fileName_ + " - " + failure, __FILE__, __LINE__);
 }
 
@@ -103,6 +106,20 @@ void OutputWriter::write(const std::string& text) {
 
 void OutputWriter::finalize(bool keep) {
   if (!isOpen()) throw SeatrakException(ST_PREMATURE_FINALIZE, "", __FILE__, __LINE__);
+  if (!holdsData_) {
+    // Not even the first poll reached the file: there is nothing for a check line to vouch
+    // for (a digest that took no text gives an empty one), and a collector would take a
+    // ".data" name for a log. What the file holds (nothing, or stray bytes a failed write
+    // could not take back) stays unfinished.
+    deleteDigest();
+    std::string failure;
+    const bool closed = closeFile(failure);
+    if (!keep || !holdsStrayBytes_) FileUtils::remove(fileName_, true);
+    if (!closed) {
+      throw FileException(FL_CANNOT_CLOSE, fileName_ + " - " + failure, __FILE__, __LINE__);
+    }
+    return;
+  }
   const std::string check = LicenseType::getDataLogVersion() >= kFirstHeaderSignatureVersion
                                 ? Crypto::getSignatureAES(digest_, true)
                                 : Crypto::getSignatureDES16(digest_, false);
@@ -156,6 +173,7 @@ void OutputWriter::openFile() {
     if (!createFile(name)) continue;
     fileName_ = name;
     holdsData_ = false;
+    holdsStrayBytes_ = false;
     return;
   }
   throw FileException(FL_CANNOT_OPEN, fileName_ + " - no free name", __FILE__, __LINE__);

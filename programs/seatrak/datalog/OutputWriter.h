@@ -39,7 +39,9 @@ class OutputWriter {
   // Appends the check line and a line feed and closes the file; with keep the ".make" file is
   // flushed to the disk, renamed to ".data" and the rename flushed to the disk in turn (so
   // that after a power loss a ".data" name never holds a short file), without keep it is
-  // removed. Throws SeatrakException code 10 when the
+  // removed. A log that holds no poll (see holdsData) gets no check line and never its ".data"
+  // name: it is closed and removed, or with keep left as it is under its ".make" name when a
+  // failed write left bytes in it. Throws SeatrakException code 10 when the
   // file is not open, FileException for file failures, SeatrakException code 1 ("Finalize")
   // for others. A refused rename (an existing ".data" file is never replaced) throws
   // FileException code 20 naming both files; the ".make" file stays, complete and closed.
@@ -88,6 +90,8 @@ class OutputWriter {
   std::string fileName_;
   int descriptor_ = -1;
   bool holdsData_ = false;
+  // Whether a failed write left bytes that the file could not be cut back from.
+  bool holdsStrayBytes_ = false;
   Crypto::Signature* digest_ = nullptr;
 };
 

@@ -214,10 +214,11 @@ LicenseType::~LicenseType() {
   }
   if (lost || !unfinished.empty()) {
     // The file is named as it now stands, and by what it keeps: a log closed with its check
-    // line after earlier polls lacks only the polls whose text was lost.
+    // line after earlier polls lacks only the polls whose text was lost; one that holds no
+    // poll never takes its ".data" name.
     const OutputWriter* writer = writer_.get();
-    const bool kept = finished && keepDataLog_;
     const bool holdsPolls = writer != nullptr && writer->holdsData();
+    const bool kept = finished && keepDataLog_ && holdsPolls;
     const std::string file = writer == nullptr ? std::string()
                              : kept            ? writer->getFinalName()
                                                : writer->getFileName();

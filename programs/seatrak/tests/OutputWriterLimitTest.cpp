@@ -122,6 +122,59 @@ TEST_F(OutputWriterLimitTest, FailedWriteLeavesTheFileAsItWasAndTheTextCanBeSent
   }
 }
 
+// A log whose first block could not be written was closed with an empty check line (its digest
+// had taken no text), a lone line feed, and took its ".data" name: collectors take such a file
+// for a log. A log that holds no poll is removed, whether it is closed by finalize or by the
+// writer's end; one whose first block gets through later is a log like any other.
+TEST_F(OutputWriterLimitTest, LogThatTookNoPollNeverTakesTheDataName) {
+  struct Case {
+    const char* name;
+    std::size_t room;  // bytes the file may hold while the first block is written
+    bool retried;      // the block is sent again once there is room
+    bool byDestructor;
+  };
+  const Case cases[] = {
+      {"no room at all", 0, false, false},
+      // Room for the line feed that stood for the check line.
+      {"room for a byte", 1, false, false},
+      {"room for a check line", 200, false, false},
+      {"closed by the writer's end", 1, false, true},
+      // The full disk is gone by the next poll.
+      {"first block sent again", 1, true, false},
+  };
+  const std::string block = std::string(4095, 'u') + "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      OutputWriter writer(make_);
+      {
+        SeatrakTest::ScopedFileSizeLimit limit(c.room);
+        EXPECT_THROW(writer.write(block), FileException);
+        if (!c.retried && !c.byDestructor) {
+          EXPECT_NO_THROW(writer.finalize(true));
+        }
+      }
+      if (c.retried) {
+        writer.write(block);
+        writer.finalize(true);
+      }
+      if (!c.byDestructor) {
+        EXPECT_THROW(writer.finalize(true), SeatrakException);
+      }
+    }
+    EXPECT_FALSE(pathExists(make_));
+    if (!c.retried) {
+      EXPECT_FALSE(pathExists(data_));
+      continue;
+    }
+    SeatrakTest::SignedLog log;
+    ASSERT_TRUE(SeatrakTest::splitSignedLog(readFile(data_), log));
+    EXPECT_EQ(block, log.body);
+    EXPECT_EQ(SeatrakTest::signatureLike(log.body, log.checkLine), log.checkLine);
+    ASSERT_TRUE(Zorvat::FileUtils::remove(data_, true));
+  }
+}
+
 TEST_F(OutputWriterLimitTest, CheckLineThatCannotBeWrittenLeavesTheLogEndingAtItsLastBlock) {
   OutputWriter writer(make_);
   writer.write(kPollA);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "seatrak/Seatrak.h"
 #include "seatrak/tests/RunOutcome.h"
@@ -26,11 +27,14 @@ TEST_F(RunOutcome, RunThatLosesDataSaysSoAndExitsWithItsOwnStatus) {
   EXPECT_EQ(Zorvat::kExitDataLost, run.wait(120)) << run.err();
   const std::string err = run.err();
   const std::string start = "Data log " + install_.path("Data/Seatrak.");
-  // The log was closed with its check line alone: named as it stands, it holds no poll.
-  const std::string end = ".data of RLM (entry lic1) was not written: File too large\n";
+  // A log that holds no poll never takes the ".data" name that collectors take: it used to
+  // be left as a ".data" file of one line feed, without check line. Empty, it is removed, and
+  // named as it stood.
+  const std::string end = ".make of RLM (entry lic1) was not written: File too large\n";
   EXPECT_TRUE(SeatrakTest::startsWith(err, start)) << err;
   EXPECT_TRUE(SeatrakTest::endsWith(err, end)) << err;
   EXPECT_EQ(1u, lines(err).size()) << err;
+  EXPECT_EQ(std::vector<std::string>{}, install_.files("Data", "")) << err;
 }
 
 // A status tool that cannot be started used to say only that the data structure could not
