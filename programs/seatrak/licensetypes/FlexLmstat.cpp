@@ -204,7 +204,7 @@ void Flex::readFeature() {
         hasWord = words.nextWord(word);
       } else if (word.text == "floating") {
         words.skipPast('\n');
-        words.skipPast('\n');
+        FlexText::passBlankLine(words);
         lockType = Feature::kNoLock;
         feature->addLock(Feature::kNoLock, "");
         if (trace) logger().debug(5, "   Floating license.");

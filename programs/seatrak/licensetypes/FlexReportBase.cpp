@@ -378,7 +378,7 @@ bool FlexReportBase::readUsageHead(bool continuations, std::string& name, int& i
   }
   if (trace) logger().debug(5, "   Got %i available licenses", LoggerUnit::params() << issued);
   head.finish();
-  tokenizer_.skipPast('\n');
+  FlexText::passBlankLine(tokenizer_);
   return true;
 }
 

@@ -146,6 +146,15 @@ bool peekLineWord(Tokenizer& tokenizer, Token& word) {
   return tokenizer.peekWord(word) && word.text != "\n";
 }
 
+void passBlankLine(Tokenizer& tokenizer) {
+  const std::string* text = tokenizer.getText();
+  if (text == nullptr) return;
+  for (std::size_t at = tokenizer.getPosition(); at < text->size() && (*text)[at] != '\n'; ++at) {
+    if (static_cast<unsigned char>((*text)[at]) > ' ') return;
+  }
+  tokenizer.skipPast('\n');
+}
+
 bool LineCursor::next(Token& word) {
   if (ended_) return false;
   if (continuations_ ? nextLineWord(tokenizer_, word)

@@ -58,6 +58,10 @@ bool isVersionOrServerWord(std::string_view word);
 bool nextLineWord(Tokenizer& tokenizer, Token& word);
 // The next word of the current line without moving; false at its end or the text's end.
 bool peekLineWord(Tokenizer& tokenizer, Token& word);
+// Moves past the line at the tokenizer's position when it holds blank bytes only; a line with
+// a word stays where it is. lmstat puts a blank line under "Users of ..." and under "floating
+// license", but shortened reports leave it out, and the line there is then a user's.
+void passBlankLine(Tokenizer& tokenizer);
 
 // Reads the words of one line of licence text or of a report. Once the line's end (its "\n"
 // consumed) or the text's end has been met, every further read fails, so that a field parser

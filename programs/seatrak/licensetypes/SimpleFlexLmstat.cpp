@@ -221,7 +221,7 @@ void SimpleFlex::readFeature() {
         }
         if (word.text == "floating") {
           words.skipPast('\n');
-          words.skipPast('\n');
+          FlexText::passBlankLine(words);
           feature->addLock(Feature::kNoLock, "");
           if (trace) logger().debug(5, "   Floating license.");
           lockType = Feature::kNoLock;

@@ -373,6 +373,47 @@ TEST_F(FlexLmstatTest, DaemonLineInsideAnEmptyBlockIsRead) {
   EXPECT_EQ(3, flex_.statusFeature("f")->getLicenses());
 }
 
+// The line under "Users of ..." and the one under "floating license" were passed over
+// whatever they held: a shortened report without the blank lines lost the description, or the
+// first user. Only a blank line is passed over now.
+TEST_F(FlexLmstatTest, LineUnderTheUsersAndFloatingLinesIsReadUnlessBlank) {
+  struct Case {
+    const char* name;
+    const char* afterUsersOf;   // between the "Users of" line and the description
+    const char* afterFloating;  // between "floating license" and the first user
+  };
+  const Case cases[] = {
+      {"blank lines", "\n", "\n"},
+      {"blank lines of spaces, a tab and a carriage return", "   \t\n", " \r\n"},
+      {"no blank line under floating license", "\n", ""},
+      {"no blank line under Users of", "", "\n"},
+      {"no blank line at all", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlexProbe flex;
+    ASSERT_EQ(0, parse(flex, lmstatHeader() +
+                                 "Users of f:  (Total of 5 licenses issued;  Total of 3 licenses "
+                                 "in use)\n" +
+                                 c.afterUsersOf +
+                                 "  \"f\" v1.0, vendor: v, expiry: permanent\n"
+                                 "  floating license\n" +
+                                 c.afterFloating +
+                                 "    u1 h1 d1 (v1.0) (s/27000 101), start Mon 3/4 9:15\n"
+                                 "    u2 h2 d2 (v1.0) (s/27000 102), start Mon 3/4 9:16\n"
+                                 "    u3 h3 d3 (v1.0) (s/27000 103), start Mon 3/4 9:17\n\n"
+                                 "Users of g:  (Total of 2 licenses issued;  Total of 0 licenses "
+                                 "in use)\n"));
+    const Flex::FeatureRef f = flex.statusFeature("f", "1");
+    ASSERT_TRUE(f.isLive());
+    EXPECT_EQ("v", f->getVendor());
+    std::vector<std::string> users;
+    for (const auto& entry : f->getEntries()) users.push_back(entry.get()->getUser());
+    EXPECT_EQ((std::vector<std::string>{"u1", "u2", "u3"}), users);
+    EXPECT_EQ(2, flex.statusFeature("g")->getLicenses());
+  }
+}
+
 // Every cut of a report, at every byte, parses to an end or is rejected as no report.
 TEST_F(FlexLmstatTest, TruncatedReportsEndCleanly) {
   const std::string report =

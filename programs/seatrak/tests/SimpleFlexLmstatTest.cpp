@@ -427,6 +427,41 @@ TEST_F(SimpleFlexLmstatTest, ReadsTheShapesOfUserLines) {
   }
 }
 
+// The line under "Users of ..." and the one under "floating license" were passed over
+// whatever they held: a shortened report without the blank lines lost the description, or the
+// first user. Only a blank line is passed over now.
+TEST_F(SimpleFlexLmstatTest, LineUnderTheUsersAndFloatingLinesIsReadUnlessBlank) {
+  struct Case {
+    const char* name;
+    const char* afterUsersOf;   // between the "Users of" line and the description
+    const char* afterFloating;  // between "floating license" and the first user
+  };
+  const Case cases[] = {
+      {"blank lines", "\n", "\n"},
+      {"blank lines of spaces, a tab and a carriage return", "   \t\n", " \r\n"},
+      {"no blank line under floating license", "\n", ""},
+      {"no blank line under Users of", "", "\n"},
+      {"no blank line at all", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimpleFlexProbe type;
+    type.pollText(lmstatReport(
+        std::string("Users of f1:  (Total of 4 licenses issued;  Total of 3 licenses in use)\n") +
+        c.afterUsersOf + "  \"f1\" v1.0, vendor: alpha, expiry: permanent\n  floating license\n" +
+        c.afterFloating +
+        "    ann ws1 /dev/pts/1 (v1.0) (lic2/27000 11), start Mon 3/3 9:15\n"
+        "    bob ws2 /dev/pts/2 (v1.0) (lic2/27000 12), start Mon 3/3 9:16\n"
+        "    cid ws3 /dev/pts/3 (v1.0) (lic2/27000 13), start Mon 3/3 9:17\n\n"
+        "Users of f2:  (Total of 2 licenses issued;  Total of 0 licenses in use)\n"));
+    const auto f1 = type.feature("f1");
+    ASSERT_TRUE(f1.isLive());
+    EXPECT_EQ("alpha", f1->getVendor());
+    EXPECT_EQ((Strings{"ann:1:99", "bob:1:99", "cid:1:99"}), usersOf(*f1));
+    ASSERT_TRUE(type.feature("f2").isLive());
+  }
+}
+
 TEST_F(SimpleFlexLmstatTest, LinesThatAreNoUserLinesAreDropped) {
   type_.pollText(
       lmstatReport("Users of f1:  (Total of 4 licenses issued;  Total of 1 license in use)\n\n"
