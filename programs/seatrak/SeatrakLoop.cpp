@@ -66,10 +66,11 @@ void Seatrak::run() {
     }
     logger().debug(1, "Failed to build %s datastructure. License type is rejected.%s",
                    LoggerUnit::params() << type.getType() << kLineEnd);
-    const std::string& startFailure = type.getToolStartFailure();
+    const std::string& reason =
+        type.getToolStartFailure().empty() ? type.getSetupFault() : type.getToolStartFailure();
     addNote("Entry " + type.getEntryName() + " is not polled: the data structure of " +
             type.getDescription() + " could not be built" +
-            (startFailure.empty() ? " (see the log)." : ": " + startFailure + "."));
+            (reason.empty() ? " (see the log)." : ": " + reason + "."));
     it = licenseTypes_.erase(it);
   }
   for (SmartPointer<LicenseType>& type : licenseTypes_) {

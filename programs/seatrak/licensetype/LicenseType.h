@@ -357,6 +357,9 @@ class LicenseType {
   // Why the last tool of this type could not be started ("Cannot run /opt/lm/lmutil:
   // Permission denied"); "" when it started.
   const std::string& getToolStartFailure() const { return toolStartFailure_; }
+  // Why the configuration of this type leaves nothing a build could poll ("the entry has
+  // neither license-server nor license-file"); "" when no such fault was found.
+  const std::string& getSetupFault() const { return setupFault_; }
 
  protected:
   // ---- Reports of a tool that could not reach its licence server (LicenseTypeReport.cpp).
@@ -426,6 +429,7 @@ class LicenseType {
   DateTime statusReadTime_;
   bool statusUnreadable_ = false;
   std::string toolStartFailure_;
+  std::string setupFault_;
   // Why the status of the current poll or tool run could not be read; "" while nothing failed.
   std::string statusFailure_;
   bool testRun_ = false;

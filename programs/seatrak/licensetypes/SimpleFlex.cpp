@@ -54,6 +54,7 @@ bool SimpleFlex::buildDataStructure() {
   if (licenseServer_.empty()) {
     // The first registered name is the configuration entry's; the licence files follow it.
     if (servers_.size() < 2) {
+      setupFault_ = "the entry has neither license-server nor license-file";
       logger().error(24, LoggerUnit::params() << typeName_);
       logger().warning(25, LoggerUnit::params() << typeName_ << "License file");
       return false;

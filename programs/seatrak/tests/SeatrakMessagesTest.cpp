@@ -205,8 +205,9 @@ TEST_F(SeatrakMessages, RunLeftWithNothingToPollFailsAfterTheReasons) {
        sequenceEntry("sf", "SimpleFlex", {reportPath("simpleflex", "two-vendors.txt")}),
        {},
        kRunNotStarted,
-       {"Entry sf is not polled: the data structure of SimpleFlex could not be built (see the "
-        "log).",
+       // It used to give no reason: "(see the log)".
+       {"Entry sf is not polled: the data structure of SimpleFlex could not be built: the entry "
+        "has neither license-server nor license-file.",
         "No valid license types defined.", ""}},
       {"a server that is down is asked again",
        sequenceEntry("down", "RLM", {file("down.txt", kRlmDown)}),

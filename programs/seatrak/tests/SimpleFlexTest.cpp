@@ -116,6 +116,8 @@ TEST_F(SimpleFlexTypeTest, NoServerAndNoLicenceFileRejectsTheType) {
   // again.
   EXPECT_EQ(1u, type.outputs.size());
   EXPECT_FALSE(type.isStatusUnreadable());
+  // The reason standard error gives for the dropped entry.
+  EXPECT_EQ("the entry has neither license-server nor license-file", type.getSetupFault());
 }
 
 TEST_F(SimpleFlexTypeTest, MissingLicenceFileIsReportedAndTheBuildGoesOn) {
