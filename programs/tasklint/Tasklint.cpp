@@ -2,10 +2,11 @@
 
 #include <json/json.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <set>
 
+#include "common/Exception.h"
+#include "common/FilePlain.h"
 #include "common/StringTools.h"
 #include "corelib/file/FileTools.h"
 #include "services/SystemBase.h"
@@ -14,14 +15,31 @@ namespace Zorvat {
 
 namespace {
 
-// Writes the whole text as the file's content; false when the file cannot be opened, written
-// or closed.
-bool writeTextFile(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = std::fclose(file) == 0 && ok;
-  return ok;
+// Puts text in place as the whole content of the file at path. The text is written to a work
+// file beside it that takes the name only when complete, so a write that fails midway (a full
+// disk, a file-size limit) leaves the earlier file as it was and no cut one. A link standing at
+// the name is refused, never written through: the file it leads to may be anybody's. False
+// when the file was not replaced.
+bool replaceTextFile(const std::string& path, const std::string& text) {
+  if (ZorvatCorelib::FileTools::isLink(path)) return false;
+  FilePlain file(path);
+  try {
+    file.open(FM_WRITE | FM_CREATE | FM_TRUNCATE);
+  } catch (const Exception&) {
+    return false;
+  }
+  try {
+    file.write(text);
+    file.close();
+  } catch (const Exception&) {
+    // Closing after a failed write could still move the work file onto the name.
+    try {
+      file.abort();
+    } catch (const Exception&) {
+    }
+    return false;
+  }
+  return true;
 }
 
 bool endsWithSeparator(const std::string& path) {
@@ -259,7 +277,7 @@ void Tasklint::createJsonFiles() {
   for (const auto& [path, text] : jsonTexts_) {
     if (text == "{}\n") continue;
     const std::string jsonPath = jsonPathFor(path);
-    if (!writeTextFile(jsonPath, text)) {
+    if (!replaceTextFile(jsonPath, text)) {
       throw Source_BadDir("@tasklint.create-failed{Error: Failed to create file %};",
                           ZorvatCorelib::ParamStream() << jsonPath);
     }

@@ -1,10 +1,11 @@
 // The built zorvat_tasklint.exe, run as a Windows user runs it: the line that names it, the
-// information options, the exit codes, and the examples folder validated and saved with the
-// same results as on Linux.
+// information options, the exit codes, the examples folder validated and saved with the same
+// results as on Linux, and saved results replaced whole.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,32 @@ std::string crlf(const std::string& text) {
 
 const std::string kRunning = "Running \"Tasklint\" (Tasklint)\n";
 
+// A handle whose one error ("Invalid value of "maybe" for "multiple"") stands in line 7.
+const char kOneErrorHandle[] =
+    "handle\n{\n  name = h\n  executables\n  {\n    app = [type=include, exe=app.bin]\n"
+    "    multiple = maybe\n  }\n}\n";
+const char kOneErrorJson[] =
+    "{\n"
+    "   \"Error\" : [\n"
+    "      {\n"
+    "         \"line\" : \"7\",\n"
+    "         \"message\" : \"Invalid value of \\\"maybe\\\" for \\\"multiple\\\"\"\n"
+    "      }\n"
+    "   ]\n"
+    "}\n";
+
 class TasklintProgram : public ::testing::Test {
  protected:
   ProgramResult run(const std::vector<std::string>& args) {
     return runProgram(args, {}, dir_.path());
+  }
+  // The names in the test's folder.
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      found.insert(entry.path().filename().string());
+    }
+    return found;
   }
 
   ZorvatTest::TempDir dir_;
@@ -140,6 +163,26 @@ TEST_F(TasklintProgram, ExamplesFolderGivesTheResultsOfLinux) {
       "}\n",
       ZorvatTest::readFile((examples / "tasklint" / "nightly-cad.json").string()));
   EXPECT_FALSE(std::filesystem::exists(examples / "tasklint" / "office-hours.json"));
+}
+
+// The JSON file is written beside its name and takes it whole: a longer earlier file leaves
+// no tail, and a write that cannot be done leaves the earlier file as it was.
+TEST_F(TasklintProgram, SavedJsonReplacesTheEarlierFileWhole) {
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.conf"), kOneErrorHandle));
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.json"), std::string(4096, 'x')));
+  const ProgramResult saved = run({"--file", "h.conf", "-s"});
+  EXPECT_EQ(0, saved.exitCode) << saved.output;
+  EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(dir_.file("h.json")));
+  EXPECT_EQ((std::set<std::string>{"h.conf", "h.json"}), names());
+
+  // A folder where the new text would be written first.
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.json"), "earlier"));
+  std::filesystem::create_directory(dir_.file("h.json.tmp"));
+  const ProgramResult failed = run({"--file", "h.conf", "-s"});
+  EXPECT_EQ(4, failed.exitCode);
+  EXPECT_EQ(crlf(kRunning + "Error: Failed to create file h.json\n"), failed.output);
+  EXPECT_EQ("earlier", ZorvatTest::readFile(dir_.file("h.json")));
+  EXPECT_EQ((std::set<std::string>{"h.conf", "h.json", "h.json.tmp"}), names());
 }
 
 }  // namespace
