@@ -42,6 +42,11 @@ bool replaceTextFile(const std::string& path, const std::string& text) {
   return true;
 }
 
+Tasklint::Source_BadDir invalidFilePath(const std::string& path) {
+  return Tasklint::Source_BadDir("@tasklint.invalid-path{Error: Invalid file path: \"%\"};",
+                                 ZorvatCorelib::ParamStream() << path);
+}
+
 bool endsWithSeparator(const std::string& path) {
 #ifdef _WIN32
   return !path.empty() && (path.back() == '\\' || path.back() == '/');
@@ -137,10 +142,22 @@ int Tasklint::run() {
   if (p.haveOption("handle-dir") && !p.getOptionValue("handle-dir", directory)) {
     p.getOptionValue('h', directory);
   }
-  scanHandleNames(directory);
+  // A folder named for the scan alone must be read: without it the duplicate check would
+  // silently not be done. A --dir that is validated as well reports its own failure below, and
+  // the default folder may well be absent.
+  const bool scanOnly = p.haveOption("handle-dir") || (p.haveOption("dir") && p.haveOption("file"));
+  if (!scanHandleNames(directory) && scanOnly) {
+    throw Source_BadDir("@tasklint.invalid-dir{Error: Invalid directory path: \"%\"};",
+                        ZorvatCorelib::ParamStream() << directory);
+  }
 
   if (p.haveOption("file")) {
-    if (p.getOptionValue("file", filePath_) || p.getOptionValue('f', filePath_)) validateFile();
+    if (p.getOptionValue("file", filePath_) || p.getOptionValue('f', filePath_)) {
+      // A folder opens on some systems and reads as nothing: it would pass as an empty handle.
+      std::error_code ec;
+      if (std::filesystem::is_directory(filePath_, ec)) throw invalidFilePath(filePath_);
+      validateFile();
+    }
   } else if (p.haveOption("dir")) {
     std::string dir;
     if (p.getOptionValue("dir", dir) || p.getOptionValue('d', dir)) validateHandleDir(dir);
@@ -170,10 +187,10 @@ std::string Tasklint::defaultTasksDir(const std::string& confDir) {
   return conf + "seatpruner" + Separator + "tasks";
 }
 
-void Tasklint::scanHandleNames(std::string directory) {
+bool Tasklint::scanHandleNames(std::string directory) {
   HandleValidator scanner;
   std::set<std::string> names;
-  ZorvatCorelib::FileTools::readDir(directory, "*.conf", &names, nullptr);
+  if (!ZorvatCorelib::FileTools::readDir(directory, "*.conf", &names, nullptr)) return false;
   for (const std::string& name : names) {
     const std::string path = joinPath(directory, name);
     if (!scanner.loadHandle(path)) continue;
@@ -181,6 +198,7 @@ void Tasklint::scanHandleNames(std::string directory) {
     scanner.nameScanner(handleName);
     handleNames_.emplace(handleName, path);
   }
+  return true;
 }
 
 void Tasklint::validateHandleDir(const std::string& directory) {
@@ -200,10 +218,7 @@ void Tasklint::validateHandleDir(const std::string& directory) {
 }
 
 void Tasklint::validateFile() {
-  if (!validator_.loadHandle(filePath_)) {
-    throw Source_BadDir("@tasklint.invalid-path{Error: Invalid file path: \"%\"};",
-                        ZorvatCorelib::ParamStream() << filePath_);
-  }
+  if (!validator_.loadHandle(filePath_)) throw invalidFilePath(filePath_);
   try {
     validator_.validate();
   } catch (...) {

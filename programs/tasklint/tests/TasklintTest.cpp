@@ -175,6 +175,34 @@ TEST_F(TasklintRun, RunWithoutFileOrFolderPrintsNothingOrTheEmptySummary) {
   EXPECT_EQ("Valid Handles: \n\nInvalid Handles: \n\nFiles Created: \n", saved.output);
 }
 
+// Only a folder the command line names must be there: the default one may be missing, and an
+// empty one holds no names.
+TEST_F(TasklintRun, AbsentDefaultOrEmptyNamedFolderLeavesNothingToCompare) {
+  makeDir("freg");
+  makeDir("freg/ConfigurationDir");
+  write("freg/ConfigurationDir/string", path("conf") + "\n");
+  makeDir("conf");
+  makeDir("empty");
+  write("f.conf", validHandle("x"));
+  const std::map<std::string, std::string> env{{"ZORVAT_FREG", path("freg")}};
+  struct Case {
+    std::vector<std::string> args;
+    const char* output;
+  };
+  const Case kCases[] = {
+      {{}, ""},
+      {{"--file", "f.conf"}, "{}\n"},
+      {{"--file", "f.conf", "--handle-dir", "empty"}, "{}\n"},
+      {{"--file", "f.conf", "--dir", "empty"}, "{}\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ProgramResult r = runProgram(c.args, env, dir_.path());
+    EXPECT_EQ(0, r.exitCode);
+    EXPECT_EQ(c.output, r.output);
+  }
+}
+
 TEST_F(TasklintRun, ResultIsSavedUnderTheFileNameNotAFolderName) {
   makeDir("p.conf");
   write("p.conf/h.conf", oneErrorHandle("h"));
@@ -254,6 +282,7 @@ TEST_F(TasklintRun, LinkAtTheJsonNameIsNeverWrittenThrough) {
 
 TEST_F(TasklintRun, PathsThatCannotBeValidatedFailTheRun) {
   makeDir("empty");
+  write("h.conf", validHandle("h"));
   struct Case {
     std::vector<std::string> args;
     const char* output;
@@ -266,6 +295,17 @@ TEST_F(TasklintRun, PathsThatCannotBeValidatedFailTheRun) {
       {{"--file", "50%@{x};.conf"}, "Error: Invalid file path: \"50%@{x};.conf\"\n"},
       // Arguments arrive unchanged: a network path keeps both leading backslashes.
       {{"--file", "\\\\srv\\share.conf"}, "Error: Invalid file path: \"\\\\srv\\share.conf\"\n"},
+      // A folder is no handle file, however it reads.
+      {{"--file", "empty"}, "Error: Invalid file path: \"empty\"\n"},
+      {{"--file", "empty/"}, "Error: Invalid file path: \"empty/\"\n"},
+      // A folder named for the duplicate names alone must be there to be read.
+      {{"--file", "h.conf", "--handle-dir", "no-such-dir"},
+       "Error: Invalid directory path: \"no-such-dir\"\n"},
+      {{"-h", "no-such-dir"}, "Error: Invalid directory path: \"no-such-dir\"\n"},
+      {{"--file", "h.conf", "--dir", "no-such-dir"},
+       "Error: Invalid directory path: \"no-such-dir\"\n"},
+      {{"--dir", "empty", "--handle-dir", "h.conf", "-s"},
+       "Error: Invalid directory path: \"h.conf\"\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.output);

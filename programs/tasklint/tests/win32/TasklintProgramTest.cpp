@@ -185,4 +185,26 @@ TEST_F(TasklintProgram, SavedJsonReplacesTheEarlierFileWhole) {
   EXPECT_EQ((std::set<std::string>{"h.conf", "h.json", "h.json.tmp"}), names());
 }
 
+TEST_F(TasklintProgram, PathsThatCannotBeReadEndWithFour) {
+  std::filesystem::create_directory(dir_.file("folder"));
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.conf"), kOneErrorHandle));
+  struct Case {
+    std::vector<std::string> args;
+    const char* output;
+  };
+  const Case kCases[] = {
+      {{"--file", "folder"}, "Error: Invalid file path: \"folder\"\n"},
+      {{"--file", "h.conf", "--handle-dir", "no-such-dir"},
+       "Error: Invalid directory path: \"no-such-dir\"\n"},
+      {{"--file", "h.conf", "--dir", "no-such-dir"},
+       "Error: Invalid directory path: \"no-such-dir\"\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.output);
+    const ProgramResult r = run(c.args);
+    EXPECT_EQ(4, r.exitCode);
+    EXPECT_EQ(crlf(kRunning + c.output), r.output);
+  }
+}
+
 }  // namespace
