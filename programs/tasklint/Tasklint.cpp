@@ -10,6 +10,7 @@
 #include "common/StringTools.h"
 #include "corelib/file/FileTools.h"
 #include "services/SystemBase.h"
+#include "tasklint/SystemName.h"
 
 namespace Zorvat {
 
@@ -241,7 +242,8 @@ void Tasklint::validateName() {
   const auto range = handleNames_.equal_range(name);
   for (auto it = range.first; it != range.second; ++it) {
     if (sameFile(it->second, filePath_)) continue;
-    validator_.addToErrorList("Duplicate name with " + it->second, validator_.getNameLine());
+    validator_.addToErrorList("Duplicate name with " + SystemName::toUtf8(it->second),
+                              validator_.getNameLine());
   }
 }
 
@@ -263,7 +265,7 @@ void Tasklint::parseResultsToJsonFormat() {
     if (!dirMode_ || saveOutput_) {
       document["Error"] = errors;
     } else {
-      document["Data"]["Path"] = result.path;
+      document["Data"]["Path"] = SystemName::toUtf8(result.path);
       document["Data"]["Error"] = errors;
     }
     Json::StyledWriter writer;

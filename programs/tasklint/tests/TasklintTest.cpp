@@ -409,6 +409,19 @@ TEST_F(TasklintRun, DefaultTasksFolderIsTheOneThatExists) {
   EXPECT_EQ(std::string::npos, r.output.find("plain.conf")) << r.output;
 }
 
+// JSON escapes every letter beyond ASCII: the names are the UTF-8 text of the folder's name.
+TEST_F(TasklintRun, NonAsciiFolderNameReachesTheJsonAsItsLetters) {
+  makeDir("B\xC3\xBCro");
+  write("B\xC3\xBCro/a.conf", validHandle("same"));
+  write("B\xC3\xBCro/b.conf", validHandle("same"));
+  const ProgramResult printed = run({"--dir", "B\xC3\xBCro"});
+  EXPECT_EQ(0, printed.exitCode);
+  EXPECT_NE(std::string::npos, printed.output.find("\"Path\" : \"B\\u00fcro/a.conf\""))
+      << printed.output;
+  EXPECT_NE(std::string::npos, printed.output.find("\"Duplicate name with B\\u00fcro/b.conf\""))
+      << printed.output;
+}
+
 TEST_F(TasklintRun, ExamplesValidateAsTheReadmeShows) {
   const std::string examples = TASKLINT_EXAMPLES;
   if (!ZorvatTest::pathExists(examples)) GTEST_SKIP() << "no examples at " << examples;

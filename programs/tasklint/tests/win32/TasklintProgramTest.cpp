@@ -1,8 +1,9 @@
 // The built zorvat_tasklint.exe, run as a Windows user runs it: the line that names it, the
 // information options, the exit codes, the examples folder validated and saved with the same
-// results as on Linux, and saved results replaced whole.
+// results as on Linux, saved results replaced whole, and names beyond ASCII in the JSON.
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <set>
@@ -42,6 +43,16 @@ const char kOneErrorJson[] =
     "      }\n"
     "   ]\n"
     "}\n";
+
+// The name in the ANSI code page, as a Windows program gets it in its arguments and listings;
+// "" when the code page has no letter for one of its characters.
+std::string ansiName(const std::wstring& name) {
+  char text[MAX_PATH];
+  BOOL lossy = FALSE;
+  const int length =
+      ::WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, text, sizeof(text), nullptr, &lossy);
+  return length > 0 && lossy == FALSE ? std::string(text) : std::string();
+}
 
 class TasklintProgram : public ::testing::Test {
  protected:
@@ -205,6 +216,32 @@ TEST_F(TasklintProgram, PathsThatCannotBeReadEndWithFour) {
     EXPECT_EQ(4, r.exitCode);
     EXPECT_EQ(crlf(kRunning + c.output), r.output);
   }
+}
+
+// Windows hands the program its names in the ANSI code page; the JSON names the files in
+// UTF-8, as the Linux build does, so "\u00fc" and never the replacement character "\ufffd".
+TEST_F(TasklintProgram, NonAsciiFolderNameReachesTheJsonAsItsLetters) {
+  const std::string folder = ansiName(L"B\u00fcro");
+  ASSERT_EQ("B\xFCro", folder) << "the tests expect the ANSI code page 1252, got " << ::GetACP();
+  std::filesystem::copy(TASKLINT_EXAMPLES, std::filesystem::path(dir_.path()) / L"B\u00fcro");
+
+  const ProgramResult printed = run({"--dir", folder});
+  EXPECT_EQ(0, printed.exitCode);
+  EXPECT_NE(std::string::npos, printed.output.find("\"Path\" : \"B\\u00fcro\\\\broken.conf\""))
+      << printed.output;
+  EXPECT_NE(std::string::npos,
+            printed.output.find("\"Duplicate name with B\\u00fcro\\\\nightly-cad.conf\""))
+      << printed.output;
+
+  const ProgramResult saved = run({"--dir", folder, "--save-output"});
+  EXPECT_EQ(0, saved.exitCode);
+  // The summary is no JSON: it shows the names as the system gave them.
+  EXPECT_NE(std::string::npos, saved.output.find("\t" + folder + "\\broken.json\r\n"))
+      << saved.output;
+  EXPECT_NE(std::string::npos, ZorvatTest::readFile(dir_.file(folder + "/broken.json"))
+                                   .find("\"Duplicate name with B\\u00fcro\\\\nightly-cad.conf\""));
+  EXPECT_NE(std::string::npos, ZorvatTest::readFile(dir_.file(folder + "/nightly-cad.json"))
+                                   .find("\"Duplicate name with B\\u00fcro\\\\broken.conf\""));
 }
 
 }  // namespace
