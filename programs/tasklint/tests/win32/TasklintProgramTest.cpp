@@ -186,9 +186,10 @@ TEST_F(TasklintProgram, SavedJsonReplacesTheEarlierFileWhole) {
   EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(dir_.file("h.json")));
   EXPECT_EQ((std::set<std::string>{"h.conf", "h.json"}), names());
 
-  // A folder where the new text would be written first.
+  // A folder, not empty, where the new text would be written first.
   ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.json"), "earlier"));
   std::filesystem::create_directory(dir_.file("h.json.tmp"));
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.json.tmp/keep"), "kept"));
   const ProgramResult failed = run({"--file", "h.conf", "-s"});
   EXPECT_EQ(4, failed.exitCode);
   EXPECT_EQ(crlf(kRunning + "Error: Failed to create file h.json\n"), failed.output);
