@@ -2,26 +2,50 @@
 
 #include <json/json.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <set>
 
+#include "common/Exception.h"
+#include "common/FilePlain.h"
 #include "common/StringTools.h"
 #include "corelib/file/FileTools.h"
 #include "services/SystemBase.h"
+#include "tasklint/SystemName.h"
 
 namespace Zorvat {
 
 namespace {
 
-// Writes the whole text as the file's content; false when the file cannot be opened, written
-// or closed.
-bool writeTextFile(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = std::fclose(file) == 0 && ok;
-  return ok;
+// Puts text in place as the whole content of the file at path. The text is written to a work
+// file beside it that takes the name only when complete, so a write that fails midway (a full
+// disk, a file-size limit) leaves the earlier file as it was and no cut one. A link standing at
+// the name is refused, never written through: the file it leads to may be anybody's. False
+// when the file was not replaced.
+bool replaceTextFile(const std::string& path, const std::string& text) {
+  if (ZorvatCorelib::FileTools::isLink(path)) return false;
+  FilePlain file(path);
+  try {
+    file.open(FM_WRITE | FM_CREATE | FM_TRUNCATE);
+  } catch (const Exception&) {
+    return false;
+  }
+  try {
+    file.write(text);
+    file.close();
+  } catch (const Exception&) {
+    // Closing after a failed write could still move the work file onto the name.
+    try {
+      file.abort();
+    } catch (const Exception&) {
+    }
+    return false;
+  }
+  return true;
+}
+
+Tasklint::Source_BadDir invalidFilePath(const std::string& path) {
+  return Tasklint::Source_BadDir("@tasklint.invalid-path{Error: Invalid file path: \"%\"};",
+                                 ZorvatCorelib::ParamStream() << path);
 }
 
 bool endsWithSeparator(const std::string& path) {
@@ -119,10 +143,22 @@ int Tasklint::run() {
   if (p.haveOption("handle-dir") && !p.getOptionValue("handle-dir", directory)) {
     p.getOptionValue('h', directory);
   }
-  scanHandleNames(directory);
+  // A folder named for the scan alone must be read: without it the duplicate check would
+  // silently not be done. A --dir that is validated as well reports its own failure below, and
+  // the default folder may well be absent.
+  const bool scanOnly = p.haveOption("handle-dir") || (p.haveOption("dir") && p.haveOption("file"));
+  if (!scanHandleNames(directory) && scanOnly) {
+    throw Source_BadDir("@tasklint.invalid-dir{Error: Invalid directory path: \"%\"};",
+                        ZorvatCorelib::ParamStream() << directory);
+  }
 
   if (p.haveOption("file")) {
-    if (p.getOptionValue("file", filePath_) || p.getOptionValue('f', filePath_)) validateFile();
+    if (p.getOptionValue("file", filePath_) || p.getOptionValue('f', filePath_)) {
+      // A folder opens on some systems and reads as nothing: it would pass as an empty handle.
+      std::error_code ec;
+      if (std::filesystem::is_directory(filePath_, ec)) throw invalidFilePath(filePath_);
+      validateFile();
+    }
   } else if (p.haveOption("dir")) {
     std::string dir;
     if (p.getOptionValue("dir", dir) || p.getOptionValue('d', dir)) validateHandleDir(dir);
@@ -152,10 +188,10 @@ std::string Tasklint::defaultTasksDir(const std::string& confDir) {
   return conf + "seatpruner" + Separator + "tasks";
 }
 
-void Tasklint::scanHandleNames(std::string directory) {
+bool Tasklint::scanHandleNames(std::string directory) {
   HandleValidator scanner;
   std::set<std::string> names;
-  ZorvatCorelib::FileTools::readDir(directory, "*.conf", &names, nullptr);
+  if (!ZorvatCorelib::FileTools::readDir(directory, "*.conf", &names, nullptr)) return false;
   for (const std::string& name : names) {
     const std::string path = joinPath(directory, name);
     if (!scanner.loadHandle(path)) continue;
@@ -163,6 +199,7 @@ void Tasklint::scanHandleNames(std::string directory) {
     scanner.nameScanner(handleName);
     handleNames_.emplace(handleName, path);
   }
+  return true;
 }
 
 void Tasklint::validateHandleDir(const std::string& directory) {
@@ -182,10 +219,7 @@ void Tasklint::validateHandleDir(const std::string& directory) {
 }
 
 void Tasklint::validateFile() {
-  if (!validator_.loadHandle(filePath_)) {
-    throw Source_BadDir("@tasklint.invalid-path{Error: Invalid file path: \"%\"};",
-                        ZorvatCorelib::ParamStream() << filePath_);
-  }
+  if (!validator_.loadHandle(filePath_)) throw invalidFilePath(filePath_);
   try {
     validator_.validate();
   } catch (...) {
@@ -208,7 +242,8 @@ void Tasklint::validateName() {
   const auto range = handleNames_.equal_range(name);
   for (auto it = range.first; it != range.second; ++it) {
     if (sameFile(it->second, filePath_)) continue;
-    validator_.addToErrorList("Duplicate name with " + it->second, validator_.getNameLine());
+    validator_.addToErrorList("Duplicate name with " + SystemName::toUtf8(it->second),
+                              validator_.getNameLine());
   }
 }
 
@@ -230,7 +265,7 @@ void Tasklint::parseResultsToJsonFormat() {
     if (!dirMode_ || saveOutput_) {
       document["Error"] = errors;
     } else {
-      document["Data"]["Path"] = result.path;
+      document["Data"]["Path"] = SystemName::toUtf8(result.path);
       document["Data"]["Error"] = errors;
     }
     Json::StyledWriter writer;
@@ -259,7 +294,7 @@ void Tasklint::createJsonFiles() {
   for (const auto& [path, text] : jsonTexts_) {
     if (text == "{}\n") continue;
     const std::string jsonPath = jsonPathFor(path);
-    if (!writeTextFile(jsonPath, text)) {
+    if (!replaceTextFile(jsonPath, text)) {
       throw Source_BadDir("@tasklint.create-failed{Error: Failed to create file %};",
                           ZorvatCorelib::ParamStream() << jsonPath);
     }

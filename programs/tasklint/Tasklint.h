@@ -58,8 +58,9 @@ class Tasklint : public ZorvatCorelib::AppFrame {
 
   void validateFile();
   void validateHandleDir(const std::string& directory);
-  // Collects the handle name of every "*.conf" file of the folder; a missing folder gives none.
-  void scanHandleNames(std::string directory);
+  // Collects the handle name of every "*.conf" file of the folder; false, with none collected,
+  // when the folder cannot be listed (missing, no folder, unreadable).
+  bool scanHandleNames(std::string directory);
   void validateName();
   void parseResultsToJsonFormat();
   void createJsonFiles();

@@ -1,14 +1,20 @@
 #include "tasklint/tests/ProgramRun.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace TasklintTest {
 
-ProgramResult runProgram(const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& env, const std::string& cwd) {
+namespace {
+
+// A limit of 0 leaves the size of files as it is.
+ProgramResult run(const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env, const std::string& cwd,
+                  std::uint64_t fileSizeLimit) {
   std::vector<std::string> argStrings{TASKLINT_PROGRAM};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<std::string> envStrings{"PATH=/usr/bin:/bin"};
@@ -31,6 +37,13 @@ ProgramResult runProgram(const std::vector<std::string>& args,
     ::close(out[0]);
     ::close(out[1]);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(125);
+    if (fileSizeLimit > 0) {
+      // Both survive the exec: a write past the limit then fails with EFBIG instead of ending
+      // the program with SIGXFSZ.
+      ::signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+    }
     // Survives the exec: a hanging program is ended instead of the test.
     ::alarm(30);
     ::execve(argv[0], argv.data(), envp.data());
@@ -48,6 +61,20 @@ ProgramResult runProgram(const std::vector<std::string>& args,
     result.exitCode = WEXITSTATUS(status);
   }
   return result;
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env, const std::string& cwd) {
+  return run(args, env, cwd, 0);
+}
+
+ProgramResult runProgramWithFileSizeLimit(std::uint64_t maxBytes,
+                                          const std::vector<std::string>& args,
+                                          const std::map<std::string, std::string>& env,
+                                          const std::string& cwd) {
+  return run(args, env, cwd, maxBytes);
 }
 
 }  // namespace TasklintTest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,5 +19,14 @@ struct ProgramResult {
 ProgramResult runProgram(const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env,
                          const std::string& cwd = "");
+
+#ifndef _WIN32
+// POSIX only: runProgram with every file the program writes held to at most maxBytes, so that a
+// write past it fails the way one on a full disk does.
+ProgramResult runProgramWithFileSizeLimit(std::uint64_t maxBytes,
+                                          const std::vector<std::string>& args,
+                                          const std::map<std::string, std::string>& env,
+                                          const std::string& cwd = "");
+#endif
 
 }  // namespace TasklintTest

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,13 @@ const char kOneErrorJson[] =
     "   ]\n"
     "}\n";
 
+// A handle with an error in each of its many lines: its JSON takes several kilobytes.
+std::string manyErrorsHandle() {
+  std::string text = "handle\n{\n  name = many\n";
+  for (int i = 0; i < 60; ++i) text += "  colour" + std::to_string(i) + " = red\n";
+  return text + "}\n";
+}
+
 // Each test has its own folder, with the file registry inside it.
 class TasklintRun : public ::testing::Test {
  protected:
@@ -51,6 +60,14 @@ class TasklintRun : public ::testing::Test {
   void makeDir(const std::string& name) { ASSERT_EQ(0, ::mkdir(path(name).c_str(), 0755)) << name; }
   ProgramResult run(const std::vector<std::string>& args) {
     return runProgram(args, {{"ZORVAT_FREG_DIR", path("freg")}}, dir_.path());
+  }
+  // The names in the test's folder, links included.
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      found.insert(entry.path().filename().string());
+    }
+    return found;
   }
 
   ZorvatTest::TempDir dir_;
@@ -158,6 +175,34 @@ TEST_F(TasklintRun, RunWithoutFileOrFolderPrintsNothingOrTheEmptySummary) {
   EXPECT_EQ("Valid Handles: \n\nInvalid Handles: \n\nFiles Created: \n", saved.output);
 }
 
+// Only a folder the command line names must be there: the default one may be missing, and an
+// empty one holds no names.
+TEST_F(TasklintRun, AbsentDefaultOrEmptyNamedFolderLeavesNothingToCompare) {
+  makeDir("freg");
+  makeDir("freg/ConfigurationDir");
+  write("freg/ConfigurationDir/string", path("conf") + "\n");
+  makeDir("conf");
+  makeDir("empty");
+  write("f.conf", validHandle("x"));
+  const std::map<std::string, std::string> env{{"ZORVAT_FREG", path("freg")}};
+  struct Case {
+    std::vector<std::string> args;
+    const char* output;
+  };
+  const Case kCases[] = {
+      {{}, ""},
+      {{"--file", "f.conf"}, "{}\n"},
+      {{"--file", "f.conf", "--handle-dir", "empty"}, "{}\n"},
+      {{"--file", "f.conf", "--dir", "empty"}, "{}\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ProgramResult r = runProgram(c.args, env, dir_.path());
+    EXPECT_EQ(0, r.exitCode);
+    EXPECT_EQ(c.output, r.output);
+  }
+}
+
 TEST_F(TasklintRun, ResultIsSavedUnderTheFileNameNotAFolderName) {
   makeDir("p.conf");
   write("p.conf/h.conf", oneErrorHandle("h"));
@@ -179,8 +224,65 @@ TEST_F(TasklintRun, JsonFileThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ("Error: Failed to create file h.json\n", r.output);
 }
 
+// A write cut short by the size limit stands for a full disk.
+TEST_F(TasklintRun, JsonWriteCutShortKeepsTheEarlierFileAndLeavesNoPart) {
+  write("h.conf", manyErrorsHandle());
+  const std::uint64_t kLimit = 1024;
+  const std::map<std::string, std::string> env{{"ZORVAT_FREG_DIR", path("freg")}};
+  struct Case {
+    const char* name;
+    const char* earlier;  // the JSON file before the run; nullptr: none
+  };
+  const Case kCases[] = {{"replacing", "{ \"earlier\" : \"result\" }\n"}, {"new", nullptr}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path("h.json"));
+    std::set<std::string> before{"h.conf"};
+    if (c.earlier != nullptr) {
+      write("h.json", c.earlier);
+      before.insert("h.json");
+    }
+    const ProgramResult r = TasklintTest::runProgramWithFileSizeLimit(
+        kLimit, {"--file", "h.conf", "-s"}, env, dir_.path());
+    EXPECT_EQ(4, r.exitCode);
+    EXPECT_EQ("Error: Failed to create file h.json\n", r.output);
+    if (c.earlier != nullptr) {
+      EXPECT_EQ(c.earlier, ZorvatTest::readFile(path("h.json")));
+    }
+    EXPECT_EQ(before, names());
+  }
+  // Without the limit the whole result takes the name, and nothing of the write stays beside.
+  write("h.json", std::string(2 * kLimit, 'x'));
+  const ProgramResult r = run({"--file", "h.conf", "-s"});
+  EXPECT_EQ(0, r.exitCode) << r.output;
+  const std::string json = ZorvatTest::readFile(path("h.json"));
+  EXPECT_GT(json.size(), kLimit);
+  EXPECT_EQ(0u, json.find("{\n   \"Error\" : [\n"));
+  const std::string end = "   ]\n}\n";
+  EXPECT_EQ(end, json.substr(json.size() - end.size()));
+  EXPECT_EQ((std::set<std::string>{"h.conf", "h.json"}), names());
+}
+
+TEST_F(TasklintRun, LinkAtTheJsonNameIsNeverWrittenThrough) {
+  write("h.conf", oneErrorHandle("h"));
+  write("theirs.txt", "theirs\n");
+  for (const char* target : {"theirs.txt", "absent.txt"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(path("h.json"));
+    ASSERT_EQ(0, ::symlink(target, path("h.json").c_str()));
+    const ProgramResult r = run({"--file", "h.conf", "-s"});
+    EXPECT_EQ(4, r.exitCode);
+    EXPECT_EQ("Error: Failed to create file h.json\n", r.output);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("h.json")));
+    EXPECT_EQ("theirs\n", ZorvatTest::readFile(path("theirs.txt")));
+    EXPECT_FALSE(ZorvatTest::pathExists(path("absent.txt")));
+    EXPECT_EQ((std::set<std::string>{"h.conf", "h.json", "theirs.txt"}), names());
+  }
+}
+
 TEST_F(TasklintRun, PathsThatCannotBeValidatedFailTheRun) {
   makeDir("empty");
+  write("h.conf", validHandle("h"));
   struct Case {
     std::vector<std::string> args;
     const char* output;
@@ -193,6 +295,17 @@ TEST_F(TasklintRun, PathsThatCannotBeValidatedFailTheRun) {
       {{"--file", "50%@{x};.conf"}, "Error: Invalid file path: \"50%@{x};.conf\"\n"},
       // Arguments arrive unchanged: a network path keeps both leading backslashes.
       {{"--file", "\\\\srv\\share.conf"}, "Error: Invalid file path: \"\\\\srv\\share.conf\"\n"},
+      // A folder is no handle file, however it reads.
+      {{"--file", "empty"}, "Error: Invalid file path: \"empty\"\n"},
+      {{"--file", "empty/"}, "Error: Invalid file path: \"empty/\"\n"},
+      // A folder named for the duplicate names alone must be there to be read.
+      {{"--file", "h.conf", "--handle-dir", "no-such-dir"},
+       "Error: Invalid directory path: \"no-such-dir\"\n"},
+      {{"-h", "no-such-dir"}, "Error: Invalid directory path: \"no-such-dir\"\n"},
+      {{"--file", "h.conf", "--dir", "no-such-dir"},
+       "Error: Invalid directory path: \"no-such-dir\"\n"},
+      {{"--dir", "empty", "--handle-dir", "h.conf", "-s"},
+       "Error: Invalid directory path: \"h.conf\"\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.output);
@@ -294,6 +407,19 @@ TEST_F(TasklintRun, DefaultTasksFolderIsTheOneThatExists) {
             r.output.find("Duplicate name with " + path("conf/dist/seatpruner/tasks/dist.conf")))
       << r.output;
   EXPECT_EQ(std::string::npos, r.output.find("plain.conf")) << r.output;
+}
+
+// JSON escapes every letter beyond ASCII: the names are the UTF-8 text of the folder's name.
+TEST_F(TasklintRun, NonAsciiFolderNameReachesTheJsonAsItsLetters) {
+  makeDir("B\xC3\xBCro");
+  write("B\xC3\xBCro/a.conf", validHandle("same"));
+  write("B\xC3\xBCro/b.conf", validHandle("same"));
+  const ProgramResult printed = run({"--dir", "B\xC3\xBCro"});
+  EXPECT_EQ(0, printed.exitCode);
+  EXPECT_NE(std::string::npos, printed.output.find("\"Path\" : \"B\\u00fcro/a.conf\""))
+      << printed.output;
+  EXPECT_NE(std::string::npos, printed.output.find("\"Duplicate name with B\\u00fcro/b.conf\""))
+      << printed.output;
 }
 
 TEST_F(TasklintRun, ExamplesValidateAsTheReadmeShows) {

@@ -1,10 +1,12 @@
 // The built zorvat_tasklint.exe, run as a Windows user runs it: the line that names it, the
-// information options, the exit codes, and the examples folder validated and saved with the
-// same results as on Linux.
+// information options, the exit codes, the examples folder validated and saved with the same
+// results as on Linux, saved results replaced whole, and names beyond ASCII in the JSON.
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,42 @@ std::string crlf(const std::string& text) {
 
 const std::string kRunning = "Running \"Tasklint\" (Tasklint)\n";
 
+// A handle whose one error ("Invalid value of "maybe" for "multiple"") stands in line 7.
+const char kOneErrorHandle[] =
+    "handle\n{\n  name = h\n  executables\n  {\n    app = [type=include, exe=app.bin]\n"
+    "    multiple = maybe\n  }\n}\n";
+const char kOneErrorJson[] =
+    "{\n"
+    "   \"Error\" : [\n"
+    "      {\n"
+    "         \"line\" : \"7\",\n"
+    "         \"message\" : \"Invalid value of \\\"maybe\\\" for \\\"multiple\\\"\"\n"
+    "      }\n"
+    "   ]\n"
+    "}\n";
+
+// The name in the ANSI code page, as a Windows program gets it in its arguments and listings;
+// "" when the code page has no letter for one of its characters.
+std::string ansiName(const std::wstring& name) {
+  char text[MAX_PATH];
+  BOOL lossy = FALSE;
+  const int length =
+      ::WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, text, sizeof(text), nullptr, &lossy);
+  return length > 0 && lossy == FALSE ? std::string(text) : std::string();
+}
+
 class TasklintProgram : public ::testing::Test {
  protected:
   ProgramResult run(const std::vector<std::string>& args) {
     return runProgram(args, {}, dir_.path());
+  }
+  // The names in the test's folder.
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      found.insert(entry.path().filename().string());
+    }
+    return found;
   }
 
   ZorvatTest::TempDir dir_;
@@ -140,6 +174,75 @@ TEST_F(TasklintProgram, ExamplesFolderGivesTheResultsOfLinux) {
       "}\n",
       ZorvatTest::readFile((examples / "tasklint" / "nightly-cad.json").string()));
   EXPECT_FALSE(std::filesystem::exists(examples / "tasklint" / "office-hours.json"));
+}
+
+// The JSON file is written beside its name and takes it whole: a longer earlier file leaves
+// no tail, and a write that cannot be done leaves the earlier file as it was.
+TEST_F(TasklintProgram, SavedJsonReplacesTheEarlierFileWhole) {
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.conf"), kOneErrorHandle));
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.json"), std::string(4096, 'x')));
+  const ProgramResult saved = run({"--file", "h.conf", "-s"});
+  EXPECT_EQ(0, saved.exitCode) << saved.output;
+  EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(dir_.file("h.json")));
+  EXPECT_EQ((std::set<std::string>{"h.conf", "h.json"}), names());
+
+  // A folder, not empty, where the new text would be written first.
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.json"), "earlier"));
+  std::filesystem::create_directory(dir_.file("h.json.tmp"));
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.json.tmp/keep"), "kept"));
+  const ProgramResult failed = run({"--file", "h.conf", "-s"});
+  EXPECT_EQ(4, failed.exitCode);
+  EXPECT_EQ(crlf(kRunning + "Error: Failed to create file h.json\n"), failed.output);
+  EXPECT_EQ("earlier", ZorvatTest::readFile(dir_.file("h.json")));
+  EXPECT_EQ((std::set<std::string>{"h.conf", "h.json", "h.json.tmp"}), names());
+}
+
+TEST_F(TasklintProgram, PathsThatCannotBeReadEndWithFour) {
+  std::filesystem::create_directory(dir_.file("folder"));
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.conf"), kOneErrorHandle));
+  struct Case {
+    std::vector<std::string> args;
+    const char* output;
+  };
+  const Case kCases[] = {
+      {{"--file", "folder"}, "Error: Invalid file path: \"folder\"\n"},
+      {{"--file", "h.conf", "--handle-dir", "no-such-dir"},
+       "Error: Invalid directory path: \"no-such-dir\"\n"},
+      {{"--file", "h.conf", "--dir", "no-such-dir"},
+       "Error: Invalid directory path: \"no-such-dir\"\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.output);
+    const ProgramResult r = run(c.args);
+    EXPECT_EQ(4, r.exitCode);
+    EXPECT_EQ(crlf(kRunning + c.output), r.output);
+  }
+}
+
+// Windows hands the program its names in the ANSI code page; the JSON names the files in
+// UTF-8, as the Linux build does, so "\u00fc" and never the replacement character "\ufffd".
+TEST_F(TasklintProgram, NonAsciiFolderNameReachesTheJsonAsItsLetters) {
+  const std::string folder = ansiName(L"B\u00fcro");
+  ASSERT_EQ("B\xFCro", folder) << "the tests expect the ANSI code page 1252, got " << ::GetACP();
+  std::filesystem::copy(TASKLINT_EXAMPLES, std::filesystem::path(dir_.path()) / L"B\u00fcro");
+
+  const ProgramResult printed = run({"--dir", folder});
+  EXPECT_EQ(0, printed.exitCode);
+  EXPECT_NE(std::string::npos, printed.output.find("\"Path\" : \"B\\u00fcro\\\\broken.conf\""))
+      << printed.output;
+  EXPECT_NE(std::string::npos,
+            printed.output.find("\"Duplicate name with B\\u00fcro\\\\nightly-cad.conf\""))
+      << printed.output;
+
+  const ProgramResult saved = run({"--dir", folder, "--save-output"});
+  EXPECT_EQ(0, saved.exitCode);
+  // The summary is no JSON: it shows the names as the system gave them.
+  EXPECT_NE(std::string::npos, saved.output.find("\t" + folder + "\\broken.json\r\n"))
+      << saved.output;
+  EXPECT_NE(std::string::npos, ZorvatTest::readFile(dir_.file(folder + "/broken.json"))
+                                   .find("\"Duplicate name with B\\u00fcro\\\\nightly-cad.conf\""));
+  EXPECT_NE(std::string::npos, ZorvatTest::readFile(dir_.file(folder + "/nightly-cad.json"))
+                                   .find("\"Duplicate name with B\\u00fcro\\\\broken.conf\""));
 }
 
 }  // namespace
