@@ -18,25 +18,8 @@ std::string trimmed(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace
-
-std::string ProcessInstance::makeCommandLine(const std::string& command,
-                                             const std::string& arguments) {
-  std::string line = trimmed(command);
-  if (line.empty()) {
-    throw JobException(JB_NO_COMMAND_NAME, "Empty command name", __FILE__, __LINE__);
-  }
-#ifdef _WIN32
-  // The system and the child's C run time cut an unquoted program path at its first blank.
-  if (line.find(' ') != std::string::npos && line.front() != '"') line = '"' + line + '"';
-  if (arguments.empty()) return line;
-#endif
-  line += ' ';
-  line += arguments;
-  return line;
-}
-
-std::vector<std::string> ProcessInstance::splitCommandLine(const std::string& commandLine) {
+// The pieces of a command line, without a limit on their number.
+std::vector<std::string> splitPieces(const std::string& commandLine) {
   const std::string line = trimmed(commandLine);
   std::vector<std::string> pieces;
   std::size_t at = 0;
@@ -56,10 +39,53 @@ std::vector<std::string> ProcessInstance::splitCommandLine(const std::string& co
     }
     while (at < line.size() && isBlank(line[at])) ++at;
   }
-  if (pieces.size() > kMaxArguments) {
+  return pieces;
+}
+
+void checkArgumentCount(const std::vector<std::string>& pieces) {
+  if (pieces.size() > ProcessInstance::kMaxArguments) {
     throw JobException(JB_UNABLE_TO_START, "Too many arguments: " + std::to_string(pieces.size()),
                        __FILE__, __LINE__);
   }
+}
+
+}  // namespace
+
+std::string ProcessInstance::makeCommandLine(const std::string& command,
+                                             const std::string& arguments) {
+  std::string line = trimmed(command);
+  if (line.empty()) {
+    throw JobException(JB_NO_COMMAND_NAME, "Empty command name", __FILE__, __LINE__);
+  }
+#ifdef _WIN32
+  // The system and the child's C run time cut an unquoted program path at its first blank.
+  if (line.find(' ') != std::string::npos && line.front() != '"') line = '"' + line + '"';
+  if (arguments.empty()) return line;
+#endif
+  line += ' ';
+  line += arguments;
+  return line;
+}
+
+std::vector<std::string> ProcessInstance::splitCommandLine(const std::string& commandLine) {
+  std::vector<std::string> pieces = splitPieces(commandLine);
+  checkArgumentCount(pieces);
+  return pieces;
+}
+
+std::vector<std::string> ProcessInstance::argumentVector(const std::string& command,
+                                                         const std::string& arguments) {
+  const std::string program = trimmed(command);
+  if (program.empty()) return {};
+  // A caller that quoted the program itself wrote the start of a command line.
+  if (program.front() == '"' || program.front() == '\'') {
+    return splitCommandLine(program + ' ' + arguments);
+  }
+  // Any other command names one file, whatever blanks its path holds ("/opt/Program
+  // Files/lm/lmutil"): cut at a blank, it would run some other file, or none.
+  std::vector<std::string> pieces = splitPieces(arguments);
+  pieces.insert(pieces.begin(), program);
+  checkArgumentCount(pieces);
   return pieces;
 }
 

@@ -9,10 +9,10 @@
 
 namespace Zorvat {
 
-// One external command, run directly: the command line is cut into an argument vector and
-// the program (the first argument, a path: no shell, no search along PATH) is started with
-// its standard output and, when asked, its standard input connected to pipes; standard error
-// stays the caller's. Reads and writes never block, so the caller polls in its own loop and
+// One external command, run directly: the program (a path, blanks and all: no shell, no
+// search along PATH) is started with the arguments cut into an argument vector, its standard
+// output and, when asked, its standard input connected to pipes; standard error stays the
+// caller's. Reads and writes never block, so the caller polls in its own loop and
 // keeps its own deadline:
 //
 //   ProcessInstance tool("/opt/lm/bin/tool", "status -c \"my file.dat\"");
@@ -82,8 +82,10 @@ class ProcessInstance : public JobInstance {
   // An instance that cannot start (no command).
   ProcessInstance();
   // Command line: the trimmed command, one blank, the arguments unchanged (Windows: the
-  // command quoted when it holds a blank, and no blank without arguments). An empty command
-  // throws JobException JB_NO_COMMAND_NAME.
+  // command quoted when it holds a blank, and no blank without arguments). The command names
+  // one program file, whatever blanks its path holds; one that begins with a quote is read
+  // as the start of a command line instead. An empty command throws JobException
+  // JB_NO_COMMAND_NAME.
   ProcessInstance(const std::string& command, const std::string& arguments);
   // A fresh instance for the same command line, not started, without pipes.
   ProcessInstance(const ProcessInstance& other);
@@ -104,7 +106,7 @@ class ProcessInstance : public JobInstance {
   bool restoreOutput();
   bool restoreInput();
 
-  // Splits the command line (see splitCommandLine), checks that the program exists and
+  // Makes the argument vector (see argumentVector), checks that the program exists and
   // starts it; returns once the child runs the program or has failed to. Every failure
   // throws JobException JB_UNABLE_TO_START and leaves the state 14.
   void start() override;
@@ -152,6 +154,12 @@ class ProcessInstance : public JobInstance {
   // its closing one takes the rest of the line, without that quote. More than
   // kMaxArguments pieces throw JobException JB_UNABLE_TO_START.
   static std::vector<std::string> splitCommandLine(const std::string& commandLine);
+  // The argument vector a POSIX child gets: the trimmed command as one piece, then the pieces
+  // of the arguments (splitCommandLine). A command that begins with a quote is split together
+  // with the arguments, as one command line. Empty for an empty command; more than
+  // kMaxArguments pieces in all throw JobException JB_UNABLE_TO_START.
+  static std::vector<std::string> argumentVector(const std::string& command,
+                                                 const std::string& arguments);
 
  protected:
   // Windows: the child's window is hidden; the child receives its pipes (or the caller's

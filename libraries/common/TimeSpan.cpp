@@ -1,8 +1,8 @@
 #include "common/TimeSpan.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 
 #include "common/Exception.h"
 
@@ -42,6 +42,22 @@ int clampToInt(int64_t value) {
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);
+}
+
+// A part read beyond this is far outside any range a caller can ask for, and four such parts,
+// each times its unit, still sum within 64 bits.
+constexpr int64_t kPartCeiling = int64_t{1} << 40;
+
+// The digits directly before the first occurrence of letter, up to kPartCeiling: 0 when the
+// letter is missing or no digit stands before it.
+int64_t partBefore(const std::string& text, char letter) {
+  const std::size_t at = text.find(letter);
+  if (at == std::string::npos) return 0;
+  int64_t value = 0;
+  for (std::size_t i = TimeSpan::getFirstNum(text, at); i < at; ++i) {
+    value = std::min(kPartCeiling, value * 10 + (text[i] - '0'));
+  }
+  return value;
 }
 
 }  // namespace
@@ -113,17 +129,10 @@ SpanT TimeSpan::toTimeSpan(const std::string& text) {
   }
   parts.negative = text.size() > 1 && text[1] == '-';
   // Each letter takes the digits directly before its first occurrence, wherever it stands.
-  const auto partBefore = [&text](char letter) {
-    const std::size_t at = text.find(letter);
-    if (at == std::string::npos) return 0;
-    const std::size_t first = getFirstNum(text, at);
-    if (first == at) return 0;
-    return clampToInt(std::strtoll(text.substr(first, at - first).c_str(), nullptr, 10));
-  };
-  parts.days = partBefore('D');
-  parts.hours = partBefore('H');
-  parts.minutes = partBefore('M');
-  parts.seconds = partBefore('S');
+  parts.days = clampToInt(partBefore(text, 'D'));
+  parts.hours = clampToInt(partBefore(text, 'H'));
+  parts.minutes = clampToInt(partBefore(text, 'M'));
+  parts.seconds = clampToInt(partBefore(text, 'S'));
   return parts;
 }
 
@@ -163,9 +172,12 @@ std::string TimeSpan::toString(const SpanT& parts) {
 
 std::string TimeSpan::toString() const { return toString(getTime()); }
 
-int64_t TimeSpan::exactSeconds(const SpanT& parts) {
-  const int64_t sum = int64_t{parts.days} * kDay + int64_t{parts.hours} * 3600 +
-                      int64_t{parts.minutes} * 60 + int64_t{parts.seconds};
+int64_t TimeSpan::exactSeconds(const std::string& text) {
+  const SpanT parts = toTimeSpan(text);
+  // Read again without the clamp to int of toTimeSpan's fields, which would make
+  // "P2147483648S" the largest span that fits.
+  const int64_t sum = partBefore(text, 'D') * kDay + partBefore(text, 'H') * 3600 +
+                      partBefore(text, 'M') * 60 + partBefore(text, 'S');
   return parts.negative ? -sum : sum;
 }
 

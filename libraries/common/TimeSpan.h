@@ -67,9 +67,11 @@ class TimeSpan : public TimeBase {
   static bool isStrictText(const std::string& text);
   static std::string toString(const SpanT& parts);
   std::string toString() const;
-  // The seconds the parts stand for, summed in 64 bits: unlike the span made of them, which
-  // wraps within the 32-bit range, this tells a text such as "P24856D" from a short one.
-  static int64_t exactSeconds(const SpanT& parts);
+  // The seconds a duration text stands for, read as toTimeSpan reads it but each part and
+  // the sum in 64 bits: unlike the span made of the parts, which wraps within the 32-bit
+  // range, or the parts themselves, which stop at the largest int, this tells "P24856D" or
+  // "P2147483648S" from a span that fits. Throws as toTimeSpan does.
+  static int64_t exactSeconds(const std::string& text);
   // The largest span the field and text forms hold, 2,147,483,647 seconds.
   static constexpr int64_t kLargestSeconds = 2147483647;
   // Index of the first digit of the run of digits that ends just before position: position

@@ -149,6 +149,13 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 // What a time span's text should look like, for the warning about one that does not.
 constexpr char kTimeSpanForm[] = "a time span such as \"P5M\" (5 minutes) or \"P1H30M\"";
 
+// A span as the warning names the value used instead: the text of a zero span, a bare "P",
+// would read as no value at all.
+std::string usedSpan(const SpanT& value) {
+  const std::string text = TimeSpan::toString(value);
+  return text == "P" || text == "P-" ? "P0S" : text;
+}
+
 }  // namespace
 
 std::string ConfReader::BuildError::toString() const {
@@ -729,28 +736,30 @@ int ConfReader::getTimeSpan(const std::string& path, SpanT& value) {
   return getTimeValue(
       path, "TimeSpan", kTimeSpanForm,
       [&value](const std::string& text) { value = TimeSpan::toTimeSpan(text); },
-      [&value] { return TimeSpan::toString(value); });
+      [&value] { return usedSpan(value); });
 }
 
 int ConfReader::getTimeSpanWithin(const std::string& path, SpanT& value, std::int64_t lowest,
                                   std::int64_t highest) {
   SpanT span;
   std::string written;
+  std::int64_t seconds = 0;
   const int result = getTimeValue(
       path, "TimeSpan", kTimeSpanForm,
-      [&span, &written](const std::string& text) {
+      [&span, &written, &seconds](const std::string& text) {
         span = TimeSpan::toTimeSpan(text);
         written = text;
+        // The span itself wraps within 32 bits ("P24856D" would pass for a negative one)
+        // and its parts stop at the largest int ("P2147483648S" for the longest span).
+        seconds = TimeSpan::exactSeconds(text);
       },
-      [&value] { return TimeSpan::toString(value); });
+      [&value] { return usedSpan(value); });
   if (result != kFound) return result;
-  // The span itself wraps within 32 bits: "P24856D" would pass for a negative one.
-  const std::int64_t seconds = TimeSpan::exactSeconds(span);
   if (seconds < lowest || seconds > highest) {
     warnValue(path, written,
               "a time span from " + std::to_string(lowest) + " to " + std::to_string(highest) +
                   " seconds, such as \"P5M\"",
-              TimeSpan::toString(value));
+              usedSpan(value));
     return kIllegal;
   }
   value = span;

@@ -124,7 +124,7 @@ class ConfReader {
   int getTime(const std::string& path, TimeT& value);
   int getTimeSpan(const std::string& path, SpanT& value);
   // getTimeSpan for a span that must lie within lowest..highest seconds, compared by the
-  // seconds its parts stand for (TimeSpan::exactSeconds: the span itself wraps within 32 bits).
+  // seconds its text stands for (TimeSpan::exactSeconds: the span itself wraps within 32 bits).
   // A span outside is a value of the wrong form: warned about as one, value untouched,
   // kIllegal.
   int getTimeSpanWithin(const std::string& path, SpanT& value, std::int64_t lowest,

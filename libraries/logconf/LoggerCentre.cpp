@@ -164,9 +164,12 @@ bool LoggerCentre::configure(LoggerSetup& setup, bool applicationDir) {
       LoggerAgentFile::setRotationScheme(0);
       applyRotationScheme(scheme);
     }
+    // A period past the 32-bit spans would wrap round to some other one.
     SpanT period = TimeSpan().getTime();
     LoggerAgentFile::setRotationTime(
-        reader.getTimeSpan(kRotationTimeKey, period) == kFound ? TimeSpan(period) : TimeSpan());
+        reader.getTimeSpanWithin(kRotationTimeKey, period, 0, TimeSpan::kLargestSeconds) == kFound
+            ? TimeSpan(period)
+            : TimeSpan());
     // An absent size keeps the default limit; 0 itself turns size rotation off.
     std::int64_t size = 0;
     LoggerAgentFile::setRotationSize(reader.getInteger(kRotationSizeKey, size) == kFound &&

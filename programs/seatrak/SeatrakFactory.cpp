@@ -219,13 +219,21 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
       type.setInterval(interval);
     }
 
+    // An offset beyond the 32-bit spans would wrap round to some other poll time: it is a
+    // value of the wrong form, and the default (no offset of its own) is used.
     TimeSpan offset;
     SpanT span = offset.getTime();
-    if (found(conf.getTimeSpan(key + ".offset", span))) offset = TimeSpan(span);
+    if (found(conf.getTimeSpanWithin(key + ".offset", span, -TimeSpan::kLargestSeconds,
+                                     TimeSpan::kLargestSeconds))) {
+      offset = TimeSpan(span);
+    }
     if (offset.getSeconds() == 0) {
       offset = TimeSpan();
       span = offset.getTime();
-      if (found(conf.getTimeSpan(kGlobalOffsetKey, span))) offset = TimeSpan(span);
+      if (found(conf.getTimeSpanWithin(kGlobalOffsetKey, span, -TimeSpan::kLargestSeconds,
+                                       TimeSpan::kLargestSeconds))) {
+        offset = TimeSpan(span);
+      }
     }
     type.setOffset(offset);
 

@@ -163,9 +163,9 @@ void Seatrak::readKeys(const std::string& installDir, const std::string& configu
   }
 
   // Each time span is read into its default: a value of the wrong form is reported with the
-  // value that is used instead. A negative period, interval or time-out, or one that does
-  // not fit the 32-bit spans, counts as one of the wrong form: the run would poll nothing, or
-  // fail every poll.
+  // value that is used instead. A negative period, interval or time-out, or any span that does
+  // not fit the 32-bit spans, counts as one of the wrong form: the run would poll nothing, fail
+  // every poll, or poll at a time the span wrapped round to.
   period_ = TimeSpan(kHour);
   SpanT span = period_.getTime();
   if (getOption(kPeriod, option)) {
@@ -177,7 +177,8 @@ void Seatrak::readKeys(const std::string& installDir, const std::string& configu
   span = offset_.getTime();
   if (getOption(kOffset, option)) {
     offset_ = toDuration(option);
-  } else if (found(conf.getTimeSpan(kOffsetKey, span))) {
+  } else if (found(conf.getTimeSpanWithin(kOffsetKey, span, -TimeSpan::kLargestSeconds,
+                                          TimeSpan::kLargestSeconds))) {
     offset_ = TimeSpan(span);
   }
   logger().debug(5, "Got main offset = %s.", LoggerUnit::params() << offset_.toString());

@@ -117,7 +117,7 @@ int forcedTypeId(const std::string& value) {
 // text of any other form. The range is the caller's business: a span wraps within 32 bits.
 bool durationSeconds(const std::string& text, std::int64_t& seconds) {
   if (TimeSpan::isStrictText(text)) {
-    seconds = TimeSpan::exactSeconds(TimeSpan::toTimeSpan(text));
+    seconds = TimeSpan::exactSeconds(text);
     return true;
   }
   if (text.empty()) return false;

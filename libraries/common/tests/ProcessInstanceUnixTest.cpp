@@ -60,6 +60,76 @@ TEST(ProcessInstance, ChildGetsTheArgumentsSplitAtBlanksAndQuotes) {
   }
 }
 
+struct VectorCase {
+  const char* name;
+  const char* command;
+  const char* arguments;
+  std::vector<std::string> expected;
+};
+
+// The command is one file, blanks and all; only the arguments are split. A command line
+// made of both was split as a whole, and "/opt/Program" ran.
+TEST(ProcessInstance, ArgumentVectorKeepsTheProgramPathWhole) {
+  const VectorCase kCases[] = {
+      {"blank in the program path",
+       "/opt/Program Files/lm/lmutil",
+       "lmstat -c \"a b.dat\"",
+       {"/opt/Program Files/lm/lmutil", "lmstat", "-c", "a b.dat"}},
+      {"blanks around the program go", " /opt/lm/lmutil\t", "", {"/opt/lm/lmutil"}},
+      {"quotes inside the program are letters",
+       "/opt/it's here/x",
+       "-a",
+       {"/opt/it's here/x", "-a"}},
+      // A caller that quoted the program wrote a command line: it is split as one.
+      {"program quoted by the caller",
+       "\"/opt/Program Files/x\" -q",
+       "-a",
+       {"/opt/Program Files/x", "-q", "-a"}},
+      {"no program", " ", "x", {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, ProcessInstance::argumentVector(c.command, c.arguments));
+  }
+  std::string arguments;
+  for (int i = 0; i < 97; ++i) arguments += " a";
+  EXPECT_EQ(98u, ProcessInstance::argumentVector("/opt/Program Files/x", arguments).size());
+  std::string description;
+  EXPECT_EQ(JobException::JB_UNABLE_TO_START,
+            thrownJobCode(
+                [&] { ProcessInstance::argumentVector("/opt/Program Files/x", arguments + " b"); },
+                &description));
+  EXPECT_EQ("Too many arguments: 99", description);
+}
+
+// The file at the part of the path before the blank must not run in the program's place.
+TEST(ProcessInstance, ProgramInAFolderWithABlankRunsAndNotTheFileBeforeTheBlank) {
+  ZorvatTest::TempDir dir;
+  ASSERT_EQ(0, ::mkdir(dir.file("lm tools").c_str(), 0755));
+  const std::string program = dir.file("lm tools/print_args");
+  ASSERT_TRUE(ZorvatTest::writeFile(
+      program, ZorvatTest::readFile(ProcessTest::toolsDir() + "/print_args.sh")));
+  const std::string decoy = dir.file("lm");
+  ASSERT_TRUE(ZorvatTest::writeFile(decoy, "#!/bin/sh\necho decoy\n"));
+  for (const std::string& file : {program, decoy}) ASSERT_EQ(0, ::chmod(file.c_str(), 0755));
+
+  ProcessInstance p(program, "-c \"my file.dat\"");
+  ASSERT_TRUE(p.pipeOutput());
+  p.start();
+  EXPECT_EQ("2\n[-c]\n[my file.dat]\n", readUntilEnd(p));
+  // A copy runs the same file.
+  ProcessInstance copy(p);
+  ASSERT_TRUE(copy.pipeOutput());
+  copy.start();
+  EXPECT_EQ("2\n[-c]\n[my file.dat]\n", readUntilEnd(copy));
+
+  ProcessInstance missing(dir.file("lm tools/none"), "x");
+  std::string description;
+  EXPECT_EQ(JobException::JB_UNABLE_TO_START,
+            thrownJobCode([&] { missing.start(); }, &description));
+  EXPECT_EQ("No executabl: " + dir.file("lm tools/none"), description);
+}
+
 TEST(ProcessInstance, NinetyEightPiecesStartAndNinetyNineAreRefused) {
   // The shell and the script are the first two pieces.
   std::string arguments;

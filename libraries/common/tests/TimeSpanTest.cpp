@@ -82,7 +82,9 @@ TEST(TimeSpanText, HugeNumbersDoNotOverflow) {
   EXPECT_GT(parts.days, 0);
 }
 
-// The span of a text wraps within 32 bits, so a check of its range must look at the parts.
+// The span of a text wraps within 32 bits, and each of its parts stops at the largest int,
+// so a check of its range must read the text itself. "P2147483648S" used to read as
+// 2147483647 seconds, the longest span that fits, and passed every range check.
 TEST(TimeSpanText, ExactSecondsTellALongTextFromTheSpanItWrapsTo) {
   struct Case {
     const char* text;
@@ -90,17 +92,27 @@ TEST(TimeSpanText, ExactSecondsTellALongTextFromTheSpanItWrapsTo) {
   };
   const Case cases[] = {
       {"P24855DT3H14M7S", 2147483647},
+      {"P2147483647S", 2147483647},
       {"P24856D", 2147558400},
       {"P-1H", -3600},
       {"P-24856D", -2147558400},
-      {"P99999999999D", 2147483647LL * 86400},
+      {"P2147483648S", 2147483648},
+      {"P-2147483648S", -2147483648},
+      {"P99999999999S", 99999999999},
+      {"P1H2147483647S", 2147487247},
+      {"P99999999999D", 99999999999LL * 86400},
+      // Far past any range: still beyond it, never wrapped round to a short span.
+      {"P99999999999999999999999D", (int64_t{1} << 40) * 86400},
+      {"P99999999999999999999999S", int64_t{1} << 40},
       {"P0S", 0},
+      {"", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(c.exact, TimeSpan::exactSeconds(TimeSpan::toTimeSpan(c.text)));
+    EXPECT_EQ(c.exact, TimeSpan::exactSeconds(c.text));
   }
   EXPECT_LT(TimeSpan(TimeSpan::toTimeSpan("P24856D")).getSeconds(), 0);
+  EXPECT_THROW(TimeSpan::exactSeconds("1H"), Zorvat::TimeException);
 }
 
 struct SetCase {

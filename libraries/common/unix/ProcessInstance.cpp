@@ -231,15 +231,25 @@ struct ProcessInstance::Impl {
   bool reaped = false;
   // 11 or 22, the state to show once the child's output is read to the end.
   int endState = kExited;
+  // As the constructor got them: the command line joins them, but a program path with a
+  // blank cannot be told from its arguments there.
+  std::string command;
+  std::string arguments;
 };
 
 ProcessInstance::ProcessInstance() : impl_(std::make_unique<Impl>()) {}
 
 ProcessInstance::ProcessInstance(const std::string& command, const std::string& arguments)
-    : commandLine_(makeCommandLine(command, arguments)), impl_(std::make_unique<Impl>()) {}
+    : commandLine_(makeCommandLine(command, arguments)), impl_(std::make_unique<Impl>()) {
+  impl_->command = command;
+  impl_->arguments = arguments;
+}
 
 ProcessInstance::ProcessInstance(const ProcessInstance& other)
-    : JobInstance(other), commandLine_(other.commandLine_), impl_(std::make_unique<Impl>()) {}
+    : JobInstance(other), commandLine_(other.commandLine_), impl_(std::make_unique<Impl>()) {
+  impl_->command = other.impl_->command;
+  impl_->arguments = other.impl_->arguments;
+}
 
 ProcessInstance::~ProcessInstance() {
   closePipe(impl_->output);
@@ -275,7 +285,7 @@ bool ProcessInstance::restoreInput() { return true; }
 void ProcessInstance::start() {
   reapOrphans();
   if (state_ != kNotStarted || pid_ != 0) throwStart("Already started: " + commandLine_, __LINE__);
-  std::vector<std::string> arguments = splitCommandLine(commandLine_);
+  std::vector<std::string> arguments = argumentVector(impl_->command, impl_->arguments);
   if (arguments.empty()) throwStart("Empty command name", __LINE__);
   if (!FileOps::exists(arguments.front()))
     throwStart("No executabl: " + arguments.front(), __LINE__);

@@ -598,13 +598,18 @@ TEST_F(ConfValuesTest, TimesConvertOrGiveIllegal) {
   EXPECT_EQ(ConfReader::kIllegal, reader().getTimeSpan("top.badspan", span));
 }
 
-// "P24856D" wraps to a negative span within 32 bits; the range is held against the seconds
-// the text stands for, and a span outside it leaves the caller's default.
+// "P24856D" wraps to a negative span within 32 bits, and "P2147483648S" read as the largest
+// span that fits; the range is held against the seconds the text stands for, and a span
+// outside it leaves the caller's default.
 TEST_F(ConfReaderTest, TimeSpanOutsideItsRangeIsWarnedAndLeavesTheDefault) {
   ASSERT_TRUE(
       build("seatrak () = \"\" {\n"
             "  negative (TimeSpan) = \"P-1H\" { }\n"
             "  wrapping (TimeSpan) = \"P24856D\" { }\n"
+            "  seconds (TimeSpan) = \"P2147483648S\" { }\n"
+            "  mixed (TimeSpan) = \"P1H2147483647S\" { }\n"
+            "  below (TimeSpan) = \"P-2147483648S\" { }\n"
+            "  lowest (TimeSpan) = \"P-24855DT3H14M7S\" { }\n"
             "  largest (TimeSpan) = \"P24855DT3H14M7S\" { }\n"
             "  zero (TimeSpan) = \"PT0S\" { }\n"
             "  short (TimeSpan) = \"P59S\" { }\n"
@@ -624,6 +629,17 @@ TEST_F(ConfReaderTest, TimeSpanOutsideItsRangeIsWarnedAndLeavesTheDefault) {
        "\"P-1H\", which is not a time span from 0 to 2147483647 seconds, such as \"P5M\""},
       {"wrapping", 0, kLargest, ConfReader::kIllegal, 3600,
        "\"P24856D\", which is not a time span from 0 to 2147483647 seconds, such as \"P5M\""},
+      {"seconds", 0, kLargest, ConfReader::kIllegal, 3600,
+       "\"P2147483648S\", which is not a time span from 0 to 2147483647 seconds, such as "
+       "\"P5M\""},
+      {"mixed", 0, kLargest, ConfReader::kIllegal, 3600,
+       "\"P1H2147483647S\", which is not a time span from 0 to 2147483647 seconds, such as "
+       "\"P5M\""},
+      // An offset's range reaches as far below 0.
+      {"below", -kLargest, kLargest, ConfReader::kIllegal, 3600,
+       "\"P-2147483648S\", which is not a time span from -2147483647 to 2147483647 seconds, "
+       "such as \"P5M\""},
+      {"lowest", -kLargest, kLargest, ConfReader::kFound, -kLargest, nullptr},
       {"largest", 0, kLargest, ConfReader::kFound, kLargest, nullptr},
       {"zero", 0, kLargest, ConfReader::kFound, 0, nullptr},
       {"short", 60, 86400, ConfReader::kIllegal, 3600,
@@ -638,7 +654,7 @@ TEST_F(ConfReaderTest, TimeSpanOutsideItsRangeIsWarnedAndLeavesTheDefault) {
     const std::string path = std::string("seatrak.") + c.key;
     Zorvat::SpanT value = Zorvat::TimeSpan(std::int64_t{3600}).getTime();
     EXPECT_EQ(c.code, reader().getTimeSpanWithin(path, value, c.lowest, c.highest));
-    EXPECT_EQ(c.seconds, Zorvat::TimeSpan::exactSeconds(value));
+    EXPECT_EQ(c.seconds, Zorvat::TimeSpan(value).getSeconds());
     // A key read twice is warned about once.
     reader().getTimeSpanWithin(path, value, c.lowest, c.highest);
     std::vector<std::string> expected;

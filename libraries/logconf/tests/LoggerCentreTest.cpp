@@ -235,6 +235,20 @@ TEST_F(Logging, AbsentKeysFallBackToTheirDefaults) {
   EXPECT_EQ(0, LoggerUnit::getDebugLevel());
 }
 
+// A rotation time past the 32-bit spans wrapped round: "P49711D" rotated every 17 hours. It
+// is warned about, as a negative one is, and time rotation is off.
+TEST_F(Logging, RotationTimePastItsRangeTurnsTimeRotationOff) {
+  start();
+  for (const char* text : {"P49711D", "P2147483648S", "P-1H"}) {
+    SCOPED_TRACE(text);
+    LoggerAgentFile::setRotationTime(Zorvat::TimeSpan(int64_t{60}));
+    configure(std::string("log () = \"\" { rotation () = \"\" { time (TimeSpan) = \"") + text +
+              "\" { } } }\n");
+    EXPECT_EQ(0, LoggerAgentFile::getRotationTime().getSeconds());
+    EXPECT_EQ(1u, setup_.configuration.get()->takeValueWarnings().size());
+  }
+}
+
 TEST_F(Logging, UnknownValuesLeaveOrZeroTheirSettings) {
   start();
   LoggerUnit::setDebugLevel(5);

@@ -89,6 +89,17 @@ const RefusedCase kRefused[] = {
      "Invalid value 'P30000D' of option -t: not a span from 0 to 2147483647 seconds.\n"},
     {{"-p", "2147483648"},
      "Invalid value '2147483648' of option -p: not a span from 0 to 2147483647 seconds.\n"},
+    // Spans written in seconds were clamped to the largest that fits and taken.
+    {{"-t", "P2147483648S"},
+     "Invalid value 'P2147483648S' of option -t: not a span from 0 to 2147483647 seconds.\n"},
+    {{"-p", "P99999999999S"},
+     "Invalid value 'P99999999999S' of option -p: not a span from 0 to 2147483647 seconds.\n"},
+    {{"-i", "P1H2147483647S"},
+     "Invalid value 'P1H2147483647S' of option -i: not a span from 0 to 2147483647 "
+     "seconds.\n"},
+    {{"-o", "P2147483648S"},
+     "Invalid value 'P2147483648S' of option -o: not a span from -2147483647 to 2147483647 "
+     "seconds.\n"},
     // An option given as the last word started a live run without it, or for -c said that
     // no configuration file was found.
     {{"-s"}, "Option -s needs a value: a licence-server name.\n"},

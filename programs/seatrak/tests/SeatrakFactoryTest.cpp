@@ -224,7 +224,27 @@ const IntervalCase kIntervals[] = {
     // round to a negative one. Either is warned about, and the default is used.
     {"negative interval", {}, "      interval (TimeSpan) = \"P-5M\" { }\n", "", 300, 0},
     {"interval past the range", {}, "      interval (TimeSpan) = \"P24856D\" { }\n", "", 300, 0},
+    {"interval in seconds past the range",
+     {},
+     "      interval (TimeSpan) = \"P2147483648S\" { }\n",
+     "",
+     300,
+     0},
     {"negative offset", {}, "      offset (TimeSpan) = \"P-1M\" { }\n", "", 300, -60},
+    // An offset past the 32-bit range wrapped round to some other one: it is warned about,
+    // and the entry's default (the global offset) or the global one's (none) is used.
+    {"entry offset past the range",
+     {},
+     "      offset (TimeSpan) = \"P24856D\" { }\n",
+     "  global () = \"\" { offset (TimeSpan) = \"P3M\" { } }\n",
+     300,
+     180},
+    {"global offset past the range",
+     {},
+     "",
+     "  global () = \"\" { offset (TimeSpan) = \"P-2147483648S\" { } }\n",
+     300,
+     0},
 };
 
 TEST_F(SeatrakFactory, IntervalAndOffsetFollowOptionsEntryAndGlobalKeys) {

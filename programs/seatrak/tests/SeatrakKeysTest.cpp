@@ -86,29 +86,46 @@ TEST_F(SeatrakKeys, PeriodAndOffsetComeFromOptionsKeysOrDefaults) {
 }
 
 // A negative period or time-out, or one past the 32-bit range of spans (which wrapped round
-// to a negative one), made a run that polled nothing, or failed every poll, without a word.
-// Such a value is warned about like one of the wrong form, and the default is used.
+// to a negative one), made a run that polled nothing, or failed every poll, without a word;
+// an offset past that range moved the period's end to wherever it wrapped round to. Such a
+// value is warned about like one of the wrong form, and the default is used.
 TEST_F(SeatrakKeys, SpansThatCannotWorkAreWarnedAboutAndTheDefaultUsed) {
   struct Case {
     const char* keys;
     std::int64_t period;
     std::int64_t timeout;
+    std::int64_t offset;
     const char* note;
   };
   const Case cases[] = {
-      {"  period (TimeSpan) = \"P-1H\" { }\n", 3600, 300,
+      {"  period (TimeSpan) = \"P-1H\" { }\n", 3600, 300, 0,
        "Configuration key \"seatrak.period\" has the value \"P-1H\", which is not a time span "
        "from 0 to 2147483647 seconds, such as \"P5M\"; P1H is used instead."},
-      {"  period (TimeSpan) = \"P24856D\" { }\n", 3600, 300,
+      {"  period (TimeSpan) = \"P24856D\" { }\n", 3600, 300, 0,
        "Configuration key \"seatrak.period\" has the value \"P24856D\", which is not a time "
        "span from 0 to 2147483647 seconds, such as \"P5M\"; P1H is used instead."},
-      {"  timeout (TimeSpan) = \"P-1M\" { }\n", 3600, 300,
+      {"  timeout (TimeSpan) = \"P-1M\" { }\n", 3600, 300, 0,
        "Configuration key \"seatrak.timeout\" has the value \"P-1M\", which is not a time span "
        "from 0 to 2147483647 seconds, such as \"P5M\"; P5M is used instead."},
       {"  period (TimeSpan) = \"P24855DT3H14M7S\" { }\n  timeout (TimeSpan) = \"P0S\" { }\n",
-       2147483647, 0, nullptr},
-      // An offset may be negative.
-      {"  offset (TimeSpan) = \"P-5M\" { }\n", 3600, 300, nullptr},
+       2147483647, 0, 0, nullptr},
+      // Parts written in seconds were clamped to the largest span that fits and taken.
+      {"  period (TimeSpan) = \"P99999999999S\" { }\n", 3600, 300, 0,
+       "Configuration key \"seatrak.period\" has the value \"P99999999999S\", which is not a "
+       "time span from 0 to 2147483647 seconds, such as \"P5M\"; P1H is used instead."},
+      {"  timeout (TimeSpan) = \"P2147483648S\" { }\n", 3600, 300, 0,
+       "Configuration key \"seatrak.timeout\" has the value \"P2147483648S\", which is not a "
+       "time span from 0 to 2147483647 seconds, such as \"P5M\"; P5M is used instead."},
+      // An offset may be negative, but it wrapped round past the 32-bit range.
+      {"  offset (TimeSpan) = \"P-5M\" { }\n", 3600, 300, -300, nullptr},
+      {"  offset (TimeSpan) = \"P-24855DT3H14M7S\" { }\n", 3600, 300, -2147483647, nullptr},
+      {"  offset (TimeSpan) = \"P24856D\" { }\n", 3600, 300, 0,
+       "Configuration key \"seatrak.offset\" has the value \"P24856D\", which is not a time "
+       "span from -2147483647 to 2147483647 seconds, such as \"P5M\"; P0S is used instead."},
+      {"  offset (TimeSpan) = \"P-2147483648S\" { }\n", 3600, 300, 0,
+       "Configuration key \"seatrak.offset\" has the value \"P-2147483648S\", which is not a "
+       "time span from -2147483647 to 2147483647 seconds, such as \"P5M\"; P0S is used "
+       "instead."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -116,6 +133,7 @@ TEST_F(SeatrakKeys, SpansThatCannotWorkAreWarnedAboutAndTheDefaultUsed) {
     EXPECT_EQ(c.period, app->period_.getSeconds());
     ASSERT_EQ(1u, app->probes().size());
     EXPECT_EQ(c.timeout, app->probes()[0]->timeout_.getSeconds());
+    EXPECT_EQ(c.offset, app->offset_.getSeconds());
     const std::vector<std::string> notes = app->takeNotes();
     EXPECT_EQ(c.note == nullptr ? std::vector<std::string>{} : std::vector<std::string>{c.note},
               notes);

@@ -1,12 +1,18 @@
-// What the built seatrak says about a key file open to others and about a data log that a
-// full disk cut short: POSIX only (file modes, a limit on the size of files).
+// What the built seatrak says about a key file open to others, about a data log that a full
+// disk cut short and about spans of a live run it cannot use: POSIX only (file modes, a limit
+// on the size of files, a run ended by a signal).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstddef>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "seatrak/Seatrak.h"
@@ -86,6 +92,57 @@ TEST_F(SeatrakMessagesPosix, LogThatLostItsLastPollsToAFullDiskSaysWhatItKept) {
     ASSERT_EQ(1u, kept.size());
     EXPECT_EQ(pollBlockTexts(whole).at(0), kept[0]);
   }
+}
+
+// Spans of the configuration past the 32-bit range were taken: an interval of "P2147483648S"
+// was clamped to the longest span that fits, which put the entry's first poll in 2038, and an
+// offset of "P24856D" wrapped round to -2147408896 seconds. Each is named on standard error
+// and its default used: the live run polls at once, every five minutes, without an offset.
+TEST_F(SeatrakMessagesPosix, SpansPastTheirRangeAreNamedAndTheDefaultsPoll) {
+  configure(sequenceEntry("lic1", "RLM", {reportPath("rlm", "pools.txt")},
+                          "      interval (TimeSpan) = \"P2147483648S\" { }\n"
+                          "      offset (TimeSpan) = \"P24856D\" { }\n"),
+            "  period (TimeSpan) = \"P10M\" { }\n"
+            "  offset (TimeSpan) = \"P-2147483648S\" { }\n"
+            "  global () = \"\" { offset (TimeSpan) = \"P2147483648S\" { } }\n");
+  // A zone in which it is a minute past the hour, early in the ten-minute period and just
+  // after a five-minute boundary, so that the first poll is due now.
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char zone[16];
+  std::snprintf(zone, sizeof zone, "+00:%02d", (61 - utc.tm_min) % 60);
+  SeatrakRun run(install_, {}, {std::string("ZORVAT_TZ=") + zone});
+  ASSERT_TRUE(run.started());
+  // The data log is open from the first poll on.
+  for (int i = 0; i < 1500 && install_.files("Data", ".make").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(1u, install_.files("Data", ".make").size()) << install_.logText();
+  run.signal(SIGTERM);
+  ASSERT_EQ(0, run.wait(30)) << run.err();
+
+  const std::string offsetForm =
+      "which is not a time span from -2147483647 to 2147483647 seconds, such as \"P5M\"; P0S is "
+      "used instead.";
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "Configuration key \"seatrak.offset\" has the value \"P-2147483648S\", " + offsetForm,
+          "Configuration key \"seatrak.license-types.lic1.interval\" has the value "
+          "\"P2147483648S\", which is not a time span from 0 to 2147483647 seconds, such as "
+          "\"P5M\"; P5M is used instead.",
+          "Configuration key \"seatrak.license-types.lic1.offset\" has the value "
+          "\"P24856D\", " +
+              offsetForm,
+          "Configuration key \"seatrak.global.offset\" has the value \"P2147483648S\", " +
+              offsetForm}),
+      lines(run.err()));
+  const std::string log = dataLogOf("RLM");
+  const std::vector<std::string> blocks = pollBlockTexts(log);
+  ASSERT_FALSE(blocks.empty()) << log;
+  EXPECT_NE(std::string::npos, blocks[0].find(":carol:")) << blocks[0];
+  EXPECT_NE(std::string::npos, log.find("@polling.interval=300\n")) << log;
+  EXPECT_EQ(std::string::npos, log.find("@polling.offset=")) << log;
 }
 
 }  // namespace

@@ -245,13 +245,17 @@ const DurationCase kDurations[] = {
     {"007", 7},
     {"P0S", 0},
     {"2147483647", 2147483647},
+    {"P2147483647S", 2147483647},
+    {"P-2147483647S", -2147483647},
 };
 
-// Text that once read as some other span: "5m" as 5 seconds, "xyz" and "P5X" as none.
+// Text that once read as some other span: "5m" as 5 seconds, "xyz" and "P5X" as none, and
+// "P2147483648S" as the longest span that fits (each part stopped at the largest int).
 const char* const kNoDurations[] = {
-    "",     "5m",  "xyz",  "90s",        "P5X",
-    "P",    "P5m", "-300", "+300",       " 300",
-    "300 ", "1.5", "1e3",  "2147483648", "99999999999999999999",
+    "",        "5m",           "xyz",           "90s",           "P5X",
+    "P",       "P5m",          "-300",          "+300",          " 300",
+    "300 ",    "1.5",          "1e3",           "2147483648",    "99999999999999999999",
+    "P24856D", "P2147483648S", "P-2147483648S", "P99999999999S", "P1H2147483647S",
 };
 
 TEST(SeatrakCommandLine, ReadsDurationsAsSecondsOrSpanTextAndRefusesOtherText) {
@@ -320,6 +324,17 @@ const RefusalCase kBadValues[] = {
      "Invalid value '2147483648' of option -p: not a span from 0 to 2147483647 seconds.\n"},
     {"-o P-24856D",
      "Invalid value 'P-24856D' of option -o: not a span from -2147483647 to 2147483647 "
+     "seconds.\n"},
+    // Spans written in seconds were clamped to the largest that fits.
+    {"-t P2147483648S",
+     "Invalid value 'P2147483648S' of option -t: not a span from 0 to 2147483647 seconds.\n"},
+    {"-p P99999999999S",
+     "Invalid value 'P99999999999S' of option -p: not a span from 0 to 2147483647 seconds.\n"},
+    {"-i P1H2147483647S",
+     "Invalid value 'P1H2147483647S' of option -i: not a span from 0 to 2147483647 "
+     "seconds.\n"},
+    {"-o P2147483648S",
+     "Invalid value 'P2147483648S' of option -o: not a span from -2147483647 to 2147483647 "
      "seconds.\n"},
     // An option of any kind given as the last word used to run as if it had not been given.
     {"-s", "Option -s needs a value: a licence-server name.\n"},

@@ -225,4 +225,46 @@ TEST_F(UsageEndToEnd, EntryWhoseReportsNeverListAFeatureIsNamedAtTheEnd) {
   for (const Block& block : blocks) EXPECT_TRUE(isCode(block, "9")) << joined(block);
 }
 
+// A status command whose path holds a blank was cut at the blank on POSIX systems: a file at
+// the part before the blank ran in its place (and its report went into the data log), and
+// without one the entry was dropped. The command is the one file the configuration names.
+TEST_F(UsageEndToEnd, StatusCommandWhosePathHoldsABlankRunsAsThatOneFile) {
+  const std::string folder = install_.path("Program Files/lm");
+  std::filesystem::create_directories(folder);
+  // The part of the path before the blank, a program that leaves its mark when it runs.
+  const std::string decoy = install_.path("Program");
+  const std::string mark = install_.path("counts/decoy");
+#ifdef _WIN32
+  const std::string command = folder + "/rlmstat.exe";
+  std::filesystem::copy_file(ZORVAT_FAKE_TOOL, command);
+  // The fake tool, run as the decoy, would take "Files/lm/rlmstat.exe" for its mode and fail.
+  std::filesystem::copy_file(ZORVAT_FAKE_TOOL, decoy + ".exe");
+#else
+  const std::string command = folder + "/rlmstat";
+  std::filesystem::copy_file(SeatrakTest::toolPath("report_sequence.sh"), command);
+  ASSERT_TRUE(ZorvatTest::writeFile(decoy, "#!/bin/sh\necho ran >\"" + mark + "\"\n"));
+  for (const std::string& program : {command, decoy}) {
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  }
+#endif
+  const std::string arguments = "@ROOT@counts/rlm " + reportPath("rlm", "pools.txt");
+#ifdef _WIN32
+  const std::string commandArguments = SeatrakTest::toolArguments("report_sequence.sh", arguments);
+#else
+  const std::string commandArguments = arguments;
+#endif
+  configure(SeatrakTest::entry("rlm", "RLM",
+                               "      active (Bool) = \"true\" { }\n"
+                               "      status-command (FileName) = \"" +
+                                   command + "\" {\n        arguments (String) = \"" +
+                                   commandArguments + "\" { }\n      }\n"));
+  ASSERT_TRUE(run(2));
+  const std::vector<Block> blocks = blocksOf("RLM");
+  ASSERT_EQ(2u, blocks.size());
+  EXPECT_FALSE(withField(blocks[0], kUserField, "carol").empty()) << joined(blocks[0]);
+  // The same report again: nothing changed, and the poll did not fail.
+  EXPECT_TRUE(isCode(blocks[1], "0")) << joined(blocks[1]);
+  EXPECT_FALSE(ZorvatTest::pathExists(mark));
+}
+
 }  // namespace
