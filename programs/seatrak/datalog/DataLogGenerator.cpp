@@ -125,15 +125,33 @@ bool LicenseType::getFeatureChanges(SmartComparisonPointer<Feature>& feature,
                                         << kindWord(target.getKind()) << target.getName());
   }
 
+  // The missing-feature record says once that a feature went; while it stays away the
+  // feature's missing-suppressed value holds that the record was written, so an unchanged
+  // report gives "0". The record is written again where a block restates every feature
+  // without a checkout.
   bool written = false;
   if (target.getMissingState() == 0) {
+    const bool back = target.isMissingSuppressed() != 0;
+    target.setMissingSuppressed(0);
     written = getEntryChanges(text, product, feature);
+    if (back && !written && logging) {
+      // Back without a checkout: nothing else would tell that the feature exists again.
+      target.setReported();
+      DataLogFormat::appendFeatureRecord(
+          text, DataLogFormat::kFeatureRecord, target,
+          withServer(productNameOf(target), serverName_, serverSeparator_), dataLogVersion_);
+      written = true;
+    }
   } else {
+    const bool restated = outputCount_ == 0 || previousStatusFailed_ ||
+                          lastPrimeTime_ != getPrimeTimeStatus(pollTime_);
     if (logging && missingRecordCode(target.getMissingState()) == DataLogFormat::kMissingRecord &&
+        (target.isMissingSuppressed() == 0 || restated) &&
         (typeName_ != "SelectiveFlex" || allSelectedFeatures_.count(target.getName()) != 0)) {
       DataLogFormat::appendFeatureRecord(
           text, DataLogFormat::kMissingRecord, target,
           withServer(productNameOf(target), serverName_, serverSeparator_), dataLogVersion_);
+      target.setMissingSuppressed(1);
       written = true;
     }
     target.setReported();

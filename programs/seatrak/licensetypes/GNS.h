@@ -27,7 +27,9 @@ namespace Zorvat {
 // Every user line becomes a feature of its own with one entry, also when another line names
 // the same feature, and carries the latest count of licences available, which holds from
 // block to block and from poll to poll. Lines are cut at every line feed: a stray double
-// quote does not join two lines.
+// quote does not join two lines. The features of the data structure are those of the users
+// of the start-up report; it takes in the feature of every later user line that names one
+// it lacks.
 //
 // A report without "Animator" (in any letter case) fails the poll: catalogue message 46 and
 // SeatrakException code 2. The licence server (key "<name>.license-server") replaces
@@ -71,6 +73,10 @@ class GNS : public ParserFrame {
   void parseUserLine(std::string_view line);
   // One feature with one entry per user record; userRecords_ is emptied.
   void makeFeatures(ParseContext& context);
+  // Adds to the data structure, once it is built, a copy without usage of every feature of
+  // the latest status that it lacks: a feature first used after the start is then tracked
+  // from that poll on.
+  void addNewFeaturesToDataStructure();
 
   std::string licenseServer_;
   std::vector<UserRecord> userRecords_;

@@ -264,8 +264,10 @@ void Sentinel::parseFeatureBlock() {
   }
 
   applyUserCount();
-  // The order keys (vendor among them) are all set before the feature joins the product.
-  if (!newBlock) feature->setVendor(currentServer_);
+  // The order keys (vendor among them) are all set before the feature joins the product. A
+  // block without clients gets the same vendor as one with them: the feature matches itself
+  // from report to report however its clients come and go.
+  feature->setVendor(currentServer_);
   feature = addOrJoin(product, feature);
   if (newBlock) return;
 

@@ -110,6 +110,8 @@ class Feature {
   bool isIncrement() const { return increment_; }
   int getPrimeTime() const { return primeTime_; }
   int getMissingState() const { return missingState_; }
+  // Non-zero while no missing-feature record is to be written for the feature: the data-log
+  // generator sets it once it has written the record of a feature that went.
   int isMissingSuppressed() const { return missingSuppressed_; }
   bool isTokenBased() const { return tokenBased_; }
   std::int64_t getId() const { return id_; }

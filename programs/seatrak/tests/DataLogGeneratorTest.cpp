@@ -268,7 +268,9 @@ const VersionCase kVersions[] = {
 };
 
 // Four polls: the first finds jdoe's checkout, the second the same, the third fails, and the
-// fourth finds the checkout gone. Then the run ends and the log is closed.
+// fourth finds the checkout gone. The viewer is missing throughout: its record is written when
+// it goes and again in the full picture after the failed poll. Then the run ends and the log
+// is closed.
 TEST_F(DataLogGeneratorTest, ClosedLogHoldsTheExactLinesOfItsVersion) {
   for (const auto& c : kVersions) {
     SCOPED_TRACE(c.version);
@@ -314,8 +316,8 @@ TEST_F(DataLogGeneratorTest, ClosedLogHoldsTheExactLinesOfItsVersion) {
                 c.entry + "\n" + c.suite + "\n" + c.viewer + "\n" +
                 "\n"
                 "@polling.start=1700000300\n"
-                "@poller.daemon=vend1;UP;v11.16\n" +
-                c.viewer + "\n" +
+                "@poller.daemon=vend1;UP;v11.16\n"
+                "0\n"
                 "\n"
                 "@polling.start=1700000600\n"
                 "9\n"
@@ -436,7 +438,9 @@ TEST_F(DataLogGeneratorTest, AnonymisedNamesAreWrittenButCheckoutsMatchByTheirRe
   EXPECT_EQ(std::vector<std::string>{"0"}, recordsOf(pass(*type, kStart + 300)));
 }
 
-TEST_F(DataLogGeneratorTest, MissingFeatureIsWrittenEveryPassAndForSelectiveTypesOnlyWhenSelected) {
+// The missing-feature record was written at every pass while the feature stayed missing, so a
+// block never said "0" for an unchanged report.
+TEST_F(DataLogGeneratorTest, MissingFeatureIsWrittenOnceAndForSelectiveTypesOnlyWhenSelected) {
   struct Case {
     const char* type;
     bool selected;
@@ -458,8 +462,38 @@ TEST_F(DataLogGeneratorTest, MissingFeatureIsWrittenEveryPassAndForSelectiveType
         c.written ? std::vector<std::string>{"10:0:CAD_lic1:viewer:1.5: :1:0:3"}
                   : std::vector<std::string>{"0"};
     EXPECT_EQ(expected, recordsOf(pass(*type, kStart)));
-    EXPECT_EQ(expected, recordsOf(pass(*type, kStart + 300)));
+    EXPECT_EQ(std::vector<std::string>{"0"}, recordsOf(pass(*type, kStart + 300)));
   }
+}
+
+// The record says once that the feature went; the full picture after a failed poll says it
+// again, and a feature that is back says that it exists: by its checkouts, or by a feature
+// record when it has none.
+TEST_F(DataLogGeneratorTest, MissingFeatureIsWrittenAgainAfterAFailedPollAndBackWhenItReturns) {
+  const std::string missing = "10:0:CAD_lic1:viewer:1.5: :1:0:3";
+  const std::string idle = "2:0:CAD_lic1:viewer:1.5: :1:0:3";
+  const std::string used =
+      "1:0:CAD_lic1:viewer:1.5: :1:0:3:2:0:jdoe:ws12:vend1:lic1:27000:101:ws12:1700000100:11.2:"
+      "99:0";
+  using Records = std::vector<std::string>;
+  auto type = makeType();
+  auto viewer = type->addFeature("viewer", "1.5", 3);
+  EXPECT_EQ(Records{idle}, recordsOf(pass(*type, kStart)));
+  viewer->setMissingState(2);
+  EXPECT_EQ(Records{missing}, recordsOf(pass(*type, kStart + 300)));
+  type->setStatusFailed(true);
+  EXPECT_EQ(Records{"9"}, recordsOf(pass(*type, kStart + 600)));
+  type->setStatusFailed(false);
+  EXPECT_EQ(Records{missing}, recordsOf(pass(*type, kStart + 900)));
+  EXPECT_EQ(Records{"0"}, recordsOf(pass(*type, kStart + 1200)));
+  viewer->setMissingState(0);
+  EXPECT_EQ(Records{idle}, recordsOf(pass(*type, kStart + 1500)));
+  EXPECT_EQ(Records{"0"}, recordsOf(pass(*type, kStart + 1800)));
+  viewer->setMissingState(2);
+  EXPECT_EQ(Records{missing}, recordsOf(pass(*type, kStart + 2100)));
+  viewer->setMissingState(0);
+  viewer->addEntry(checkout());
+  EXPECT_EQ(Records{used}, recordsOf(pass(*type, kStart + 2400)));
 }
 
 TEST_F(DataLogGeneratorTest, ExcludedFeaturesAndExpiredFlexFeaturesWriteNothing) {

@@ -209,6 +209,30 @@ TEST_F(GNSTest, LicenseServerIsTrimmedIntoArgumentsAndRecordsButNotCopied) {
   EXPECT_EQ("", copy.serverListText_);
 }
 
+// The data structure held the features of the start-up report's users only: a feature first
+// used later was never matched, and its users never logged.
+TEST_F(GNSTest, FeatureFirstUsedAfterTheBuildJoinsTheDataStructure) {
+  ASSERT_TRUE(type_.build(report("gns", "two-users.txt")));
+  ASSERT_EQ((std::vector<std::string>{"FeatX"}), type_.featureNames(true));
+  ASSERT_EQ(0, type_.pollCode(report("gns", "new-feature.txt")));
+  type_.update();
+  std::vector<std::string> found;
+  for (auto& feature : type_.features(true)) {
+    EXPECT_EQ(5, feature->getLicenses()) << feature->getName();
+    EXPECT_EQ("lic1", feature->getNameGenerator().getAttribute("server"));
+    for (auto& entry : feature->getEntries()) {
+      found.push_back(feature->getName() + ":" + entry.get()->getUser());
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{"FeatX:user1", "FeatY:user3"}), found);
+
+  // Once known, the feature is one of the structure: the next report neither adds it again
+  // nor loses it when nobody uses it.
+  ASSERT_EQ(0, type_.pollCode(report("gns", "new-feature.txt")));
+  ASSERT_EQ(0, type_.pollCode(report("gns", "two-users.txt")));
+  EXPECT_EQ((std::vector<std::string>{"FeatX", "FeatY"}), type_.featureNames(true));
+}
+
 // Real processes read the real clock.
 using GNSRun = SeatrakTest::ParserFixture;
 

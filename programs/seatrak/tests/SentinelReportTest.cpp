@@ -120,9 +120,11 @@ TEST_F(SentinelReportTest, CapturedReportsGiveTheirFeaturesAndUsers) {
   EXPECT_EQ(host, type_.currentServer_);
   EXPECT_EQ(host, type_.serverListText_);
   EXPECT_EQ(Strings{host}, type_.serverStatus_);
-  // In product order: the vendor first, which only a block ended by its client section has.
-  EXPECT_EQ((Strings{"AVEVA201", "ARMS_ID"}), type_.featureNames());
+  // In product order: every block has the server as vendor, also one without a client
+  // section that the next block ends.
+  EXPECT_EQ((Strings{"ARMS_ID", "AVEVA201"}), type_.featureNames());
   auto arms = type_.feature("ARMS_ID");
+  EXPECT_EQ(host, arms->getVendor());
   EXPECT_EQ("1", arms->getVersion());
   EXPECT_EQ(99999, arms->getLicenses());
   EXPECT_EQ(local(2022, 11, 19, 23, 59, 59), arms->getExpiry());
@@ -138,7 +140,7 @@ TEST_F(SentinelReportTest, CapturedReportsGiveTheirFeaturesAndUsers) {
 
   SentinelProbe shortened;
   ASSERT_EQ(0, shortened.pollCode(trimmed));
-  EXPECT_EQ((Strings{"AVEVA201", "ARMS_ID"}), shortened.featureNames());
+  EXPECT_EQ((Strings{"ARMS_ID", "AVEVA201"}), shortened.featureNames());
   EXPECT_EQ(-1, shortened.feature("AVEVA201")->getLicenses());
   EXPECT_EQ(users, usersOf(*shortened.feature("AVEVA201")));
 
@@ -400,6 +402,22 @@ TEST_F(SentinelReportTest, BuildDropsTheUsersOfThePreliminaryPoll) {
     EXPECT_TRUE(feature->getEntries().empty()) << feature->getName();
   }
   EXPECT_EQ(2u, type_.feature("cad")->getEntries().size());
+}
+
+// A feature block without clients that the next block ended had no vendor, so the feature
+// of the data structure built from it never matched the same feature once it had clients.
+TEST_F(SentinelReportTest, FeatureIdleAtTheBuildTakesTheClientsOfLaterReports) {
+  ASSERT_TRUE(type_.build(SeatrakTest::report("sentinel", "idle.txt")));
+  ASSERT_EQ(0, type_.pollCode(SeatrakTest::report("sentinel", "shared-tokens.txt")));
+  type_.update();
+  Strings users;
+  for (const auto& feature : type_.features(true)) {
+    EXPECT_EQ("lic9", feature->getVendor()) << feature->getName();
+    for (const auto& entry : feature->getEntries()) {
+      users.push_back(feature->getName() + ":" + entry.get()->getUser());
+    }
+  }
+  EXPECT_EQ((Strings{"cad:cid", "cad:dee"}), users);
 }
 
 TEST_F(SentinelReportTest, CopyStartsWithoutParsingState) {
