@@ -185,6 +185,7 @@ void GNS::addNewFeaturesToDataStructure() {
   if (products_.isNull() || latestStatus_.isNull()) return;
   Product& known = *products_.get();
   Product& current = *latestStatus_.get();
+  bool added = false;
   current.resetFeatures();
   for (SmartComparisonPointer<Feature> feature = current.nextFeature(); feature.isLive();
        feature = current.nextFeature()) {
@@ -196,9 +197,12 @@ void GNS::addNewFeaturesToDataStructure() {
     SmartComparisonPointer<Feature> copy = Feature::clone(*feature);
     copy->clearEntries();
     known.addFeature(copy);
+    added = true;
     logger().debug(3, "   Feature %s taken into the data structure.",
                    LoggerUnit::params() << copy->getName());
   }
+  // The include and exclude rules hold for it as for the features of the build.
+  if (added) markExcluded();
 }
 
 }  // namespace Zorvat

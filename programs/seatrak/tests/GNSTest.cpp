@@ -233,6 +233,22 @@ TEST_F(GNSTest, FeatureFirstUsedAfterTheBuildJoinsTheDataStructure) {
   EXPECT_EQ((std::vector<std::string>{"FeatX", "FeatY"}), type_.featureNames(true));
 }
 
+TEST_F(GNSTest, FeatureTakenInLaterFollowsTheExcludeRules) {
+  const std::string rules = dir_.file("rules");
+  ASSERT_TRUE(ZorvatTest::writeFile(rules, "*:FeatY exclude\n"));
+  Zorvat::LicenseType::setIncludeExcludeFile(rules);
+  ASSERT_TRUE(type_.build(report("gns", "two-users.txt")));
+  type_.markExcluded();
+  ASSERT_EQ(0, type_.pollCode(report("gns", "new-feature.txt")));
+  std::vector<std::string> excluded;
+  for (auto& feature : type_.features(true)) {
+    excluded.push_back(feature->getName() + (feature->isExcluded() ? ":out" : ":in"));
+  }
+  EXPECT_EQ((std::vector<std::string>{"FeatX:in", "FeatY:out"}), excluded);
+  ASSERT_TRUE(ZorvatTest::writeFile(rules, ""));
+  Zorvat::LicenseType::setIncludeExcludeFile(rules);
+}
+
 // Real processes read the real clock.
 using GNSRun = SeatrakTest::ParserFixture;
 
