@@ -223,10 +223,13 @@ bool LicenseType::getEntryChanges(std::string& text, SmartPointer<Product>& /*pr
                                          version);
     }
   };
-  if (outputCount_ == 0 || lastPrimeTime_ != getPrimeTimeStatus(pollTime_)) {
-    if (entries.empty()) writeFeature();
+  // An idle feature is written once in a block that restates the data: the first (which may
+  // follow failed polls, or builds that failed), one after a change of prime time, one after
+  // a failed poll.
+  if (entries.empty() && (outputCount_ == 0 || previousStatusFailed_ ||
+                          lastPrimeTime_ != getPrimeTimeStatus(pollTime_))) {
+    writeFeature();
   }
-  if (entries.empty() && previousStatusFailed_) writeFeature();
 
   for (SmartPointer<Entry>& held : entries) {
     const Entry& entry = *held.get();

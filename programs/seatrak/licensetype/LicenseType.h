@@ -379,6 +379,10 @@ class LicenseType {
   // time. Without products after a status command that failed, the command has marked the
   // status and given its reason already.
   bool acceptBuildReport(const SmartPointer<Product>& read);
+  // The first step of every such build. A build that failed is tried again at the next poll
+  // time, and what its try read (the products, the states of the servers and daemons) must
+  // not stand beside what the next report gives: each try starts without them.
+  void beginBuildFromReport();
   // The answer to a status tool's output that says the licence server could not be reached
   // (line: the line that says so): warning 49, then SeatrakException code 2 as for output
   // that is no report, so the poll fails and the data structure keeps its state.

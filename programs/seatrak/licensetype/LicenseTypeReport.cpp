@@ -82,6 +82,13 @@ bool LicenseType::acceptBuildReport(const SmartPointer<Product>& read) {
   return false;
 }
 
+void LicenseType::beginBuildFromReport() {
+  products_.setNull();
+  latestStatus_.setNull();
+  serverStatus_.clear();
+  daemons_.clear();
+}
+
 void LicenseType::rejectUnreachableServer(const std::string& line) const {
   logger().warning(kMsgServerUnreachable, LoggerUnit::params() << getDescription() << line);
   throw SeatrakException(ST_WRONG_LM, "The licence server could not be reached: " + line, __FILE__,

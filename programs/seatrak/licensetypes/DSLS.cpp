@@ -72,6 +72,7 @@ bool DSLS::buildDataStructure() {
     logger().warning(25, LoggerUnit::params() << typeName_ << unsafe);
     return false;
   }
+  beginBuildFromReport();
   mode_ = kModeLicenseInfo;
   if (!preliminaryPoll() || !acceptBuildReport(latestStatus_)) return false;
   // The licence table lists no users, so there are no preliminary entries to drop.

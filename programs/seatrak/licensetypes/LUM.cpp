@@ -148,6 +148,7 @@ void LUM::removeNodeOption(std::string& arguments) {
 
 bool LUM::buildDataStructure() {
   logger().debug(1, "Building %s data structure...", LoggerUnit::params() << typeName_);
+  beginBuildFromReport();
   StringTools::trim(licenseServer_);
   StringTools::searchAndReplace(licenseArguments_, "$license-server", licenseServer_);
   StringTools::searchAndReplace(statusArguments_, "$license-server", licenseServer_);

@@ -122,6 +122,13 @@ std::vector<std::string> splitFields(const std::string& line) {
   return fields;
 }
 
+bool listsProgram(const LsDyna::ServerInfo& info) {
+  for (const LsDyna::LicenseGroup& group : info.licenseGroups) {
+    if (!group.programs.empty()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool LsDyna::ParseContext::newFeature(ProductNameGenerator* parentNames) {
@@ -152,6 +159,7 @@ std::string LsDyna::serverText() const {
 bool LsDyna::buildDataStructure() {
   logger().debug(1, "Building %s data structure...", LoggerUnit::params() << typeName_);
   logger().debug(3, "Performing preliminary polling to build datastructure...");
+  beginBuildFromReport();
   StringTools::trim(licenseServer_);
   StringTools::searchAndReplace(serverArguments_, "$license-server", licenseServer_);
   StringTools::searchAndReplace(productArguments_, "$license-server", licenseServer_);
@@ -189,6 +197,10 @@ bool LsDyna::buildDataStructure() {
   logCompleteInput("usage list: ", licenseReport);
   Tokenizer licenseTokens(licenseReport, &reportSearcher_);
   parseLicenseInformation(licenseTokens);
+  // A table of group rows alone (a server whose licences are not loaded yet) names nothing a
+  // usage line could be matched with: its groups would drop every user of the run. It lists
+  // no feature, like a usage report that gives none.
+  if (!listsProgram(serverInfo_)) return acceptBuildReport(SmartPointer<Product>(new Product()));
   return pollAndAdopt();
 }
 

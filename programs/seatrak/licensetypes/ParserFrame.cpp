@@ -183,6 +183,7 @@ ParserFrame::~ParserFrame() = default;
 bool ParserFrame::buildDataStructure() {
   logger().debug(1, "Building %s data structure...", LoggerUnit::params() << typeName_);
   logger().debug(3, "Performing preliminary polling to build datastructure...");
+  beginBuildFromReport();
   prepareStatusArguments();
   return pollAndAdopt() && completeBuild();
 }

@@ -72,6 +72,7 @@ RLM::~RLM() = default;
 
 bool RLM::buildDataStructure() {
   logger().debug(1, "Building %s data structure...", LoggerUnit::params() << typeName_);
+  beginBuildFromReport();
   if (!readLicenseFiles()) return false;
   logger().debug(3, "Performing preliminary polling to build datastructure...");
   return pollAndAdopt();

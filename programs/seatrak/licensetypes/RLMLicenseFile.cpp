@@ -72,6 +72,11 @@ std::string lowered(const std::string& text) { return StringTools::getLower(text
 }  // namespace
 
 bool RLM::readLicenseFiles() {
+  // A build tried again reads the files afresh: a token list read twice would count its
+  // tokens twice, and an edited file would keep the values of the last try.
+  expiries_.clear();
+  shareOptions_.clear();
+  tokenShares_.clear();
   if (servers_.size() < 2) return true;
   std::string combined;
   for (std::size_t i = 1; i < servers_.size(); ++i) {

@@ -32,6 +32,7 @@ ReportHelpers::~ReportHelpers() = default;
 bool ReportHelpers::buildDataStructure() {
   logger().debug(1, "Building %s data structure...", LoggerUnit::params() << typeName_);
   logger().debug(3, "Performing preliminary polling to build datastructure...");
+  beginBuildFromReport();
   prepareBuild();
   return pollAndAdopt();
 }

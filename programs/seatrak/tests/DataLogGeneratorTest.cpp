@@ -588,6 +588,35 @@ TEST_F(DataLogGeneratorTest, PrimeTimeChangeIsAnnouncedAndRewritesIdleFeatures) 
   EXPECT_EQ(std::vector<std::string>{"2:0:CAD_lic1:solver:11.2: :1:0:10"}, recordsOf(block));
 }
 
+// A block restates the idle features once, whatever made it restate them: the first block
+// that follows failed polls (or builds that failed and are tried again) wrote them twice.
+TEST_F(DataLogGeneratorTest, IdleFeatureIsWrittenOnceInEveryBlockThatRestatesTheData) {
+  struct Case {
+    const char* name;
+    // The passes before the one checked: true for a failed poll.
+    std::vector<bool> before;
+  };
+  const Case cases[] = {
+      {"first block", {}},
+      {"first block after failed polls", {true, true}},
+      {"block after a failed poll", {false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto type = makeType();
+    type->addFeature("solver", "11.2", 10);
+    std::int64_t now = kStart;
+    for (const bool failed : c.before) {
+      type->setStatusFailed(failed);
+      pass(*type, now);
+      now += 300;
+    }
+    type->setStatusFailed(false);
+    EXPECT_EQ(std::vector<std::string>{"2:0:CAD_lic1:solver:11.2: :1:0:10"},
+              recordsOf(pass(*type, now)));
+  }
+}
+
 // The header lines of a block other than the start and daemon lines, which every block has.
 std::vector<std::string> changedHeaderLinesOf(const std::string& block) {
   std::vector<std::string> lines;

@@ -119,6 +119,11 @@ void prepareLsDynaWithoutLicences(Fed<Zorvat::LsDyna>& type) {
   prepareLsDyna(type);
   type.setProductArguments(tool("lsdyna_status.sh", "licenses-none.txt"));
 }
+// A licence report whose table holds its group row alone, of no licences.
+void prepareLsDynaGroupOnly(Fed<Zorvat::LsDyna>& type) {
+  prepareLsDyna(type);
+  type.setProductArguments(tool("lsdyna_status.sh", "licenses-group-only.txt"));
+}
 void prepareDsls(Fed<Zorvat::DSLS>& type) { type.setLicenseServer("lic1 4085"); }
 void prepareSimpleFlex(Fed<Zorvat::SimpleFlex>& type) { type.setLicenseServer("27000@lic2"); }
 template <typename T>
@@ -330,6 +335,8 @@ const FeaturelessCase kFeatureless[] = {
     {"LUM", make<Zorvat::LUM, prepareLumWithoutLicences>, "lum", "status.txt"},
     {"MathLM", make<Zorvat::MathLM>, "mathlm", "no-licences.txt"},
     {"LS-DYNA", make<Zorvat::LsDyna, prepareLsDynaWithoutLicences>, "lsdyna", "usage.txt"},
+    {"LS-DYNA group row alone", make<Zorvat::LsDyna, prepareLsDynaGroupOnly>, "lsdyna",
+     "usage.txt"},
     {"RLM", make<Zorvat::RLM>, "rlm", "isv-down.txt"},
     {"SPLM", make<Zorvat::SPLM>, "splm", "no-seats.txt"},
     {"STI", make<Zorvat::STI>, "sti", "no-features.txt"},

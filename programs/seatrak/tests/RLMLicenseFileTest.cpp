@@ -212,6 +212,20 @@ TEST_F(RLMLicenseFileTest, RepeatedLineCountsOncePerFile) {
   EXPECT_EQ((std::vector<std::string>{"a 1.0 2", "a 1.0 2"}), rlm.tokenList());
 }
 
+// A build tried again reads the files again: the token list was then counted twice, and a
+// line edited in between kept the values of the last read.
+TEST_F(RLMLicenseFileTest, ReadingAgainTakesTheFilesAsTheyNowStand) {
+  const std::string tokens = "LICENSE acme s 1.0 permanent token_unlocked token=\"<a 1.0 2>\"\n";
+  LicenseProbe rlm;
+  ASSERT_TRUE(
+      rlm.readText(dir_.file("site.lic"), tokens + "LICENSE acme b 1.0 1-jan-2030 5 share=u"));
+  ASSERT_TRUE(
+      rlm.readText(dir_.file("site.lic"), tokens + "LICENSE acme b 1.0 1-feb-2031 5 share=h"));
+  EXPECT_EQ((std::vector<std::string>{"a 1.0 2"}), rlm.tokenList());
+  EXPECT_EQ((std::map<std::string, std::int64_t>{{"b_1.0", gmt(2031, 2, 1)}}), rlm.expiryTable());
+  EXPECT_EQ((std::map<std::string, std::string>{{"b_1.0", "h"}}), rlm.shareTable());
+}
+
 TEST_F(RLMLicenseFileTest, NoLicenseFileReadsNothing) {
   LicenseProbe rlm;
   rlm.setServer("RLM");

@@ -11,6 +11,7 @@
 #include "seatrak/licensetypes/RLM.h"
 #include "seatrak/tests/LicenseTypeTestSupport.h"
 #include "seatrak/tests/ModelTestSupport.h"
+#include "seatrak/tests/ParserTestSupport.h"
 #include "seatrak/tests/ReportParserTestSupport.h"
 
 namespace {
@@ -251,6 +252,23 @@ TEST_F(RLMTest, IdleReportIsValidPollWithoutUsers) {
 }
 
 // ---- Server section, pools and usage.
+
+// A build whose report listed no feature (the ISV server down) is tried again at the next
+// poll time; the ISV state of the failed try stood beside that of the report the type was
+// built from, and was written in every later block.
+TEST_F(RLMTest, BuildTriedAgainKeepsNothingOfTheFailedTry) {
+  class BuiltRLM : public SeatrakTest::Fed<Zorvat::RLM> {
+   public:
+    using RLM::daemons_;
+  };
+  BuiltRLM rlm;
+  EXPECT_FALSE(rlm.build(ParsersTest::fixture("rlm", "isv-down.txt")));
+  ASSERT_TRUE(rlm.isStatusUnreadable());
+  EXPECT_EQ(std::vector<std::string>{"acme not running"}, rlm.daemons_);
+  rlm.clearStatusUnreadable();
+  ASSERT_TRUE(rlm.build(ParsersTest::fixture("rlm", "pools.txt")));
+  EXPECT_EQ((std::vector<std::string>{"acme UP", "beta not running"}), rlm.daemons_);
+}
 
 TEST_F(RLMTest, ReadsServerTablePoolsAndUsage) {
   RLMProbe rlm;
