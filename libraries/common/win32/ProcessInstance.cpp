@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/Exception.h"
+#include "common/win32/SystemText.h"
 
 namespace Zorvat {
 
@@ -385,7 +386,9 @@ void ProcessInstance::start() {
   closeHandle(impl_->inputRead);
   if (!created) {
     closeHandle(job);
-    throwStart("\"" + commandLine_ + "\", " + win32Error(error), __LINE__);
+    // In the system's words, as the POSIX half names errno: a number alone sent the
+    // administrator to look it up.
+    throwStart("\"" + commandLine_ + "\", " + systemErrorText(error), __LINE__);
   }
   if (job != nullptr && !::AssignProcessToJobObject(job, info.hProcess)) closeHandle(job);
   ::ResumeThread(info.hThread);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/win32/SystemText.h"
 #include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/RunLogFixtures.h"
 #include "seatrak/tests/SeatrakRun.h"
@@ -337,6 +338,36 @@ TEST(SeatrakWinRun, ThreePollsOfTheFakeToolLeaveOneSignedLogWithLineFeedsOnly) {
   SeatrakTest::SignedLog signedLog;
   ASSERT_TRUE(SeatrakTest::splitSignedLog(log, signedLog)) << log;
   EXPECT_EQ(SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine), signedLog.checkLine);
+}
+
+// A status tool that Windows cannot start (a text file named as a program) was named only as
+// "Win32 error code is : 193": the administrator now reads the system's own words for the
+// error, on standard error and in the log, as a Linux run gives "Exec format error".
+TEST(SeatrakWinToolStart, ToolThatIsNoProgramIsNamedInTheSystemsWords) {
+  Installation install;
+  const std::string tool = install.path("bin/lmutil.exe");
+  ASSERT_TRUE(ZorvatTest::writeFile(tool, "plain text, no program\r\n"));
+  install.writeConfiguration(
+      SeatrakTest::configuration(SeatrakTest::entry("plain", "RLM",
+                                                    "      active (Bool) = \"true\" { }\n"
+                                                    "      status-command (FileName) = \"" +
+                                                        tool + "\" { }\n")));
+  SeatrakTest::SeatrakRun run(install, {"-#", "1", "-?", "0"});
+  ASSERT_TRUE(run.started());
+  ASSERT_EQ(SeatrakTest::kRunNotStarted, run.wait(60)) << run.err();
+
+  const std::string reason = Zorvat::systemErrorText(ERROR_BAD_EXE_FORMAT);
+  const std::string err = run.err();
+  const std::size_t named =
+      err.find("Entry plain is not polled: the data structure of RLM could not be built: ");
+  ASSERT_NE(std::string::npos, named) << err;
+  const std::size_t lineEnd = err.find('\n', named);
+  const std::string line = err.substr(named, lineEnd - named);
+  EXPECT_NE(std::string::npos, line.find(reason)) << line;
+  EXPECT_EQ(std::string::npos, err.find("Win32 error code")) << err;
+  const std::string log = install.logText();
+  EXPECT_NE(std::string::npos, log.find(reason)) << log;
+  EXPECT_EQ(std::string::npos, log.find("Win32 error code")) << log;
 }
 
 }  // namespace
