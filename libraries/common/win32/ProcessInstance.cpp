@@ -387,8 +387,12 @@ void ProcessInstance::start() {
   if (!created) {
     closeHandle(job);
     // In the system's words, as the POSIX half names errno: a number alone sent the
-    // administrator to look it up.
-    throwStart("\"" + commandLine_ + "\", " + systemErrorText(error), __LINE__);
+    // administrator to look it up. The texts of a bad program name it as %1 ("Bad EXE format
+    // for %1."), which is no help left as it is.
+    std::string reason = systemErrorText(error);
+    const std::size_t insert = reason.find("%1");
+    if (insert != std::string::npos) reason.replace(insert, 2, file);
+    throwStart("\"" + commandLine_ + "\", " + reason, __LINE__);
   }
   if (job != nullptr && !::AssignProcessToJobObject(job, info.hProcess)) closeHandle(job);
   ::ResumeThread(info.hThread);

@@ -356,7 +356,10 @@ TEST(SeatrakWinToolStart, ToolThatIsNoProgramIsNamedInTheSystemsWords) {
   ASSERT_TRUE(run.started());
   ASSERT_EQ(SeatrakTest::kRunNotStarted, run.wait(60)) << run.err();
 
-  const std::string reason = Zorvat::systemErrorText(ERROR_BAD_EXE_FORMAT);
+  // The system's text, the tool in the place it keeps for the program.
+  std::string reason = Zorvat::systemErrorText(ERROR_BAD_EXE_FORMAT);
+  const std::size_t insert = reason.find("%1");
+  if (insert != std::string::npos) reason.replace(insert, 2, tool);
   const std::string err = run.err();
   const std::size_t named =
       err.find("Entry plain is not polled: the data structure of RLM could not be built: ");
