@@ -57,8 +57,8 @@ namespace Zorvat {
 // system: 25 with the child's exit code once it has ended, also after kill or terminate (the
 // code they gave it), 17 while it runs (code untouched), 14 before the start, 1000 + the
 // system's error number when the question fails. suspend suspends the child's main thread.
-// A start that the system refuses is described as
-// "\"<command line>\", Win32 error code is : <n>". A child left running when its object goes
+// A start that the system refuses is described as "\"<command line>\", <the system's text
+// for the error> (Error code <n>)". A child left running when its object goes
 // lives on until it ends, and then its job takes what it left running; the caller's end (even
 // a crash) ends them all.
 class ProcessInstance : public JobInstance {

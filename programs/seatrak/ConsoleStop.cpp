@@ -44,7 +44,10 @@ extern "C" void onConsoleStopSignal(int signal) {
 
 bool consoleStopNoted() { return StopFlag.load() != 0; }
 
-void resetConsoleStop() { StopFlag.store(0); }
+void resetConsoleStop() {
+  StopFlag.store(0);
+  resetPlatformStop();
+}
 
 void trapConsoleStopSignals() {
   for (const TrappedSignal& trapped : kStopSignals) {
@@ -59,6 +62,7 @@ void trapConsoleStopSignals() {
   // the run half-way through a data-log block.
   if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) reportUntrapped("SIGXFSZ");
 #endif
+  trapPlatformStopEvents();
 }
 
 }  // namespace Zorvat

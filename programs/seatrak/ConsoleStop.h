@@ -10,13 +10,21 @@ namespace Zorvat {
 // that saw it only ended a status tool.
 //
 // On Windows another program may also ask the poller's main thread, which has no window, to
-// stop with a WM_CLOSE or WM_DESTROY thread message, which is noted as a signal is.
+// stop with a WM_CLOSE or WM_DESTROY thread message, which is noted as a signal is. Ctrl+Break,
+// the closing of the console window, log-off and shut-down reach a console handler, which
+// notes them too. Windows ends the process as soon as the handler of the last three returns,
+// so that handler waits until main calls noteConsoleRunFinished (or the system's grace time
+// is nearly over).
 
 // Installs onConsoleStopSignal for the stop signals of the platform (SIGABRT, SIGINT and
 // SIGTERM; on Linux also SIGQUIT and SIGHUP) and ignores SIGPIPE and SIGXFSZ on Linux. Each
 // signal that cannot be trapped is named on standard output, e.g. "Unable to trap signal
-// SIGINT".
+// SIGINT". On Windows it also installs the console handler.
 void trapConsoleStopSignals();
+
+// Called once the run is over and every data log is closed (or known to be lost): a console
+// handler that waits for it may now let the system end the process. Safe from any thread.
+void noteConsoleRunFinished();
 
 // The stop query handed to Seatrak::setStopQuery: sets code to 1 and answers true when the
 // poller must stop, else 0 and false. On Windows, until a stop is noted, it takes at most one
@@ -33,7 +41,11 @@ void noteConsoleStop();
 // True once a stop request was noted. Safe anywhere.
 bool consoleStopNoted();
 
-// For tests: forgets a noted request.
+// For tests: forgets a noted request and a finished run.
 void resetConsoleStop();
+
+// The platform halves of trapConsoleStopSignals and resetConsoleStop (unix/ and win32/).
+void trapPlatformStopEvents();
+void resetPlatformStop();
 
 }  // namespace Zorvat

@@ -14,5 +14,8 @@ void debugMessage(const std::string&) {}
 
 int main(int argc, char** argv) {
   Zorvat::trapConsoleStopSignals();
-  return Zorvat::runSeatrak(argc, argv, Zorvat::consoleStopQuery, std::cout, std::cerr);
+  const int code = Zorvat::runSeatrak(argc, argv, Zorvat::consoleStopQuery, std::cout, std::cerr);
+  // Only now may a console handler that waits for the run let Windows end the process.
+  Zorvat::noteConsoleRunFinished();
+  return code;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/Exception.h"
+#include "common/win32/SystemText.h"
 
 namespace Zorvat {
 
@@ -385,7 +386,13 @@ void ProcessInstance::start() {
   closeHandle(impl_->inputRead);
   if (!created) {
     closeHandle(job);
-    throwStart("\"" + commandLine_ + "\", " + win32Error(error), __LINE__);
+    // In the system's words, as the POSIX half names errno: a number alone sent the
+    // administrator to look it up. The texts of a bad program name it as %1 ("Bad EXE format
+    // for %1."), which is no help left as it is.
+    std::string reason = systemErrorText(error);
+    const std::size_t insert = reason.find("%1");
+    if (insert != std::string::npos) reason.replace(insert, 2, file);
+    throwStart("\"" + commandLine_ + "\", " + reason, __LINE__);
   }
   if (job != nullptr && !::AssignProcessToJobObject(job, info.hProcess)) closeHandle(job);
   ::ResumeThread(info.hThread);

@@ -9,4 +9,12 @@ bool consoleStopQuery(int& code) {
   return code != 0;
 }
 
+// A signal handler returns at once and the run goes on to close its logs: nothing waits for
+// the end of the run.
+void noteConsoleRunFinished() {}
+
+void trapPlatformStopEvents() {}
+
+void resetPlatformStop() {}
+
 }  // namespace Zorvat

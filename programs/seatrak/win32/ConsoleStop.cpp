@@ -1,11 +1,28 @@
-// The Windows stop query: a signal, or a close or destroy message posted to the poller's main
-// thread (the way Windows programs ask a process without a window to end).
+// The Windows stop requests: a signal, a close or destroy message posted to the poller's main
+// thread (the way Windows programs ask a process without a window to end), and the console
+// events that the C run time leaves to the system's default, which ends the process at once.
 
 #include "seatrak/ConsoleStop.h"
 
 #include <windows.h>
 
+#include <cstdio>
+
+#include "seatrak/win32/ConsoleControl.h"
+
 namespace Zorvat {
+
+namespace {
+
+// Set when the run is over; manual reset, so that every waiting handler sees it, and a handler
+// that comes later returns at once. Made on first use, which trapPlatformStopEvents makes
+// before any handler can run.
+HANDLE runFinishedEvent() {
+  static const HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
+}  // namespace
 
 bool consoleStopQuery(int& code) {
   code = 0;
@@ -24,6 +41,46 @@ bool consoleStopQuery(int& code) {
     code = 1;
   }
   return code != 0;
+}
+
+BOOL WINAPI onConsoleControl(DWORD event) {
+  switch (event) {
+    case CTRL_BREAK_EVENT:
+      noteConsoleStop();
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: {
+      noteConsoleStop();
+      // The process ends when this returns, whatever it answers: the main thread must first
+      // leave its loop and sign every data log.
+      const HANDLE finished = runFinishedEvent();
+      if (finished != nullptr) {
+        ::WaitForSingleObject(finished,
+                              event == CTRL_CLOSE_EVENT ? kCloseWaitMs : kEndSessionWaitMs);
+      }
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+void noteConsoleRunFinished() {
+  const HANDLE finished = runFinishedEvent();
+  if (finished != nullptr) ::SetEvent(finished);
+}
+
+void trapPlatformStopEvents() {
+  if (runFinishedEvent() == nullptr || ::SetConsoleCtrlHandler(onConsoleControl, TRUE) == 0) {
+    std::printf("Unable to trap console events\n");
+    std::fflush(stdout);
+  }
+}
+
+void resetPlatformStop() {
+  const HANDLE finished = runFinishedEvent();
+  if (finished != nullptr) ::ResetEvent(finished);
 }
 
 }  // namespace Zorvat

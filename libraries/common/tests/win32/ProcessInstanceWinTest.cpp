@@ -78,8 +78,19 @@ TEST_F(ProcessInstanceWin, FileThatIsNoProgramFailsTheStartWithTheSystemsError) 
   ProcessInstance p(program, "x");
   std::string description;
   EXPECT_EQ(JobException::JB_UNABLE_TO_START, thrownJobCode([&] { p.start(); }, &description));
-  EXPECT_EQ(0u, description.rfind("\"\"" + program + "\" x\", Win32 error code is : ", 0))
-      << description;
+  // In the system's words, not as "Win32 error code is : 193": "\"<line>\", Bad EXE format for
+  // <program>. (Error code 193)" under Wine.
+  const std::string start = "\"\"" + program + "\" x\", ";
+  ASSERT_EQ(0u, description.rfind(start, 0)) << description;
+  const std::string reason = description.substr(start.size());
+  const std::string code = " (Error code " + std::to_string(ERROR_BAD_EXE_FORMAT) + ")";
+  // Some text of the system's before the code, and no line end of the message table.
+  ASSERT_GT(reason.size(), code.size()) << description;
+  EXPECT_EQ(reason.size() - code.size(), reason.rfind(code)) << description;
+  EXPECT_EQ(std::string::npos, reason.find_first_of("\r\n")) << description;
+  // The program in the place the system's text keeps for it.
+  EXPECT_EQ(std::string::npos, reason.find("%1")) << description;
+  EXPECT_NE(std::string::npos, reason.find(program)) << description;
   EXPECT_EQ(ProcessInstance::kNotStarted, p.getStatus());
 }
 

@@ -1,13 +1,18 @@
 // The Windows stop query: messages posted to the poller's main thread, as another program
-// posts them to a process without a window.
+// posts them to a process without a window; and the console handler, which Windows calls on a
+// thread of its own.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <csignal>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "seatrak/ConsoleStop.h"
+#include "seatrak/win32/ConsoleControl.h"
 
 namespace {
 
@@ -82,6 +87,70 @@ TEST_F(ConsoleStopMessages, SignalAnswersWithoutTakingAMessage) {
   EXPECT_EQ(1, ask());
   EXPECT_EQ(1, ask());
   EXPECT_EQ(1, drainQueue());
+}
+
+class ConsoleControlHandler : public testing::Test {
+ protected:
+  void SetUp() override { Zorvat::resetConsoleStop(); }
+  void TearDown() override {
+    // A handler still waiting is let go before the next test resets the run's end.
+    Zorvat::noteConsoleRunFinished();
+    if (pending_.valid()) pending_.wait();
+    Zorvat::resetConsoleStop();
+  }
+
+  // Calls the handler on a thread of its own, as the system does.
+  void deliver(DWORD event) {
+    pending_ = std::async(std::launch::async, [event] { return Zorvat::onConsoleControl(event); });
+  }
+  bool answered() const {
+    return pending_.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+  }
+
+  std::future<BOOL> pending_;
+};
+
+// The system ends the process as soon as the handler of these events returns: answering at
+// once, or not handling them at all, left every data log unfinished. The handler must note the
+// stop and hold the process until the run is over and its logs are closed.
+TEST_F(ConsoleControlHandler, ClosedWindowLogOffAndShutDownWaitForTheRunsEnd) {
+  const struct {
+    const char* name;
+    DWORD event;
+  } kEvents[] = {{"close", CTRL_CLOSE_EVENT},
+                 {"log-off", CTRL_LOGOFF_EVENT},
+                 {"shut-down", CTRL_SHUTDOWN_EVENT}};
+  for (const auto& e : kEvents) {
+    SCOPED_TRACE(e.name);
+    Zorvat::resetConsoleStop();
+    deliver(e.event);
+    int code = 0;
+    // The main loop sees the stop while the handler waits.
+    while (!Zorvat::consoleStopQuery(code)) std::this_thread::yield();
+    EXPECT_EQ(1, code);
+    // Far below the handler's own bound: still waiting for the run.
+    EXPECT_EQ(std::future_status::timeout, pending_.wait_for(std::chrono::milliseconds(300)));
+    Zorvat::noteConsoleRunFinished();
+    EXPECT_EQ(TRUE, pending_.get());
+  }
+}
+
+// An event that comes after the run has closed its logs has nothing to wait for.
+TEST_F(ConsoleControlHandler, EventAfterTheRunsEndAnswersAtOnce) {
+  Zorvat::noteConsoleRunFinished();
+  deliver(CTRL_CLOSE_EVENT);
+  EXPECT_EQ(TRUE, pending_.get());
+  EXPECT_TRUE(Zorvat::consoleStopNoted());
+}
+
+// Ctrl+Break used to end the process at once; now it stops the run as Ctrl+C does, and the
+// run goes on to close its logs (the handler answers at once). Ctrl+C itself is left to the
+// run time's handler, which raises SIGINT.
+TEST_F(ConsoleControlHandler, CtrlBreakIsNotedAndCtrlCIsLeftToTheSignal) {
+  EXPECT_EQ(FALSE, Zorvat::onConsoleControl(CTRL_C_EVENT));
+  EXPECT_FALSE(Zorvat::consoleStopNoted());
+  EXPECT_EQ(TRUE, Zorvat::onConsoleControl(CTRL_BREAK_EVENT));
+  EXPECT_TRUE(Zorvat::consoleStopNoted());
 }
 
 }  // namespace

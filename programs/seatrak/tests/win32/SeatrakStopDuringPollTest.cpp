@@ -1,5 +1,6 @@
 // A stop request that reaches the built seatrak.exe while one of its status tools runs: a
-// close or destroy message posted to its main thread, as another program posts it.
+// close or destroy message posted to its main thread, as another program posts it, or the
+// closing of its console window, after which the system ends the process.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "seatrak/tests/RunOutcome.h"
+#include "seatrak/tests/win32/ConsoleEvents.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -45,11 +47,26 @@ std::string hangingAfterFirstPoll(const std::string& counter) {
 // stopped poll was written as a failed one and the run polled on until it was killed. The
 // request stays seen: the run ends at once with 0, its data log closed and signed, holding the
 // first poll and nothing for the one that was stopped.
+// The closing of the console window must do the same before the system ends the process: the
+// tool is ended and the log signed while the handler holds the process.
 TEST(SeatrakStopDuringPoll, CloseOrDestroyMessageWhileTheToolRunsEndsTheRun) {
+  const auto post = [](UINT message) {
+    return [message](const SeatrakRun& run) {
+      ASSERT_NE(0, ::PostThreadMessageA(run.mainThreadId(), message, 0, 0))
+          << "error " << ::GetLastError();
+    };
+  };
   const struct {
     const char* name;
-    UINT message;
-  } kCases[] = {{"WM_CLOSE", WM_CLOSE}, {"WM_DESTROY", WM_DESTROY}};
+    std::function<void(const SeatrakRun&)> deliver;
+    bool endsProcess;
+  } kCases[] = {
+      {"WM_CLOSE", post(WM_CLOSE), false},
+      {"WM_DESTROY", post(WM_DESTROY), false},
+      {"console window closed",
+       [](const SeatrakRun& run) { SeatrakTest::raiseConsoleEvent(run, CTRL_CLOSE_EVENT, true); },
+       true},
+  };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     Installation install;
@@ -62,9 +79,13 @@ TEST(SeatrakStopDuringPoll, CloseOrDestroyMessageWhileTheToolRunsEndsTheRun) {
     // The tool's second run has begun: the poller reads its output until it is ended.
     ASSERT_TRUE(waitFor(60, [&] { return runsOf(counter) >= 2 || !run.running(); }));
     ASSERT_TRUE(run.running()) << run.err() << install.logText();
-    ASSERT_NE(0, ::PostThreadMessageA(run.mainThreadId(), c.message, 0, 0))
-        << "error " << ::GetLastError();
-    ASSERT_EQ(0, run.wait(30)) << run.err() << install.logText();
+    c.deliver(run);
+    const int code = run.wait(30);
+    if (c.endsProcess) {
+      EXPECT_TRUE(code == 0 || code == static_cast<int>(SeatrakTest::kEndedBySystem)) << code;
+    } else {
+      ASSERT_EQ(0, code) << run.err() << install.logText();
+    }
     EXPECT_EQ("", run.err());
     EXPECT_EQ(2, runsOf(counter)) << "polled on after the stop";
 

@@ -1,8 +1,9 @@
 // The built poller as a Windows program, run as an administrator runs it: its installation named
 // by the settings store in the registry (or, without one, the folder it runs in), a status tool
 // that prints a captured report, and the usage data logs and status logs it leaves. A run polls
-// to its end, is stopped by Ctrl+C or by a close message to its main thread while it waits, or
-// polls the FlexNet servers that the registry lists. Each log must be what the Linux build
+// to its end, is stopped by Ctrl+C, Ctrl+Break, the closing of its console window, log-off,
+// shut-down or a close message to its main thread while it waits, or polls the FlexNet servers
+// that the registry lists. Each log must be what the Linux build
 // writes for the same report: the run fixtures of tests/data/runlogs/, which
 // tests/RunLogsTest.cpp holds the Linux build to.
 
@@ -19,10 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "common/win32/SystemText.h"
 #include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/RunLogFixtures.h"
 #include "seatrak/tests/SeatrakRun.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
+#include "seatrak/tests/win32/ConsoleEvents.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/win32/TestRegistry.h"
 
@@ -161,11 +164,14 @@ TEST_F(SeatrakWinProgram, ThreePollsWriteTheLogsTheLinuxBuildWritesForTheSameRep
   EXPECT_EQ(std::string::npos, logText.find("WARNING")) << logText;
 }
 
-// How another program asks a running poller to stop.
+// How another program, or the system, asks a running poller to stop.
 struct StopRequest {
   const char* name;
   // Delivers the request to the running process; a test failure when it cannot.
   std::function<void(const SeatrakTest::SeatrakRun&)> deliver;
+  // The system ends the process once the poller's handler has returned: the exit code is
+  // then the run's own or the system's.
+  bool endsProcess = false;
 };
 
 // Ctrl+C reaches a console program only through its console: the fake tool leaves its own,
@@ -174,6 +180,12 @@ void sendCtrlC(const SeatrakTest::SeatrakRun& run) {
   const std::string pid = std::to_string(run.processId());
   EXPECT_EQ(0,
             ::_spawnl(_P_WAIT, ZORVAT_FAKE_TOOL, ZORVAT_FAKE_TOOL, "ctrl_c", pid.c_str(), nullptr));
+}
+
+std::function<void(const SeatrakTest::SeatrakRun&)> consoleEvent(DWORD event, bool endsProcess) {
+  return [=](const SeatrakTest::SeatrakRun& run) {
+    SeatrakTest::raiseConsoleEvent(run, event, endsProcess);
+  };
 }
 
 // A thread message to the poller's main thread, which has no window. The thread takes
@@ -189,13 +201,19 @@ void postToMainThread(const SeatrakTest::SeatrakRun& run, UINT message) {
 }
 
 // A run that waits between polls (twenty seconds) is stopped after its first poll: it ends
-// with 0, as a run that ends early on request does, leaving every log finished.
+// with 0, as a run that ends early on request does, leaving every log finished. Ctrl+Break and
+// the events after which the system ends the process used to end it at once, every log left
+// unfinished.
 TEST_F(SeatrakWinProgram, StopRequestWhileWaitingEndsTheRunWithEveryLogFinished) {
   install_.writeConfiguration(scenarioConfiguration());
   const StopRequest requests[] = {
       {"Ctrl+C", sendCtrlC},
+      {"Ctrl+Break", consoleEvent(CTRL_BREAK_EVENT, false)},
       {"WM_CLOSE", [](const SeatrakTest::SeatrakRun& run) { postToMainThread(run, WM_CLOSE); }},
       {"WM_DESTROY", [](const SeatrakTest::SeatrakRun& run) { postToMainThread(run, WM_DESTROY); }},
+      {"console window closed", consoleEvent(CTRL_CLOSE_EVENT, true), true},
+      {"log-off", consoleEvent(CTRL_LOGOFF_EVENT, true), true},
+      {"shut-down", consoleEvent(CTRL_SHUTDOWN_EVENT, true), true},
   };
   for (const StopRequest& request : requests) {
     SCOPED_TRACE(request.name);
@@ -207,7 +225,13 @@ TEST_F(SeatrakWinProgram, StopRequestWhileWaitingEndsTheRunWithEveryLogFinished)
     ASSERT_TRUE(waitFor(30, [&] { return !dataFiles(".make").empty() || !run.running(); }));
     ASSERT_TRUE(run.running()) << run.err() << install_.logText();
     request.deliver(run);
-    EXPECT_EQ(0, run.wait(30)) << run.err();
+    const int code = run.wait(30);
+    if (request.endsProcess) {
+      EXPECT_TRUE(code == 0 || code == static_cast<int>(SeatrakTest::kEndedBySystem))
+          << code << run.err();
+    } else {
+      EXPECT_EQ(0, code) << run.err();
+    }
 
     EXPECT_EQ(std::vector<std::string>{}, unfinished());
     const std::vector<std::string> logs = dataFiles(".data");
@@ -314,6 +338,39 @@ TEST(SeatrakWinRun, ThreePollsOfTheFakeToolLeaveOneSignedLogWithLineFeedsOnly) {
   SeatrakTest::SignedLog signedLog;
   ASSERT_TRUE(SeatrakTest::splitSignedLog(log, signedLog)) << log;
   EXPECT_EQ(SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine), signedLog.checkLine);
+}
+
+// A status tool that Windows cannot start (a text file named as a program) was named only as
+// "Win32 error code is : 193": the administrator now reads the system's own words for the
+// error, on standard error and in the log, as a Linux run gives "Exec format error".
+TEST(SeatrakWinToolStart, ToolThatIsNoProgramIsNamedInTheSystemsWords) {
+  Installation install;
+  const std::string tool = install.path("bin/lmutil.exe");
+  ASSERT_TRUE(ZorvatTest::writeFile(tool, "plain text, no program\r\n"));
+  install.writeConfiguration(
+      SeatrakTest::configuration(SeatrakTest::entry("plain", "RLM",
+                                                    "      active (Bool) = \"true\" { }\n"
+                                                    "      status-command (FileName) = \"" +
+                                                        tool + "\" { }\n")));
+  SeatrakTest::SeatrakRun run(install, {"-#", "1", "-?", "0"});
+  ASSERT_TRUE(run.started());
+  ASSERT_EQ(SeatrakTest::kRunNotStarted, run.wait(60)) << run.err();
+
+  // The system's text, the tool in the place it keeps for the program.
+  std::string reason = Zorvat::systemErrorText(ERROR_BAD_EXE_FORMAT);
+  const std::size_t insert = reason.find("%1");
+  if (insert != std::string::npos) reason.replace(insert, 2, tool);
+  const std::string err = run.err();
+  const std::size_t named =
+      err.find("Entry plain is not polled: the data structure of RLM could not be built: ");
+  ASSERT_NE(std::string::npos, named) << err;
+  const std::size_t lineEnd = err.find('\n', named);
+  const std::string line = err.substr(named, lineEnd - named);
+  EXPECT_NE(std::string::npos, line.find(reason)) << line;
+  EXPECT_EQ(std::string::npos, err.find("Win32 error code")) << err;
+  const std::string log = install.logText();
+  EXPECT_NE(std::string::npos, log.find(reason)) << log;
+  EXPECT_EQ(std::string::npos, log.find("Win32 error code")) << log;
 }
 
 }  // namespace
