@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "corelib/crypto/Crypto.h"
+#include "seatrak/datalog/Crypto.h"
 #include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/RunLogFixtures.h"
 #include "seatrak/tests/SeatrakRun.h"
@@ -260,6 +262,56 @@ TEST_F(SeatrakWinProgram, RegistryListedServersArePolledEachWithItsOwnLogs) {
                                       "status-site.beta-UnknownProduct.log"}),
             names);
   EXPECT_EQ(std::vector<std::string>{}, unfinished());
+}
+
+// An entry that polls the fake tool at tool, printing busy.txt, with the report's licence file.
+std::string busyEntryOf(const std::string& tool) {
+  return SeatrakTest::entry("site", "Flex",
+                            "      active (Bool) = \"true\" { }\n"
+                            "      status-command (FileName) = \"" +
+                                tool + "\" {\n        arguments (String) = \"print_file " +
+                                reportPath("busy.txt") +
+                                "\" { }\n      }\n"
+                                "      license-file (FileName) = \"" +
+                                reportPath("site.lic") + "\" { }\n");
+}
+
+// The key file's access list went unchecked on Windows: a key file that every user of the
+// machine could read signed the logs. It stops the run, naming the file and what to change;
+// kept to its owner, it signs them.
+TEST_F(SeatrakWinProgram, KeyFileEveryoneMayReadStopsTheRunUntilKeptToItsOwner) {
+  const std::string keys = install_.path("signature.keys");
+  ASSERT_TRUE(ZorvatTest::writeFile(
+      keys,
+      "aes = 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\n"
+      "des = 0123456789abcdef23456789abcdef01456789abcdef0123\n"
+      "des16 = 133457799bbcdff1\n"
+      "md5 = 0123456789abcdeffedcba9876543210\n"));
+  ASSERT_TRUE(ZorvatTest::setFileAccess(keys, "(A;;FR;;;WD)"));
+  install_.addSetting("SignatureKeyFile:string=" + keys);
+  install_.writeConfiguration(SeatrakTest::configuration(busyEntryOf(ZORVAT_FAKE_TOOL)));
+  {
+    SeatrakTest::SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+    EXPECT_EQ(SeatrakTest::kRunNotStarted, run.wait(60));
+    const std::string err = run.err();
+    EXPECT_TRUE(SeatrakTest::startsWith(err, "Signature key file \"" + keys +
+                                                 "\" can be read by Everyone (its access list "
+                                                 "allows it); allow its owner only (icacls \"" +
+                                                 keys + "\" /inheritance:r "))
+        << err;
+    EXPECT_TRUE(dataFiles("").empty());
+  }
+  ASSERT_TRUE(ZorvatTest::setFileAccess(keys));
+  SeatrakTest::SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+  ASSERT_EQ(0, run.wait(60)) << run.err();
+  const std::vector<std::string> logs = dataFiles(".data");
+  ASSERT_EQ(1u, logs.size());
+  SeatrakTest::SignedLog signedLog;
+  ASSERT_TRUE(SeatrakTest::splitSignedLog(ZorvatTest::readFile(logs[0]), signedLog));
+  ZorvatCorelib::Crypto::setKeyMaterial(Zorvat::Crypto::readKeyFile(keys));
+  EXPECT_EQ(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
+  ZorvatCorelib::Crypto::setKeyMaterial(ZorvatCorelib::Crypto::builtInKeys());
+  EXPECT_NE(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
 }
 
 TEST(SeatrakWinRun, ThreePollsOfTheFakeToolLeaveOneSignedLogWithLineFeedsOnly) {
