@@ -146,6 +146,9 @@ bool isWholeNumber(std::string text) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The byte-order mark of UTF-8.
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
 // What a time span's text should look like, for the warning about one that does not.
 constexpr char kTimeSpanForm[] = "a time span such as \"P5M\" (5 minutes) or \"P1H30M\"";
 
@@ -244,6 +247,9 @@ bool ConfReader::readFile(const std::string& file, std::string& text) {
     const std::int64_t size = in.getFileSize();
     if (size > 0) in.read(text, static_cast<std::uint64_t>(size));
     in.close();
+    // Windows editors save UTF-8 with a byte-order mark; it would become part of the first
+    // word.
+    if (text.rfind(kUtf8Bom, 0) == 0) text.erase(0, sizeof kUtf8Bom - 1);
     return true;
   } catch (const FileException& caught) {
     FileException e(caught);

@@ -35,6 +35,8 @@ class Vault;
 // the file was read cleanly; a syntax error keeps the objects completed before it, and
 // getBuildError() names the file, line and missing token.
 //
+// A byte-order mark at the start of a file is passed over.
+//
 // The reader owns its tree, logger unit, lock and vault. buildTree holds an in-process
 // recursive lock; the queries take none, so query from the thread that builds.
 class ConfReader {

@@ -25,6 +25,8 @@ using Signature = CoreCrypto::Signature;
 // A key file holds four short lines; anything much longer is not one.
 constexpr std::size_t kMaxKeyFileSize = 64 * 1024;
 
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
 std::string signatureOf(Signature* digest, int cipher, bool withHeader) {
   if (digest == nullptr) return std::string();
   try {
@@ -235,7 +237,9 @@ void Crypto::loadInstallationKeys() {
 //   des16 = 133457799bbcdff1
 //   md5 = 67452301efcdab8998badcfe10325476
 CoreCrypto::KeyMaterial Crypto::readKeyFile(const std::string& path) {
-  const std::string text = readKeyFileText(path);
+  std::string text = readKeyFileText(path);
+  // Windows editors save UTF-8 with a byte-order mark; it is no part of the first line.
+  if (text.rfind(kUtf8Bom, 0) == 0) text.erase(0, sizeof kUtf8Bom - 1);
   std::string values[std::size(kKeyNames)];
   bool seen[std::size(kKeyNames)] = {};
   std::size_t lineNumber = 0;

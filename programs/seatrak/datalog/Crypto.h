@@ -74,7 +74,7 @@ class Crypto {
   // Reads and checks a key file: a regular file kept to its owner (keyFileExposure: its mode on
   // POSIX systems, its access list on Windows), text lines "name = hex digits" for each of aes
   // (64 digits), des (48), des16 (16) and md5 (32: the start words A, B, C, D, each as 8 digits
-  // of its value), blank lines and '#' lines ignored.
+  // of its value), blank lines, '#' lines and a byte-order mark at the start ignored.
   static ZorvatCorelib::Crypto::KeyMaterial readKeyFile(const std::string& path);
 };
 

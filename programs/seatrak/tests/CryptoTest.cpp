@@ -312,6 +312,27 @@ TEST_F(InstallationKeys, EachKeyOfTheFileTakesPart) {
   EXPECT_NE(bare, checkLineOf(bytes, true));
 }
 
+// Windows editors save text with a byte-order mark: it used to spoil the first line.
+TEST_F(InstallationKeys, ByteOrderMarkAtTheStartIsPassedOver) {
+  const CoreCrypto::KeyMaterial expected = Crypto::readKeyFile(writeKeyFile(keyFileText()));
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* name;
+    std::string text;
+  } rows[] = {
+      {"before a comment", bom + keyFileText()},
+      {"before a key", bom + keyFileText().substr(keyFileText().find("aes"))},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const CoreCrypto::KeyMaterial keys = Crypto::readKeyFile(writeKeyFile(r.text));
+    EXPECT_EQ(expected.aes, keys.aes);
+    EXPECT_EQ(expected.des, keys.des);
+    EXPECT_EQ(expected.des16, keys.des16);
+    EXPECT_EQ(expected.md5Start, keys.md5Start);
+  }
+}
+
 // Each system says what lets others in and how to keep the file to its owner; a file kept so
 // is read.
 TEST_F(InstallationKeys, KeyFileOthersMayReadIsRefusedUntilKeptToItsOwner) {
@@ -373,6 +394,9 @@ const KeyFileFault kKeyFileFaults[] = {
     {"names are lower case", std::string("AES = ") + kAesHex + "\n", 0600, "unknown key name"},
     {"line without '='", std::string(kAesHex) + "\n", 0600,
      "line 1: expected \"name = hex digits\""},
+    {"byte-order mark not at the start",
+     std::string("aes = ") + kAesHex + "\n\xEF\xBB\xBF" + "des = " + kDesHex + "\n", 0600,
+     "line 2: unknown key name"},
 };
 
 TEST_F(InstallationKeys, RefusesEveryFaultyKeyFileNamingItButNoKey) {
