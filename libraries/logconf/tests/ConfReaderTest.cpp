@@ -222,7 +222,10 @@ TEST_F(ConfReaderTest, ParsesObjectsValuesAndComments) {
       {"comment markers inside quotes are text", R"(a (String) = "# // /* x */" { })",
        "a(String)=# // /* x */{}"},
       {"slash inside a word", "a (FileName) = /var/log { }", "a(FileName)=/var/log{}"},
+#ifndef _WIN32
+      // Windows takes it in its code page: tests/win32/ConfReaderCodePageTest.cpp.
       {"utf-8 outside quotes stays", "a (String) = Jos\xc3\xa9 { }", "a(String)=Jos\xc3\xa9{}"},
+#endif
       {"crlf line ends", "a () = \"\" {\r\n  b (Integer) = 1 { } // c\r\n}\r\n",
        "a()={b(Integer)=1{}}"},
       {"empty file", "", ""},
