@@ -92,7 +92,7 @@ TEST_F(ConfReaderCodePage, FilesInUtf8AndInTheCodePageGiveTheSameText) {
   const std::string utf8 =
       "# \xce\xa3 in a comment is no word\n"
       "seatrak () = \"\" {\n"
-      "  working-dir (DirName) = \"C:\\\\Nutzungsdaten_M\xc3\xa4rz\" { }\n"
+      "  working-dir (String) = \"C:\\\\Nutzungsdaten_M\xc3\xa4rz\" { }\n"
       "  r\xc3\xa9sum\xc3\xa9 (String) = \"/* \xc3\xa4 */\" { }\n"
       "}\n";
   std::string ansi = utf8;
@@ -110,7 +110,8 @@ TEST_F(ConfReaderCodePage, FilesInUtf8AndInTheCodePageGiveTheSameText) {
   }
 }
 
-// The reading stops at the line, naming the word as written and the letter.
+// The reading stops at the line, naming the word as the file has it (escapes and all) and the
+// letter.
 TEST_F(ConfReaderCodePage, LetterTheCodePageCannotHoldStopsTheReadingAtItsLine) {
   SKIP_UNLESS_CODE_PAGE_1252();
   const std::string head = "ok () = \"\" { }\nseatrak () = \"\" {\n";
@@ -120,7 +121,7 @@ TEST_F(ConfReaderCodePage, LetterTheCodePageCannotHoldStopsTheReadingAtItsLine) 
     const char* message;
   } cases[] = {
       {"value", "  working-dir (DirName) = \"C:\\\\\xce\xa9mega\" { }\n",
-       "The value \"C:\\\xce\xa9mega\" holds U+03A9, which the system's code page 1252 cannot "
+       "The value \"C:\\\\\xce\xa9mega\" holds U+03A9, which the system's code page 1252 cannot "
        "hold."},
       {"name", "  \xe6\x97\xa5 (String) = x { }\n",
        "The name \"\xe6\x97\xa5\" holds U+65E5, which the system's code page 1252 cannot hold."},

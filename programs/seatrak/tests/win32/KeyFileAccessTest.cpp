@@ -68,16 +68,20 @@ TEST(KeyFileAccess, OtherUsersWhoMayReadAreNamedWithWhatToChange) {
   }
 }
 
-// Windows lets everyone do everything to an object without an access list.
+// Windows lets everyone do everything to an object without an access list: one whose
+// descriptor holds none, or a null one (made by hand: Wine reads "D:NO_ACCESS_CONTROL" as an
+// empty list).
 TEST(KeyFileAccess, NoAccessListIsOpenToAll) {
-  for (const char* sddl : {"O:SY", "D:NO_ACCESS_CONTROL"}) {
-    SCOPED_TRACE(sddl);
-    PSECURITY_DESCRIPTOR descriptor = descriptorOf(sddl);
-    ASSERT_NE(nullptr, descriptor);
-    EXPECT_EQ("has no access list, so anyone may read it; " + kWhatToChange,
-              Zorvat::keyFileExposure(descriptor, kPath));
-    ::LocalFree(descriptor);
-  }
+  const std::string expected = "has no access list, so anyone may read it; " + kWhatToChange;
+  PSECURITY_DESCRIPTOR none = descriptorOf("O:SY");
+  ASSERT_NE(nullptr, none);
+  EXPECT_EQ(expected, Zorvat::keyFileExposure(none, kPath));
+  ::LocalFree(none);
+
+  SECURITY_DESCRIPTOR nullList;
+  ASSERT_TRUE(::InitializeSecurityDescriptor(&nullList, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(::SetSecurityDescriptorDacl(&nullList, TRUE, nullptr, FALSE));
+  EXPECT_EQ(expected, Zorvat::keyFileExposure(&nullList, kPath));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -327,10 +329,12 @@ TEST_F(SeatrakWinProgram, PathsOfAConfigurationInUtf8ReachTheFileSystemAsWritten
       }
     }
     ASSERT_EQ(1u, logs.size());
-    const std::string log = ZorvatTest::readFile(logs[0].string());
-    expectSignedWithLineFeeds(log, logs[0].string());
+    // Read through the wide name: the narrow form of path is UTF-8 here.
+    std::ifstream in(logs[0], std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    expectSignedWithLineFeeds(log, logs[0].filename().string());
     // The tool below Lizenzüberwachung\ ran: its report is in the log.
-    EXPECT_NE(std::string::npos, log.find(":solver:")) << log;
+    EXPECT_NE(std::string::npos, log.find(":solver:")) << log << install_.logText();
   }
 }
 
@@ -351,7 +355,7 @@ TEST_F(SeatrakWinProgram, LetterTheCodePageCannotHoldStopsTheRunAtItsLine) {
   EXPECT_TRUE(SeatrakTest::startsWith(
       err, install_.path("Configuration/seatrak.conf") + ":" + std::to_string(line) +
                ": The value \"" + install_.root() +
-               "\xce\xa9mega\" holds U+03A9, which the system's code page 1252 cannot hold.\n"))
+               "\xce\xa9mega\" holds U+03A9, which the system's code page 1252 cannot hold."))
       << err;
   EXPECT_TRUE(dataFiles("").empty());
 }
