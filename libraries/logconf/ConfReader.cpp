@@ -1,6 +1,7 @@
 #include "logconf/ConfReader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <new>
@@ -15,6 +16,7 @@
 #include "common/Tokenizer.h"
 #include "corelib/base/Exception.h"
 #include "corelib/file/FileTools.h"
+#include "logconf/CodePage.h"
 #include "logconf/ConfSearcher.h"
 #include "logconf/DOMNode.h"
 #include "logconf/GlobalSettings.h"
@@ -146,6 +148,16 @@ bool isWholeNumber(std::string text) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The byte-order mark of UTF-8.
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// U+ and the code point's hex digits, at least four.
+std::string codePointName(std::uint32_t codePoint) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+  return name;
+}
+
 // What a time span's text should look like, for the warning about one that does not.
 constexpr char kTimeSpanForm[] = "a time span such as \"P5M\" (5 minutes) or \"P1H30M\"";
 
@@ -251,6 +263,9 @@ bool ConfReader::readFile(const std::string& file, std::string& text) {
     const std::int64_t size = in.getFileSize();
     if (size > 0) in.read(text, static_cast<std::uint64_t>(size));
     in.close();
+    // Windows editors save UTF-8 with a byte-order mark; it would become part of the first
+    // word.
+    if (text.rfind(kUtf8Bom, 0) == 0) text.erase(0, sizeof kUtf8Bom - 1);
     return true;
   } catch (const FileException& caught) {
     FileException e(caught);
@@ -271,9 +286,12 @@ bool ConfReader::parseText(const std::string& file, const std::string& text, DOM
   Tokenizer tokens(text, &searcher);
   syntaxMessage_.clear();
   syntaxPosition_ = std::string::npos;
+  fromUtf8_ = CodePage::convertsFromUtf8(text);
   try {
     parseObjects(tokens, parent);
+    fromUtf8_ = false;
   } catch (const ConfigException& caught) {
+    fromUtf8_ = false;
     ConfigException e(caught);
     e.addLocation(__FILE__, __LINE__);
     // A block never closed is reported where it opens, not where the text ends.
@@ -344,10 +362,24 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
     return lines.lineOf(at) == opener.line || lines.indentOf(at) == opener.indent ? 1 : 0;
   };
 
-  auto syntaxError = [this](const char* missing) {
-    debug(1, std::string("ConfReader: ") + missing);
+  auto syntaxError = [this](const std::string& missing) {
+    debug(1, "ConfReader: " + missing);
     syntaxMessage_ = missing;
     throw ConfigException(ConfigException::CF_CONF, "", __FILE__, __LINE__);
+  };
+  // A word as the system takes it (see CodePage). A letter that the system's code page cannot
+  // hold stops the reading like a syntax error: the word would reach the file system as
+  // another name, or with a stand-in character, and a path that is not the one written must
+  // not be used.
+  auto systemText = [this, &syntaxError](const std::string& word, const char* what) {
+    if (!fromUtf8_) return word;
+    std::string converted;
+    std::uint32_t unheld = 0;
+    if (!CodePage::fromUtf8(word, converted, unheld)) {
+      syntaxError(std::string("The ") + what + " \"" + word + "\" holds " + codePointName(unheld) +
+                  ", which the system's code page " + CodePage::systemName() + " cannot hold.");
+    }
+    return converted;
   };
 
   Token t;
@@ -374,7 +406,7 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
           break;
         }
         try {
-          f.current = std::make_unique<DOMNode>(t.text);
+          f.current = std::make_unique<DOMNode>(systemText(t.text, "name"));
         } catch (const std::bad_alloc&) {
           throwOutOfMemory();
         }
@@ -388,7 +420,7 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
         if (t.text == ")") {
           f.state = 4;
         } else {
-          f.current->setType(t.text);
+          f.current->setType(systemText(t.text, "type"));
           f.state = 3;
         }
         break;
@@ -402,7 +434,7 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
         break;
       case 5: {
         const std::string value = unquote(t.text);
-        if (!value.empty()) f.current->setValue(value);
+        if (!value.empty()) f.current->setValue(systemText(value, "value"));
         f.state = 6;
         break;
       }

@@ -35,6 +35,11 @@ class Vault;
 // the file was read cleanly; a syntax error keeps the objects completed before it, and
 // getBuildError() names the file, line and missing token.
 //
+// A byte-order mark at the start of a file is passed over. On Windows the names, types and
+// values of a file in UTF-8 are converted to the system's ANSI code page as they are read
+// (CodePage), so that paths reach the file system as written; a letter that the code page
+// cannot hold is an error of the file, reported like a syntax error at its line.
+//
 // The reader owns its tree, logger unit, lock and vault. buildTree holds an in-process
 // recursive lock; the queries take none, so query from the thread that builds.
 class ConfReader {
@@ -186,6 +191,8 @@ class ConfReader {
   // Where the last syntax error is reported when not at the tokenizer's position (a block
   // never closed is reported at its '{'); npos otherwise.
   std::size_t syntaxPosition_ = std::string::npos;
+  // Whether the text being parsed is UTF-8 that the system takes in another code page.
+  bool fromUtf8_ = false;
   std::set<std::string> warnedKeys_;
   std::vector<std::string> valueWarnings_;
 };

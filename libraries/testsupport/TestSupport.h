@@ -50,6 +50,11 @@ std::string readFile(const std::string& path);
 // A shortcut file at `at` (ASCII names) naming target, saved by the shell's link object; false
 // when it cannot be made.
 bool saveShortcut(const std::string& at, const std::string& target);
+// Gives the file an access list of its own, nothing inherited: full access for the system and
+// the user who runs the test, then the SDDL entries of others ("(A;;FR;;;WD)" lets Everyone
+// read). Wine keeps such a list as the file's POSIX mode, with Everyone as others. False when
+// it cannot be set.
+bool setFileAccess(const std::string& path, const std::string& others = "");
 #endif
 // Whether anything stands at path, a dangling link included: links are not followed.
 bool pathExists(const std::string& path);

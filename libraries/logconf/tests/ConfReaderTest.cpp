@@ -222,10 +222,19 @@ TEST_F(ConfReaderTest, ParsesObjectsValuesAndComments) {
       {"comment markers inside quotes are text", R"(a (String) = "# // /* x */" { })",
        "a(String)=# // /* x */{}"},
       {"slash inside a word", "a (FileName) = /var/log { }", "a(FileName)=/var/log{}"},
+#ifndef _WIN32
+      // Windows takes it in its code page: tests/win32/ConfReaderCodePageTest.cpp.
       {"utf-8 outside quotes stays", "a (String) = Jos\xc3\xa9 { }", "a(String)=Jos\xc3\xa9{}"},
+#endif
       {"crlf line ends", "a () = \"\" {\r\n  b (Integer) = 1 { } // c\r\n}\r\n",
        "a()={b(Integer)=1{}}"},
       {"empty file", "", ""},
+      // Windows editors save UTF-8 with a byte-order mark: it used to become part of the first
+      // word, so a comment first was a syntax error and a first object got another name.
+      {"byte-order mark before a comment", "\xEF\xBB\xBF# saved by an editor\na (String) = x { }",
+       "a(String)=x{}"},
+      {"byte-order mark before a name", "\xEF\xBB\xBFZorvat () = \"\" { }", "Zorvat()={}"},
+      {"byte-order mark alone", "\xEF\xBB\xBF", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,6 +266,8 @@ TEST_F(ConfReaderTest, SyntaxErrorNamesTheMissingTokenAndItsLine) {
        "Missing '='.", 3, "ok()={}"},
       {"comment lines count", "# one\n// two\n/* three\nfour */ a (X) = 1 ( }\n", "Missing '{'.", 4,
        ""},
+      {"lines count the same behind a byte-order mark", "\xEF\xBB\xBF# one\na (String) x { }",
+       "Missing '='.", 2, ""},
       // A block never closed would take every object behind it: the error names its '{'. The
       // braces close the blocks around it one by one, so only the outermost one stays open;
       // the first '}' that stands left of the line of its '{' shows whose '}' is missing.

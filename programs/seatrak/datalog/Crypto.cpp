@@ -13,6 +13,7 @@
 #include "common/Exception.h"
 #include "common/SystemInfo.h"
 #include "corelib/crypto/HexTools.h"
+#include "seatrak/datalog/KeyFileAccess.h"
 
 namespace Zorvat {
 
@@ -23,6 +24,8 @@ using Signature = CoreCrypto::Signature;
 
 // A key file holds four short lines; anything much longer is not one.
 constexpr std::size_t kMaxKeyFileSize = 64 * 1024;
+
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 std::string signatureOf(Signature* digest, int cipher, bool withHeader) {
   if (digest == nullptr) return std::string();
@@ -62,7 +65,7 @@ std::string quoted(const std::string& path) { return "Signature key file \"" + p
   throw ConfigException(ConfigException::CF_CONF, where + ": " + reason, __FILE__, line);
 }
 
-// The file's bytes after the checks of kind, mode and size.
+// The file's bytes after the checks of kind, access and size.
 std::string readKeyFileText(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code error;
@@ -76,19 +79,8 @@ std::string readKeyFileText(const std::string& path) {
   if (status.type() != fs::file_type::regular) {
     fileFault(FileException::FL_ACCESS, path, "is not a regular file", __LINE__);
   }
-#ifndef _WIN32
-  // Anyone who can read the keys can forge check lines; anyone who can write them can make the
-  // poller sign with keys of their choosing.
-  const auto mode = static_cast<unsigned>(status.permissions()) & 0777;
-  if ((mode & 077) != 0) {
-    char octal[8];
-    std::snprintf(octal, sizeof octal, "%04o", mode);
-    fileFault(FileException::FL_ACCESS, path,
-              std::string("is open to group or others (mode ") + octal +
-                  "); allow its owner only (chmod 600)",
-              __LINE__);
-  }
-#endif
+  const std::string exposure = keyFileExposure(path);
+  if (!exposure.empty()) fileFault(FileException::FL_ACCESS, path, exposure, __LINE__);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     fileFault(FileException::FL_CANNOT_OPEN, path,
@@ -245,7 +237,9 @@ void Crypto::loadInstallationKeys() {
 //   des16 = 133457799bbcdff1
 //   md5 = 67452301efcdab8998badcfe10325476
 CoreCrypto::KeyMaterial Crypto::readKeyFile(const std::string& path) {
-  const std::string text = readKeyFileText(path);
+  std::string text = readKeyFileText(path);
+  // Windows editors save UTF-8 with a byte-order mark; it is no part of the first line.
+  if (text.rfind(kUtf8Bom, 0) == 0) text.erase(0, sizeof kUtf8Bom - 1);
   std::string values[std::size(kKeyNames)];
   bool seen[std::size(kKeyNames)] = {};
   std::size_t lineNumber = 0;

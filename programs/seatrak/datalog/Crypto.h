@@ -71,9 +71,10 @@ class Crypto {
   // or Zorvat::ConfigException whose description names the file and the fault; the keys are
   // unchanged then. No message ever holds key bytes.
   static void loadInstallationKeys();
-  // Reads and checks a key file: a regular file open to its owner only, text lines
-  // "name = hex digits" for each of aes (64 digits), des (48), des16 (16) and md5 (32: the start
-  // words A, B, C, D, each as 8 digits of its value), blank lines and '#' lines ignored.
+  // Reads and checks a key file: a regular file kept to its owner (keyFileExposure: its mode on
+  // POSIX systems, its access list on Windows), text lines "name = hex digits" for each of aes
+  // (64 digits), des (48), des16 (16) and md5 (32: the start words A, B, C, D, each as 8 digits
+  // of its value), blank lines, '#' lines and a byte-order mark at the start ignored.
   static ZorvatCorelib::Crypto::KeyMaterial readKeyFile(const std::string& path);
 };
 

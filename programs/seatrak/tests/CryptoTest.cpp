@@ -212,11 +212,15 @@ std::string keyFileText() {
 
 class InstallationKeys : public CryptoFacade {
  protected:
-  // Writes a key file open to its owner only, unless told otherwise.
+  // Writes a key file open to its owner only, unless told otherwise. On Windows the access list
+  // plays the mode: Everyone may read when the mode lets group or others in.
   std::string writeKeyFile(const std::string& text, mode_t mode = 0600) {
     const std::string path = dir_.file("signature.keys");
     EXPECT_TRUE(ZorvatTest::writeFile(path, text));
     EXPECT_EQ(0, ::chmod(path.c_str(), mode));
+#ifdef _WIN32
+    EXPECT_TRUE(ZorvatTest::setFileAccess(path, (mode & 077) != 0 ? "(A;;FR;;;WD)" : ""));
+#endif
     return path;
   }
 
@@ -308,6 +312,53 @@ TEST_F(InstallationKeys, EachKeyOfTheFileTakesPart) {
   EXPECT_NE(bare, checkLineOf(bytes, true));
 }
 
+// Windows editors save text with a byte-order mark: it used to spoil the first line.
+TEST_F(InstallationKeys, ByteOrderMarkAtTheStartIsPassedOver) {
+  const CoreCrypto::KeyMaterial expected = Crypto::readKeyFile(writeKeyFile(keyFileText()));
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* name;
+    std::string text;
+  } rows[] = {
+      {"before a comment", bom + keyFileText()},
+      {"before a key", bom + keyFileText().substr(keyFileText().find("aes"))},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const CoreCrypto::KeyMaterial keys = Crypto::readKeyFile(writeKeyFile(r.text));
+    EXPECT_EQ(expected.aes, keys.aes);
+    EXPECT_EQ(expected.des, keys.des);
+    EXPECT_EQ(expected.des16, keys.des16);
+    EXPECT_EQ(expected.md5Start, keys.md5Start);
+  }
+}
+
+// Each system says what lets others in and how to keep the file to its owner; a file kept so
+// is read.
+TEST_F(InstallationKeys, KeyFileOthersMayReadIsRefusedUntilKeptToItsOwner) {
+  const std::string path = writeKeyFile(keyFileText(), 0644);
+  try {
+    Crypto::readKeyFile(path);
+    ADD_FAILURE() << "accepted";
+  } catch (const Zorvat::FileException& e) {
+    EXPECT_EQ(Zorvat::FileException::FL_ACCESS, e.getCode());
+#ifdef _WIN32
+    EXPECT_EQ("Signature key file \"" + path +
+                  "\" can be read by Everyone (its access list allows it); allow its owner only "
+                  "(icacls \"" +
+                  path +
+                  "\" /inheritance:r /grant:r \"%USERNAME%:F\" /remove *S-1-1-0 *S-1-5-32-545 "
+                  "*S-1-5-11)",
+              e.getDescription());
+#else
+    EXPECT_EQ("Signature key file \"" + path +
+                  "\" is open to group or others (mode 0644); allow its owner only (chmod 600)",
+              e.getDescription());
+#endif
+  }
+  EXPECT_EQ(0x1f, Crypto::readKeyFile(writeKeyFile(keyFileText(), 0600)).aes[31]);
+}
+
 struct KeyFileFault {
   const char* name;
   std::string text;  // ignored when setup says otherwise
@@ -343,6 +394,9 @@ const KeyFileFault kKeyFileFaults[] = {
     {"names are lower case", std::string("AES = ") + kAesHex + "\n", 0600, "unknown key name"},
     {"line without '='", std::string(kAesHex) + "\n", 0600,
      "line 1: expected \"name = hex digits\""},
+    {"byte-order mark not at the start",
+     std::string("aes = ") + kAesHex + "\n\xEF\xBB\xBF" + "des = " + kDesHex + "\n", 0600,
+     "line 2: unknown key name"},
 };
 
 TEST_F(InstallationKeys, RefusesEveryFaultyKeyFileNamingItButNoKey) {
@@ -441,10 +495,7 @@ TEST_F(InstallationKeys, FaultyEntryOrKeyFileStopsStartUpAndKeepsTheKeys) {
       "SignatureKeyFile:string=",
       "SignatureKeyFile:long=5",
   };
-#ifndef _WIN32
-  // POSIX only: a key file others may read is refused for its mode.
   entries.push_back("SignatureKeyFile:string=" + writeKeyFile(keyFileText(), 0644));
-#endif
   for (const auto& entry : entries) {
     SCOPED_TRACE(entry);
     ZorvatTest::ScopedEnv store("ZORVAT_ENV", writeStore(entry + "\n"));

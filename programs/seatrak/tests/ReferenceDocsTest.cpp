@@ -625,6 +625,10 @@ TEST(ReferenceDataLog, WorkedExampleVerifiesWithItsKeyFile) {
   const std::string keyFile = dir.file("signature.keys");
   ASSERT_TRUE(ZorvatTest::writeFile(keyFile, keys->second));
   ASSERT_EQ(0, ::chmod(keyFile.c_str(), 0600));
+#ifdef _WIN32
+  // Windows asks the access list instead of the mode.
+  ASSERT_TRUE(ZorvatTest::setFileAccess(keyFile));
+#endif
   ZorvatCorelib::Crypto::setKeyMaterial(Zorvat::Crypto::readKeyFile(keyFile));
 
   SeatrakTest::SignedLog signedLog;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "corelib/crypto/Crypto.h"
+#include "seatrak/datalog/Crypto.h"
 #include "seatrak/tests/RunOutcome.h"
 #include "testsupport/TestSupport.h"
 
@@ -322,6 +324,54 @@ TEST_F(SeatrakMessages, EntryThatLacksItsBraceIsNamedBehindABlockClosedAtTheMarg
   second.erase(second.rfind("    }\n"));
   configure(first + second);
   expectNeverClosedAt(lineOf("second () = \"\" {", "second () = \"\" {"));
+}
+
+// Windows editors save UTF-8 with a byte-order mark. Before the configuration it stopped the
+// run ("seatrak.conf:1: Missing '('.") when a comment came first, and read the first object
+// under another name when it did not: Zorvat, and with it the message catalogue, went missing
+// without a word. Before the key file it stopped the run.
+TEST_F(SeatrakMessages, ByteOrderMarksBeforeConfigurationAndKeyFileArePassedOver) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string keyLines =
+      "aes = 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\n"
+      "des = 0123456789abcdef23456789abcdef01456789abcdef0123\n"
+      "des16 = 133457799bbcdff1\n"
+      "md5 = 0123456789abcdeffedcba9876543210\n";
+  const std::string keys = file("signature.keys", bom + keyLines);
+#ifdef _WIN32
+  ASSERT_TRUE(ZorvatTest::setFileAccess(keys));
+#else
+  std::filesystem::permissions(
+      keys, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
+  install_.addSetting("SignatureKeyFile:string=" + keys);
+  const std::string text =
+      SeatrakTest::configuration(sequenceEntry("lic1", "RLM", {reportPath("rlm", "pools.txt")}));
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"comment first", bom + "# saved by an editor\n" + text},
+      {"Zorvat first", bom + text},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* folder : {"Data", "Log", "counts"}) {
+      std::filesystem::remove_all(install_.path(folder));
+      std::filesystem::create_directories(install_.path(folder));
+    }
+    install_.writeConfiguration(c.text);
+    SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+    ASSERT_EQ(0, run.wait(60)) << run.err();
+    EXPECT_EQ("", run.err());
+    const std::string log = install_.logText();
+    EXPECT_FALSE(log.empty());
+    EXPECT_EQ(std::string::npos, log.find("(Message not found.)")) << log;
+    // Signed with the keys of the file.
+    ZorvatCorelib::Crypto::setKeyMaterial(Zorvat::Crypto::readKeyFile(keys));
+    EXPECT_EQ(1u, SeatrakTest::pollBlockTexts(dataLogOf("RLM")).size());
+    ZorvatCorelib::Crypto::setKeyMaterial(ZorvatCorelib::Crypto::builtInKeys());
+  }
 }
 
 }  // namespace

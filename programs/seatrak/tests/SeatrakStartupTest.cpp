@@ -215,9 +215,14 @@ struct KeyFault {
   void (*make)(const std::string& path);
 };
 
+// On Windows the access list plays the mode: Everyone may read when the mode lets group or
+// others in.
 void writeKeyFile(const std::string& path, const std::string& text, mode_t mode) {
   ASSERT_TRUE(ZorvatTest::writeFile(path, text));
   ASSERT_EQ(0, ::chmod(path.c_str(), mode));
+#ifdef _WIN32
+  ASSERT_TRUE(ZorvatTest::setFileAccess(path, (mode & 077) != 0 ? "(A;;FR;;;WD)" : ""));
+#endif
 }
 
 const std::string kGoodKeys =
@@ -231,11 +236,8 @@ const KeyFault kKeyFaults[] = {
     {"malformed", [](const std::string& path) { writeKeyFile(path, "aes = 0011\n", 0600); }},
     {"not a regular file",
      [](const std::string& path) { std::filesystem::create_directories(path); }},
-#ifndef _WIN32
-    // Permission bits say who may read a file only on POSIX systems.
     {"open to group and others",
      [](const std::string& path) { writeKeyFile(path, kGoodKeys, 0644); }},
-#endif
 };
 
 TEST_F(SeatrakStartup, UnusableInstallationKeyFileStopsStartUp) {

@@ -14,13 +14,17 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/win32/SystemText.h"
+#include "corelib/crypto/Crypto.h"
+#include "seatrak/datalog/Crypto.h"
 #include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/RunLogFixtures.h"
 #include "seatrak/tests/SeatrakRun.h"
@@ -284,6 +288,138 @@ TEST_F(SeatrakWinProgram, RegistryListedServersArePolledEachWithItsOwnLogs) {
                                       "status-site.beta-UnknownProduct.log"}),
             names);
   EXPECT_EQ(std::vector<std::string>{}, unfinished());
+}
+
+// An entry that polls the fake tool at tool, printing busy.txt, with the report's licence file.
+std::string busyEntryOf(const std::string& tool) {
+  return SeatrakTest::entry("site", "Flex",
+                            "      active (Bool) = \"true\" { }\n"
+                            "      status-command (FileName) = \"" +
+                                tool + "\" {\n        arguments (String) = \"print_file " +
+                                reportPath("busy.txt") +
+                                "\" { }\n      }\n"
+                                "      license-file (FileName) = \"" +
+                                reportPath("site.lic") + "\" { }\n");
+}
+
+// The text with each UTF-8 letter of Latin-1 replaced by its byte in code page 1252.
+std::string inCodePage1252(const std::string& utf8) {
+  std::string text;
+  for (std::size_t at = 0; at < utf8.size(); ++at) {
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    if ((lead == 0xC2 || lead == 0xC3) && at + 1 < utf8.size()) {
+      text += static_cast<char>(((lead & 0x03) << 6) | (utf8[++at] & 0x3F));
+    } else {
+      text += utf8[at];
+    }
+  }
+  return text;
+}
+
+// A configuration saved in UTF-8, as Windows editors save it, with the working folder
+// "Nutzungsdaten_März" and a status tool below "Lizenzüberwachung\": the run made and filled
+// "Nutzungsdaten_MÃ¤rz" and skipped the tool as missing. One saved in the code page itself
+// works as before.
+TEST_F(SeatrakWinProgram, PathsOfAConfigurationInUtf8ReachTheFileSystemAsWritten) {
+  if (::GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << ::GetACP();
+  namespace fs = std::filesystem;
+  const fs::path root(install_.root());
+  const fs::path tools = root / fs::path(u8"Lizenz\u00fcberwachung");
+  fs::create_directories(tools);
+  fs::copy_file(ZORVAT_FAKE_TOOL, tools / "lmstat.exe");
+  const fs::path data = root / fs::path(u8"Nutzungsdaten_M\u00e4rz");
+  const fs::path misread = root / fs::path(u8"Nutzungsdaten_M\u00c3\u00a4rz");
+
+  const std::string tool = std::string("@ROOT@Lizenz\xc3\xbc") + "berwachung/lmstat.exe";
+  std::string utf8 = SeatrakTest::configuration(busyEntryOf(tool), kStatusLogging);
+  const std::string usual = "@ROOT@Data\"";
+  utf8.replace(utf8.find(usual), usual.size(), "@ROOT@Nutzungsdaten_M\xc3\xa4rz\"");
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {{"utf-8", utf8}, {"code page 1252", inCodePage1252(utf8)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data);
+    install_.writeConfiguration(c.text);
+    SeatrakTest::SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+    ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
+    EXPECT_EQ("", run.err());
+    EXPECT_FALSE(fs::exists(misread));
+    std::vector<fs::path> logs;
+    if (fs::is_directory(data)) {
+      for (const auto& file : fs::directory_iterator(data)) {
+        if (file.path().extension() == ".data") logs.push_back(file.path());
+      }
+    }
+    ASSERT_EQ(1u, logs.size());
+    // Read through the wide name: the narrow form of path is UTF-8 here.
+    std::ifstream in(logs[0], std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    expectSignedWithLineFeeds(log, logs[0].filename().string());
+    // The tool below Lizenzüberwachung\ ran: its report is in the log.
+    EXPECT_NE(std::string::npos, log.find(":solver:")) << log << install_.logText();
+  }
+}
+
+// A path with a letter that the code page cannot hold would name another file: the run does not
+// start, and says where the value is and which letter it is.
+TEST_F(SeatrakWinProgram, LetterTheCodePageCannotHoldStopsTheRunAtItsLine) {
+  if (::GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << ::GetACP();
+  std::string text = SeatrakTest::configuration(busyEntryOf(ZORVAT_FAKE_TOOL));
+  const std::string usual = "@ROOT@Data\"";
+  text.replace(text.find(usual), usual.size(), "@ROOT@\xce\xa9mega\"");
+  install_.writeConfiguration(text);
+  const std::string before = text.substr(0, text.find("\xce\xa9mega"));
+  const long line = 1 + std::count(before.begin(), before.end(), '\n');
+
+  SeatrakTest::SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+  EXPECT_EQ(SeatrakTest::kRunNotStarted, run.wait(60));
+  const std::string err = run.err();
+  EXPECT_TRUE(SeatrakTest::startsWith(
+      err, install_.path("Configuration/seatrak.conf") + ":" + std::to_string(line) +
+               ": The value \"" + install_.root() +
+               "\xce\xa9mega\" holds U+03A9, which the system's code page 1252 cannot hold."))
+      << err;
+  EXPECT_TRUE(dataFiles("").empty());
+}
+
+// The key file's access list went unchecked on Windows: a key file that every user of the
+// machine could read signed the logs. It stops the run, naming the file and what to change;
+// kept to its owner, it signs them.
+TEST_F(SeatrakWinProgram, KeyFileEveryoneMayReadStopsTheRunUntilKeptToItsOwner) {
+  const std::string keys = install_.path("signature.keys");
+  ASSERT_TRUE(ZorvatTest::writeFile(
+      keys,
+      "aes = 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\n"
+      "des = 0123456789abcdef23456789abcdef01456789abcdef0123\n"
+      "des16 = 133457799bbcdff1\n"
+      "md5 = 0123456789abcdeffedcba9876543210\n"));
+  ASSERT_TRUE(ZorvatTest::setFileAccess(keys, "(A;;FR;;;WD)"));
+  install_.addSetting("SignatureKeyFile:string=" + keys);
+  install_.writeConfiguration(SeatrakTest::configuration(busyEntryOf(ZORVAT_FAKE_TOOL)));
+  {
+    SeatrakTest::SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+    EXPECT_EQ(SeatrakTest::kRunNotStarted, run.wait(60));
+    const std::string err = run.err();
+    EXPECT_TRUE(SeatrakTest::startsWith(err, "Signature key file \"" + keys +
+                                                 "\" can be read by Everyone (its access list "
+                                                 "allows it); allow its owner only (icacls \"" +
+                                                 keys + "\" /inheritance:r "))
+        << err;
+    EXPECT_TRUE(dataFiles("").empty());
+  }
+  ASSERT_TRUE(ZorvatTest::setFileAccess(keys));
+  SeatrakTest::SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+  ASSERT_EQ(0, run.wait(60)) << run.err();
+  const std::vector<std::string> logs = dataFiles(".data");
+  ASSERT_EQ(1u, logs.size());
+  SeatrakTest::SignedLog signedLog;
+  ASSERT_TRUE(SeatrakTest::splitSignedLog(ZorvatTest::readFile(logs[0]), signedLog));
+  ZorvatCorelib::Crypto::setKeyMaterial(Zorvat::Crypto::readKeyFile(keys));
+  EXPECT_EQ(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
+  ZorvatCorelib::Crypto::setKeyMaterial(ZorvatCorelib::Crypto::builtInKeys());
+  EXPECT_NE(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
 }
 
 TEST(SeatrakWinRun, ThreePollsOfTheFakeToolLeaveOneSignedLogWithLineFeedsOnly) {
