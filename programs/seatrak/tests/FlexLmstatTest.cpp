@@ -5,11 +5,14 @@
 
 #include "common/Exception.h"
 #include "seatrak/tests/FlexTestSupport.h"
+#include "seatrak/tests/LmstatLayouts.h"
 
 namespace {
 
 using SeatrakTest::FlexProbe;
+using SeatrakTest::kLmstatLayouts;
 using SeatrakTest::lmstatHeader;
+using SeatrakTest::LmstatLayout;
 using Zorvat::Flex;
 
 // A server block of three servers, the second the master, and one vendor daemon.
@@ -377,19 +380,7 @@ TEST_F(FlexLmstatTest, DaemonLineInsideAnEmptyBlockIsRead) {
 // whatever they held: a shortened report without the blank lines lost the description, or the
 // first user. Only a blank line is passed over now.
 TEST_F(FlexLmstatTest, LineUnderTheUsersAndFloatingLinesIsReadUnlessBlank) {
-  struct Case {
-    const char* name;
-    const char* afterUsersOf;   // between the "Users of" line and the description
-    const char* afterFloating;  // between "floating license" and the first user
-  };
-  const Case cases[] = {
-      {"blank lines", "\n", "\n"},
-      {"blank lines of spaces, a tab and a carriage return", "   \t\n", " \r\n"},
-      {"no blank line under floating license", "\n", ""},
-      {"no blank line under Users of", "", "\n"},
-      {"no blank line at all", "", ""},
-  };
-  for (const Case& c : cases) {
+  for (const LmstatLayout& c : kLmstatLayouts) {
     SCOPED_TRACE(c.name);
     FlexProbe flex;
     ASSERT_EQ(0, parse(flex, lmstatHeader() +

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "common/Exception.h"
+#include "seatrak/tests/LmstatLayouts.h"
 #include "seatrak/tests/SimpleFlexTestSupport.h"
 
 namespace {
 
+using SeatrakTest::kLmstatLayouts;
+using SeatrakTest::LmstatLayout;
 using SeatrakTest::lmstatReport;
 using SeatrakTest::locksOf;
 using SeatrakTest::SimpleFlexProbe;
@@ -431,19 +434,7 @@ TEST_F(SimpleFlexLmstatTest, ReadsTheShapesOfUserLines) {
 // whatever they held: a shortened report without the blank lines lost the description, or the
 // first user. Only a blank line is passed over now.
 TEST_F(SimpleFlexLmstatTest, LineUnderTheUsersAndFloatingLinesIsReadUnlessBlank) {
-  struct Case {
-    const char* name;
-    const char* afterUsersOf;   // between the "Users of" line and the description
-    const char* afterFloating;  // between "floating license" and the first user
-  };
-  const Case cases[] = {
-      {"blank lines", "\n", "\n"},
-      {"blank lines of spaces, a tab and a carriage return", "   \t\n", " \r\n"},
-      {"no blank line under floating license", "\n", ""},
-      {"no blank line under Users of", "", "\n"},
-      {"no blank line at all", "", ""},
-  };
-  for (const Case& c : cases) {
+  for (const LmstatLayout& c : kLmstatLayouts) {
     SCOPED_TRACE(c.name);
     SimpleFlexProbe type;
     type.pollText(lmstatReport(

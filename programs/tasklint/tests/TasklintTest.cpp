@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "tasklint/Tasklint.h"
+#include "tasklint/tests/HandleSamples.h"
 #include "tasklint/tests/ProgramRun.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
 
+using TasklintTest::kOneErrorJson;
+using TasklintTest::oneErrorHandle;
 using TasklintTest::ProgramResult;
 using TasklintTest::runProgram;
 
@@ -25,23 +28,6 @@ std::string validHandle(const std::string& name) {
   return "handle\n{\n  name = " + name +
          "\n  executables\n  {\n    app = [type=include, exe=app.bin]\n  }\n}\n";
 }
-
-// A handle whose one error ("Invalid value of "maybe" for "multiple"") stands in line 7.
-std::string oneErrorHandle(const std::string& name) {
-  return "handle\n{\n  name = " + name +
-         "\n  executables\n  {\n    app = [type=include, exe=app.bin]\n    multiple = maybe\n  "
-         "}\n}\n";
-}
-
-const char kOneErrorJson[] =
-    "{\n"
-    "   \"Error\" : [\n"
-    "      {\n"
-    "         \"line\" : \"7\",\n"
-    "         \"message\" : \"Invalid value of \\\"maybe\\\" for \\\"multiple\\\"\"\n"
-    "      }\n"
-    "   ]\n"
-    "}\n";
 
 // A handle with an error in each of its many lines: its JSON takes several kilobytes.
 std::string manyErrorsHandle() {

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "tasklint/tests/HandleSamples.h"
 #include "tasklint/tests/ProgramRun.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
 
+using TasklintTest::kOneErrorJson;
+using TasklintTest::oneErrorHandle;
 using TasklintTest::ProgramResult;
 using TasklintTest::runProgram;
 
@@ -30,19 +33,7 @@ std::string crlf(const std::string& text) {
 
 const std::string kRunning = "Running \"Tasklint\" (Tasklint)\n";
 
-// A handle whose one error ("Invalid value of "maybe" for "multiple"") stands in line 7.
-const char kOneErrorHandle[] =
-    "handle\n{\n  name = h\n  executables\n  {\n    app = [type=include, exe=app.bin]\n"
-    "    multiple = maybe\n  }\n}\n";
-const char kOneErrorJson[] =
-    "{\n"
-    "   \"Error\" : [\n"
-    "      {\n"
-    "         \"line\" : \"7\",\n"
-    "         \"message\" : \"Invalid value of \\\"maybe\\\" for \\\"multiple\\\"\"\n"
-    "      }\n"
-    "   ]\n"
-    "}\n";
+const std::string kOneErrorHandle = oneErrorHandle("h");
 
 // The name in the ANSI code page, as a Windows program gets it in its arguments and listings;
 // "" when the code page has no letter for one of its characters.
