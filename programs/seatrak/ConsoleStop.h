@@ -12,14 +12,16 @@ namespace Zorvat {
 // On Windows another program may also ask the poller's main thread, which has no window, to
 // stop with a WM_CLOSE or WM_DESTROY thread message, which is noted as a signal is. Ctrl+Break,
 // the closing of the console window, log-off and shut-down reach a console handler, which
-// notes them too. Windows ends the process as soon as the handler of the last three returns,
-// so that handler waits until main calls noteConsoleRunFinished (or the system's grace time
-// is nearly over).
+// notes them too; as the poller has loaded user32.dll, log-off and shut-down reach it as
+// WM_ENDSESSION in a hidden window of its own instead, which handles them alike. Windows ends
+// the process as soon as the handler of the last three returns, so that handler waits until
+// main calls noteConsoleRunFinished (or the system's grace time is nearly over).
 
 // Installs onConsoleStopSignal for the stop signals of the platform (SIGABRT, SIGINT and
 // SIGTERM; on Linux also SIGQUIT and SIGHUP) and ignores SIGPIPE and SIGXFSZ on Linux. Each
 // signal that cannot be trapped is named on standard output, e.g. "Unable to trap signal
-// SIGINT". On Windows it also installs the console handler.
+// SIGINT". On Windows it also installs the console handler and starts the thread of the window
+// that hears of the end of the session.
 void trapConsoleStopSignals();
 
 // Called once the run is over and every data log is closed (or known to be lost): a console

@@ -19,4 +19,12 @@ constexpr DWORD kEndSessionWaitMs = 19000;
 // the system starts for the event.
 BOOL WINAPI onConsoleControl(DWORD event);
 
+// The class of the hidden top-level window that trapPlatformStopEvents makes, once per
+// process, on a thread of its own. A process that has loaded user32.dll (the poller has) is told
+// of log-off and shut-down only through its top-level windows, never through its console
+// handler: WM_QUERYENDSESSION is answered TRUE, and a WM_ENDSESSION that ends the session is
+// handled as the console handler handles CTRL_SHUTDOWN_EVENT. The thread is never joined: the
+// end of the process ends it, and a run that ends by itself does not wait for it.
+constexpr char kSessionWindowClass[] = "SeatrakSessionEnd";
+
 }  // namespace Zorvat

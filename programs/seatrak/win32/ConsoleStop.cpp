@@ -1,6 +1,7 @@
 // The Windows stop requests: a signal, a close or destroy message posted to the poller's main
-// thread (the way Windows programs ask a process without a window to end), and the console
-// events that the C run time leaves to the system's default, which ends the process at once.
+// thread (the way Windows programs ask a process without a window to end), the console
+// events that the C run time leaves to the system's default, which ends the process at once,
+// and the end of the session told to a hidden window.
 
 #include "seatrak/ConsoleStop.h"
 
@@ -20,6 +21,51 @@ namespace {
 HANDLE runFinishedEvent() {
   static const HANDLE event = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
   return event;
+}
+
+LRESULT CALLBACK onSessionWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_QUERYENDSESSION:
+      // Nothing is noted yet: another program may still cancel the end of the session.
+      return TRUE;
+    case WM_ENDSESSION:
+      // The system ends the process once this returns, as after the console handler.
+      if (wParam != FALSE) onConsoleControl(CTRL_SHUTDOWN_EVENT);
+      return 0;
+    default:
+      return ::DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+DWORD WINAPI runSessionWindow(void*) {
+  const HINSTANCE instance = ::GetModuleHandleA(nullptr);
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = onSessionWindowMessage;
+  windowClass.hInstance = instance;
+  windowClass.lpszClassName = kSessionWindowClass;
+  // Not a message-only window: those are left out of the system's broadcasts. Never shown.
+  if (::RegisterClassA(&windowClass) == 0 ||
+      ::CreateWindowExA(0, kSessionWindowClass, "", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                        instance, nullptr) == nullptr) {
+    return 1;
+  }
+  MSG message;
+  while (::GetMessageA(&message, nullptr, 0, 0) > 0) ::DispatchMessageA(&message);
+  return 0;
+}
+
+// Starts runSessionWindow the first time only: a test traps the stop events more than once.
+void startSessionWindow() {
+  static const bool started = [] {
+    const HANDLE thread = ::CreateThread(nullptr, 0, runSessionWindow, nullptr, 0, nullptr);
+    if (thread == nullptr) return false;
+    ::CloseHandle(thread);
+    return true;
+  }();
+  if (!started) {
+    std::printf("Unable to watch for the end of the session\n");
+    std::fflush(stdout);
+  }
 }
 
 }  // namespace
@@ -76,6 +122,7 @@ void trapPlatformStopEvents() {
     std::printf("Unable to trap console events\n");
     std::fflush(stdout);
   }
+  startSessionWindow();
 }
 
 void resetPlatformStop() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "seatrak/tests/SeatrakRunWin.h"
+#include "seatrak/win32/ConsoleControl.h"
 
 namespace SeatrakTest {
 
@@ -64,6 +65,25 @@ inline void raiseConsoleEvent(const SeatrakRun& run, DWORD event, bool endsProce
   }
   if (endsProcess) ::TerminateProcess(process, kEndedBySystem);
   ::CloseHandle(process);
+}
+
+// The hidden window through which a process that has loaded user32.dll hears of the end of the
+// session (the one of that process among those of the class: tests run side by side). The
+// window is made on a thread of its own after start-up, so it is waited for; nullptr when it
+// does not appear.
+inline HWND findSessionWindow(DWORD processId) {
+  HWND found = nullptr;
+  waitFor(30, [&] {
+    for (HWND window = ::FindWindowExA(nullptr, nullptr, Zorvat::kSessionWindowClass, nullptr);
+         window != nullptr;
+         window = ::FindWindowExA(nullptr, window, Zorvat::kSessionWindowClass, nullptr)) {
+      DWORD owner = 0;
+      ::GetWindowThreadProcessId(window, &owner);
+      if (owner == processId) found = window;
+    }
+    return found != nullptr;
+  });
+  return found;
 }
 
 }  // namespace SeatrakTest

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "seatrak/ConsoleStop.h"
+#include "seatrak/tests/win32/ConsoleEvents.h"
 #include "seatrak/win32/ConsoleControl.h"
 
 namespace {
@@ -133,6 +134,30 @@ TEST_F(ConsoleControlHandler, ClosedWindowLogOffAndShutDownWaitForTheRunsEnd) {
     Zorvat::noteConsoleRunFinished();
     EXPECT_EQ(TRUE, pending_.get());
   }
+}
+
+// A process that has loaded user32.dll hears of log-off and shut-down only through its
+// top-level windows, and was ended with its logs open. The query must not stop the run (another
+// program may still cancel the end), nor may a cancelled end; the end itself is handled as the
+// console handler handles shut-down.
+TEST_F(ConsoleControlHandler, SessionEndToTheWindowWaitsForTheRunsEndAndACancelledOneIsIgnored) {
+  Zorvat::trapConsoleStopSignals();
+  const HWND window = SeatrakTest::findSessionWindow(::GetCurrentProcessId());
+  for (const int signal : {SIGABRT, SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
+  ASSERT_NE(nullptr, window);
+  EXPECT_EQ(TRUE, ::SendMessageA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
+  EXPECT_EQ(0, ::SendMessageA(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF));
+  EXPECT_FALSE(Zorvat::consoleStopNoted());
+
+  pending_ = std::async(std::launch::async, [window] {
+    return static_cast<BOOL>(::SendMessageA(window, WM_ENDSESSION, TRUE, 0) == 0);
+  });
+  int code = 0;
+  while (!Zorvat::consoleStopQuery(code)) std::this_thread::yield();
+  // Far below the handler's own bound: still waiting for the run.
+  EXPECT_EQ(std::future_status::timeout, pending_.wait_for(std::chrono::milliseconds(300)));
+  Zorvat::noteConsoleRunFinished();
+  EXPECT_EQ(TRUE, pending_.get());
 }
 
 // An event that comes after the run has closed its logs has nothing to wait for.

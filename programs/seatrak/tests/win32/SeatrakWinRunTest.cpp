@@ -2,7 +2,8 @@
 // by the settings store in the registry (or, without one, the folder it runs in), a status tool
 // that prints a captured report, and the usage data logs and status logs it leaves. A run polls
 // to its end, is stopped by Ctrl+C, Ctrl+Break, the closing of its console window, log-off,
-// shut-down or a close message to its main thread while it waits, or polls the FlexNet servers
+// shut-down (to its console handler or its window) or a close message to its main thread while
+// it waits, or polls the FlexNet servers
 // that the registry lists. Each log must be what the Linux build
 // writes for the same report: the run fixtures of tests/data/runlogs/, which
 // tests/RunLogsTest.cpp holds the Linux build to.
@@ -192,6 +193,27 @@ std::function<void(const SeatrakTest::SeatrakRun&)> consoleEvent(DWORD event, bo
   };
 }
 
+// Log-off as Windows tells a process that has loaded user32.dll: to its top-level windows, the
+// query first, then the end; the process is ended as soon as the end has been answered.
+void endSession(const SeatrakTest::SeatrakRun& run) {
+  const HWND window = SeatrakTest::findSessionWindow(run.processId());
+  ASSERT_NE(nullptr, window) << "no window hears of the end of the session";
+  DWORD_PTR answer = 0;
+  // Time-outs far beyond the handler's own bound: guards against a hang, not measures.
+  EXPECT_NE(0, ::SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                     60000, &answer))
+      << "error " << ::GetLastError();
+  EXPECT_EQ(static_cast<DWORD_PTR>(TRUE), answer);
+  // The answer may not come back: the run may end its process first.
+  ::SendMessageTimeoutA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000,
+                        &answer);
+  HANDLE process = ::OpenProcess(PROCESS_TERMINATE, FALSE, run.processId());
+  if (process != nullptr) {
+    ::TerminateProcess(process, SeatrakTest::kEndedBySystem);
+    ::CloseHandle(process);
+  }
+}
+
 // A thread message to the poller's main thread, which has no window. The thread takes
 // messages only once it has asked its queue for the first time: until then a post fails.
 void postToMainThread(const SeatrakTest::SeatrakRun& run, UINT message) {
@@ -207,7 +229,8 @@ void postToMainThread(const SeatrakTest::SeatrakRun& run, UINT message) {
 // A run that waits between polls (twenty seconds) is stopped after its first poll: it ends
 // with 0, as a run that ends early on request does, leaving every log finished. Ctrl+Break and
 // the events after which the system ends the process used to end it at once, every log left
-// unfinished.
+// unfinished; a log-off told only to the windows of the process (as Windows tells it once
+// user32.dll is loaded) did so even with the console handler in place.
 TEST_F(SeatrakWinProgram, StopRequestWhileWaitingEndsTheRunWithEveryLogFinished) {
   install_.writeConfiguration(scenarioConfiguration());
   const StopRequest requests[] = {
@@ -218,6 +241,7 @@ TEST_F(SeatrakWinProgram, StopRequestWhileWaitingEndsTheRunWithEveryLogFinished)
       {"console window closed", consoleEvent(CTRL_CLOSE_EVENT, true), true},
       {"log-off", consoleEvent(CTRL_LOGOFF_EVENT, true), true},
       {"shut-down", consoleEvent(CTRL_SHUTDOWN_EVENT, true), true},
+      {"log-off told to a window", endSession, true},
   };
   for (const StopRequest& request : requests) {
     SCOPED_TRACE(request.name);
