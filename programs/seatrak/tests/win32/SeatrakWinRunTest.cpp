@@ -26,8 +26,10 @@
 #include "common/win32/SystemText.h"
 #include "corelib/crypto/Crypto.h"
 #include "seatrak/datalog/Crypto.h"
+#include "seatrak/tests/DataLogRecords.h"
 #include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/RunLogFixtures.h"
+#include "seatrak/tests/RunOutcome.h"
 #include "seatrak/tests/SeatrakRun.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "seatrak/tests/win32/ConsoleEvents.h"
@@ -444,6 +446,43 @@ TEST_F(SeatrakWinProgram, KeyFileEveryoneMayReadStopsTheRunUntilKeptToItsOwner) 
   EXPECT_EQ(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
   ZorvatCorelib::Crypto::setKeyMaterial(ZorvatCorelib::Crypto::builtInKeys());
   EXPECT_NE(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
+}
+
+// The same session list at both polls: each process counts once in every block, and the
+// second block has nothing new to say. The first block used to count every process twice
+// (alice's two processes as 4, bob's one as 2), and the second then wrote the true counts as
+// changes.
+TEST_F(SeatrakWinProgram, TerminalServerCountsEachProcessOnceFromTheFirstPoll) {
+  const std::string sessions = install_.path("sessions.txt");
+  ASSERT_TRUE(ZorvatTest::writeFile(sessions,
+                                    " USERNAME  SESSIONNAME  ID   PID  IMAGE\n"
+                                    ">alice     rdp-tcp#0     2  4711  notepad.exe\n"
+                                    " alice     rdp-tcp#0     2  4712  notepad.exe\n"
+                                    " bob       rdp-tcp#1     3  4800  notepad.exe\n"));
+  // No application mappings: the processes count under their image names.
+  install_.writeConfiguration(SeatrakTest::configuration(
+      SeatrakTest::entry("terminals", "TerminalServer",
+                         "      active (Bool) = \"true\" { }\n"
+                         "      status-command (FileName) = \"" ZORVAT_FAKE_TOOL "\" {\n"
+                         "        arguments (String) = \"print_file " +
+                             sessions + "\" { }\n      }\n")));
+
+  SeatrakTest::SeatrakRun run(install_, {"-#", "2", "-?", "0"});
+  ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
+  SeatrakTest::SignedLog signedLog;
+  ASSERT_TRUE(SeatrakTest::splitSignedLog(install_.dataLogOf("TerminalServer"), signedLog))
+      << install_.logText();
+  const auto blocks = SeatrakTest::pollBlocks(signedLog.body);
+  ASSERT_EQ(2u, blocks.size()) << signedLog.body;
+  std::vector<std::string> inUse;
+  for (const SeatrakTest::Record& record : blocks[0]) {
+    if (!SeatrakTest::isEntry(record)) continue;
+    inUse.push_back(record[SeatrakTest::kFeatureField] + ": " + record[SeatrakTest::kUserField] +
+                    " x" + record[SeatrakTest::kLicensesField]);
+  }
+  EXPECT_EQ((std::vector<std::string>{"notepad.exe: alice x2", "notepad.exe: bob x1"}), inUse)
+      << signedLog.body;
+  EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "0")) << signedLog.body;
 }
 
 TEST(SeatrakWinRun, ThreePollsOfTheFakeToolLeaveOneSignedLogWithLineFeedsOnly) {
