@@ -411,9 +411,11 @@ TEST_F(SeatrakWinProgram, LetterTheCodePageCannotHoldStopsTheRunAtItsLine) {
 }
 
 // The key file's access list went unchecked on Windows: a key file that every user of the
-// machine could read signed the logs. It stops the run, naming the file and what to change;
-// kept to its owner, it signs them.
-TEST_F(SeatrakWinProgram, KeyFileEveryoneMayReadStopsTheRunUntilKeptToItsOwner) {
+// machine could read signed the logs, and one they could write (choosing the keys the logs
+// are signed with) still does. Either stops the run, naming the file and what to change; kept
+// to its owner, it signs them. (Wine keeps a file's access list as its POSIX mode: rights
+// beyond reading and writing are shown in the process, by KeyFileAccess.*.)
+TEST_F(SeatrakWinProgram, KeyFileEveryoneMayReadOrWriteStopsTheRunUntilKeptToItsOwner) {
   const std::string keys = install_.path("signature.keys");
   ASSERT_TRUE(ZorvatTest::writeFile(
       keys,
@@ -421,17 +423,26 @@ TEST_F(SeatrakWinProgram, KeyFileEveryoneMayReadStopsTheRunUntilKeptToItsOwner) 
       "des = 0123456789abcdef23456789abcdef01456789abcdef0123\n"
       "des16 = 133457799bbcdff1\n"
       "md5 = 0123456789abcdeffedcba9876543210\n"));
-  ASSERT_TRUE(ZorvatTest::setFileAccess(keys, "(A;;FR;;;WD)"));
   install_.addSetting("SignatureKeyFile:string=" + keys);
   install_.writeConfiguration(SeatrakTest::configuration(busyEntryOf(ZORVAT_FAKE_TOOL)));
-  {
+  // What the run names first: Wine shows writing as its POSIX mode's write bit, which lets
+  // Everyone delete the file as well.
+  const struct {
+    const char* entry;
+    const char* exposure;
+  } cases[] = {{"(A;;FR;;;WD)", "read"}, {"(A;;FW;;;WD)", "written"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ASSERT_TRUE(ZorvatTest::setFileAccess(keys, c.entry));
     SeatrakTest::SeatrakRun run(install_, {"-#", "1", "-?", "0"});
     EXPECT_EQ(SeatrakTest::kRunNotStarted, run.wait(60));
     const std::string err = run.err();
-    EXPECT_TRUE(SeatrakTest::startsWith(err, "Signature key file \"" + keys +
-                                                 "\" can be read by Everyone (its access list "
-                                                 "allows it); allow its owner only (icacls \"" +
-                                                 keys + "\" /inheritance:r "))
+    EXPECT_TRUE(SeatrakTest::startsWith(
+        err, "Signature key file \"" + keys + "\" can be " + std::string(c.exposure)))
+        << err;
+    EXPECT_NE(std::string::npos, err.find(" by Everyone (its access list allows it); allow its "
+                                          "owner only (icacls \"" +
+                                          keys + "\" /inheritance:r "))
         << err;
     EXPECT_TRUE(dataFiles("").empty());
   }
