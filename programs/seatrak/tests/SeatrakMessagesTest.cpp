@@ -103,6 +103,16 @@ TEST_F(SeatrakMessages, StartThatFailsBeforeTheEntriesNamesOnlyItsReason) {
     std::string reason;
   };
   const std::string conf = install_.path("Configuration/seatrak.conf");
+  // Notepad's "Unicode" used to stop the run with "seatrak.conf:1: Missing '('.".
+  const auto savedAsUtf16 = [conf](bool marked) {
+    return [conf, marked] {
+      std::string text = marked ? "\xFF\xFE" : "";
+      for (const char c : ZorvatTest::readFile(conf)) text += std::string{c, '\0'};
+      ASSERT_TRUE(ZorvatTest::writeFile(conf, text));
+    };
+  };
+  const std::string inUtf16 =
+      conf + ": The file is in UTF-16; save it as UTF-8 or in the system's code page.";
   const Case cases[] = {
       {"syntax error",
        [this] {
@@ -115,6 +125,9 @@ TEST_F(SeatrakMessages, StartThatFailsBeforeTheEntriesNamesOnlyItsReason) {
        [] {},
        {"-c", install_.path("missing.conf")},
        "Configuration file given at command line could not be found."},
+      {"configuration in UTF-16", savedAsUtf16(true), {}, inUtf16},
+      {"configuration in UTF-16 without byte-order mark", savedAsUtf16(false), {}, inUtf16},
+      // Last: the key file stays named in the store.
       {"key file missing",
        [this] { install_.addSetting("SignatureKeyFile:string=" + install_.path("no.keys")); },
        {},

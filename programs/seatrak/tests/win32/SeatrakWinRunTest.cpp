@@ -345,7 +345,9 @@ std::string inCodePage1252(const std::string& utf8) {
 // A configuration saved in UTF-8, as Windows editors save it, with the working folder
 // "Nutzungsdaten_März" and a status tool below "Lizenzüberwachung\": the run made and filled
 // "Nutzungsdaten_MÃ¤rz" and skipped the tool as missing. One saved in the code page itself
-// works as before.
+// works as before. A byte of the code page in a comment turned the conversion off again for
+// the whole file; a value in the code page among values in UTF-8 is read as written, and the
+// file named.
 TEST_F(SeatrakWinProgram, PathsOfAConfigurationInUtf8ReachTheFileSystemAsWritten) {
   if (::GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << ::GetACP();
   namespace fs = std::filesystem;
@@ -360,17 +362,37 @@ TEST_F(SeatrakWinProgram, PathsOfAConfigurationInUtf8ReachTheFileSystemAsWritten
   std::string utf8 = SeatrakTest::configuration(busyEntryOf(tool), kStatusLogging);
   const std::string usual = "@ROOT@Data\"";
   utf8.replace(utf8.find(usual), usual.size(), "@ROOT@Nutzungsdaten_M\xc3\xa4rz\"");
+  const std::string comment =
+      "# Gr\xfc\xdf"
+      "e, saved in 1252\n";
+  std::string mixed = utf8;
+  const std::string dataUtf8 = "Nutzungsdaten_M\xc3\xa4rz";
+  mixed.replace(mixed.find(dataUtf8), dataUtf8.size(), "Nutzungsdaten_M\xe4rz");
+  const auto lineOf = [&mixed](const std::string& part) {
+    const std::string before = mixed.substr(0, mixed.find(part));
+    return std::to_string(1 + std::count(before.begin(), before.end(), '\n'));
+  };
   const struct {
     const char* name;
     std::string text;
-  } cases[] = {{"utf-8", utf8}, {"code page 1252", inCodePage1252(utf8)}};
+    std::string err;
+  } cases[] = {
+      {"utf-8", utf8, ""},
+      {"code page 1252", inCodePage1252(utf8), ""},
+      {"utf-8, a comment in 1252", comment + utf8, ""},
+      {"utf-8 with byte-order mark, a comment in 1252", "\xEF\xBB\xBF" + comment + utf8, ""},
+      {"a value in 1252 among values in utf-8", mixed,
+       "Configuration file \"" + install_.path("Configuration/seatrak.conf") +
+           "\" mixes UTF-8 (line " + lineOf("Lizenz") + ") with text in the code page 1252 (line " +
+           lineOf("Nutzungsdaten") + "); each word is read in the one it is written in.\r\n"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(data);
     install_.writeConfiguration(c.text);
     SeatrakTest::SeatrakRun run(install_, {"-#", "1", "-?", "0"});
     ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
-    EXPECT_EQ("", run.err());
+    EXPECT_EQ(c.err, run.err());
     EXPECT_FALSE(fs::exists(misread));
     std::vector<fs::path> logs;
     if (fs::is_directory(data)) {
