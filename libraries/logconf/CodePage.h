@@ -35,17 +35,19 @@ class CodePage {
 
   // REQUIRES: word is valid UTF-8. The word in the ANSI code page: true with converted set, or
   // false with refusal set for the first letter that stands in the way (converted untouched).
-  // No letter is ever replaced by a look-alike ("Ω" does not become "O"). POSIX systems:
-  // converted is the word.
-  static bool fromUtf8(const std::string& word, std::string& converted, Refusal& refusal);
+  // No letter is ever replaced by a look-alike ("Ω" does not become "O"). A letter is refused
+  // for its second byte only in a word that may be (part of) a path: a value, not a name.
+  // POSIX systems: converted is the word.
+  static bool fromUtf8(const std::string& word, bool mayBePath, std::string& converted,
+                       Refusal& refusal);
   // The ANSI code page's number as text ("1252"), for messages; "" on POSIX systems.
   static std::string systemName();
 
 #ifdef _WIN32
   // fromUtf8 into the code page of that number, the system's or another: the double-byte code
   // pages are tested on systems whose own is 1252.
-  static bool fromUtf8(unsigned codePage, const std::string& word, std::string& converted,
-                       Refusal& refusal);
+  static bool fromUtf8(unsigned codePage, const std::string& word, bool mayBePath,
+                       std::string& converted, Refusal& refusal);
 #endif
 };
 

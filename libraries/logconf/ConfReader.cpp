@@ -434,7 +434,9 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
     if (encoding_.firstUtf8Line == 0) encoding_.firstUtf8Line = line;
     std::string converted;
     CodePage::Refusal refusal;
-    if (!CodePage::fromUtf8(word, converted, refusal)) {
+    // Names and types never reach the file system as paths; values may.
+    const bool mayBePath = std::string(what) == "value";
+    if (!CodePage::fromUtf8(word, mayBePath, converted, refusal)) {
       const std::string codePage = "the system's code page " + CodePage::systemName();
       syntaxError(written + " holds " + codePointName(refusal.codePoint) +
                   (refusal.reason == CodePage::Refusal::kSeparator

@@ -40,8 +40,8 @@ class Vault;
 // UTF-8 is converted to the system's ANSI code page as it is read (CodePage), so that paths
 // reach the file system as written, and one that is not UTF-8 is taken as written in the code
 // page; a file with a byte-order mark is UTF-8 throughout. A letter that the code page cannot
-// hold, or holds with a second byte that reads as '\', and a word not in UTF-8 behind a
-// byte-order mark are errors of the file, reported like syntax errors at their lines.
+// hold, or in a value holds with a second byte that reads as '\', and a word not in UTF-8
+// behind a byte-order mark are errors of the file, reported like syntax errors at their lines.
 //
 // The reader owns its tree, logger unit, lock and vault. buildTree holds an in-process
 // recursive lock; the queries take none, so query from the thread that builds.

@@ -6,7 +6,7 @@ namespace Zorvat {
 
 CodePage::Text CodePage::classify(const std::string&) { return Text::kAsIs; }
 
-bool CodePage::fromUtf8(const std::string& word, std::string& converted, Refusal&) {
+bool CodePage::fromUtf8(const std::string& word, bool, std::string& converted, Refusal&) {
   converted = word;
   return true;
 }

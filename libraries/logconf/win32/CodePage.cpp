@@ -75,12 +75,13 @@ CodePage::Text CodePage::classify(const std::string& word) {
              : Text::kOther;
 }
 
-bool CodePage::fromUtf8(const std::string& word, std::string& converted, Refusal& refusal) {
-  return fromUtf8(::GetACP(), word, converted, refusal);
+bool CodePage::fromUtf8(const std::string& word, bool mayBePath, std::string& converted,
+                        Refusal& refusal) {
+  return fromUtf8(::GetACP(), word, mayBePath, converted, refusal);
 }
 
-bool CodePage::fromUtf8(unsigned codePage, const std::string& word, std::string& converted,
-                        Refusal& refusal) {
+bool CodePage::fromUtf8(unsigned codePage, const std::string& word, bool mayBePath,
+                        std::string& converted, Refusal& refusal) {
   if (isAscii(word)) {
     converted = word;
     return true;
@@ -90,7 +91,7 @@ bool CodePage::fromUtf8(unsigned codePage, const std::string& word, std::string&
   std::string text;
   const bool whole = toUtf16(word, units) &&
                      toCodePage(codePage, units.data(), static_cast<int>(units.size()), text);
-  if (whole && (text.find('\\') == std::string::npos || !isDoubleByte(codePage))) {
+  if (whole && (!mayBePath || text.find('\\') == std::string::npos || !isDoubleByte(codePage))) {
     converted = std::move(text);
     return true;
   }
@@ -105,7 +106,7 @@ bool CodePage::fromUtf8(unsigned codePage, const std::string& word, std::string&
       refusal.codePoint = codePointAt(units, i);
       return false;
     }
-    if (bytes.size() > 1 && bytes.back() == '\\') {
+    if (mayBePath && bytes.size() > 1 && bytes.back() == '\\') {
       refusal.reason = Refusal::kSeparator;
       refusal.codePoint = codePointAt(units, i);
       return false;

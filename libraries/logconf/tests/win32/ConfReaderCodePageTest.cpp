@@ -54,7 +54,7 @@ TEST(CodePage, Utf8WordsTakeTheCodePageOrNameTheFirstLetterItCannotHold) {
     SCOPED_TRACE(c.name);
     std::string converted = "<untouched>";
     CodePage::Refusal refusal;
-    EXPECT_EQ(c.ansi != nullptr, CodePage::fromUtf8(c.utf8, converted, refusal));
+    EXPECT_EQ(c.ansi != nullptr, CodePage::fromUtf8(c.utf8, true, converted, refusal));
     EXPECT_EQ(c.ansi != nullptr ? c.ansi : "<untouched>", converted);
     if (c.ansi == nullptr) {
       EXPECT_EQ(c.refused, refusal.codePoint);
@@ -102,7 +102,7 @@ TEST(CodePage, LetterWhoseSecondByteReadsAsABackslashIsRefused) {
     SCOPED_TRACE(c.name);
     std::string converted = "<untouched>";
     CodePage::Refusal refusal;
-    const bool done = CodePage::fromUtf8(c.codePage, c.utf8, converted, refusal);
+    const bool done = CodePage::fromUtf8(c.codePage, c.utf8, true, converted, refusal);
     EXPECT_EQ(c.converted != nullptr, done);
     EXPECT_EQ(c.converted != nullptr ? c.converted : "<untouched>", converted);
     if (!done) {
@@ -110,6 +110,16 @@ TEST(CodePage, LetterWhoseSecondByteReadsAsABackslashIsRefused) {
       EXPECT_EQ(c.reason, refusal.reason);
     }
   }
+}
+
+// A name is never a path: its letters keep their bytes.
+TEST(CodePage, NameMayHoldALetterWhoseSecondByteReadsAsABackslash) {
+  std::string converted;
+  CodePage::Refusal refusal;
+  EXPECT_TRUE(CodePage::fromUtf8(932, "\xe8\xa1\xa8", false, converted, refusal));
+  EXPECT_EQ("\x95\x5c", converted);
+  EXPECT_FALSE(CodePage::fromUtf8(932, "\xc3\xa4", false, converted, refusal));
+  EXPECT_EQ(0xE4u, refusal.codePoint);
 }
 
 TEST(CodePage, EachWordIsAsciiUtf8OrInTheCodePage) {
