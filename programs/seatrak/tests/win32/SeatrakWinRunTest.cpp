@@ -279,41 +279,66 @@ TEST_F(SeatrakWinProgram, StopRequestWhileWaitingEndsTheRunWithEveryLogFinished)
 }
 
 // -L registry: one licence type per server below the licence manager's registry key, each with
-// its own data log and status log, each polled as a configured entry is.
-TEST_F(SeatrakWinProgram, RegistryListedServersArePolledEachWithItsOwnLogs) {
-  ZorvatTest::TestRegistryKey servers("HKEY_LOCAL_MACHINE", "SOFTWARE\\FLEXlm License Manager");
-  servers.clear();
-  // Each server its own copy of the report's licence file: two servers, one report.
-  for (const std::string server : {"alpha", "beta"}) {
-    const std::string license = install_.path("licenses/" + server + ".lic");
-    std::filesystem::copy_file(reportPath("site.lic"), license);
-    ASSERT_TRUE(servers.setString(server, "license", license));
-  }
-  install_.writeConfiguration(SeatrakTest::configuration(
-      SeatrakTest::entry("site", "Flex", busyEntryKeys()), kStatusLogging));
+// its own data log and status log, each polled as a configured entry is. A server whose licence
+// file does not exist is named, and the others are polled: the run used to say the whole entry
+// was not polled. Without the key the run does not start, and says why: it used to say only
+// that no licence type was left. (One test: both parts need the machine's own key.)
+TEST_F(SeatrakWinProgram, RegistryListedServersArePolledAndThoseLeftOutNamed) {
+  const std::string serversKey = "SOFTWARE\\FLEXlm License Manager";
+  {
+    ZorvatTest::TestRegistryKey servers("HKEY_LOCAL_MACHINE", serversKey);
+    servers.clear();
+    // Each server its own copy of the report's licence file: two servers, one report.
+    for (const std::string server : {"alpha", "beta"}) {
+      const std::string license = install_.path("licenses/" + server + ".lic");
+      std::filesystem::copy_file(reportPath("site.lic"), license);
+      ASSERT_TRUE(servers.setString(server, "license", license));
+    }
+    const std::string absent = install_.path("licenses/gamma.lic");
+    ASSERT_TRUE(servers.setString("gamma", "license", absent));
+    install_.writeConfiguration(SeatrakTest::configuration(
+        SeatrakTest::entry("site", "Flex", busyEntryKeys()), kStatusLogging));
 
-  SeatrakTest::SeatrakRun run(install_, {"-L", "registry", "-#", "3", "-?", "0"});
-  ASSERT_TRUE(run.started());
-  ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
+    SeatrakTest::SeatrakRun run(install_, {"-L", "registry", "-#", "3", "-?", "0"});
+    ASSERT_TRUE(run.started());
+    ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
+    EXPECT_EQ(std::vector<std::string>{"Entry site is skipped for the licence server gamma listed "
+                                       "in the registry key HKEY_LOCAL_MACHINE\\" +
+                                       serversKey + ": none of its licence files \"" + absent +
+                                       "\" exists."},
+              SeatrakTest::lines(run.err()));
 
-  const std::vector<std::string> logs = dataFiles(".data");
-  ASSERT_EQ(2u, logs.size()) << install_.logText();
-  for (const std::string& path : logs) {
-    const std::string log = ZorvatTest::readFile(path);
-    expectSignedWithLineFeeds(log, path);
-    SeatrakTest::SignedLog signedLog;
-    ASSERT_TRUE(SeatrakTest::splitSignedLog(log, signedLog));
-    EXPECT_EQ(expectedDataLog(), masked(signedLog.body)) << path;
+    const std::vector<std::string> logs = dataFiles(".data");
+    ASSERT_EQ(2u, logs.size()) << install_.logText();
+    for (const std::string& path : logs) {
+      const std::string log = ZorvatTest::readFile(path);
+      expectSignedWithLineFeeds(log, path);
+      SeatrakTest::SignedLog signedLog;
+      ASSERT_TRUE(SeatrakTest::splitSignedLog(log, signedLog));
+      EXPECT_EQ(expectedDataLog(), masked(signedLog.body)) << path;
+    }
+    std::vector<std::string> names;
+    for (const std::string& path : statusLogs()) {
+      names.push_back(fileName(path));
+      EXPECT_EQ(expectedStatusLog(), masked(ZorvatTest::readFile(path))) << path;
+    }
+    EXPECT_EQ((std::vector<std::string>{"status-site.alpha-UnknownProduct.log",
+                                        "status-site.beta-UnknownProduct.log"}),
+              names);
+    EXPECT_EQ(std::vector<std::string>{}, unfinished());
   }
-  std::vector<std::string> names;
-  for (const std::string& path : statusLogs()) {
-    names.push_back(fileName(path));
-    EXPECT_EQ(expectedStatusLog(), masked(ZorvatTest::readFile(path))) << path;
-  }
-  EXPECT_EQ((std::vector<std::string>{"status-site.alpha-UnknownProduct.log",
-                                      "status-site.beta-UnknownProduct.log"}),
-            names);
-  EXPECT_EQ(std::vector<std::string>{}, unfinished());
+  for (const std::string& path : dataFiles("")) std::filesystem::remove(path);
+
+  SeatrakTest::SeatrakRun run(install_, {"-L", "registry", "-#", "1", "-?", "0"});
+  EXPECT_EQ(SeatrakTest::kRunNotStarted, run.wait(60));
+  EXPECT_EQ((std::vector<std::string>{"Entry site is skipped: the registry key "
+                                      "HKEY_LOCAL_MACHINE\\" +
+                                          serversKey +
+                                          ", which lists the FlexNet licence servers, cannot be "
+                                          "read.",
+                                      "No valid license types defined.", ""}),
+            SeatrakTest::lines(run.err()));
+  EXPECT_TRUE(dataFiles("").empty());
 }
 
 // An entry that polls the fake tool at tool, printing busy.txt, with the report's licence file.
