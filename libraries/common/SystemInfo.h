@@ -110,6 +110,20 @@ class SystemInfo {
   static void createMap();
   // The registry location of the store; empty on Linux.
   static std::string getZorvatLocation(const std::string& key);
+
+  // Where the store is looked for and what is there, for start-up to name a store it goes
+  // without: the one ZORVAT_ENV names (as messages name it, with its root on Windows; "" when
+  // the variable is unset) and whether it exists, and the one every operation reads in its
+  // place (ConfigFile: the same on Linux, the default product key on Windows) and whether that
+  // exists and can be read (on Linux: every line is of the form "key:type=value").
+  struct Location {
+    std::string named;
+    bool namedExists = false;
+    std::string used;
+    bool usedExists = false;
+    bool usedReadable = false;
+  };
+  static Location locate();
 };
 
 }  // namespace Zorvat

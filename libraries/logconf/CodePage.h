@@ -7,25 +7,48 @@ namespace Zorvat {
 
 // The text of configuration files on its way to the system. The files are written in UTF-8,
 // but the narrow calls of Windows take names in the system's ANSI code page: there the bytes
-// of "März" in UTF-8 name the folder "MÃ¤rz". So on Windows a file in UTF-8 has its words
-// converted to the code page before anyone uses them. A file that is not valid UTF-8 was
-// written in the code page itself and is taken as it stands. POSIX systems take names as
-// bytes: their half converts nothing.
+// of "März" in UTF-8 name the folder "MÃ¤rz". So on Windows each word in UTF-8 is converted to
+// the code page before anyone uses it. A word that is not valid UTF-8 was written in the code
+// page itself and is taken as it stands. POSIX systems take names as bytes: their half
+// converts nothing.
 //
 // Stateless; any thread.
 class CodePage {
  public:
-  // Whether the words of text must go through fromUtf8: on Windows, when text is valid UTF-8,
-  // holds a byte from 0x80 up and the ANSI code page is not UTF-8 itself. Never on POSIX
-  // systems.
-  static bool convertsFromUtf8(const std::string& text);
+  // What a word is to the system.
+  enum class Text {
+    kAsIs,   // nothing to convert: ASCII, or a system that takes UTF-8 (every POSIX system)
+    kUtf8,   // valid UTF-8 beyond ASCII, which fromUtf8 converts
+    kOther,  // neither: bytes of the code page
+  };
+  static Text classify(const std::string& word);
+
+  // Why a word cannot reach the system as written.
+  struct Refusal {
+    enum Reason {
+      kUnheld,     // the code page has no letter for codePoint
+      kSeparator,  // the code page holds codePoint in two bytes, the second that of '\': the
+                   // system and every path function would read a separator there
+    } reason = kUnheld;
+    std::uint32_t codePoint = 0;
+  };
+
   // REQUIRES: word is valid UTF-8. The word in the ANSI code page: true with converted set, or
-  // false with unheld set to the first code point that the code page cannot hold (converted
-  // untouched). No letter is ever replaced by a look-alike ("Ω" does not become "O"). POSIX
-  // systems: converted is the word.
-  static bool fromUtf8(const std::string& word, std::string& converted, std::uint32_t& unheld);
+  // false with refusal set for the first letter that stands in the way (converted untouched).
+  // No letter is ever replaced by a look-alike ("Ω" does not become "O"). A letter is refused
+  // for its second byte only in a word that may be (part of) a path: a value, not a name.
+  // POSIX systems: converted is the word.
+  static bool fromUtf8(const std::string& word, bool mayBePath, std::string& converted,
+                       Refusal& refusal);
   // The ANSI code page's number as text ("1252"), for messages; "" on POSIX systems.
   static std::string systemName();
+
+#ifdef _WIN32
+  // fromUtf8 into the code page of that number, the system's or another: the double-byte code
+  // pages are tested on systems whose own is 1252.
+  static bool fromUtf8(unsigned codePage, const std::string& word, bool mayBePath,
+                       std::string& converted, Refusal& refusal);
+#endif
 };
 
 }  // namespace Zorvat

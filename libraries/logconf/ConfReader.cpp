@@ -38,6 +38,7 @@ constexpr int kMsgNoLock = 15;
 constexpr int kMsgModifiedFile = 16;
 constexpr int kMsgVaultLoad = 17;
 constexpr int kMsgWrongForm = 18;
+constexpr int kMsgMixedEncodings = 19;
 
 // Bounds for reference expansion beyond the nesting depth: a value whose references fan out
 // (a = ${b}${b}, b = ${c}${c}, ...) would otherwise grow without limit.
@@ -151,6 +152,21 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 // The byte-order mark of UTF-8.
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
+// Whether text is UTF-16, which no reading of bytes can parse: it starts with a byte-order
+// mark of UTF-16, or, saved without one, has zero bytes in every other place of its start and
+// in no other place. Text in UTF-8 or in a code page holds no zero byte, and the syntax of the
+// file puts ASCII characters in the first bytes of every configuration.
+bool isUtf16(const std::string& text) {
+  if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0) return true;
+  constexpr std::size_t kLooked = 512;
+  const std::size_t pairs = std::min(text.size(), kLooked) / 2;
+  std::size_t zeros[2] = {0, 0};
+  for (std::size_t i = 0; i < pairs * 2; ++i) {
+    if (text[i] == '\0') ++zeros[i % 2];
+  }
+  return (zeros[0] == 0) != (zeros[1] == 0) && std::max(zeros[0], zeros[1]) * 2 >= pairs;
+}
+
 // U+ and the code point's hex digits, at least four.
 std::string codePointName(std::uint32_t codePoint) {
   char name[16];
@@ -215,10 +231,11 @@ bool ConfReader::buildTree(const std::string& file) {
   }
   Relax relax(lock_);
   std::string text;
-  if (!readFile(file, text)) return false;
+  bool markedUtf8 = false;
+  if (!readFile(file, text, markedUtf8)) return false;
   root_.reset();
   root_ = std::make_unique<DOMNode>("Root");
-  if (!parseText(file, text, root_.get())) return false;
+  if (!parseText(file, text, markedUtf8, root_.get())) return false;
   debug(2, "ConfReader: DOM tree built.");
   return true;
 }
@@ -247,25 +264,36 @@ bool ConfReader::addFile(const std::string& file, const std::string& objectPath,
   }
   unit_->debug(2, "ConfReader: Building DOM tree from file \"%s\"...", params() << file);
   std::string text;
-  if (!readFile(file, text)) return false;
+  bool markedUtf8 = false;
+  if (!readFile(file, text, markedUtf8)) return false;
   DOMNode added("new");
-  if (!parseText(file, text, &added)) return false;
+  if (!parseText(file, text, markedUtf8, &added)) return false;
   debug(2, "ConfReader: DOM tree built.");
   target->addChild(added.releaseChildren());
   unit_->debug(2, "ConfReader: Added \"%s\" to object \"%s\".", params() << file << objectPath);
   return true;
 }
 
-bool ConfReader::readFile(const std::string& file, std::string& text) {
+bool ConfReader::readFile(const std::string& file, std::string& text, bool& markedUtf8) {
   try {
     FilePlain in(file);
     in.open(FM_READ);
     const std::int64_t size = in.getFileSize();
     if (size > 0) in.read(text, static_cast<std::uint64_t>(size));
     in.close();
+    // Notepad's "Unicode": its every other byte would be taken for part of a word, and the
+    // reading would stop at the first '(' it misses.
+    if (isUtf16(text)) {
+      const std::string reason =
+          "The file is in UTF-16; save it as UTF-8 or in the system's code page.";
+      unit_->error(kMsgCannotRead, params() << file << reason);
+      fail(file, 0, reason);
+      return false;
+    }
     // Windows editors save UTF-8 with a byte-order mark; it would become part of the first
     // word.
-    if (text.rfind(kUtf8Bom, 0) == 0) text.erase(0, sizeof kUtf8Bom - 1);
+    markedUtf8 = text.rfind(kUtf8Bom, 0) == 0;
+    if (markedUtf8) text.erase(0, sizeof kUtf8Bom - 1);
     return true;
   } catch (const FileException& caught) {
     FileException e(caught);
@@ -281,17 +309,32 @@ bool ConfReader::readFile(const std::string& file, std::string& text) {
   return false;
 }
 
-bool ConfReader::parseText(const std::string& file, const std::string& text, DOMNode* parent) {
+bool ConfReader::parseText(const std::string& file, const std::string& text, bool markedUtf8,
+                           DOMNode* parent) {
   ConfSearcher searcher;
   Tokenizer tokens(text, &searcher);
   syntaxMessage_.clear();
   syntaxPosition_ = std::string::npos;
-  fromUtf8_ = CodePage::convertsFromUtf8(text);
+  encoding_ = Encoding();
+  encoding_.markedUtf8 = markedUtf8;
   try {
     parseObjects(tokens, parent);
-    fromUtf8_ = false;
+    const Encoding seen = encoding_;
+    encoding_ = Encoding();
+    // Each word was read in the encoding it is valid in, which is right for all but the
+    // unlikely word in the code page that is valid UTF-8 as well; its writer should know.
+    if (seen.firstUtf8Line != 0 && seen.firstOtherLine != 0) {
+      const std::string utf8Line = std::to_string(seen.firstUtf8Line);
+      const std::string otherLine = std::to_string(seen.firstOtherLine);
+      unit_->warning(kMsgMixedEncodings,
+                     params() << file << utf8Line << CodePage::systemName() << otherLine);
+      valueWarnings_.push_back("Configuration file \"" + file + "\" mixes UTF-8 (line " + utf8Line +
+                               ") with text in the code page " + CodePage::systemName() +
+                               " (line " + otherLine +
+                               "); each word is read in the one it is written in.");
+    }
   } catch (const ConfigException& caught) {
-    fromUtf8_ = false;
+    encoding_ = Encoding();
     ConfigException e(caught);
     e.addLocation(__FILE__, __LINE__);
     // A block never closed is reported where it opens, not where the text ends.
@@ -367,17 +410,39 @@ bool ConfReader::parseObjects(Tokenizer& tokens, DOMNode* parent) {
     syntaxMessage_ = missing;
     throw ConfigException(ConfigException::CF_CONF, "", __FILE__, __LINE__);
   };
-  // A word as the system takes it (see CodePage). A letter that the system's code page cannot
-  // hold stops the reading like a syntax error: the word would reach the file system as
+  // A word as the system takes it (see CodePage). Each word is UTF-8 or in the code page by
+  // itself, so that no byte elsewhere (a comment above all) turns the conversion off for the
+  // rest; a byte-order mark says the whole file is UTF-8. A word that cannot reach the system
+  // as written stops the reading like a syntax error: it would reach the file system as
   // another name, or with a stand-in character, and a path that is not the one written must
   // not be used.
-  auto systemText = [this, &syntaxError](const std::string& word, const char* what) {
-    if (!fromUtf8_) return word;
+  auto systemText = [this, &syntaxError, &lines, &tokens](const std::string& word,
+                                                          const char* what) {
+    const CodePage::Text text = CodePage::classify(word);
+    if (text == CodePage::Text::kAsIs) return word;
+    const std::size_t line = lines.lineOf(tokens.getPosition() - 1) + 1;
+    const std::string written = std::string("The ") + what + " \"" + word + "\"";
+    if (text == CodePage::Text::kOther) {
+      if (encoding_.markedUtf8) {
+        syntaxError(written +
+                    " is not UTF-8, although the file starts with the byte-order mark "
+                    "of UTF-8.");
+      }
+      if (encoding_.firstOtherLine == 0) encoding_.firstOtherLine = line;
+      return word;
+    }
+    if (encoding_.firstUtf8Line == 0) encoding_.firstUtf8Line = line;
     std::string converted;
-    std::uint32_t unheld = 0;
-    if (!CodePage::fromUtf8(word, converted, unheld)) {
-      syntaxError(std::string("The ") + what + " \"" + word + "\" holds " + codePointName(unheld) +
-                  ", which the system's code page " + CodePage::systemName() + " cannot hold.");
+    CodePage::Refusal refusal;
+    // Names and types never reach the file system as paths; values may.
+    const bool mayBePath = std::string(what) == "value";
+    if (!CodePage::fromUtf8(word, mayBePath, converted, refusal)) {
+      const std::string codePage = "the system's code page " + CodePage::systemName();
+      syntaxError(written + " holds " + codePointName(refusal.codePoint) +
+                  (refusal.reason == CodePage::Refusal::kSeparator
+                       ? ", whose second byte in " + codePage +
+                             " is that of '\\': paths would be split there."
+                       : ", which " + codePage + " cannot hold."));
     }
     return converted;
   };

@@ -35,10 +35,13 @@ class Vault;
 // the file was read cleanly; a syntax error keeps the objects completed before it, and
 // getBuildError() names the file, line and missing token.
 //
-// A byte-order mark at the start of a file is passed over. On Windows the names, types and
-// values of a file in UTF-8 are converted to the system's ANSI code page as they are read
-// (CodePage), so that paths reach the file system as written; a letter that the code page
-// cannot hold is an error of the file, reported like a syntax error at its line.
+// A file in UTF-16 is refused: it must be saved as UTF-8 or in the code page. A byte-order
+// mark of UTF-8 at the start of a file is passed over. On Windows each name, type and value in
+// UTF-8 is converted to the system's ANSI code page as it is read (CodePage), so that paths
+// reach the file system as written, and one that is not UTF-8 is taken as written in the code
+// page; a file with a byte-order mark is UTF-8 throughout. A letter that the code page cannot
+// hold, or in a value holds with a second byte that reads as '\', and a word not in UTF-8
+// behind a byte-order mark are errors of the file, reported like syntax errors at their lines.
 //
 // The reader owns its tree, logger unit, lock and vault. buildTree holds an in-process
 // recursive lock; the queries take none, so query from the thread that builds.
@@ -139,8 +142,9 @@ class ConfReader {
   // text behind it, a time span that is none, an illegal file name, an object of another
   // type) is a warning, once per key: logged as warning 18 of the configuration module,
   // naming the key, the value, the form expected and the value used instead (the caller's
-  // output as it stands: callers put their default there). The same lines, for the standard
-  // error stream, are kept until taken; the call empties the list.
+  // output as it stands: callers put their default there). A file that mixes UTF-8 with text
+  // in the code page is warning 19. The same lines, for the standard error stream, are kept
+  // until taken; the call empties the list.
   std::vector<std::string> takeValueWarnings();
 
   // Loads the vault and public key of the configuration folder ("Zorvat.directories.conf").
@@ -167,11 +171,14 @@ class ConfReader {
                  const std::string& used);
   // warnValue for an object of another type than the one asked for.
   void warnOtherType(const std::string& path, const std::string& type, const std::string& used);
-  // Reads the whole file; false (logged, buildError_ filled) when it cannot.
-  bool readFile(const std::string& file, std::string& text);
+  // Reads the whole file; false (logged, buildError_ filled) when it cannot, or when it is in
+  // UTF-16. A byte-order mark of UTF-8 is taken off the text, and markedUtf8 says whether
+  // there was one.
+  bool readFile(const std::string& file, std::string& text, bool& markedUtf8);
   // Parses text into parent's children; false (logged, buildError_ filled) on a syntax
-  // error.
-  bool parseText(const std::string& file, const std::string& text, DOMNode* parent);
+  // error. A file that mixes words in UTF-8 with words in the code page is warned about.
+  bool parseText(const std::string& file, const std::string& text, bool markedUtf8,
+                 DOMNode* parent);
   void fail(const std::string& file, int line, const std::string& message);
   // getValue; with secret the debug lines hide the value.
   int readValue(const std::string& path, const std::string& type, std::string& value, bool secret);
@@ -191,8 +198,15 @@ class ConfReader {
   // Where the last syntax error is reported when not at the tokenizer's position (a block
   // never closed is reported at its '{'); npos otherwise.
   std::size_t syntaxPosition_ = std::string::npos;
-  // Whether the text being parsed is UTF-8 that the system takes in another code page.
-  bool fromUtf8_ = false;
+  // What the words of the text being parsed showed of its encoding (see CodePage): whether
+  // a byte-order mark says it is UTF-8, and the lines (from 1; 0 for none) of its first word
+  // in UTF-8 beyond ASCII and of its first in the code page.
+  struct Encoding {
+    bool markedUtf8 = false;
+    std::size_t firstUtf8Line = 0;
+    std::size_t firstOtherLine = 0;
+  };
+  Encoding encoding_;
   std::set<std::string> warnedKeys_;
   std::vector<std::string> valueWarnings_;
 };

@@ -207,7 +207,8 @@ class Seatrak {
   // Makes one object per FlexNet licence server of the registry, each a copy of configured
   // (which is not registered itself) with the servers' "license" value as its licence files
   // and a data log of its own. A SimpleFlex entry gives SimpleFlex copies, every other entry
-  // Flex copies. Failures are logged; nothing throws.
+  // Flex copies. Failures are logged, and an unreadable servers' key and each server left out
+  // (no "license" value, no licence file that exists) are notes as well; nothing throws.
   void discoverFlexServers(LicenseTypeList& types, SmartPointer<LicenseType> configured,
                            const std::string& fileBase, const std::string& entryKey);
 #endif

@@ -1,4 +1,8 @@
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <process.h>
@@ -31,19 +35,105 @@ constexpr int kMsgStartFailed = 22;
 constexpr int kMsgKeyUnreadable = 7;
 constexpr int kMsgCatalogueFailed = 30;
 
+constexpr int kMsgSettingOfOtherType = 52;
+constexpr int kMsgStoreUnusable = 53;
+
 constexpr char kInstallDirSetting[] = "InstallDir";
 constexpr char kLogFileSetting[] = "SeatrakDebugLog";
 constexpr char kLogDirSetting[] = "StartupLogDir";
 constexpr char kConfigurationDirSetting[] = "ConfigurationDir";
+constexpr char kDebugLevelSetting[] = "StartupDebugLevel";
+constexpr char kRotationSetting[] = "LogFileRotationScheme";
 constexpr char kDefaultLogFile[] = "SeatrakDebug.log";
 constexpr char kConfigurationFileName[] = "seatrak.conf";
 constexpr char kRootKey[] = "Zorvat.directories.root";
 constexpr char kCatalogueDirKey[] = "Zorvat.directories.conf";
 
-// A settings-store text; false when the store lacks it or holds another type.
-bool setting(const char* key, std::string& value) {
-  return SystemInfo::getSystemInfo(key, value) == SystemInfo::kDone;
-}
+// The types of the settings store, as the administrator writes them there.
+#ifdef _WIN32
+constexpr char kTextType[] = "REG_SZ";
+constexpr char kNumberType[] = "REG_DWORD";
+#else
+constexpr char kTextType[] = "string";
+constexpr char kNumberType[] = "long";
+#endif
+
+// What start-up goes without in the settings store: a store that ZORVAT_ENV names but that
+// does not exist, or that cannot be read, and each setting of another type than its own. A
+// default used in its place may name another installation, another seatrak.conf above all,
+// so each is a line for standard error (through note) and a warning of the log. The store is
+// read before the log exists: the warnings wait until the log is open.
+class StoreFaults {
+ public:
+  explicit StoreFaults(std::function<void(const std::string&)> note) : note_(std::move(note)) {}
+
+  // The store as a whole; runFolder is the installation when every setting takes its default.
+  void checkLocation(const std::string& runFolder) {
+    const SystemInfo::Location where = SystemInfo::locate();
+    std::string store = where.named;
+    std::string reason;
+    if (!where.named.empty() && !where.namedExists) {
+      reason = "ZORVAT_ENV names it, but it does not exist";
+    } else if (where.usedExists && !where.usedReadable) {
+      store = where.used;
+      reason = "a line of it is not of the form key:type=value";
+    } else {
+      return;
+    }
+    const std::string instead =
+        where.used != store && where.usedReadable
+            ? "the settings store " + where.used + " is used instead"
+            : "every setting takes its default, and the installation is the folder seatrak "
+              "runs in, " +
+                  runFolder;
+    add(kMsgStoreUnusable, LoggerUnit::params() << store << reason << instead,
+        "The settings store " + store + " cannot be used (" + reason + "); " + instead + ".");
+  }
+
+  // A text of the store in value: true when the store holds it; else value is fallback,
+  // and a setting of another type is named with it.
+  bool text(const char* key, std::string& value, const std::string& fallback) {
+    const std::int32_t result = SystemInfo::getSystemInfo(key, value);
+    if (result == SystemInfo::kDone) return true;
+    value = fallback;
+    if (result == SystemInfo::kWrongType) otherType(key, kTextType, fallback);
+    return false;
+  }
+  // The same for a number, read only to be named when it is of another type: the logging
+  // system reads it itself.
+  void number(const char* key, const std::string& fallback) {
+    long value = 0;
+    if (SystemInfo::getSystemInfo(key, value) == SystemInfo::kWrongType) {
+      otherType(key, kNumberType, fallback);
+    }
+  }
+
+  // The warnings so far, and from now on each as it comes.
+  void logTo(LoggerUnit& unit) {
+    unit_ = &unit;
+    for (const auto& [message, params] : waiting_) unit.warning(message, params);
+    waiting_.clear();
+  }
+
+ private:
+  void otherType(const char* key, const char* type, const std::string& used) {
+    add(kMsgSettingOfOtherType, LoggerUnit::params() << key << ConfigFile << type << used,
+        std::string("Setting ") + key + " of the settings store " + ConfigFile +
+            " is not of type " + type + "; " + used + " is used instead.");
+  }
+  void add(int message, const ParamStream& params, const std::string& line) {
+    note_(line);
+    if (unit_ != nullptr) {
+      unit_->warning(message, params);
+    } else {
+      waiting_.emplace_back(message, params);
+    }
+  }
+
+  std::function<void(const std::string&)> note_;
+  LoggerUnit* unit_ = nullptr;
+  std::vector<std::pair<int, ParamStream>> waiting_;
+};
 
 }  // namespace
 
@@ -93,20 +183,27 @@ Seatrak::~Seatrak() {
 void Seatrak::startUp(LicenseTypeList& types) {
   LoggerCentre::setLinePrefix(std::to_string(processId()));
 
+  // The stored value ends with a separator and the names below are put right behind it;
+  // the working directory must end with one too.
+  std::string runFolder = FileOps::getCWD();
+  FileUtils::completeDirName(runFolder);
+  StoreFaults store([this](const std::string& line) { addNote(line); });
+  store.checkLocation(runFolder);
   std::string installDir;
-  if (!setting(kInstallDirSetting, installDir)) {
-    // The stored value ends with a separator and the names below are put right behind it;
-    // the working directory must end with one too.
-    installDir = FileOps::getCWD();
-    FileUtils::completeDirName(installDir);
-  }
+  store.text(kInstallDirSetting, installDir, runFolder);
 
   std::string logFile;
-  if (!setting(kLogFileSetting, logFile) || logFile.empty()) logFile = kDefaultLogFile;
+  if (!store.text(kLogFileSetting, logFile, kDefaultLogFile) || logFile.empty()) {
+    logFile = kDefaultLogFile;
+  }
   setup_.logFileName = std::to_string(processId()) + "-" + logFile;
-  if (!setting(kLogDirSetting, setup_.logDir) || setup_.logDir.empty()) {
+  if (!store.text(kLogDirSetting, setup_.logDir, installDir + "Log/") || setup_.logDir.empty()) {
     setup_.logDir = installDir + "Log/";
   }
+  // The logging system reads these two itself.
+  store.number(kDebugLevelSetting, "0");
+  std::string scheme;
+  store.text(kRotationSetting, scheme, "none");
   setup_.application = LogCommons::kApplicationSeatrak;
   setup_.module = LogCommons::kModuleSeatrak;
   if (!LoggerCentre::startup(setup_, false)) return;
@@ -115,9 +212,7 @@ void Seatrak::startUp(LicenseTypeList& types) {
   logger().debug(1, "Reading configuration...");
 
   std::string configurationDir;
-  if (!setting(kConfigurationDirSetting, configurationDir)) {
-    configurationDir = installDir + "Configuration";
-  }
+  store.text(kConfigurationDirSetting, configurationDir, installDir + "Configuration");
   FileUtils::correctSeparation(configurationDir);
   FileUtils::completeDirName(configurationDir);
   // Until the configuration names its catalogue folder, messages take their texts from the
@@ -128,6 +223,7 @@ void Seatrak::startUp(LicenseTypeList& types) {
   if (!loadEarlyLogMessages(fileDir) && fileDir != configurationDir) {
     loadEarlyLogMessages(configurationDir);
   }
+  store.logTo(logger());
 
   // The signing keys of the installation must be in place before a licence type exists,
   // so that no data log is ever signed with other keys than the ones it is checked with.

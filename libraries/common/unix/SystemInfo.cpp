@@ -1,7 +1,9 @@
 #include "common/SystemInfo.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "common/Exception.h"
 #include "common/FilePlain.h"
@@ -207,5 +209,18 @@ bool SystemInfo::setSystemInfo(const std::string& /*key*/, const std::string& /*
 void SystemInfo::createMap() {}
 
 std::string SystemInfo::getZorvatLocation(const std::string& /*key*/) { return std::string(); }
+
+SystemInfo::Location SystemInfo::locate() {
+  Location location;
+  getEnv("ZORVAT_ENV", location.named);
+  refreshConfigFile();
+  location.used = ConfigFile;
+  std::error_code error;
+  location.usedExists = std::filesystem::exists(ConfigFile, error);
+  location.namedExists = !location.named.empty() && location.usedExists;
+  location.usedReadable = readInfoData() == kDone;
+  ValueMap.clear();
+  return location;
+}
 
 }  // namespace Zorvat

@@ -288,4 +288,19 @@ std::string SystemInfo::getZorvatLocation(const std::string& /*key*/) {
   return location;
 }
 
+SystemInfo::Location SystemInfo::locate() {
+  Location location;
+  const bool view32 = x64();
+  if (getEnv("ZORVAT_ENV", location.named)) {
+    OpenKey named;
+    location.namedExists = named.open(location.named, KEY_ENUMERATE_SUB_KEYS, view32);
+    location.named = getRoot() + "\\" + location.named;
+  }
+  OpenKey used;
+  location.usedExists = used.open(getZorvatLocation(""), KEY_READ, view32);
+  location.usedReadable = location.usedExists;
+  location.used = ConfigFile;
+  return location;
+}
+
 }  // namespace Zorvat

@@ -408,6 +408,51 @@ TEST_F(ConfReaderTest, UnreadableFileKeepsTheOldTreeAndSaysWhy) {
   EXPECT_EQ("new", string("a"));
 }
 
+// The text in UTF-16, units of its ASCII characters low byte first or high byte first, with
+// the byte-order mark or without.
+std::string utf16Of(const std::string& ascii, bool lowFirst, bool marked) {
+  std::string text = marked ? (lowFirst ? "\xFF\xFE" : "\xFE\xFF") : "";
+  for (const char c : ascii) {
+    text += lowFirst ? std::string{c, '\0'} : std::string{'\0', c};
+  }
+  return text;
+}
+
+// Notepad's "Unicode" used to stop the run with "seatrak.conf:1: Missing '('.", which says
+// nothing of what is wrong. The file is named, and what to save it as; nothing of it is read.
+TEST_F(ConfReaderTest, FileInUtf16IsNamedWithWhatToSaveItAs) {
+  const std::string text = "# saved as Unicode\r\nseatrak () = \"\" {\r\n}\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"low byte first, marked", utf16Of(text, true, true)},
+      {"high byte first, marked", utf16Of(text, false, true)},
+      {"low byte first, no mark", utf16Of(text, true, false)},
+      {"high byte first, no mark", utf16Of(text, false, false)},
+      {"no mark, a name first", utf16Of("a(String)=x{}", true, false)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log().records.clear();
+    EXPECT_FALSE(build(c.bytes));
+    const std::string path = dir().file("seatrak.conf");
+    EXPECT_EQ(path + ": The file is in UTF-16; save it as UTF-8 or in the system's code page.",
+              reader().getBuildError().toString());
+    EXPECT_FALSE(reader().exists("seatrak"));
+    const auto messages = log().messages();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ("1:s" + path +
+                  "|sThe file is in UTF-16; save it as UTF-8 or in the system's code "
+                  "page.|",
+              messages[0]);
+  }
+  // A stray zero byte is no UTF-16.
+  EXPECT_TRUE(build(std::string("a (String) = x { }\n# \0\n", 23)))
+      << reader().getBuildError().toString();
+  EXPECT_EQ("x", string("a"));
+}
+
 TEST_F(ConfReaderTest, RebuildReplacesTheWholeTree) {
   ASSERT_TRUE(build("a (String) = 1 { } b (String) = 2 { }"));
   ASSERT_TRUE(build("c (String) = 3 { }", "other.conf"));

@@ -4,9 +4,9 @@ namespace Zorvat {
 
 // File names are bytes here: UTF-8 reaches the file system as the user wrote it.
 
-bool CodePage::convertsFromUtf8(const std::string&) { return false; }
+CodePage::Text CodePage::classify(const std::string&) { return Text::kAsIs; }
 
-bool CodePage::fromUtf8(const std::string& word, std::string& converted, std::uint32_t&) {
+bool CodePage::fromUtf8(const std::string& word, bool, std::string& converted, Refusal&) {
   converted = word;
   return true;
 }

@@ -31,55 +31,94 @@ bool toUtf16(const std::string& text, std::wstring& units) {
                                length) == length;
 }
 
-// The units in the ANSI code page; false when one of them has no exact counterpart there.
+// The units in the code page; false when one of them has no exact counterpart there.
 // WC_NO_BEST_FIT_CHARS keeps Windows from putting a look-alike in its place, which would name
 // another file as silently as the UTF-8 bytes did.
-bool toAnsi(const wchar_t* units, int count, std::string& text) {
+bool toCodePage(UINT codePage, const wchar_t* units, int count, std::string& text) {
   BOOL usedDefault = FALSE;
-  const int length = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units, count, nullptr, 0,
+  const int length = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, units, count, nullptr, 0,
                                            nullptr, &usedDefault);
   if (length <= 0 || usedDefault) return false;
   text.resize(static_cast<std::size_t>(length));
-  return ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units, count, text.data(), length,
+  return ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, units, count, text.data(), length,
                                nullptr, &usedDefault) == length &&
          !usedDefault;
 }
 
-}  // namespace
-
-bool CodePage::convertsFromUtf8(const std::string& text) {
-  if (::GetACP() == CP_UTF8) return false;
-  if (isAscii(text) || text.size() > static_cast<std::size_t>(INT_MAX)) return false;
-  return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                               static_cast<int>(text.size()), nullptr, 0) > 0;
+// The character that starts at units[i]: one unit, or a surrogate pair.
+int unitsAt(const std::wstring& units, std::size_t i) {
+  return IS_HIGH_SURROGATE(units[i]) && i + 1 < units.size() && IS_LOW_SURROGATE(units[i + 1]) ? 2
+                                                                                               : 1;
 }
 
-bool CodePage::fromUtf8(const std::string& word, std::string& converted, std::uint32_t& unheld) {
+std::uint32_t codePointAt(const std::wstring& units, std::size_t i) {
+  if (unitsAt(units, i) == 1) return static_cast<std::uint32_t>(units[i]);
+  return 0x10000 + ((static_cast<std::uint32_t>(units[i]) - 0xD800) << 10) +
+         (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00);
+}
+
+// Whether the code page writes some characters in two bytes (932, 936, 949, 950): their second
+// byte may be that of an ASCII character.
+bool isDoubleByte(UINT codePage) {
+  CPINFO info{};
+  return ::GetCPInfo(codePage, &info) && info.MaxCharSize > 1;
+}
+
+}  // namespace
+
+CodePage::Text CodePage::classify(const std::string& word) {
+  if (isAscii(word) || ::GetACP() == CP_UTF8) return Text::kAsIs;
+  if (word.size() > static_cast<std::size_t>(INT_MAX)) return Text::kOther;
+  return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, word.data(),
+                               static_cast<int>(word.size()), nullptr, 0) > 0
+             ? Text::kUtf8
+             : Text::kOther;
+}
+
+bool CodePage::fromUtf8(const std::string& word, bool mayBePath, std::string& converted,
+                        Refusal& refusal) {
+  return fromUtf8(::GetACP(), word, mayBePath, converted, refusal);
+}
+
+bool CodePage::fromUtf8(unsigned codePage, const std::string& word, bool mayBePath,
+                        std::string& converted, Refusal& refusal) {
   if (isAscii(word)) {
     converted = word;
     return true;
   }
+  refusal = Refusal();
   std::wstring units;
   std::string text;
-  if (toUtf16(word, units) && toAnsi(units.data(), static_cast<int>(units.size()), text)) {
+  const bool whole = toUtf16(word, units) &&
+                     toCodePage(codePage, units.data(), static_cast<int>(units.size()), text);
+  if (whole && (!mayBePath || text.find('\\') == std::string::npos || !isDoubleByte(codePage))) {
     converted = std::move(text);
     return true;
   }
-  // Which character it was, for the message: each one by itself.
-  unheld = 0xFFFD;
+  // Each character by itself: which one the code page cannot hold, for the message, and
+  // whether one ends in the byte of '\'. Such a byte cuts a path where the user wrote no
+  // separator: Windows itself reads names by characters, but every path function of this
+  // program does so by bytes.
+  std::string bytes;
   for (std::size_t i = 0; i < units.size();) {
-    const bool pair =
-        IS_HIGH_SURROGATE(units[i]) && i + 1 < units.size() && IS_LOW_SURROGATE(units[i + 1]);
-    const int count = pair ? 2 : 1;
-    if (!toAnsi(units.data() + i, count, text)) {
-      unheld = pair ? 0x10000 + ((static_cast<std::uint32_t>(units[i]) - 0xD800) << 10) +
-                          (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00)
-                    : static_cast<std::uint32_t>(units[i]);
-      break;
+    const int count = unitsAt(units, i);
+    if (!toCodePage(codePage, units.data() + i, count, bytes)) {
+      refusal.codePoint = codePointAt(units, i);
+      return false;
+    }
+    if (mayBePath && bytes.size() > 1 && bytes.back() == '\\') {
+      refusal.reason = Refusal::kSeparator;
+      refusal.codePoint = codePointAt(units, i);
+      return false;
     }
     i += static_cast<std::size_t>(count);
   }
-  return false;
+  if (!whole) {
+    refusal.codePoint = 0xFFFD;
+    return false;
+  }
+  converted = std::move(text);
+  return true;
 }
 
 std::string CodePage::systemName() { return std::to_string(::GetACP()); }

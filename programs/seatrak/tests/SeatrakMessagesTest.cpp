@@ -91,6 +91,97 @@ TEST_F(SeatrakMessages, EveryEntrySkippedIsNamedBeforeTheFailedStart) {
   EXPECT_TRUE(install_.files("Data", "").empty());
 }
 
+// The settings store as the messages name it, and the names of its types.
+#ifdef _WIN32
+const std::string kTextType = "REG_SZ";
+const std::string kNumberType = "REG_DWORD";
+std::string storeName(const std::string& path) { return "HKEY_LOCAL_MACHINE\\" + path; }
+#else
+const std::string kTextType = "string";
+const std::string kNumberType = "long";
+std::string storeName(const std::string& path) { return path; }
+#endif
+
+// A store that ZORVAT_ENV names but that is not there, one that cannot be read, and settings of
+// another type than their own were passed over in silence, and the defaults used: another
+// seatrak.conf may be read. Each is named on standard error (and in the log) with what is used
+// instead; the defaults here lead to the same installation, so the run goes on.
+TEST_F(SeatrakMessages, SettingsStoreThatCannotBeUsedAsWrittenIsNamed) {
+  configure(sequenceEntry("lic1", "RLM", {reportPath("rlm", "pools.txt")}));
+  const std::string root = install_.root();
+  const std::string store = storeName(install_.settingsFile());
+  const std::string usual = "InstallDir:string=" + root + "\nConfigurationDir:string=" + root +
+                            "Configuration/\nStartupLogDir:string=" + root + "Log/\n";
+#ifdef _WIN32
+  const std::string missing = install_.settingsFile() + "\\missing";
+  const std::string runFolder = std::filesystem::path(root).make_preferred().string();
+#else
+  const std::string missing = install_.path("missing.conf");
+  const std::string runFolder = root;
+#endif
+  struct Case {
+    const char* name;
+    std::string settings;
+    std::vector<std::string> environment;
+    // The line of standard error; a line that ends in "; " is the start of one.
+    std::string line;
+  };
+  const Case cases[] = {
+      {"ZORVAT_ENV names no store",
+       usual,
+       {"ZORVAT_ENV=" + missing},
+       "The settings store " + storeName(missing) +
+           " cannot be used (ZORVAT_ENV names it, but it does not exist); "},
+#ifndef _WIN32
+      {"a line of another form",
+       usual + "StartupDebugLevel=2\n",
+       {},
+       "The settings store " + store +
+           " cannot be used (a line of it is not of the form key:type=value); every setting "
+           "takes its default, and the installation is the folder seatrak runs in, " +
+           runFolder + "."},
+#endif
+      {"ConfigurationDir of another type",
+       "InstallDir:string=" + root + "\nConfigurationDir:long=5\nStartupLogDir:string=" + root +
+           "Log/\n",
+       {},
+       "Setting ConfigurationDir of the settings store " + store + " is not of type " + kTextType +
+           "; " + root + "Configuration is used instead."},
+      {"InstallDir of another type",
+       "InstallDir:long=1\nConfigurationDir:string=" + root + "Configuration/\n",
+       {},
+       "Setting InstallDir of the settings store " + store + " is not of type " + kTextType + "; " +
+           runFolder + " is used instead."},
+      {"StartupDebugLevel of another type",
+       usual + "StartupDebugLevel:string=2\n",
+       {},
+       "Setting StartupDebugLevel of the settings store " + store + " is not of type " +
+           kNumberType + "; 0 is used instead."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    install_.setSettings(c.settings);
+    for (const std::string& path : install_.files("Data", "")) std::filesystem::remove(path);
+    std::filesystem::remove_all(install_.path("Log"));
+    std::filesystem::create_directories(install_.path("Log"));
+    SeatrakRun run(install_, {"-#", "1", "-?", "0"}, c.environment);
+    EXPECT_EQ(0, run.wait(60)) << run.err();
+    const std::vector<std::string> err = lines(run.err());
+    ASSERT_FALSE(err.empty());
+    const bool whole = c.line.size() < 2 || c.line.compare(c.line.size() - 2, 2, "; ") != 0;
+    if (whole) {
+      EXPECT_EQ(c.line, err[0]);
+    } else {
+      EXPECT_TRUE(startsWith(err[0], c.line)) << err[0];
+    }
+    EXPECT_EQ(1u, install_.files("Data", ".data").size());
+    // Logged with its text, though the store is read before the log is open.
+    const std::string log = install_.logText();
+    EXPECT_NE(std::string::npos, log.find(whole ? c.line : err[0])) << log;
+    EXPECT_EQ(std::string::npos, log.find("(Message not found.)")) << log;
+  }
+}
+
 // "No valid license types defined." used to follow every failed start, as if the entries were
 // to blame for a broken file or key. A start that fails before the entries are read names its
 // own reason alone, on standard error and, with the catalogue's text, in the log.
@@ -103,6 +194,16 @@ TEST_F(SeatrakMessages, StartThatFailsBeforeTheEntriesNamesOnlyItsReason) {
     std::string reason;
   };
   const std::string conf = install_.path("Configuration/seatrak.conf");
+  // Notepad's "Unicode" used to stop the run with "seatrak.conf:1: Missing '('.".
+  const auto savedAsUtf16 = [conf](bool marked) {
+    return [conf, marked] {
+      std::string text = marked ? "\xFF\xFE" : "";
+      for (const char c : ZorvatTest::readFile(conf)) text += std::string{c, '\0'};
+      ASSERT_TRUE(ZorvatTest::writeFile(conf, text));
+    };
+  };
+  const std::string inUtf16 =
+      conf + ": The file is in UTF-16; save it as UTF-8 or in the system's code page.";
   const Case cases[] = {
       {"syntax error",
        [this] {
@@ -115,6 +216,9 @@ TEST_F(SeatrakMessages, StartThatFailsBeforeTheEntriesNamesOnlyItsReason) {
        [] {},
        {"-c", install_.path("missing.conf")},
        "Configuration file given at command line could not be found."},
+      {"configuration in UTF-16", savedAsUtf16(true), {}, inUtf16},
+      {"configuration in UTF-16 without byte-order mark", savedAsUtf16(false), {}, inUtf16},
+      // Last: the key file stays named in the store.
       {"key file missing",
        [this] { install_.addSetting("SignatureKeyFile:string=" + install_.path("no.keys")); },
        {},

@@ -29,7 +29,8 @@ using SeatrakTest::SeatrakRun;
 class SeatrakMessagesPosix : public SeatrakTest::RunOutcome {};
 
 // The key file is checked before the configuration names the message catalogue: its fatal
-// message used to read "(Message not found.)" in the log.
+// message used to read "(Message not found.)" in the log. Whoever may write the keys chooses
+// those the logs are signed with: a file that others may write but not read stops the run too.
 TEST_F(SeatrakMessagesPosix, KeyFileOpenToOthersIsLoggedWithItsText) {
   configure(sequenceEntry("lic1", "RLM", {reportPath("rlm", "pools.txt")}));
   const std::string keys =
@@ -38,16 +39,20 @@ TEST_F(SeatrakMessagesPosix, KeyFileOpenToOthersIsLoggedWithItsText) {
            "des = 0123456789abcdef23456789abcdef01456789abcdef0123\n"
            "des16 = 133457799bbcdff1\n"
            "md5 = 67452301efcdab8998badcfe10325476\n");
-  ASSERT_EQ(0, ::chmod(keys.c_str(), 0644));
   install_.addSetting("SignatureKeyFile:string=" + keys);
-  SeatrakRun run(install_, {"-#", "1", "-?", "0"});
-  EXPECT_EQ(255, run.wait(60));
-  const std::string reason =
-      "Signature key file \"" + keys + "\" is open to group or others (mode 0644)";
-  EXPECT_TRUE(SeatrakTest::startsWith(run.err(), reason)) << run.err();
-  const std::string log = install_.logText();
-  EXPECT_NE(std::string::npos, log.find("Seatrak could not start: " + reason)) << log;
-  EXPECT_EQ(std::string::npos, log.find("(Message not found.)")) << log;
+  for (const char* mode : {"0644", "0602"}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(0, ::chmod(keys.c_str(), static_cast<mode_t>(std::stoul(mode, nullptr, 8))));
+    SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+    EXPECT_EQ(255, run.wait(60));
+    const std::string reason =
+        "Signature key file \"" + keys + "\" is open to group or others (mode " + mode + ")";
+    EXPECT_TRUE(SeatrakTest::startsWith(run.err(), reason)) << run.err();
+    const std::string log = install_.logText();
+    EXPECT_NE(std::string::npos, log.find("Seatrak could not start: " + reason)) << log;
+    EXPECT_EQ(std::string::npos, log.find("(Message not found.)")) << log;
+    EXPECT_TRUE(install_.files("Data", "").empty());
+  }
 }
 
 // A full disk at the last polls used to be reported as "was not written" although the log

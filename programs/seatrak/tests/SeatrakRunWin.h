@@ -42,9 +42,10 @@ class SeatrakRun {
     startup.hStdError = err;
     PROCESS_INFORMATION info{};
     {
-      // The child takes this process's environment as it is when the child is made.
-      std::vector<std::string> variables = environment;
-      variables.push_back("ZORVAT_ENV=" + install.settingsFile());
+      // The child takes this process's environment as it is when the child is made; the
+      // test's own variables come last, so that they may name another store.
+      std::vector<std::string> variables = {"ZORVAT_ENV=" + install.settingsFile()};
+      variables.insert(variables.end(), environment.begin(), environment.end());
       std::vector<std::unique_ptr<ZorvatTest::ScopedEnv>> scoped;
       for (const std::string& variable : variables) {
         const std::size_t equals = variable.find('=');

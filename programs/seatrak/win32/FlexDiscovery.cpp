@@ -32,9 +32,13 @@ std::string Seatrak::flexServersKey = "SOFTWARE\\FLEXlm License Manager";
 void Seatrak::discoverFlexServers(LicenseTypeList& types, SmartPointer<LicenseType> configured,
                                   const std::string& fileBase, const std::string& entryKey) {
   const bool view32 = SystemInfo::x64();
+  const std::string& entryName = configured.get()->getEntryName();
+  const std::string serversKey = SystemInfo::getRoot() + "\\" + flexServersKey;
   std::vector<std::string> servers;
   if (!SystemInfo::getSubKeys(flexServersKey, servers, view32)) {
     logger().error(kMsgServersUnreadable);
+    noteSkippedEntry(entryName, "the registry key " + serversKey +
+                                    ", which lists the FlexNet licence servers, cannot be read.");
     return;
   }
   const LicenseTypeClass* kind = copyClassOf(*configured.get());
@@ -43,9 +47,13 @@ void Seatrak::discoverFlexServers(LicenseTypeList& types, SmartPointer<LicenseTy
     // The value is read before anything is made for the server, so that a server without
     // one leaves no empty data log behind.
     std::string files;
+    // The entry goes on for the other servers: the note names the server it is skipped for.
+    const std::string skipped = "Entry " + entryName + " is skipped for the licence server " +
+                                server + " listed in the registry key " + serversKey + ": ";
     if (SystemInfo::getSystemInfo(flexServersKey + "\\" + server, kLicenseValue, files, view32) !=
         SystemInfo::kDone) {
       logger().warning(kMsgServerWithoutLicense, LoggerUnit::params() << server);
+      addNote(skipped + "it names no licence file.");
       continue;
     }
     SmartPointer<LicenseType> copy(kind->copy(*configured.get()));
@@ -57,7 +65,12 @@ void Seatrak::discoverFlexServers(LicenseTypeList& types, SmartPointer<LicenseTy
       continue;
     }
     qualifyStatusLogs(type, server);
-    type.setLicenseFiles(files);
+    // Without its licence files the object could not be built, and the run would say the
+    // whole entry is not polled.
+    if (!type.setLicenseFiles(files)) {
+      addNote(skipped + "none of its licence files \"" + files + "\" exists.");
+      continue;
+    }
     addLicenseType(types, copy, entryKey, type.getStatusArguments());
   }
 }

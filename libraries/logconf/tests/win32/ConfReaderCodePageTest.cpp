@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "logconf/CodePage.h"
 #include "logconf/ConfReader.h"
@@ -23,8 +24,8 @@ using Zorvat::ConfReader;
 struct WordCase {
   const char* name;
   const char* utf8;
-  const char* ansi;  // null when the code page cannot hold a letter of it
-  std::uint32_t unheld;
+  const char* ansi;  // null when the word is refused
+  std::uint32_t refused;
 };
 
 const WordCase kWords[] = {
@@ -52,28 +53,90 @@ TEST(CodePage, Utf8WordsTakeTheCodePageOrNameTheFirstLetterItCannotHold) {
   for (const auto& c : kWords) {
     SCOPED_TRACE(c.name);
     std::string converted = "<untouched>";
-    std::uint32_t unheld = 0;
-    EXPECT_EQ(c.ansi != nullptr, CodePage::fromUtf8(c.utf8, converted, unheld));
+    CodePage::Refusal refusal;
+    EXPECT_EQ(c.ansi != nullptr, CodePage::fromUtf8(c.utf8, true, converted, refusal));
     EXPECT_EQ(c.ansi != nullptr ? c.ansi : "<untouched>", converted);
-    EXPECT_EQ(c.unheld, unheld);
+    if (c.ansi == nullptr) {
+      EXPECT_EQ(c.refused, refusal.codePoint);
+      EXPECT_EQ(CodePage::Refusal::kUnheld, refusal.reason);
+    }
   }
 }
 
-TEST(CodePage, OnlyValidUtf8BeyondAsciiIsConverted) {
+struct DoubleByteCase {
+  const char* name;
+  unsigned codePage;
+  const char* utf8;
+  const char* converted;  // null when the word is refused
+  std::uint32_t refused;
+  CodePage::Refusal::Reason reason;
+};
+
+// Four code pages write some letters in two bytes whose second is 0x5C, the byte of '\': once
+// in the code page, "C:\ソフト\Data" named the folder "C:\<83>\フト\Data" to every path function
+// that reads bytes. Such a word is refused like a letter the code page cannot hold. Wine's
+// code page is 1252, so the rule is tested with the code pages named.
+const DoubleByteCase kDoubleBytes[] = {
+    {"932: katakana so", 932, "C:\\\xe3\x82\xbd\xe3\x83\x95\xe3\x83\x88\\Data", nullptr, 0x30BD,
+     CodePage::Refusal::kSeparator},
+    {"932: hyo, behind letters that fit", 932, "\xe3\x83\x87\xe8\xa1\xa8", nullptr, 0x8868,
+     CodePage::Refusal::kSeparator},
+    {"932: yo", 932, "\xe4\xba\x88", nullptr, 0x4E88, CodePage::Refusal::kSeparator},
+    {"932: a letter it cannot hold comes first", 932, "\xc3\xa4\xe3\x82\xbd", nullptr, 0xE4,
+     CodePage::Refusal::kUnheld},
+    {"932: letters without the byte", 932, "C:\\\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf",
+     "C:\\\x83\x66\x81\x5b\x83\x5e", 0, CodePage::Refusal::kUnheld},
+    {"936: jo", 936, "\xe4\xb9\x97", nullptr, 0x4E57, CodePage::Refusal::kSeparator},
+    {"936: gong, whose second byte is another", 936, "\xe5\x8a\x9f", "\xb9\xa6", 0,
+     CodePage::Refusal::kUnheld},
+    // No letter of 949 has 0x5C for its second byte.
+    {"949: hangul", 949, "\xed\x91\x9c\\\xed\x95\x9c", "\xc7\xa5\\\xc7\xd1", 0,
+     CodePage::Refusal::kUnheld},
+    {"950: gong", 950, "\xe5\x8a\x9f", nullptr, 0x529F, CodePage::Refusal::kSeparator},
+    {"1252: a backslash beside letters", 1252, "M\xc3\xa4rz\\x", "M\xe4rz\\x", 0,
+     CodePage::Refusal::kUnheld},
+};
+
+TEST(CodePage, LetterWhoseSecondByteReadsAsABackslashIsRefused) {
+  for (const auto& c : kDoubleBytes) {
+    SCOPED_TRACE(c.name);
+    std::string converted = "<untouched>";
+    CodePage::Refusal refusal;
+    const bool done = CodePage::fromUtf8(c.codePage, c.utf8, true, converted, refusal);
+    EXPECT_EQ(c.converted != nullptr, done);
+    EXPECT_EQ(c.converted != nullptr ? c.converted : "<untouched>", converted);
+    if (!done) {
+      EXPECT_EQ(c.refused, refusal.codePoint);
+      EXPECT_EQ(c.reason, refusal.reason);
+    }
+  }
+}
+
+// A name is never a path: its letters keep their bytes.
+TEST(CodePage, NameMayHoldALetterWhoseSecondByteReadsAsABackslash) {
+  std::string converted;
+  CodePage::Refusal refusal;
+  EXPECT_TRUE(CodePage::fromUtf8(932, "\xe8\xa1\xa8", false, converted, refusal));
+  EXPECT_EQ("\x95\x5c", converted);
+  EXPECT_FALSE(CodePage::fromUtf8(932, "\xc3\xa4", false, converted, refusal));
+  EXPECT_EQ(0xE4u, refusal.codePoint);
+}
+
+TEST(CodePage, EachWordIsAsciiUtf8OrInTheCodePage) {
   SKIP_UNLESS_CODE_PAGE_1252();
   const struct {
     const char* name;
-    const char* text;
-    bool converts;
+    const char* word;
+    CodePage::Text text;
   } cases[] = {
-      {"ascii", "a (String) = x { }", false},
-      {"utf-8", "a (String) = M\xc3\xa4rz { }", true},
-      {"code page 1252", "a (String) = M\xe4rz { }", false},
-      {"utf-8 with one byte of 1252", "a (String) = M\xc3\xa4rz { } # \xe4", false},
+      {"ascii", "C:\\Data", CodePage::Text::kAsIs},
+      {"utf-8", "M\xc3\xa4rz", CodePage::Text::kUtf8},
+      {"code page 1252", "M\xe4rz", CodePage::Text::kOther},
+      {"utf-8 cut short", "M\xc3", CodePage::Text::kOther},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.converts, CodePage::convertsFromUtf8(c.text));
+    EXPECT_EQ(c.text, CodePage::classify(c.word));
   }
 }
 
@@ -108,6 +171,69 @@ TEST_F(ConfReaderCodePage, FilesInUtf8AndInTheCodePageGiveTheSameText) {
     EXPECT_EQ("C:\\Nutzungsdaten_M\xe4rz", string("seatrak.working-dir"));
     EXPECT_EQ("/* \xe4 */", string("seatrak.r\xe9sum\xe9"));
   }
+}
+
+// One byte of the code page anywhere, a comment's included, used to turn the conversion off
+// for the whole file: every UTF-8 path reached the system mangled again, without a word.
+// Comments do not count; a word in the code page among words in UTF-8 is read as written and
+// the file named, since one of its words may be read wrong.
+TEST_F(ConfReaderCodePage, EachWordIsReadInTheEncodingItIsWrittenIn) {
+  SKIP_UNLESS_CODE_PAGE_1252();
+  const std::string utf8Value = "  a (String) = \"M\xc3\xa4rz\" { }\n";
+  const std::string ansiValue = "  b (String) = \"M\xe4rz\" { }\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"code-page bytes in comments",
+       "# Gr\xfc\xdf"
+       "e\ns () = \"\" { // M\xe4rz\n" +
+           utf8Value + "  /* \xe4 */ b (String) = \"M\xc3\xa4rz\" { }\n}\n",
+       {}},
+      {"utf-8 first",
+       "s () = \"\" {\n" + utf8Value + ansiValue + "}\n",
+       {"Configuration file \"" + dir().file("seatrak.conf") +
+        "\" mixes UTF-8 (line 2) with text in the code page 1252 (line 3); each word is read in "
+        "the one it is written in."}},
+      {"code page first, by name",
+       "s () = \"\" {\n  b (String) = \"M\xe4rz\" { }\n  a (String) = \"M\xc3\xa4rz\" { }\n}\n",
+       {"Configuration file \"" + dir().file("seatrak.conf") +
+        "\" mixes UTF-8 (line 3) with text in the code page 1252 (line 2); each word is read in "
+        "the one it is written in."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log().records.clear();
+    ASSERT_TRUE(build(c.text)) << reader().getBuildError().toString();
+    EXPECT_EQ("M\xe4rz", string("s.a"));
+    EXPECT_EQ("M\xe4rz", string("s.b"));
+    EXPECT_EQ(c.warnings, reader().takeValueWarnings());
+    int logged = 0;
+    for (const std::string& message : log().messages()) {
+      if (message.rfind("19:", 0) == 0) ++logged;
+    }
+    EXPECT_EQ(c.warnings.size(), static_cast<std::size_t>(logged));
+  }
+}
+
+// A byte-order mark says UTF-8 whatever else the file holds: code-page bytes in a comment do
+// not matter, and a word in the code page is an error at its line, not a guess.
+TEST_F(ConfReaderCodePage, ByteOrderMarkSaysTheFileIsUtf8) {
+  SKIP_UNLESS_CODE_PAGE_1252();
+  const std::string bom = "\xEF\xBB\xBF";
+  ASSERT_TRUE(build(bom + "# Gr\xfc\xdf" + "e\na (String) = \"M\xc3\xa4rz\" { }\n"))
+      << reader().getBuildError().toString();
+  EXPECT_EQ("M\xe4rz", string("a"));
+  EXPECT_TRUE(reader().takeValueWarnings().empty());
+
+  EXPECT_FALSE(build(bom + "a (String) = \"M\xc3\xa4rz\" { }\nb (String) = \"M\xe4rz\" { }\n"));
+  EXPECT_EQ(2, reader().getBuildError().line);
+  EXPECT_EQ(
+      "The value \"M\xe4rz\" is not UTF-8, although the file starts with the byte-order "
+      "mark of UTF-8.",
+      reader().getBuildError().message);
+  EXPECT_TRUE(reader().exists("a"));
 }
 
 // The reading stops at the line, naming the word as the file has it (escapes and all) and the

@@ -6,6 +6,7 @@
 
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "common/win32/SystemText.h"
 
@@ -22,8 +23,30 @@ constexpr OtherUsers kOtherUsers[] = {{WinWorldSid, "Everyone"},
                                       {WinBuiltinUsersSid, "Users"},
                                       {WinAuthenticatedUserSid, "Authenticated Users"}};
 
-// Any of these in an allowing entry lets its holders read the keys.
-constexpr ACCESS_MASK kReadRights = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
+// What an allowing entry may let its holders do to the keys, as the message says it. Reading
+// them forges check lines; writing, deleting (and making the file anew), changing the access
+// list or taking ownership lets them choose the keys the logs are signed with.
+struct Power {
+  ACCESS_MASK rights;
+  const char* done;
+};
+constexpr Power kPowers[] = {
+    {FILE_READ_DATA | GENERIC_READ | GENERIC_ALL, "read"},
+    {FILE_WRITE_DATA | FILE_APPEND_DATA | GENERIC_WRITE | GENERIC_ALL, "written"},
+    {DELETE | GENERIC_ALL, "deleted"},
+    {WRITE_DAC | GENERIC_ALL, "given another access list"},
+    {WRITE_OWNER | GENERIC_ALL, "taken over"},
+};
+
+// "a", "a or b", "a, b or c".
+std::string alternatives(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+    text += words[i];
+  }
+  return text;
+}
 
 // What to change, as the chmod of POSIX systems: the owner's own entry, nothing inherited,
 // and no entry left for the groups above (named by their numbers, which every language of
@@ -46,7 +69,8 @@ std::string keyFileExposure(const void* descriptor, const std::string& path) {
   if (!present || dacl == nullptr) {
     return "has no access list, so anyone may read it; " + ownerOnly(path);
   }
-  bool readable[std::size(kOtherUsers)] = {};
+  bool open[std::size(kOtherUsers)] = {};
+  ACCESS_MASK granted = 0;
   for (DWORD index = 0; index < dacl->AceCount; ++index) {
     void* ace = nullptr;
     if (!::GetAce(dacl, index, &ace)) continue;
@@ -56,20 +80,29 @@ std::string keyFileExposure(const void* descriptor, const std::string& path) {
       continue;
     }
     const auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
-    if ((allowed->Mask & kReadRights) == 0) continue;
+    ACCESS_MASK rights = 0;
+    for (const Power& power : kPowers) rights |= allowed->Mask & power.rights;
+    if (rights == 0) continue;
     PSID sid = const_cast<DWORD*>(&allowed->SidStart);
     for (std::size_t group = 0; group < std::size(kOtherUsers); ++group) {
-      if (::IsWellKnownSid(sid, kOtherUsers[group].sid)) readable[group] = true;
+      if (!::IsWellKnownSid(sid, kOtherUsers[group].sid)) continue;
+      open[group] = true;
+      granted |= rights;
     }
   }
-  std::string readers;
+  std::vector<std::string> groups;
   for (std::size_t group = 0; group < std::size(kOtherUsers); ++group) {
-    if (!readable[group]) continue;
-    if (!readers.empty()) readers += ", ";
-    readers += kOtherUsers[group].name;
+    if (open[group]) groups.push_back(kOtherUsers[group].name);
   }
-  if (readers.empty()) return "";
-  return "can be read by " + readers + " (its access list allows it); " + ownerOnly(path);
+  if (groups.empty()) return "";
+  std::vector<std::string> done;
+  for (const Power& power : kPowers) {
+    if ((granted & power.rights) != 0) done.push_back(power.done);
+  }
+  std::string who;
+  for (const std::string& group : groups) who += (who.empty() ? "" : ", ") + group;
+  return "can be " + alternatives(done) + " by " + who + " (its access list allows it); " +
+         ownerOnly(path);
 }
 
 std::string keyFileExposure(const std::string& path) {

@@ -77,12 +77,18 @@ class FlexDiscovery : public testing::Test {
   ZorvatTest::TestRegistryKey servers_{"HKEY_LOCAL_MACHINE"};
 };
 
-TEST_F(FlexDiscovery, OneObjectPerServerWithALicenseValueAndAWarningForTheOthers) {
+// A server left out used to be named in the log alone, or, when its licence file did not
+// exist, taken for the whole entry ("Entry servers is not polled") while the others were
+// polled: each is named on standard error for what it is.
+TEST_F(FlexDiscovery, OneObjectPerServerWithALicenseValueAndANoteForTheOthers) {
   const std::string first = install_.addLicenseFile("first");
   const std::string third = install_.addLicenseFile("third");
+  const std::string absent = install_.path("licenses/absent/license.dat");
   ASSERT_TRUE(servers_.setString("alpha", "license", first));
   ASSERT_TRUE(servers_.setString("beta", "port", "27000"));
+  ASSERT_TRUE(servers_.setString("delta", "license", absent));
   ASSERT_TRUE(servers_.setString("gamma", "license", third));
+  const std::string listed = " listed in the registry key HKEY_LOCAL_MACHINE\\" + servers_.path();
 
   struct Case {
     const char* name;
@@ -113,7 +119,7 @@ TEST_F(FlexDiscovery, OneObjectPerServerWithALicenseValueAndAWarningForTheOthers
     EXPECT_EQ("", app->getStartupError());
     const std::vector<Probe*> probes = app->probes();
     // The configured object is only the pattern of the discovered ones.
-    ASSERT_EQ(2u, probes.size());
+    ASSERT_EQ(c.type == "SimpleFlex" ? 3u : 2u, probes.size());
     std::vector<std::vector<std::string>> files;
     for (Probe* probe : probes) {
       EXPECT_EQ(c.made, typeid(*probe));
@@ -124,8 +130,16 @@ TEST_F(FlexDiscovery, OneObjectPerServerWithALicenseValueAndAWarningForTheOthers
     std::sort(files.begin(), files.end());
     // A SimpleFlex keeps its entry's name at the head of its list, as every SimpleFlex does.
     std::vector<std::vector<std::string>> expected{{first}, {third}};
-    if (c.type == "SimpleFlex") expected = {{"servers", first}, {"servers", third}};
+    if (c.type == "SimpleFlex") expected = {{"servers"}, {"servers", first}, {"servers", third}};
     EXPECT_EQ(expected, files);
+    std::vector<std::string> notes = {"Entry servers is skipped for the licence server beta" +
+                                      listed + ": it names no licence file."};
+    // A SimpleFlex also polls the server its entry names: it does without the file.
+    if (c.type != "SimpleFlex") {
+      notes.push_back("Entry servers is skipped for the licence server delta" + listed +
+                      ": none of its licence files \"" + absent + "\" exists.");
+    }
+    EXPECT_EQ(notes, app->takeNotes());
     const std::string log = logAfter(app);
     // The log of the installation holds the runs of the cases before.
     EXPECT_EQ(warnedBefore + 1, count(log, kWithoutLicense)) << log;
@@ -152,6 +166,13 @@ TEST_F(FlexDiscovery, AnUnreadableServersKeyIsAnErrorAndGivesNoObjects) {
                        SeatrakTest::entry("other", "RLM", entryKeys()),
                    {"-L", "registry"});
   EXPECT_TRUE(app->probes().empty());
+  // The reason used to be in the log alone: standard error said only that no licence type
+  // was left.
+  EXPECT_EQ(std::vector<std::string>{"Entry servers is skipped: the registry key "
+                                     "HKEY_LOCAL_MACHINE\\" +
+                                     servers_.pathOf("missing") +
+                                     ", which lists the FlexNet licence servers, cannot be read."},
+            app->takeNotes());
   const std::string log = logAfter(app);
   EXPECT_EQ(1u, count(log, kUnreadable)) << log;
 }

@@ -23,27 +23,40 @@ const std::string kOwnerOnly = "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;OW)";
 struct DescriptorCase {
   const char* name;
   std::string sddl;
-  // "" when the file is kept to its owner; else who may read it.
-  const char* readers;
+  // "" when the file is kept to its owner; else what others may do, and who.
+  const char* exposure;
 };
 
 const DescriptorCase kDescriptors[] = {
     {"owner, system and administrators", kOwnerOnly, ""},
     {"empty access list: nobody at all", "D:P", ""},
-    {"Everyone may read", kOwnerOnly + "(A;;FR;;;WD)", "Everyone"},
-    {"Users may read and execute, inherited", kOwnerOnly + "(A;ID;0x1200a9;;;BU)", "Users"},
-    {"Authenticated Users may modify", kOwnerOnly + "(A;;0x1301bf;;;AU)", "Authenticated Users"},
-    {"generic read", kOwnerOnly + "(A;;GR;;;BU)", "Users"},
-    {"generic all", kOwnerOnly + "(A;;GA;;;WD)", "Everyone"},
+    {"Everyone may read", kOwnerOnly + "(A;;FR;;;WD)", "read by Everyone"},
+    {"Users may read and execute, inherited", kOwnerOnly + "(A;ID;0x1200a9;;;BU)", "read by Users"},
+    {"Authenticated Users may modify", kOwnerOnly + "(A;;0x1301bf;;;AU)",
+     "read, written or deleted by Authenticated Users"},
+    {"generic read", kOwnerOnly + "(A;;GR;;;BU)", "read by Users"},
+    {"generic all", kOwnerOnly + "(A;;GA;;;WD)",
+     "read, written, deleted, given another access list or taken over by Everyone"},
     {"all three, named in one order", kOwnerOnly + "(A;;FR;;;AU)(A;;FR;;;WD)(A;;FR;;;BU)",
-     "Everyone, Users, Authenticated Users"},
-    // Rights that do not read the keys.
+     "read by Everyone, Users, Authenticated Users"},
+    // Whoever may change the keys chooses those the logs are signed with: these passed.
+    {"Everyone may write but not read", kOwnerOnly + "(A;;FW;;;WD)", "written by Everyone"},
+    {"Users may only append", kOwnerOnly + "(A;;0x4;;;BU)", "written by Users"},
+    {"generic write", kOwnerOnly + "(A;;GW;;;AU)", "written by Authenticated Users"},
+    {"Everyone may delete", kOwnerOnly + "(A;;SD;;;WD)", "deleted by Everyone"},
+    {"Users may change the access list", kOwnerOnly + "(A;;WD;;;BU)",
+     "given another access list by Users"},
+    {"Authenticated Users may take ownership", kOwnerOnly + "(A;;WO;;;AU)",
+     "taken over by Authenticated Users"},
+    {"one group reads, another writes", kOwnerOnly + "(A;;FR;;;BU)(A;;FW;;;WD)",
+     "read or written by Everyone, Users"},
+    // Rights that neither read nor change the keys.
     {"Users may read attributes and permissions only", kOwnerOnly + "(A;;0x20080;;;BU)", ""},
-    {"Everyone may write but not read", kOwnerOnly + "(A;;FW;;;WD)", ""},
-    {"Everyone denied reading", kOwnerOnly + "(D;;FR;;;WD)", ""},
+    {"Everyone may change attributes only", kOwnerOnly + "(A;;0x100;;;WD)", ""},
+    {"Everyone denied everything", kOwnerOnly + "(D;;FA;;;WD)", ""},
     // An entry for what a folder would hold applies to nothing in a file.
-    {"inherit-only entry", kOwnerOnly + "(A;OICIIO;FR;;;BU)", ""},
-    {"another user may read", kOwnerOnly + "(A;;FR;;;S-1-5-21-1-2-3-1001)", ""},
+    {"inherit-only entry", kOwnerOnly + "(A;OICIIO;FA;;;BU)", ""},
+    {"another user may do everything", kOwnerOnly + "(A;;FA;;;S-1-5-21-1-2-3-1001)", ""},
 };
 
 PSECURITY_DESCRIPTOR descriptorOf(const std::string& sddl) {
@@ -54,15 +67,15 @@ PSECURITY_DESCRIPTOR descriptorOf(const std::string& sddl) {
   return descriptor;
 }
 
-TEST(KeyFileAccess, OtherUsersWhoMayReadAreNamedWithWhatToChange) {
+TEST(KeyFileAccess, OtherUsersWhoMayReadOrChangeTheKeysAreNamedWithWhatToChange) {
   for (const auto& c : kDescriptors) {
     SCOPED_TRACE(c.name);
     PSECURITY_DESCRIPTOR descriptor = descriptorOf(c.sddl);
     ASSERT_NE(nullptr, descriptor);
-    const std::string readers = c.readers;
-    EXPECT_EQ(readers.empty()
+    const std::string exposure = c.exposure;
+    EXPECT_EQ(exposure.empty()
                   ? ""
-                  : "can be read by " + readers + " (its access list allows it); " + kWhatToChange,
+                  : "can be " + exposure + " (its access list allows it); " + kWhatToChange,
               Zorvat::keyFileExposure(descriptor, kPath));
     ::LocalFree(descriptor);
   }

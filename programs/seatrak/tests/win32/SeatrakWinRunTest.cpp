@@ -26,8 +26,10 @@
 #include "common/win32/SystemText.h"
 #include "corelib/crypto/Crypto.h"
 #include "seatrak/datalog/Crypto.h"
+#include "seatrak/tests/DataLogRecords.h"
 #include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/RunLogFixtures.h"
+#include "seatrak/tests/RunOutcome.h"
 #include "seatrak/tests/SeatrakRun.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "seatrak/tests/win32/ConsoleEvents.h"
@@ -277,41 +279,66 @@ TEST_F(SeatrakWinProgram, StopRequestWhileWaitingEndsTheRunWithEveryLogFinished)
 }
 
 // -L registry: one licence type per server below the licence manager's registry key, each with
-// its own data log and status log, each polled as a configured entry is.
-TEST_F(SeatrakWinProgram, RegistryListedServersArePolledEachWithItsOwnLogs) {
-  ZorvatTest::TestRegistryKey servers("HKEY_LOCAL_MACHINE", "SOFTWARE\\FLEXlm License Manager");
-  servers.clear();
-  // Each server its own copy of the report's licence file: two servers, one report.
-  for (const std::string server : {"alpha", "beta"}) {
-    const std::string license = install_.path("licenses/" + server + ".lic");
-    std::filesystem::copy_file(reportPath("site.lic"), license);
-    ASSERT_TRUE(servers.setString(server, "license", license));
-  }
-  install_.writeConfiguration(SeatrakTest::configuration(
-      SeatrakTest::entry("site", "Flex", busyEntryKeys()), kStatusLogging));
+// its own data log and status log, each polled as a configured entry is. A server whose licence
+// file does not exist is named, and the others are polled: the run used to say the whole entry
+// was not polled. Without the key the run does not start, and says why: it used to say only
+// that no licence type was left. (One test: both parts need the machine's own key.)
+TEST_F(SeatrakWinProgram, RegistryListedServersArePolledAndThoseLeftOutNamed) {
+  const std::string serversKey = "SOFTWARE\\FLEXlm License Manager";
+  {
+    ZorvatTest::TestRegistryKey servers("HKEY_LOCAL_MACHINE", serversKey);
+    servers.clear();
+    // Each server its own copy of the report's licence file: two servers, one report.
+    for (const std::string server : {"alpha", "beta"}) {
+      const std::string license = install_.path("licenses/" + server + ".lic");
+      std::filesystem::copy_file(reportPath("site.lic"), license);
+      ASSERT_TRUE(servers.setString(server, "license", license));
+    }
+    const std::string absent = install_.path("licenses/gamma.lic");
+    ASSERT_TRUE(servers.setString("gamma", "license", absent));
+    install_.writeConfiguration(SeatrakTest::configuration(
+        SeatrakTest::entry("site", "Flex", busyEntryKeys()), kStatusLogging));
 
-  SeatrakTest::SeatrakRun run(install_, {"-L", "registry", "-#", "3", "-?", "0"});
-  ASSERT_TRUE(run.started());
-  ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
+    SeatrakTest::SeatrakRun run(install_, {"-L", "registry", "-#", "3", "-?", "0"});
+    ASSERT_TRUE(run.started());
+    ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
+    EXPECT_EQ(std::vector<std::string>{"Entry site is skipped for the licence server gamma listed "
+                                       "in the registry key HKEY_LOCAL_MACHINE\\" +
+                                       serversKey + ": none of its licence files \"" + absent +
+                                       "\" exists."},
+              SeatrakTest::lines(run.err()));
 
-  const std::vector<std::string> logs = dataFiles(".data");
-  ASSERT_EQ(2u, logs.size()) << install_.logText();
-  for (const std::string& path : logs) {
-    const std::string log = ZorvatTest::readFile(path);
-    expectSignedWithLineFeeds(log, path);
-    SeatrakTest::SignedLog signedLog;
-    ASSERT_TRUE(SeatrakTest::splitSignedLog(log, signedLog));
-    EXPECT_EQ(expectedDataLog(), masked(signedLog.body)) << path;
+    const std::vector<std::string> logs = dataFiles(".data");
+    ASSERT_EQ(2u, logs.size()) << install_.logText();
+    for (const std::string& path : logs) {
+      const std::string log = ZorvatTest::readFile(path);
+      expectSignedWithLineFeeds(log, path);
+      SeatrakTest::SignedLog signedLog;
+      ASSERT_TRUE(SeatrakTest::splitSignedLog(log, signedLog));
+      EXPECT_EQ(expectedDataLog(), masked(signedLog.body)) << path;
+    }
+    std::vector<std::string> names;
+    for (const std::string& path : statusLogs()) {
+      names.push_back(fileName(path));
+      EXPECT_EQ(expectedStatusLog(), masked(ZorvatTest::readFile(path))) << path;
+    }
+    EXPECT_EQ((std::vector<std::string>{"status-site.alpha-UnknownProduct.log",
+                                        "status-site.beta-UnknownProduct.log"}),
+              names);
+    EXPECT_EQ(std::vector<std::string>{}, unfinished());
   }
-  std::vector<std::string> names;
-  for (const std::string& path : statusLogs()) {
-    names.push_back(fileName(path));
-    EXPECT_EQ(expectedStatusLog(), masked(ZorvatTest::readFile(path))) << path;
-  }
-  EXPECT_EQ((std::vector<std::string>{"status-site.alpha-UnknownProduct.log",
-                                      "status-site.beta-UnknownProduct.log"}),
-            names);
-  EXPECT_EQ(std::vector<std::string>{}, unfinished());
+  for (const std::string& path : dataFiles("")) std::filesystem::remove(path);
+
+  SeatrakTest::SeatrakRun run(install_, {"-L", "registry", "-#", "1", "-?", "0"});
+  EXPECT_EQ(SeatrakTest::kRunNotStarted, run.wait(60));
+  EXPECT_EQ((std::vector<std::string>{"Entry site is skipped: the registry key "
+                                      "HKEY_LOCAL_MACHINE\\" +
+                                          serversKey +
+                                          ", which lists the FlexNet licence servers, cannot be "
+                                          "read.",
+                                      "No valid license types defined.", ""}),
+            SeatrakTest::lines(run.err()));
+  EXPECT_TRUE(dataFiles("").empty());
 }
 
 // An entry that polls the fake tool at tool, printing busy.txt, with the report's licence file.
@@ -343,7 +370,9 @@ std::string inCodePage1252(const std::string& utf8) {
 // A configuration saved in UTF-8, as Windows editors save it, with the working folder
 // "Nutzungsdaten_März" and a status tool below "Lizenzüberwachung\": the run made and filled
 // "Nutzungsdaten_MÃ¤rz" and skipped the tool as missing. One saved in the code page itself
-// works as before.
+// works as before. A byte of the code page in a comment turned the conversion off again for
+// the whole file; a value in the code page among values in UTF-8 is read as written, and the
+// file named.
 TEST_F(SeatrakWinProgram, PathsOfAConfigurationInUtf8ReachTheFileSystemAsWritten) {
   if (::GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << ::GetACP();
   namespace fs = std::filesystem;
@@ -358,17 +387,37 @@ TEST_F(SeatrakWinProgram, PathsOfAConfigurationInUtf8ReachTheFileSystemAsWritten
   std::string utf8 = SeatrakTest::configuration(busyEntryOf(tool), kStatusLogging);
   const std::string usual = "@ROOT@Data\"";
   utf8.replace(utf8.find(usual), usual.size(), "@ROOT@Nutzungsdaten_M\xc3\xa4rz\"");
+  const std::string comment =
+      "# Gr\xfc\xdf"
+      "e, saved in 1252\n";
+  std::string mixed = utf8;
+  const std::string dataUtf8 = "Nutzungsdaten_M\xc3\xa4rz";
+  mixed.replace(mixed.find(dataUtf8), dataUtf8.size(), "Nutzungsdaten_M\xe4rz");
+  const auto lineOf = [&mixed](const std::string& part) {
+    const std::string before = mixed.substr(0, mixed.find(part));
+    return std::to_string(1 + std::count(before.begin(), before.end(), '\n'));
+  };
   const struct {
     const char* name;
     std::string text;
-  } cases[] = {{"utf-8", utf8}, {"code page 1252", inCodePage1252(utf8)}};
+    std::string err;
+  } cases[] = {
+      {"utf-8", utf8, ""},
+      {"code page 1252", inCodePage1252(utf8), ""},
+      {"utf-8, a comment in 1252", comment + utf8, ""},
+      {"utf-8 with byte-order mark, a comment in 1252", "\xEF\xBB\xBF" + comment + utf8, ""},
+      {"a value in 1252 among values in utf-8", mixed,
+       "Configuration file \"" + install_.path("Configuration/seatrak.conf") +
+           "\" mixes UTF-8 (line " + lineOf("Lizenz") + ") with text in the code page 1252 (line " +
+           lineOf("Nutzungsdaten") + "); each word is read in the one it is written in.\r\n"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(data);
     install_.writeConfiguration(c.text);
     SeatrakTest::SeatrakRun run(install_, {"-#", "1", "-?", "0"});
     ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
-    EXPECT_EQ("", run.err());
+    EXPECT_EQ(c.err, run.err());
     EXPECT_FALSE(fs::exists(misread));
     std::vector<fs::path> logs;
     if (fs::is_directory(data)) {
@@ -409,9 +458,11 @@ TEST_F(SeatrakWinProgram, LetterTheCodePageCannotHoldStopsTheRunAtItsLine) {
 }
 
 // The key file's access list went unchecked on Windows: a key file that every user of the
-// machine could read signed the logs. It stops the run, naming the file and what to change;
-// kept to its owner, it signs them.
-TEST_F(SeatrakWinProgram, KeyFileEveryoneMayReadStopsTheRunUntilKeptToItsOwner) {
+// machine could read signed the logs, and one they could write (choosing the keys the logs
+// are signed with) still does. Either stops the run, naming the file and what to change; kept
+// to its owner, it signs them. (Wine keeps a file's access list as its POSIX mode: rights
+// beyond reading and writing are shown in the process, by KeyFileAccess.*.)
+TEST_F(SeatrakWinProgram, KeyFileEveryoneMayReadOrWriteStopsTheRunUntilKeptToItsOwner) {
   const std::string keys = install_.path("signature.keys");
   ASSERT_TRUE(ZorvatTest::writeFile(
       keys,
@@ -419,17 +470,26 @@ TEST_F(SeatrakWinProgram, KeyFileEveryoneMayReadStopsTheRunUntilKeptToItsOwner) 
       "des = 0123456789abcdef23456789abcdef01456789abcdef0123\n"
       "des16 = 133457799bbcdff1\n"
       "md5 = 0123456789abcdeffedcba9876543210\n"));
-  ASSERT_TRUE(ZorvatTest::setFileAccess(keys, "(A;;FR;;;WD)"));
   install_.addSetting("SignatureKeyFile:string=" + keys);
   install_.writeConfiguration(SeatrakTest::configuration(busyEntryOf(ZORVAT_FAKE_TOOL)));
-  {
+  // What the run names first: Wine shows writing as its POSIX mode's write bit, which lets
+  // Everyone delete the file as well.
+  const struct {
+    const char* entry;
+    const char* exposure;
+  } cases[] = {{"(A;;FR;;;WD)", "read"}, {"(A;;FW;;;WD)", "written"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ASSERT_TRUE(ZorvatTest::setFileAccess(keys, c.entry));
     SeatrakTest::SeatrakRun run(install_, {"-#", "1", "-?", "0"});
     EXPECT_EQ(SeatrakTest::kRunNotStarted, run.wait(60));
     const std::string err = run.err();
-    EXPECT_TRUE(SeatrakTest::startsWith(err, "Signature key file \"" + keys +
-                                                 "\" can be read by Everyone (its access list "
-                                                 "allows it); allow its owner only (icacls \"" +
-                                                 keys + "\" /inheritance:r "))
+    EXPECT_TRUE(SeatrakTest::startsWith(
+        err, "Signature key file \"" + keys + "\" can be " + std::string(c.exposure)))
+        << err;
+    EXPECT_NE(std::string::npos, err.find(" by Everyone (its access list allows it); allow its "
+                                          "owner only (icacls \"" +
+                                          keys + "\" /inheritance:r "))
         << err;
     EXPECT_TRUE(dataFiles("").empty());
   }
@@ -444,6 +504,43 @@ TEST_F(SeatrakWinProgram, KeyFileEveryoneMayReadStopsTheRunUntilKeptToItsOwner) 
   EXPECT_EQ(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
   ZorvatCorelib::Crypto::setKeyMaterial(ZorvatCorelib::Crypto::builtInKeys());
   EXPECT_NE(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
+}
+
+// The same session list at both polls: each process counts once in every block, and the
+// second block has nothing new to say. The first block used to count every process twice
+// (alice's two processes as 4, bob's one as 2), and the second then wrote the true counts as
+// changes.
+TEST_F(SeatrakWinProgram, TerminalServerCountsEachProcessOnceFromTheFirstPoll) {
+  const std::string sessions = install_.path("sessions.txt");
+  ASSERT_TRUE(ZorvatTest::writeFile(sessions,
+                                    " USERNAME  SESSIONNAME  ID   PID  IMAGE\n"
+                                    ">alice     rdp-tcp#0     2  4711  notepad.exe\n"
+                                    " alice     rdp-tcp#0     2  4712  notepad.exe\n"
+                                    " bob       rdp-tcp#1     3  4800  notepad.exe\n"));
+  // No application mappings: the processes count under their image names.
+  install_.writeConfiguration(SeatrakTest::configuration(
+      SeatrakTest::entry("terminals", "TerminalServer",
+                         "      active (Bool) = \"true\" { }\n"
+                         "      status-command (FileName) = \"" ZORVAT_FAKE_TOOL "\" {\n"
+                         "        arguments (String) = \"print_file " +
+                             sessions + "\" { }\n      }\n")));
+
+  SeatrakTest::SeatrakRun run(install_, {"-#", "2", "-?", "0"});
+  ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
+  SeatrakTest::SignedLog signedLog;
+  ASSERT_TRUE(SeatrakTest::splitSignedLog(install_.dataLogOf("TerminalServer"), signedLog))
+      << install_.logText();
+  const auto blocks = SeatrakTest::pollBlocks(signedLog.body);
+  ASSERT_EQ(2u, blocks.size()) << signedLog.body;
+  std::vector<std::string> inUse;
+  for (const SeatrakTest::Record& record : blocks[0]) {
+    if (!SeatrakTest::isEntry(record)) continue;
+    inUse.push_back(record[SeatrakTest::kFeatureField] + ": " + record[SeatrakTest::kUserField] +
+                    " x" + record[SeatrakTest::kLicensesField]);
+  }
+  EXPECT_EQ((std::vector<std::string>{"notepad.exe: alice x2", "notepad.exe: bob x1"}), inUse)
+      << signedLog.body;
+  EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "0")) << signedLog.body;
 }
 
 TEST(SeatrakWinRun, ThreePollsOfTheFakeToolLeaveOneSignedLogWithLineFeedsOnly) {

@@ -143,6 +143,8 @@ TEST_F(TerminalServerType, ProcessEndedBeforeTheQueryIsLostWithoutUser) {
       (std::vector<std::string>{"<<lost>>: @" + Zorvat::Process::getHostName() + "/rdp-tcp#0 x1"}));
 }
 
+// The build keeps the applications without their use: the processes it saw are counted by
+// the polls, and an entry left from the build made the first poll count each one twice.
 TEST_F(TerminalServerType, BuildKeepsTheApplicationsAndLaterOnesJoinWithoutUsage) {
   SessionList type;
   type.setServer("terminals");
@@ -152,13 +154,31 @@ TEST_F(TerminalServerType, BuildKeepsTheApplicationsAndLaterOnesJoinWithoutUsage
   ASSERT_TRUE(type.buildDataStructure());
   EXPECT_TRUE(SessionList::sharedFinder().isNull());
   ASSERT_FALSE(type.structure().isNull());
-  EXPECT_EQ(usage(*type.structure().get()),
-            (std::vector<std::string>{"winword.exe: alice@/rdp-tcp#0 x1"}));
+  EXPECT_EQ(usage(*type.structure().get()), (std::vector<std::string>{"winword.exe:"}));
 
   type.parse(kHeader + " alice  rdp-tcp#0  2  4711  winword.exe\n" +
              " bob    rdp-tcp#1  3  4800  excel.exe\n");
   EXPECT_EQ(usage(*type.structure().get()),
-            (std::vector<std::string>{"excel.exe:", "winword.exe: alice@/rdp-tcp#0 x1"}));
+            (std::vector<std::string>{"excel.exe:", "winword.exe:"}));
+}
+
+TEST_F(TerminalServerType, FirstPollAfterTheBuildCountsEachProcessOnce) {
+  SessionList type;
+  type.setServer("terminals");
+  type.report = kHeader + " alice  rdp-tcp#0  2  4711  notepad.exe\n" +
+                " alice  rdp-tcp#0  2  4712  notepad.exe\n" +
+                " bob    rdp-tcp#1  3  4800  notepad.exe\n";
+  Zorvat::TerminalServer::setConfDir(TerminalServerTest::windowsPath(dir_.path()) + "\\");
+  ASSERT_TRUE(type.buildDataStructure());
+  for (int poll = 1; poll <= 2; ++poll) {
+    SCOPED_TRACE(poll);
+    type.poll(true);
+    type.update();
+    EXPECT_EQ(usage(*type.structure().get()),
+              (std::vector<std::string>{"notepad.exe: alice@/rdp-tcp#0 x2",
+                                        "notepad.exe: bob@/rdp-tcp#1 x1"}));
+    type.generateOutput();
+  }
 }
 
 TEST_F(TerminalServerType, BuildOfAnotherReportIsRejected) {
