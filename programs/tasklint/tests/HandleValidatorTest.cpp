@@ -309,6 +309,28 @@ TEST_F(HandleValidatorTest, ErrorTextListsEachErrorAndIgnoresTheHandle) {
             validator_.getErrors());
 }
 
+// Windows editors start UTF-8 files with a byte-order mark: only there is it no text.
+TEST_F(HandleValidatorTest, ByteOrderMarkAtTheStartIsPassedOver) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string handle =
+      "handle\n{\n  name = marked\n  executables\n  {\n    app = [type=include, exe=a]\n  }\n}\n";
+  EXPECT_TRUE(validateText(bom + handle)) << ::testing::PrintToString(messages(validator_));
+  EXPECT_EQ("marked", validator_.getHandleName());
+  // A second mark is text.
+  EXPECT_FALSE(validateText(bom + bom + handle));
+  ASSERT_FALSE(validator_.getErrorList().empty());
+  EXPECT_EQ("Invalid characters outside of handle, \"" + bom + "handle\" @1",
+            messages(validator_).front());
+
+  // The name scan reads the first line's key without the mark too.
+  const std::string path = dir_.file("n.conf");
+  ASSERT_TRUE(ZorvatTest::writeFile(path, bom + "name = first\r\n"));
+  std::string name;
+  ASSERT_TRUE(validator_.loadHandle(path));
+  validator_.nameScanner(name);
+  EXPECT_EQ("first", name);
+}
+
 TEST_F(HandleValidatorTest, LinesEndingInCarriageReturnsReadLikeOthers) {
   EXPECT_TRUE(validateText(
       "handle\r\n{\r\n  name = crlf\r\n  executables\r\n  {\r\n    app = [type=include, "

@@ -111,6 +111,17 @@ TEST_F(TasklintRun, FileResultsArePrintedAsJson) {
   EXPECT_EQ(kOneErrorJson, bad.output);
 }
 
+// As Windows editors save UTF-8, with a byte-order mark and CR LF line ends.
+TEST_F(TasklintRun, HandleStartingWithAByteOrderMarkIsValid) {
+  std::string text = "\xEF\xBB\xBF";
+  for (const char c : validHandle("marked"))
+    text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  write("h.conf", text);
+  const ProgramResult r = run({"--file", "h.conf"});
+  EXPECT_EQ(0, r.exitCode);
+  EXPECT_EQ("{}\n", r.output);
+}
+
 TEST_F(TasklintRun, FolderResultsCarryTheirPathUnlessSaved) {
   makeDir("t");
   write("t/a.conf", validHandle("a"));
