@@ -10,7 +10,6 @@
 
 #include "common/DateTime.h"
 #include "common/Exception.h"
-#include "common/FileOps.h"
 #include "common/StringTools.h"
 
 namespace Zorvat {
@@ -75,13 +74,12 @@ HandleValidator::~HandleValidator() = default;
 // ----------------------------------------------------------------------------------- loading
 
 bool HandleValidator::loadHandle(const std::string& path) {
-  if (!FileOps::exists(path)) return false;
   handleFile_.close();
   // Only a regular file is read: a directory, pipe or device named like a handle file would
-  // fail, block or never end.
+  // fail, block or never end. Neither it nor a file that cannot be opened may pass for an
+  // empty handle.
   std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec)) handleFile_.open(path, FAM_READ);
-  return true;
+  return std::filesystem::is_regular_file(path, ec) && handleFile_.open(path, FAM_READ);
 }
 
 bool HandleValidator::loadHandle(BasicFile& file) { return loadHandle(file.getName()); }

@@ -48,6 +48,18 @@ Tasklint::Source_BadDir invalidFilePath(const std::string& path) {
                                  ZorvatCorelib::ParamStream() << path);
 }
 
+// One "Error: Invalid file path" line for each path.
+Tasklint::Source_BadDir invalidFilePaths(const std::vector<std::string>& paths) {
+  std::string lines;
+  ZorvatCorelib::ParamStream values;
+  for (const std::string& path : paths) {
+    if (!lines.empty()) lines += '\n';
+    lines += "Error: Invalid file path: \"%\"";
+    values << path;
+  }
+  return Tasklint::Source_BadDir("@tasklint.invalid-paths{" + lines + "};", std::move(values));
+}
+
 bool endsWithSeparator(const std::string& path) {
 #ifdef _WIN32
   return !path.empty() && (path.back() == '\\' || path.back() == '/');
@@ -153,12 +165,7 @@ int Tasklint::run() {
   }
 
   if (p.haveOption("file")) {
-    if (p.getOptionValue("file", filePath_) || p.getOptionValue('f', filePath_)) {
-      // A folder opens on some systems and reads as nothing: it would pass as an empty handle.
-      std::error_code ec;
-      if (std::filesystem::is_directory(filePath_, ec)) throw invalidFilePath(filePath_);
-      validateFile();
-    }
+    if (p.getOptionValue("file", filePath_) || p.getOptionValue('f', filePath_)) validateFile();
   } else if (p.haveOption("dir")) {
     std::string dir;
     if (p.getOptionValue("dir", dir) || p.getOptionValue('d', dir)) validateHandleDir(dir);
@@ -171,6 +178,7 @@ int Tasklint::run() {
   } else {
     showResultInConsole();
   }
+  if (!unreadableFiles_.empty()) throw invalidFilePaths(unreadableFiles_);
   return 0;
 }
 
@@ -214,12 +222,22 @@ void Tasklint::validateHandleDir(const std::string& directory) {
   }
   for (const std::string& name : names) {
     filePath_ = joinPath(directory, name);
-    validateFile();
+    // A file that cannot be read (a dangling link, one removed since the listing, one without
+    // read permission) must not cost the others their results: the run names it at its end.
+    if (validator_.loadHandle(filePath_)) {
+      validateLoadedFile();
+    } else {
+      unreadableFiles_.push_back(filePath_);
+    }
   }
 }
 
 void Tasklint::validateFile() {
   if (!validator_.loadHandle(filePath_)) throw invalidFilePath(filePath_);
+  validateLoadedFile();
+}
+
+void Tasklint::validateLoadedFile() {
   try {
     validator_.validate();
   } catch (...) {

@@ -27,6 +27,12 @@ ProgramResult runProgramWithFileSizeLimit(std::uint64_t maxBytes,
                                           const std::vector<std::string>& args,
                                           const std::map<std::string, std::string>& env,
                                           const std::string& cwd = "");
+// POSIX only: runProgram as the user nobody when the tests run as root, who reads every file
+// whatever its permissions; as the test's own user otherwise. The folders it reads must be
+// open to others.
+ProgramResult runProgramWithoutRoot(const std::vector<std::string>& args,
+                                    const std::map<std::string, std::string>& env,
+                                    const std::string& cwd = "");
 #endif
 
 }  // namespace TasklintTest

@@ -312,6 +312,74 @@ TEST_F(TasklintRun, PathsThatCannotBeValidatedFailTheRun) {
   }
 }
 
+// A name that leads to no regular file it may read: none may pass for an empty handle, and a
+// pipe without a writer must not hold the run. The program runs as a user other than root, and
+// the test's folders are open to it.
+class UnreadableHandles : public TasklintRun {
+ protected:
+  void SetUp() override { openToOthers(""); }
+  void openToOthers(const std::string& folder) {
+    ASSERT_EQ(0, ::chmod(path(folder).c_str(), 0777)) << folder;
+  }
+  // Makes each kind of unreadable handle file in the folder (the test's own when "").
+  // "locked.conf" exists but may not be read.
+  std::vector<std::string> makeUnreadable(const std::string& folder) {
+    const std::string prefix = folder.empty() ? "" : folder + "/";
+    write(prefix + "locked.conf", validHandle("locked"));
+    EXPECT_EQ(0, ::chmod(path(prefix + "locked.conf").c_str(), 0));
+    EXPECT_EQ(0, ZorvatTest::makeFifo(path(prefix + "fifo.conf"), 0666));
+    EXPECT_EQ(0, ::symlink("/dev/zero", path(prefix + "zero.conf").c_str()));
+    EXPECT_EQ(0, ::symlink("absent.conf", path(prefix + "dangling.conf").c_str()));
+    EXPECT_EQ(0, ::symlink("looping.conf", path(prefix + "looping.conf").c_str()));
+    std::vector<std::string> paths;
+    for (const char* name :
+         {"dangling.conf", "fifo.conf", "locked.conf", "looping.conf", "zero.conf"}) {
+      paths.push_back(prefix + name);
+    }
+    return paths;
+  }
+  ProgramResult runWithoutRoot(const std::vector<std::string>& args) {
+    return TasklintTest::runProgramWithoutRoot(args, {{"ZORVAT_FREG_DIR", path("freg")}},
+                                               dir_.path());
+  }
+};
+
+TEST_F(UnreadableHandles, FileThatCannotBeReadEndsWithFourNotAsEmpty) {
+  for (const std::string& file : makeUnreadable("")) {
+    SCOPED_TRACE(file);
+    for (const char* save : {"", "-s"}) {
+      std::vector<std::string> args{"--file", file};
+      if (*save != '\0') args.push_back(save);
+      const ProgramResult r = runWithoutRoot(args);
+      EXPECT_EQ(4, r.exitCode);
+      EXPECT_EQ("Error: Invalid file path: \"" + file + "\"\n", r.output);
+    }
+  }
+}
+
+TEST_F(UnreadableHandles, FolderReportsTheOtherFilesAndThenNamesEachUnreadableOne) {
+  makeDir("t");
+  openToOthers("t");
+  write("t/a.conf", validHandle("a"));
+  write("t/b.conf", oneErrorHandle("b"));
+  const ProgramResult printedAlone = runWithoutRoot({"--dir", "t"});
+  const ProgramResult savedAlone = runWithoutRoot({"--dir", "t", "-s"});
+  ASSERT_EQ(0, savedAlone.exitCode) << savedAlone.output;
+  ASSERT_TRUE(std::filesystem::remove(path("t/b.json")));
+
+  std::string errors;
+  for (const std::string& file : makeUnreadable("t")) {
+    errors += "Error: Invalid file path: \"" + file + "\"\n";
+  }
+  const ProgramResult printed = runWithoutRoot({"--dir", "t"});
+  EXPECT_EQ(4, printed.exitCode);
+  EXPECT_EQ(printedAlone.output + errors, printed.output);
+  const ProgramResult saved = runWithoutRoot({"--dir", "t", "-s"});
+  EXPECT_EQ(4, saved.exitCode);
+  EXPECT_EQ(savedAlone.output + errors, saved.output);
+  EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(path("t/b.json")));
+}
+
 TEST_F(TasklintRun, HandlesOfOneFolderSharingANameAreReportedOnBothSides) {
   makeDir("t");
   write("t/a.conf", validHandle("shared"));
