@@ -5,43 +5,15 @@
 #include <filesystem>
 #include <set>
 
-#include "common/Exception.h"
-#include "common/FilePlain.h"
 #include "common/StringTools.h"
 #include "corelib/file/FileTools.h"
 #include "services/SystemBase.h"
+#include "tasklint/ResultFile.h"
 #include "tasklint/SystemName.h"
 
 namespace Zorvat {
 
 namespace {
-
-// Puts text in place as the whole content of the file at path. The text is written to a work
-// file beside it that takes the name only when complete, so a write that fails midway (a full
-// disk, a file-size limit) leaves the earlier file as it was and no cut one. A link standing at
-// the name is refused, never written through: the file it leads to may be anybody's. False
-// when the file was not replaced.
-bool replaceTextFile(const std::string& path, const std::string& text) {
-  if (ZorvatCorelib::FileTools::isLink(path)) return false;
-  FilePlain file(path);
-  try {
-    file.open(FM_WRITE | FM_CREATE | FM_TRUNCATE);
-  } catch (const Exception&) {
-    return false;
-  }
-  try {
-    file.write(text);
-    file.close();
-  } catch (const Exception&) {
-    // Closing after a failed write could still move the work file onto the name.
-    try {
-      file.abort();
-    } catch (const Exception&) {
-    }
-    return false;
-  }
-  return true;
-}
 
 Tasklint::Source_BadDir invalidFilePath(const std::string& path) {
   return Tasklint::Source_BadDir("@tasklint.invalid-path{Error: Invalid file path: \"%\"};",
@@ -310,9 +282,14 @@ std::string Tasklint::jsonPathFor(const std::string& handlePath) {
 
 void Tasklint::createJsonFiles() {
   for (const auto& [path, text] : jsonTexts_) {
-    if (text == "{}\n") continue;
-    const std::string jsonPath = jsonPathFor(path);
-    if (!replaceTextFile(jsonPath, text)) {
+    ResultFile json(jsonPathFor(path));
+    if (text == "{}\n") {
+      // The earlier result stays, but not what a run killed while writing it left beside it.
+      json.removeLeftovers();
+      continue;
+    }
+    const std::string& jsonPath = json.path();
+    if (!json.replace(text)) {
       throw Source_BadDir("@tasklint.create-failed{Error: Failed to create file %};",
                           ZorvatCorelib::ParamStream() << jsonPath);
     }

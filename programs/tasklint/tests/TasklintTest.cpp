@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tasklint/ResultFile.h"
 #include "tasklint/Tasklint.h"
 #include "tasklint/tests/HandleSamples.h"
 #include "tasklint/tests/ProgramRun.h"
@@ -274,6 +278,105 @@ TEST_F(TasklintRun, LinkAtTheJsonNameIsNeverWrittenThrough) {
     EXPECT_EQ("theirs\n", ZorvatTest::readFile(path("theirs.txt")));
     EXPECT_FALSE(ZorvatTest::pathExists(path("absent.txt")));
     EXPECT_EQ((std::set<std::string>{"h.conf", "h.json", "theirs.txt"}), names());
+  }
+}
+
+TEST_F(TasklintRun, LinkAtTheWorkFileNameIsNeverWrittenThrough) {
+  write("h.conf", oneErrorHandle("h"));
+  write("theirs.txt", "theirs\n");
+  for (const char* target : {"theirs.txt", "absent.txt"}) {
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(std::string(target) + (earlier ? ", an earlier result" : ", no result yet"));
+      std::filesystem::remove(path("h.json"));
+      if (earlier) write("h.json", "{ \"earlier\" : \"result\" }\n");
+      ASSERT_EQ(0, ::symlink(target, path("h.json.tmp").c_str()));
+      const ProgramResult r = run({"--file", "h.conf", "-s"});
+      EXPECT_EQ(0, r.exitCode) << r.output;
+      EXPECT_FALSE(std::filesystem::is_symlink(path("h.json")));
+      EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(path("h.json")));
+      EXPECT_EQ("theirs\n", ZorvatTest::readFile(path("theirs.txt")));
+      EXPECT_EQ((std::set<std::string>{"h.conf", "h.json", "theirs.txt"}), names());
+    }
+  }
+}
+
+// Killed when its result is written whole and has not yet taken its name, a run leaves the
+// earlier result, or none, never an empty one. The next run, at once, puts its result in place
+// or, when the handle has been mended meanwhile, clears what the dead run left.
+TEST_F(TasklintRun, RunKilledAtItsRenameLeavesNoPartOfAResult) {
+  const std::map<std::string, std::string> killed{{"ZORVAT_FREG_DIR", path("freg")},
+                                                  {"LD_PRELOAD", TASKLINT_KILL_AT_RENAME_LIBRARY},
+                                                  {"KILL_AT_RENAME_OF", ".json.tmp"}};
+  const std::string earlierJson = "{ \"earlier\" : \"result\" }\n";
+  for (const bool earlier : {false, true}) {
+    for (const bool mended : {false, true}) {
+      SCOPED_TRACE(std::string(earlier ? "an earlier result" : "no result yet") +
+                   (mended ? ", handle mended" : ", handle still wrong"));
+      for (const std::string& name : names()) std::filesystem::remove_all(path(name));
+      write("h.conf", oneErrorHandle("h"));
+      if (earlier) write("h.json", earlierJson);
+      const ProgramResult dead = runProgram({"--file", "h.conf", "-s"}, killed, dir_.path());
+      ASSERT_EQ(-1, dead.exitCode) << dead.output;
+      if (earlier) {
+        EXPECT_EQ(earlierJson, ZorvatTest::readFile(path("h.json")));
+      } else {
+        EXPECT_FALSE(ZorvatTest::pathExists(path("h.json")));
+      }
+
+      if (mended) write("h.conf", validHandle("h"));
+      const ProgramResult next = run({"--file", "h.conf", "-s"});
+      EXPECT_EQ(0, next.exitCode) << next.output;
+      if (!mended) {
+        EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(path("h.json")));
+      }
+      std::set<std::string> left{"h.conf"};
+      if (earlier || !mended) left.insert("h.json");
+      EXPECT_EQ(left, names());
+    }
+  }
+}
+
+// Another writer holds the lock of a result for a moment: the run waits for its turn.
+TEST_F(TasklintRun, ResultLockedForAMomentIsWaitedFor) {
+  write("h.conf", oneErrorHandle("h"));
+  Zorvat::ResultFile other(path("h.json"));
+  ASSERT_TRUE(other.lock(std::chrono::milliseconds(0)));
+  std::thread holder([&other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.unlock();
+  });
+  const ProgramResult r = run({"--file", "h.conf", "-s"});
+  holder.join();
+  EXPECT_EQ(0, r.exitCode) << r.output;
+  EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(path("h.json")));
+  EXPECT_EQ((std::set<std::string>{"h.conf", "h.json"}), names());
+}
+
+TEST_F(TasklintRun, TwoSavingRunsOverOneFolderAtOnceBothSaveEveryResult) {
+  makeDir("h");
+  std::set<std::string> expected;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "b" + std::to_string(i);
+    write("h/" + name + ".conf", oneErrorHandle(name));
+    expected.insert(name + ".conf");
+    expected.insert(name + ".json");
+  }
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto first = std::async(std::launch::async, [this] { return run({"--dir", "h", "-s"}); });
+    const ProgramResult second = run({"--dir", "h", "-s"});
+    const ProgramResult one = first.get();
+    EXPECT_EQ(0, one.exitCode) << one.output;
+    EXPECT_EQ(0, second.exitCode) << second.output;
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path("h"))) {
+      const std::string name = entry.path().filename().string();
+      found.insert(name);
+      if (entry.path().extension() == ".json") {
+        EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(entry.path().string())) << name;
+      }
+    }
+    EXPECT_EQ(expected, found);
   }
 }
 
