@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,7 +21,14 @@ ProgramResult runProgram(const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env,
                          const std::string& cwd = "");
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Windows only: runProgram, ended at once (TerminateProcess, exit code 9) when `moment` answers
+// true; it is asked again and again while the program runs.
+ProgramResult runProgramKilledWhen(const std::function<bool()>& moment,
+                                   const std::vector<std::string>& args,
+                                   const std::map<std::string, std::string>& env,
+                                   const std::string& cwd = "");
+#else
 // POSIX only: runProgram with every file the program writes held to at most maxBytes, so that a
 // write past it fails the way one on a full disk does.
 ProgramResult runProgramWithFileSizeLimit(std::uint64_t maxBytes,

@@ -1,5 +1,5 @@
-// The lock and the work file of a saved result, in the process: turns between writers, the lock
-// of a writer that died, and names planted beside the result.
+// The lock of a saved result, in the process: turns between writers, and the lock of a writer
+// that died. The program tests show the work file and the runs that use both.
 
 #include <gtest/gtest.h>
 
@@ -100,33 +100,6 @@ TEST(ResultFileDeath, LockOfAWriterThatDiedIsFreeAtOnce) {
   next.removeLeftovers();
   EXPECT_EQ((std::set<std::string>{"h.json"}), folder.names());
   EXPECT_EQ("earlier\n", ZorvatTest::readFile(json));
-}
-
-// Whatever was planted at the work file's name: it is neither written through nor kept.
-TEST_F(ResultFileTest, WorkFileIsMadeNewWhateverStandsAtItsName) {
-  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("theirs.txt"), "theirs\n"));
-  struct Case {
-    const char* name;
-    const char* link;  // the link's target at the work name; nullptr: a plain file
-  };
-  const Case kCases[] = {
-      {"left by a writer that died", nullptr},
-      {"link to a file", "theirs.txt"},
-      {"dangling link", "absent.txt"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    ResultFile file(json_);
-    if (c.link == nullptr) {
-      ASSERT_TRUE(ZorvatTest::writeFile(file.workPath(), std::string(100, 'x')));
-    } else if (ZorvatTest::makeSymlink(c.link, file.workPath()) != 0) {
-      GTEST_SKIP() << "no symbolic links here";
-    }
-    EXPECT_TRUE(file.replace("whole\n"));
-    EXPECT_EQ("whole\n", ZorvatTest::readFile(json_));
-    EXPECT_EQ("theirs\n", ZorvatTest::readFile(dir_.file("theirs.txt")));
-    EXPECT_EQ((std::set<std::string>{"h.json", "theirs.txt"}), names());
-  }
 }
 
 }  // namespace
