@@ -15,8 +15,8 @@ namespace Zorvat {
 // for the writer's process (a flock on Linux, the file opened for nobody else and removed when
 // closed on Windows), so that it ends with its holder however that ends. A lock held by another
 // writer is waited for; one whose holder has died is free at once. The lock file is removed as
-// the lock is let go. Under the lock, whatever stands at the work file's name can only be left by
-// a writer that died.
+// the lock is let go. Under the lock, whatever stands at the work file's name is no live
+// writer's: a writer that died left it, or it was planted there.
 //
 // One object per name and writer; one thread at a time. Destroying it lets go of a held lock.
 class ResultFile {
@@ -39,8 +39,9 @@ class ResultFile {
   void removeLeftovers();
 
   // Takes the lock, waiting for another holder at most `wait` (0: one try). False when it is
-  // still held then, or cannot be taken at all (a folder that cannot be written, a link or a
-  // folder at the lock file's name).
+  // still held then, or cannot be taken at all: a folder that cannot be written, a folder at the
+  // lock file's name (on Linux also a link or anything else but a plain file there; Windows
+  // opens and removes a link itself).
   bool lock(std::chrono::milliseconds wait);
   // Lets go of the lock, removing the lock file; nothing when it is not held.
   void unlock();

@@ -219,10 +219,16 @@ TEST_F(TasklintRun, ResultIsSavedUnderTheFileNameNotAFolderName) {
 
 TEST_F(TasklintRun, JsonFileThatCannotBeWrittenFailsTheRun) {
   write("h.conf", oneErrorHandle("h"));
-  makeDir("h.json");  // stands where the result would go
-  const ProgramResult r = run({"--file", "h.conf", "-s"});
-  EXPECT_EQ(4, r.exitCode);
-  EXPECT_EQ("Error: Failed to create file h.json\n", r.output);
+  // A folder stands where the result or its lock would go.
+  for (const char* folder : {"h.json", "h.json.lock"}) {
+    SCOPED_TRACE(folder);
+    makeDir(folder);
+    const ProgramResult r = run({"--file", "h.conf", "-s"});
+    EXPECT_EQ(4, r.exitCode);
+    EXPECT_EQ("Error: Failed to create file h.json\n", r.output);
+    EXPECT_EQ((std::set<std::string>{"h.conf", folder}), names());
+    std::filesystem::remove(path(folder));
+  }
 }
 
 // A write cut short by the size limit stands for a full disk.

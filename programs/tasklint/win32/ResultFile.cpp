@@ -33,11 +33,13 @@ bool ResultFile::lock(std::chrono::milliseconds wait) {
       return true;
     }
     // Another writer holds the file, or has just closed it and the system is still removing
-    // it (refused access while the name stands).
+    // it (refused access while the file stands; a folder there is refused for good).
     const DWORD error = ::GetLastError();
-    const bool busy = error == ERROR_SHARING_VIOLATION ||
-                      (error == ERROR_ACCESS_DENIED &&
-                       ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+    const DWORD attributes =
+        error == ERROR_ACCESS_DENIED ? ::GetFileAttributesA(path.c_str()) : INVALID_FILE_ATTRIBUTES;
+    const bool busy =
+        error == ERROR_SHARING_VIOLATION ||
+        (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0);
     if (!busy || std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(kRetryPause);
   }

@@ -191,6 +191,14 @@ TEST_F(TasklintProgram, SavedJsonReplacesTheEarlierFileWhole) {
   EXPECT_EQ(crlf(kRunning + "Error: Failed to create file h.json\n"), failed.output);
   EXPECT_EQ("earlier", ZorvatTest::readFile(dir_.file("h.json")));
   EXPECT_EQ((std::set<std::string>{"h.conf", "h.json", "h.json.tmp"}), names());
+
+  // A folder where the lock file would go: refused at once, not waited for.
+  std::filesystem::remove_all(dir_.file("h.json.tmp"));
+  std::filesystem::create_directory(dir_.file("h.json.lock"));
+  const ProgramResult locked = run({"--file", "h.conf", "-s"});
+  EXPECT_EQ(4, locked.exitCode);
+  EXPECT_EQ(crlf(kRunning + "Error: Failed to create file h.json\n"), locked.output);
+  EXPECT_EQ("earlier", ZorvatTest::readFile(dir_.file("h.json")));
 }
 
 TEST_F(TasklintProgram, PathsThatCannotBeReadEndWithFour) {
