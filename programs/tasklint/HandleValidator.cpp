@@ -10,12 +10,14 @@
 
 #include "common/DateTime.h"
 #include "common/Exception.h"
-#include "common/FileOps.h"
 #include "common/StringTools.h"
 
 namespace Zorvat {
 
 namespace {
+
+// The byte-order mark of UTF-8.
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
@@ -72,13 +74,12 @@ HandleValidator::~HandleValidator() = default;
 // ----------------------------------------------------------------------------------- loading
 
 bool HandleValidator::loadHandle(const std::string& path) {
-  if (!FileOps::exists(path)) return false;
   handleFile_.close();
   // Only a regular file is read: a directory, pipe or device named like a handle file would
-  // fail, block or never end.
+  // fail, block or never end. Neither it nor a file that cannot be opened may pass for an
+  // empty handle.
   std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec)) handleFile_.open(path, FAM_READ);
-  return true;
+  return std::filesystem::is_regular_file(path, ec) && handleFile_.open(path, FAM_READ);
 }
 
 bool HandleValidator::loadHandle(BasicFile& file) { return loadHandle(file.getName()); }
@@ -90,7 +91,11 @@ bool HandleValidator::nextLine(std::string& line) {
   const std::int64_t before = handleFile_.getPos(FOP_READ);
   line = handleFile_.readLine();
   // A read error, or a file cut shorter while it is read, ends the file.
-  return handleFile_.getLastError() == 0 && handleFile_.getPos(FOP_READ) > before;
+  if (handleFile_.getLastError() != 0 || handleFile_.getPos(FOP_READ) <= before) return false;
+  // Windows editors save UTF-8 with a byte-order mark; it would make the first line's keyword
+  // unknown.
+  if (before == 0 && line.rfind(kUtf8Bom, 0) == 0) line.erase(0, sizeof kUtf8Bom - 1);
+  return true;
 }
 
 void HandleValidator::clear() {

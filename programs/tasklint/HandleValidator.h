@@ -199,8 +199,10 @@ class HandleValidator {
   HandleValidator(const HandleValidator&) = delete;
   HandleValidator& operator=(const HandleValidator&) = delete;
 
-  // False, opening nothing, when nothing exists at the path. Otherwise true; a path that is not
-  // a regular file, or cannot be opened, is not read and validates as "File Empty".
+  // Opens the regular file at the path (links followed) for validate or nameScanner. False,
+  // with nothing open, when there is none or it cannot be opened: a missing file, a dangling or
+  // looping link, a folder, pipe or device, a file without read permission. A byte-order mark
+  // of UTF-8 at the start of the file is passed over as it is read.
   bool loadHandle(const std::string& path);
   bool loadHandle(BasicFile& file);
   // From now on, for the life of the object, files named in a handle are not checked for

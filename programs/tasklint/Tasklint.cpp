@@ -5,47 +5,31 @@
 #include <filesystem>
 #include <set>
 
-#include "common/Exception.h"
-#include "common/FilePlain.h"
 #include "common/StringTools.h"
 #include "corelib/file/FileTools.h"
 #include "services/SystemBase.h"
+#include "tasklint/ResultFile.h"
 #include "tasklint/SystemName.h"
 
 namespace Zorvat {
 
 namespace {
 
-// Puts text in place as the whole content of the file at path. The text is written to a work
-// file beside it that takes the name only when complete, so a write that fails midway (a full
-// disk, a file-size limit) leaves the earlier file as it was and no cut one. A link standing at
-// the name is refused, never written through: the file it leads to may be anybody's. False
-// when the file was not replaced.
-bool replaceTextFile(const std::string& path, const std::string& text) {
-  if (ZorvatCorelib::FileTools::isLink(path)) return false;
-  FilePlain file(path);
-  try {
-    file.open(FM_WRITE | FM_CREATE | FM_TRUNCATE);
-  } catch (const Exception&) {
-    return false;
-  }
-  try {
-    file.write(text);
-    file.close();
-  } catch (const Exception&) {
-    // Closing after a failed write could still move the work file onto the name.
-    try {
-      file.abort();
-    } catch (const Exception&) {
-    }
-    return false;
-  }
-  return true;
-}
-
 Tasklint::Source_BadDir invalidFilePath(const std::string& path) {
   return Tasklint::Source_BadDir("@tasklint.invalid-path{Error: Invalid file path: \"%\"};",
                                  ZorvatCorelib::ParamStream() << path);
+}
+
+// One "Error: Invalid file path" line for each path.
+Tasklint::Source_BadDir invalidFilePaths(const std::vector<std::string>& paths) {
+  std::string lines;
+  ZorvatCorelib::ParamStream values;
+  for (const std::string& path : paths) {
+    if (!lines.empty()) lines += '\n';
+    lines += "Error: Invalid file path: \"%\"";
+    values << path;
+  }
+  return Tasklint::Source_BadDir("@tasklint.invalid-paths{" + lines + "};", std::move(values));
 }
 
 bool endsWithSeparator(const std::string& path) {
@@ -153,12 +137,7 @@ int Tasklint::run() {
   }
 
   if (p.haveOption("file")) {
-    if (p.getOptionValue("file", filePath_) || p.getOptionValue('f', filePath_)) {
-      // A folder opens on some systems and reads as nothing: it would pass as an empty handle.
-      std::error_code ec;
-      if (std::filesystem::is_directory(filePath_, ec)) throw invalidFilePath(filePath_);
-      validateFile();
-    }
+    if (p.getOptionValue("file", filePath_) || p.getOptionValue('f', filePath_)) validateFile();
   } else if (p.haveOption("dir")) {
     std::string dir;
     if (p.getOptionValue("dir", dir) || p.getOptionValue('d', dir)) validateHandleDir(dir);
@@ -171,6 +150,7 @@ int Tasklint::run() {
   } else {
     showResultInConsole();
   }
+  if (!unreadableFiles_.empty()) throw invalidFilePaths(unreadableFiles_);
   return 0;
 }
 
@@ -214,12 +194,22 @@ void Tasklint::validateHandleDir(const std::string& directory) {
   }
   for (const std::string& name : names) {
     filePath_ = joinPath(directory, name);
-    validateFile();
+    // A file that cannot be read (a dangling link, one removed since the listing, one without
+    // read permission) must not cost the others their results: the run names it at its end.
+    if (validator_.loadHandle(filePath_)) {
+      validateLoadedFile();
+    } else {
+      unreadableFiles_.push_back(filePath_);
+    }
   }
 }
 
 void Tasklint::validateFile() {
   if (!validator_.loadHandle(filePath_)) throw invalidFilePath(filePath_);
+  validateLoadedFile();
+}
+
+void Tasklint::validateLoadedFile() {
   try {
     validator_.validate();
   } catch (...) {
@@ -292,9 +282,14 @@ std::string Tasklint::jsonPathFor(const std::string& handlePath) {
 
 void Tasklint::createJsonFiles() {
   for (const auto& [path, text] : jsonTexts_) {
-    if (text == "{}\n") continue;
-    const std::string jsonPath = jsonPathFor(path);
-    if (!replaceTextFile(jsonPath, text)) {
+    ResultFile json(jsonPathFor(path));
+    if (text == "{}\n") {
+      // The earlier result stays, but not what a run killed while writing it left beside it.
+      json.removeLeftovers();
+      continue;
+    }
+    const std::string& jsonPath = json.path();
+    if (!json.replace(text)) {
       throw Source_BadDir("@tasklint.create-failed{Error: Failed to create file %};",
                           ZorvatCorelib::ParamStream() << jsonPath);
     }

@@ -18,7 +18,8 @@ namespace Zorvat {
 // file of the scanned folder declares too; and prints each file's errors as JSON, or with
 // --save-output writes them into a ".json" file beside each handle file that has errors and
 // prints a summary. Errors found in handle files are results; only a failure to read or write
-// ends the run with an exception (exit code 4 through AppFrame::runApp).
+// ends the run with an exception (exit code 4 through AppFrame::runApp). A file of the --dir
+// folder that cannot be read ends it so only once the other files are reported.
 //
 // One object per program run, built by the entry from the command line, then configured and run
 // once through the framework.
@@ -79,6 +80,8 @@ class Tasklint : public ZorvatCorelib::AppFrame {
  private:
   // The folder, the separator (unless the folder ends with one) and the name.
   static std::string joinPath(const std::string& directory, const std::string& name);
+  // validateFile once the validator has loaded filePath_.
+  void validateLoadedFile();
 
   std::multimap<std::string, std::string> handleNames_;  // handle name -> file path
   std::map<std::string, std::uint64_t> errorCounts_;
@@ -89,6 +92,8 @@ class Tasklint : public ZorvatCorelib::AppFrame {
   HandleValidator validator_;
   std::list<ValidationResult> results_;
   std::vector<std::string> createdFiles_;
+  // Files of the --dir folder that could not be read; named when the run ends.
+  std::vector<std::string> unreadableFiles_;
 };
 
 }  // namespace Zorvat

@@ -285,19 +285,27 @@ TEST_F(HandleValidatorTest, NameScanTakesTheLastNameLineAnywhere) {
   EXPECT_EQ("last", name);
 }
 
-TEST_F(HandleValidatorTest, PathsThatAreNoRegularFileReadAsEmpty) {
-  EXPECT_FALSE(validator_.loadHandle(dir_.file("missing.conf")));
+// None of them may pass for an empty handle; a pipe without a writer would block the read.
+TEST_F(HandleValidatorTest, PathsThatAreNoReadableRegularFileAreNotLoaded) {
   const std::string folder = dir_.file("folder.conf");
   ASSERT_EQ(0, ZorvatTest::makeDir(folder, 0755));
   const std::string fifo = dir_.file("fifo.conf");
   ASSERT_EQ(0, ZorvatTest::makeFifo(fifo, 0644));
-  // Neither may block or loop: a pipe without a writer would wait for ever.
-  for (const std::string& path : {folder, fifo}) {
+  const std::string zero = dir_.file("zero.conf");
+  ASSERT_EQ(0, ZorvatTest::makeSymlink("/dev/zero", zero));
+  const std::string dangling = dir_.file("dangling.conf");
+  ASSERT_EQ(0, ZorvatTest::makeSymlink("missing.conf", dangling));
+  const std::string looping = dir_.file("looping.conf");
+  ASSERT_EQ(0, ZorvatTest::makeSymlink("looping.conf", looping));
+  for (const std::string& path :
+       {dir_.file("missing.conf"), folder, fifo, zero, dangling, looping}) {
     SCOPED_TRACE(path);
-    ASSERT_TRUE(validator_.loadHandle(path));
-    EXPECT_FALSE(validator_.validate());
-    EXPECT_EQ((std::vector<std::string>{"File Empty @0"}), messages(validator_));
+    EXPECT_FALSE(validator_.loadHandle(path));
   }
+  // Nothing of a path it refused reaches the next file.
+  EXPECT_TRUE(validateText(
+      "handle\n{\n  name = a\n  executables\n  {\n    app = [type=include, exe=a]\n  }\n}\n"))
+      << ::testing::PrintToString(messages(validator_));
 }
 
 TEST_F(HandleValidatorTest, ErrorTextListsEachErrorAndIgnoresTheHandle) {
@@ -307,6 +315,28 @@ TEST_F(HandleValidatorTest, ErrorTextListsEachErrorAndIgnoresTheHandle) {
   validator_.addToErrorList("Second", 12);
   EXPECT_EQ("\n\t- First in line 3\n\t- Second in line 12\n\t- Ignoring Handle",
             validator_.getErrors());
+}
+
+// Windows editors start UTF-8 files with a byte-order mark: only there is it no text.
+TEST_F(HandleValidatorTest, ByteOrderMarkAtTheStartIsPassedOver) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string handle =
+      "handle\n{\n  name = marked\n  executables\n  {\n    app = [type=include, exe=a]\n  }\n}\n";
+  EXPECT_TRUE(validateText(bom + handle)) << ::testing::PrintToString(messages(validator_));
+  EXPECT_EQ("marked", validator_.getHandleName());
+  // A second mark is text.
+  EXPECT_FALSE(validateText(bom + bom + handle));
+  ASSERT_FALSE(validator_.getErrorList().empty());
+  EXPECT_EQ("Invalid characters outside of handle, \"" + bom + "handle\" @1",
+            messages(validator_).front());
+
+  // The name scan reads the first line's key without the mark too.
+  const std::string path = dir_.file("n.conf");
+  ASSERT_TRUE(ZorvatTest::writeFile(path, bom + "name = first\r\n"));
+  std::string name;
+  ASSERT_TRUE(validator_.loadHandle(path));
+  validator_.nameScanner(name);
+  EXPECT_EQ("first", name);
 }
 
 TEST_F(HandleValidatorTest, LinesEndingInCarriageReturnsReadLikeOthers) {

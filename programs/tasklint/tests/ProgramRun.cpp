@@ -1,5 +1,6 @@
 #include "tasklint/tests/ProgramRun.h"
 
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,10 +12,13 @@ namespace TasklintTest {
 
 namespace {
 
+// The user and group nobody.
+constexpr uid_t kNobody = 65534;
+
 // A limit of 0 leaves the size of files as it is.
 ProgramResult run(const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env, const std::string& cwd,
-                  std::uint64_t fileSizeLimit) {
+                  std::uint64_t fileSizeLimit, bool dropRoot = false) {
   std::vector<std::string> argStrings{TASKLINT_PROGRAM};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<std::string> envStrings{"PATH=/usr/bin:/bin"};
@@ -43,6 +47,10 @@ ProgramResult run(const std::vector<std::string>& args,
       ::signal(SIGXFSZ, SIG_IGN);
       const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
+    }
+    if (dropRoot && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(125);
     }
     // Survives the exec: a hanging program is ended instead of the test.
     ::alarm(30);
@@ -75,6 +83,12 @@ ProgramResult runProgramWithFileSizeLimit(std::uint64_t maxBytes,
                                           const std::map<std::string, std::string>& env,
                                           const std::string& cwd) {
   return run(args, env, cwd, maxBytes);
+}
+
+ProgramResult runProgramWithoutRoot(const std::vector<std::string>& args,
+                                    const std::map<std::string, std::string>& env,
+                                    const std::string& cwd) {
+  return run(args, env, cwd, 0, true);
 }
 
 }  // namespace TasklintTest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,13 +21,26 @@ ProgramResult runProgram(const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env,
                          const std::string& cwd = "");
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Windows only: runProgram, ended at once (TerminateProcess, exit code 9) when `moment` answers
+// true; it is asked again and again while the program runs.
+ProgramResult runProgramKilledWhen(const std::function<bool()>& moment,
+                                   const std::vector<std::string>& args,
+                                   const std::map<std::string, std::string>& env,
+                                   const std::string& cwd = "");
+#else
 // POSIX only: runProgram with every file the program writes held to at most maxBytes, so that a
 // write past it fails the way one on a full disk does.
 ProgramResult runProgramWithFileSizeLimit(std::uint64_t maxBytes,
                                           const std::vector<std::string>& args,
                                           const std::map<std::string, std::string>& env,
                                           const std::string& cwd = "");
+// POSIX only: runProgram as the user nobody when the tests run as root, who reads every file
+// whatever its permissions; as the test's own user otherwise. The folders it reads must be
+// open to others.
+ProgramResult runProgramWithoutRoot(const std::vector<std::string>& args,
+                                    const std::map<std::string, std::string>& env,
+                                    const std::string& cwd = "");
 #endif
 
 }  // namespace TasklintTest

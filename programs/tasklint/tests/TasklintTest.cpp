@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tasklint/ResultFile.h"
 #include "tasklint/Tasklint.h"
 #include "tasklint/tests/HandleSamples.h"
 #include "tasklint/tests/ProgramRun.h"
@@ -111,6 +115,17 @@ TEST_F(TasklintRun, FileResultsArePrintedAsJson) {
   EXPECT_EQ(kOneErrorJson, bad.output);
 }
 
+// As Windows editors save UTF-8, with a byte-order mark and CR LF line ends.
+TEST_F(TasklintRun, HandleStartingWithAByteOrderMarkIsValid) {
+  std::string text = "\xEF\xBB\xBF";
+  for (const char c : validHandle("marked"))
+    text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  write("h.conf", text);
+  const ProgramResult r = run({"--file", "h.conf"});
+  EXPECT_EQ(0, r.exitCode);
+  EXPECT_EQ("{}\n", r.output);
+}
+
 TEST_F(TasklintRun, FolderResultsCarryTheirPathUnlessSaved) {
   makeDir("t");
   write("t/a.conf", validHandle("a"));
@@ -204,10 +219,16 @@ TEST_F(TasklintRun, ResultIsSavedUnderTheFileNameNotAFolderName) {
 
 TEST_F(TasklintRun, JsonFileThatCannotBeWrittenFailsTheRun) {
   write("h.conf", oneErrorHandle("h"));
-  makeDir("h.json");  // stands where the result would go
-  const ProgramResult r = run({"--file", "h.conf", "-s"});
-  EXPECT_EQ(4, r.exitCode);
-  EXPECT_EQ("Error: Failed to create file h.json\n", r.output);
+  // A folder stands where the result or its lock would go.
+  for (const char* folder : {"h.json", "h.json.lock"}) {
+    SCOPED_TRACE(folder);
+    makeDir(folder);
+    const ProgramResult r = run({"--file", "h.conf", "-s"});
+    EXPECT_EQ(4, r.exitCode);
+    EXPECT_EQ("Error: Failed to create file h.json\n", r.output);
+    EXPECT_EQ((std::set<std::string>{"h.conf", folder}), names());
+    std::filesystem::remove(path(folder));
+  }
 }
 
 // A write cut short by the size limit stands for a full disk.
@@ -266,6 +287,105 @@ TEST_F(TasklintRun, LinkAtTheJsonNameIsNeverWrittenThrough) {
   }
 }
 
+TEST_F(TasklintRun, LinkAtTheWorkFileNameIsNeverWrittenThrough) {
+  write("h.conf", oneErrorHandle("h"));
+  write("theirs.txt", "theirs\n");
+  for (const char* target : {"theirs.txt", "absent.txt"}) {
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(std::string(target) + (earlier ? ", an earlier result" : ", no result yet"));
+      std::filesystem::remove(path("h.json"));
+      if (earlier) write("h.json", "{ \"earlier\" : \"result\" }\n");
+      ASSERT_EQ(0, ::symlink(target, path("h.json.tmp").c_str()));
+      const ProgramResult r = run({"--file", "h.conf", "-s"});
+      EXPECT_EQ(0, r.exitCode) << r.output;
+      EXPECT_FALSE(std::filesystem::is_symlink(path("h.json")));
+      EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(path("h.json")));
+      EXPECT_EQ("theirs\n", ZorvatTest::readFile(path("theirs.txt")));
+      EXPECT_EQ((std::set<std::string>{"h.conf", "h.json", "theirs.txt"}), names());
+    }
+  }
+}
+
+// Killed when its result is written whole and has not yet taken its name, a run leaves the
+// earlier result, or none, never an empty one. The next run, at once, puts its result in place
+// or, when the handle has been mended meanwhile, clears what the dead run left.
+TEST_F(TasklintRun, RunKilledAtItsRenameLeavesNoPartOfAResult) {
+  const std::map<std::string, std::string> killed{{"ZORVAT_FREG_DIR", path("freg")},
+                                                  {"LD_PRELOAD", TASKLINT_KILL_AT_RENAME_LIBRARY},
+                                                  {"KILL_AT_RENAME_OF", ".json.tmp"}};
+  const std::string earlierJson = "{ \"earlier\" : \"result\" }\n";
+  for (const bool earlier : {false, true}) {
+    for (const bool mended : {false, true}) {
+      SCOPED_TRACE(std::string(earlier ? "an earlier result" : "no result yet") +
+                   (mended ? ", handle mended" : ", handle still wrong"));
+      for (const std::string& name : names()) std::filesystem::remove_all(path(name));
+      write("h.conf", oneErrorHandle("h"));
+      if (earlier) write("h.json", earlierJson);
+      const ProgramResult dead = runProgram({"--file", "h.conf", "-s"}, killed, dir_.path());
+      ASSERT_EQ(-1, dead.exitCode) << dead.output;
+      if (earlier) {
+        EXPECT_EQ(earlierJson, ZorvatTest::readFile(path("h.json")));
+      } else {
+        EXPECT_FALSE(ZorvatTest::pathExists(path("h.json")));
+      }
+
+      if (mended) write("h.conf", validHandle("h"));
+      const ProgramResult next = run({"--file", "h.conf", "-s"});
+      EXPECT_EQ(0, next.exitCode) << next.output;
+      if (!mended) {
+        EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(path("h.json")));
+      }
+      std::set<std::string> left{"h.conf"};
+      if (earlier || !mended) left.insert("h.json");
+      EXPECT_EQ(left, names());
+    }
+  }
+}
+
+// Another writer holds the lock of a result for a moment: the run waits for its turn.
+TEST_F(TasklintRun, ResultLockedForAMomentIsWaitedFor) {
+  write("h.conf", oneErrorHandle("h"));
+  Zorvat::ResultFile other(path("h.json"));
+  ASSERT_TRUE(other.lock(std::chrono::milliseconds(0)));
+  std::thread holder([&other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.unlock();
+  });
+  const ProgramResult r = run({"--file", "h.conf", "-s"});
+  holder.join();
+  EXPECT_EQ(0, r.exitCode) << r.output;
+  EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(path("h.json")));
+  EXPECT_EQ((std::set<std::string>{"h.conf", "h.json"}), names());
+}
+
+TEST_F(TasklintRun, TwoSavingRunsOverOneFolderAtOnceBothSaveEveryResult) {
+  makeDir("h");
+  std::set<std::string> expected;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "b" + std::to_string(i);
+    write("h/" + name + ".conf", oneErrorHandle(name));
+    expected.insert(name + ".conf");
+    expected.insert(name + ".json");
+  }
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto first = std::async(std::launch::async, [this] { return run({"--dir", "h", "-s"}); });
+    const ProgramResult second = run({"--dir", "h", "-s"});
+    const ProgramResult one = first.get();
+    EXPECT_EQ(0, one.exitCode) << one.output;
+    EXPECT_EQ(0, second.exitCode) << second.output;
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path("h"))) {
+      const std::string name = entry.path().filename().string();
+      found.insert(name);
+      if (entry.path().extension() == ".json") {
+        EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(entry.path().string())) << name;
+      }
+    }
+    EXPECT_EQ(expected, found);
+  }
+}
+
 TEST_F(TasklintRun, PathsThatCannotBeValidatedFailTheRun) {
   makeDir("empty");
   write("h.conf", validHandle("h"));
@@ -299,6 +419,74 @@ TEST_F(TasklintRun, PathsThatCannotBeValidatedFailTheRun) {
     EXPECT_EQ(4, r.exitCode);
     EXPECT_EQ(c.output, r.output);
   }
+}
+
+// A name that leads to no regular file it may read: none may pass for an empty handle, and a
+// pipe without a writer must not hold the run. The program runs as a user other than root, and
+// the test's folders are open to it.
+class UnreadableHandles : public TasklintRun {
+ protected:
+  void SetUp() override { openToOthers(""); }
+  void openToOthers(const std::string& folder) {
+    ASSERT_EQ(0, ::chmod(path(folder).c_str(), 0777)) << folder;
+  }
+  // Makes each kind of unreadable handle file in the folder (the test's own when "").
+  // "locked.conf" exists but may not be read.
+  std::vector<std::string> makeUnreadable(const std::string& folder) {
+    const std::string prefix = folder.empty() ? "" : folder + "/";
+    write(prefix + "locked.conf", validHandle("locked"));
+    EXPECT_EQ(0, ::chmod(path(prefix + "locked.conf").c_str(), 0));
+    EXPECT_EQ(0, ZorvatTest::makeFifo(path(prefix + "fifo.conf"), 0666));
+    EXPECT_EQ(0, ::symlink("/dev/zero", path(prefix + "zero.conf").c_str()));
+    EXPECT_EQ(0, ::symlink("absent.conf", path(prefix + "dangling.conf").c_str()));
+    EXPECT_EQ(0, ::symlink("looping.conf", path(prefix + "looping.conf").c_str()));
+    std::vector<std::string> paths;
+    for (const char* name :
+         {"dangling.conf", "fifo.conf", "locked.conf", "looping.conf", "zero.conf"}) {
+      paths.push_back(prefix + name);
+    }
+    return paths;
+  }
+  ProgramResult runWithoutRoot(const std::vector<std::string>& args) {
+    return TasklintTest::runProgramWithoutRoot(args, {{"ZORVAT_FREG_DIR", path("freg")}},
+                                               dir_.path());
+  }
+};
+
+TEST_F(UnreadableHandles, FileThatCannotBeReadEndsWithFourNotAsEmpty) {
+  for (const std::string& file : makeUnreadable("")) {
+    SCOPED_TRACE(file);
+    for (const char* save : {"", "-s"}) {
+      std::vector<std::string> args{"--file", file};
+      if (*save != '\0') args.push_back(save);
+      const ProgramResult r = runWithoutRoot(args);
+      EXPECT_EQ(4, r.exitCode);
+      EXPECT_EQ("Error: Invalid file path: \"" + file + "\"\n", r.output);
+    }
+  }
+}
+
+TEST_F(UnreadableHandles, FolderReportsTheOtherFilesAndThenNamesEachUnreadableOne) {
+  makeDir("t");
+  openToOthers("t");
+  write("t/a.conf", validHandle("a"));
+  write("t/b.conf", oneErrorHandle("b"));
+  const ProgramResult printedAlone = runWithoutRoot({"--dir", "t"});
+  const ProgramResult savedAlone = runWithoutRoot({"--dir", "t", "-s"});
+  ASSERT_EQ(0, savedAlone.exitCode) << savedAlone.output;
+  ASSERT_TRUE(std::filesystem::remove(path("t/b.json")));
+
+  std::string errors;
+  for (const std::string& file : makeUnreadable("t")) {
+    errors += "Error: Invalid file path: \"" + file + "\"\n";
+  }
+  const ProgramResult printed = runWithoutRoot({"--dir", "t"});
+  EXPECT_EQ(4, printed.exitCode);
+  EXPECT_EQ(printedAlone.output + errors, printed.output);
+  const ProgramResult saved = runWithoutRoot({"--dir", "t", "-s"});
+  EXPECT_EQ(4, saved.exitCode);
+  EXPECT_EQ(savedAlone.output + errors, saved.output);
+  EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(path("t/b.json")));
 }
 
 TEST_F(TasklintRun, HandlesOfOneFolderSharingANameAreReportedOnBothSides) {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -30,10 +31,10 @@ std::string quoted(const std::string& word) {
   return text + "\"";
 }
 
-}  // namespace
-
-ProgramResult runProgram(const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& env, const std::string& cwd) {
+// A null moment never comes.
+ProgramResult run(const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env, const std::string& cwd,
+                  const std::function<bool()>& moment) {
   ProgramResult result;
   std::string commandLine = quoted(TASKLINT_PROGRAM);
   for (const std::string& arg : args) commandLine += " " + quoted(arg);
@@ -72,9 +73,14 @@ ProgramResult runProgram(const std::vector<std::string>& args,
   }
 
   // A hanging program is ended instead of the test; its pipe then closes.
-  std::thread watchdog([&process] {
-    if (::WaitForSingleObject(process.hProcess, 30000) == WAIT_TIMEOUT) {
-      ::TerminateProcess(process.hProcess, 255);
+  std::thread watchdog([&process, &moment] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (::WaitForSingleObject(process.hProcess, moment ? 1 : 100) == WAIT_TIMEOUT) {
+      const bool come = moment && moment();
+      if (come || std::chrono::steady_clock::now() > end) {
+        ::TerminateProcess(process.hProcess, come ? 9 : 255);
+        return;
+      }
     }
   });
   char buffer[4096];
@@ -89,6 +95,20 @@ ProgramResult runProgram(const std::vector<std::string>& args,
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
   return result;
+}
+
+}  // namespace
+
+ProgramResult runProgram(const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env, const std::string& cwd) {
+  return run(args, env, cwd, nullptr);
+}
+
+ProgramResult runProgramKilledWhen(const std::function<bool()>& moment,
+                                   const std::vector<std::string>& args,
+                                   const std::map<std::string, std::string>& env,
+                                   const std::string& cwd) {
+  return run(args, env, cwd, moment);
 }
 
 }  // namespace TasklintTest

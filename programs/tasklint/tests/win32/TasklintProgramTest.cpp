@@ -1,15 +1,20 @@
 // The built zorvat_tasklint.exe, run as a Windows user runs it: the line that names it, the
 // information options, the exit codes, the examples folder validated and saved with the same
-// results as on Linux, saved results replaced whole, and names beyond ASCII in the JSON.
+// results as on Linux, saved results replaced whole, runs that save at once or are killed while
+// saving, files that cannot be read, and names beyond ASCII in the JSON.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tasklint/ResultFile.h"
 #include "tasklint/tests/HandleSamples.h"
 #include "tasklint/tests/ProgramRun.h"
 #include "testsupport/TestSupport.h"
@@ -186,6 +191,14 @@ TEST_F(TasklintProgram, SavedJsonReplacesTheEarlierFileWhole) {
   EXPECT_EQ(crlf(kRunning + "Error: Failed to create file h.json\n"), failed.output);
   EXPECT_EQ("earlier", ZorvatTest::readFile(dir_.file("h.json")));
   EXPECT_EQ((std::set<std::string>{"h.conf", "h.json", "h.json.tmp"}), names());
+
+  // A folder where the lock file would go: refused at once, not waited for.
+  std::filesystem::remove_all(dir_.file("h.json.tmp"));
+  std::filesystem::create_directory(dir_.file("h.json.lock"));
+  const ProgramResult locked = run({"--file", "h.conf", "-s"});
+  EXPECT_EQ(4, locked.exitCode);
+  EXPECT_EQ(crlf(kRunning + "Error: Failed to create file h.json\n"), locked.output);
+  EXPECT_EQ("earlier", ZorvatTest::readFile(dir_.file("h.json")));
 }
 
 TEST_F(TasklintProgram, PathsThatCannotBeReadEndWithFour) {
@@ -208,6 +221,164 @@ TEST_F(TasklintProgram, PathsThatCannotBeReadEndWithFour) {
     EXPECT_EQ(4, r.exitCode);
     EXPECT_EQ(crlf(kRunning + c.output), r.output);
   }
+}
+
+// Notepad's UTF-8: a byte-order mark and CR LF line ends.
+TEST_F(TasklintProgram, HandleStartingWithAByteOrderMarkIsValid) {
+  ASSERT_TRUE(
+      ZorvatTest::writeFile(dir_.file("h.conf"),
+                            "\xEF\xBB\xBFhandle\r\n{\r\n  name = marked\r\n  executables\r\n  {\r\n"
+                            "    app = [type=include, exe=app.exe]\r\n  }\r\n}\r\n"));
+  const ProgramResult r = run({"--file", "h.conf"});
+  EXPECT_EQ(0, r.exitCode);
+  EXPECT_EQ(crlf(kRunning + "{}\n"), r.output);
+}
+
+// A handle file that another program keeps open for itself alone cannot be read: it is named,
+// never taken for an empty handle, and the other files of its folder are still reported.
+TEST_F(TasklintProgram, HandleFileThatCannotBeReadIsNamedAfterTheOthers) {
+  std::filesystem::create_directory(dir_.file("t"));
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("t/a.conf"), kOneErrorHandle));
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("t/b.conf"), oneErrorHandle("b")));
+  const HANDLE held = ::CreateFileA(dir_.file("t/b.conf").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+  const ProgramResult file = run({"--file", "t\\b.conf"});
+  EXPECT_EQ(4, file.exitCode);
+  EXPECT_EQ(crlf(kRunning + "Error: Invalid file path: \"t\\b.conf\"\n"), file.output);
+  const ProgramResult device = run({"--file", "NUL"});
+  EXPECT_EQ(4, device.exitCode);
+  EXPECT_EQ(crlf(kRunning + "Error: Invalid file path: \"NUL\"\n"), device.output);
+
+  const ProgramResult folder = run({"--dir", "t", "--save-output"});
+  ::CloseHandle(held);
+  EXPECT_EQ(4, folder.exitCode);
+  EXPECT_EQ(crlf(kRunning + "Valid Handles: \n\nInvalid Handles: \n\tt\\a.conf - 1 error found\n\n"
+                            "Files Created: \n\tt\\a.json\n"
+                            "Error: Invalid file path: \"t\\b.conf\"\n"),
+            folder.output);
+  EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(dir_.file("t/a.json")));
+}
+
+// Symbolic links cannot be made under Wine; a hard link at the work file's name shows as well
+// that the work file is made new, never written through whatever stands there.
+TEST_F(TasklintProgram, LinkAtTheWorkFileNameIsNeverWrittenThrough) {
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.conf"), kOneErrorHandle));
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("theirs.txt"), "theirs\n"));
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "an earlier result" : "no result yet");
+    std::filesystem::remove(dir_.file("h.json"));
+    if (earlier) {
+      ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.json"), "earlier"));
+    }
+    ASSERT_NE(0, ::CreateHardLinkA(dir_.file("h.json.tmp").c_str(), dir_.file("theirs.txt").c_str(),
+                                   nullptr));
+    const ProgramResult r = run({"--file", "h.conf", "-s"});
+    EXPECT_EQ(0, r.exitCode) << r.output;
+    EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(dir_.file("h.json")));
+    EXPECT_EQ("theirs\n", ZorvatTest::readFile(dir_.file("theirs.txt")));
+    EXPECT_EQ((std::set<std::string>{"h.conf", "h.json", "theirs.txt"}), names());
+  }
+}
+
+// What a run killed while saving leaves beside a result: its work file, and a lock file an
+// earlier version of the program did not remove. The next run puts its result in place, or,
+// when the handle is valid now, only clears them away.
+TEST_F(TasklintProgram, NextRunClearsWhatADeadRunLeftBesideTheResult) {
+  for (const bool mended : {false, true}) {
+    SCOPED_TRACE(mended ? "handle mended" : "handle still wrong");
+    ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.conf"),
+                                      mended ? "handle\n{\n  name = h\n  executables\n  {\n"
+                                               "    app = [type=include, exe=a]\n  }\n}\n"
+                                             : kOneErrorHandle));
+    ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.json"), "earlier"));
+    ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.json.tmp"), "{ \"cut"));
+    ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.json.lock"), "20240517T083000Z\n"));
+    const ProgramResult r = run({"--file", "h.conf", "-s"});
+    EXPECT_EQ(0, r.exitCode) << r.output;
+    EXPECT_EQ(mended ? "earlier" : kOneErrorJson, ZorvatTest::readFile(dir_.file("h.json")));
+    EXPECT_EQ((std::set<std::string>{"h.conf", "h.json"}), names());
+  }
+}
+
+// A killed run leaves no lock behind that is still taken, and no result that is not whole.
+TEST_F(TasklintProgram, RunKilledWhileSavingLeavesOnlyWholeResults) {
+  const std::string folder = dir_.file("h");
+  std::filesystem::create_directory(folder);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(ZorvatTest::writeFile(folder + "/b" + std::to_string(i) + ".conf",
+                                      oneErrorHandle("b" + std::to_string(i))));
+  }
+  // As soon as a work file stands, a result is being written.
+  const std::string pattern = folder + "\\*.json.tmp";
+  const auto writing = [&pattern] {
+    WIN32_FIND_DATAA found;
+    const HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(search);
+    return true;
+  };
+  const ProgramResult killed =
+      TasklintTest::runProgramKilledWhen(writing, {"--dir", "h", "-s"}, {}, dir_.path());
+  if (killed.exitCode != 9) GTEST_SKIP() << "the run ended before it was seen writing";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".json") {
+      EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(entry.path().string())) << entry.path();
+    }
+  }
+
+  const ProgramResult next = run({"--dir", "h", "-s"});
+  EXPECT_EQ(0, next.exitCode) << next.output;
+  int results = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string extension = entry.path().extension().string();
+    EXPECT_TRUE(extension == ".conf" || extension == ".json") << entry.path();
+    if (extension == ".json") {
+      ++results;
+      EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(entry.path().string())) << entry.path();
+    }
+  }
+  EXPECT_EQ(200, results);
+}
+
+TEST_F(TasklintProgram, ResultLockedForAMomentIsWaitedFor) {
+  ASSERT_TRUE(ZorvatTest::writeFile(dir_.file("h.conf"), kOneErrorHandle));
+  Zorvat::ResultFile other(dir_.file("h.json"));
+  ASSERT_TRUE(other.lock(std::chrono::milliseconds(0)));
+  std::thread holder([&other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.unlock();
+  });
+  const ProgramResult r = run({"--file", "h.conf", "-s"});
+  holder.join();
+  EXPECT_EQ(0, r.exitCode) << r.output;
+  EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(dir_.file("h.json")));
+  EXPECT_EQ((std::set<std::string>{"h.conf", "h.json"}), names());
+}
+
+TEST_F(TasklintProgram, TwoSavingRunsOverOneFolderAtOnceBothSaveEveryResult) {
+  const std::string folder = dir_.file("h");
+  std::filesystem::create_directory(folder);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(ZorvatTest::writeFile(folder + "/b" + std::to_string(i) + ".conf",
+                                      oneErrorHandle("b" + std::to_string(i))));
+  }
+  auto first = std::async(std::launch::async, [this] { return run({"--dir", "h", "-s"}); });
+  const ProgramResult second = run({"--dir", "h", "-s"});
+  const ProgramResult one = first.get();
+  EXPECT_EQ(0, one.exitCode) << one.output;
+  EXPECT_EQ(0, second.exitCode) << second.output;
+  int results = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string extension = entry.path().extension().string();
+    EXPECT_TRUE(extension == ".conf" || extension == ".json") << entry.path();
+    if (extension == ".json") {
+      ++results;
+      EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(entry.path().string())) << entry.path();
+    }
+  }
+  EXPECT_EQ(200, results);
 }
 
 // Windows hands the program its names in the ANSI code page; the JSON names the files in
