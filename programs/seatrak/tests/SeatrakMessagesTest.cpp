@@ -163,7 +163,11 @@ TEST_F(SeatrakMessages, WorkingFolderThatIsEmptyBlankOrAFileStopsTheStart) {
     install_.writeConfiguration(text);
     SeatrakRun run(install_, {"-#", "1", "-?", "0"});
     EXPECT_EQ(kRunNotStarted, run.wait(60));
-    const std::vector<std::string> err = lines(run.err());
+    std::vector<std::string> err = lines(run.err());
+    // The lines of the message carry a line end of their own, which Windows writes as "\r\r\n".
+    for (std::string& line : err) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+    }
     ASSERT_LE(2u, err.size()) << run.err();
     EXPECT_EQ("Seatrak: Working dir does not exist or cannot be accessed. (Code: 12.9)", err[0]);
     EXPECT_EQ("  >  (" + c.reason + ")", err[1]);
