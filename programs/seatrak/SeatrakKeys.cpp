@@ -262,15 +262,16 @@ void Seatrak::readKeys(const std::string& installDir, const std::string& configu
     throw SeatrakException(ST_WORKING_DIR, "dir=UNDEF", __FILE__, __LINE__);
   }
   // Without a folder of its own the run would write its logs into the folder it runs in, into
-  // "/" (the reader adds the separator before it removes blanks, so blanks read as "/") or
-  // nowhere at all.
-  std::string written;
-  conf.getValue(kWorkingDirKey, "DirName", written);
+  // "/" or nowhere at all.
   if (workingDir.empty()) {
     throw SeatrakException(ST_WORKING_DIR, std::string(kWorkingDirKey) + " is empty", __FILE__,
                            __LINE__);
   }
-  if (workingDir.size() == 1 && written.size() > 1) {
+  // The reader adds the separator before it removes blanks, so blanks read as "/": the value
+  // as written tells them from "/" itself.
+  std::string written;
+  if (workingDir.size() == 1 && found(conf.getValue(kWorkingDirKey, "DirName", written)) &&
+      written.size() > 1) {
     throw SeatrakException(ST_WORKING_DIR, std::string(kWorkingDirKey) + " is blank", __FILE__,
                            __LINE__);
   }
