@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ constexpr int kMsgNoFeatureList = 32;
 constexpr int kMsgUnknownFeatureList = 33;
 constexpr int kMsgNoActiveTypes = 20;
 constexpr int kMsgDuplicateFlex = 48;
+constexpr int kMsgDuplicateEntry = 54;
 
 constexpr char kLicenseTypesKey[] = "seatrak.license-types";
 constexpr char kGlobalOffsetKey[] = "seatrak.global.offset";
@@ -132,9 +134,17 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
   }
 
   int active = 0;
+  // Keys are found by the entry's name, and a name finds the first entry that has it: a later
+  // entry of that name would poll the first one's tools once more, and its own never.
+  std::set<std::string> entryNames;
   for (const std::string& entryName : entries) {
     if (entrySelected && entryName != selectedEntry) continue;
     const std::string key = std::string(kLicenseTypesKey) + "." + entryName;
+    if (!entryNames.insert(entryName).second) {
+      logger().error(kMsgDuplicateEntry, LoggerUnit::params() << key);
+      noteSkippedEntry(entryName, "an earlier entry has the same name.");
+      continue;
+    }
     std::string typeName;
     if (!found(conf.getString(key + ".type", typeName, true))) {
       logger().error(kMsgKeyUnreadable, LoggerUnit::params() << key + ".type");

@@ -261,9 +261,32 @@ void Seatrak::readKeys(const std::string& installDir, const std::string& configu
     logger().error(kMsgKeyUnreadable, LoggerUnit::params() << kWorkingDirKey);
     throw SeatrakException(ST_WORKING_DIR, "dir=UNDEF", __FILE__, __LINE__);
   }
+  // Without a folder of its own the run would write its logs into the folder it runs in, into
+  // "/" or nowhere at all.
+  if (workingDir.empty()) {
+    throw SeatrakException(ST_WORKING_DIR, std::string(kWorkingDirKey) + " is empty", __FILE__,
+                           __LINE__);
+  }
+  // The reader adds the separator before it removes blanks, so blanks read as "/": the value
+  // as written tells them from "/" itself.
+  std::string written;
+  if (workingDir.size() == 1 && found(conf.getValue(kWorkingDirKey, "DirName", written)) &&
+      written.size() > 1) {
+    throw SeatrakException(ST_WORKING_DIR, std::string(kWorkingDirKey) + " is blank", __FILE__,
+                           __LINE__);
+  }
   FileUtils::completeDirName(workingDir);
   if (!FileUtils::verifyPath(workingDir)) {
     throw SeatrakException(ST_WORKING_DIR, workingDir, __FILE__, __LINE__);
+  }
+  // Only a path that exists as something else is refused: FileOps counts "/" as missing, and
+  // the root of a network share may not answer for itself either, yet both are folders.
+  if (FileOps::exists(workingDir) && !FileOps::isDir(workingDir)) {
+    std::string shown = workingDir;
+    FileUtils::trimDirName(shown);
+    throw SeatrakException(ST_WORKING_DIR,
+                           std::string(kWorkingDirKey) + " \"" + shown + "\" is not a folder",
+                           __FILE__, __LINE__);
   }
   FileUtils::correctSeparation(workingDir);
   FileUtils::completeDirName(workingDir);

@@ -11,17 +11,41 @@ namespace Zorvat {
 namespace {
 
 constexpr char kSeparator = ':';
+constexpr char kEscape = '\\';
 
-// Appends value with every line end, and with fields also every separator, written as '_'.
-// One pass over the bytes: a data-log block holds thousands of records of a dozen fields.
-void appendReplacing(std::string& out, std::string_view value, bool fields) {
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// Appends "\x" and the byte in two upper-case hex digits.
+void appendHexEscape(std::string& out, unsigned char c) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  const char escape[] = {kEscape, 'x', kDigits[c >> 4], kDigits[c & 0x0F]};
+  out.append(escape, sizeof escape);
+}
+
+// Appends value, with fields every separator written as '_'. A value that holds a control
+// byte has each control byte and each escape character written as "\xHH", so that it stays
+// on its line and whole and can be read back; a value without one keeps its escape characters
+// as they are, for the readers outside this program that take such values as they stand. One pass
+// over the bytes of a value without control bytes (a data-log block holds thousands of records
+// of a dozen fields); the first control byte starts the value again, escaped.
+void appendValue(std::string& out, std::string_view value, bool fields, bool escape = false) {
+  const std::size_t start = out.size();
   const char* run = value.data();
   const char* const end = run + value.size();
   for (const char* at = run; at != end; ++at) {
-    const char c = *at;
-    if (c == '\n' || c == '\r' || (fields && c == kSeparator)) {
+    const auto c = static_cast<unsigned char>(*at);
+    if (fields && c == kSeparator) {
       out.append(run, at);
       out += '_';
+      run = at + 1;
+    } else if (isControl(c) || (escape && c == kEscape)) {
+      if (!escape) {
+        out.resize(start);
+        appendValue(out, value, fields, true);
+        return;
+      }
+      out.append(run, at);
+      appendHexEscape(out, c);
       run = at + 1;
     }
   }
@@ -67,6 +91,10 @@ void appendFeatureFields(std::string& out, int code, const Feature& feature,
 
 }  // namespace
 
+void DataLogFormat::appendEscaped(std::string& out, std::string_view value) {
+  appendValue(out, value, false);
+}
+
 std::string DataLogFormat::versionText(long version) {
   return std::to_string(version / 10) + "." + std::to_string(version % 10);
 }
@@ -75,7 +103,7 @@ void DataLogFormat::appendText(std::string& out, std::string_view value) {
   if (value.empty()) {
     out += ' ';
   } else {
-    appendReplacing(out, value, true);
+    appendValue(out, value, true);
   }
 }
 
@@ -103,7 +131,7 @@ void DataLogFormat::appendHeaderLine(std::string& out, std::string_view key,
   out += '@';
   out += key;
   out += '=';
-  appendReplacing(out, value, false);
+  appendValue(out, value, false);
   out += '\n';
 }
 

@@ -8,6 +8,7 @@
 #include "common/FileOps.h"
 #include "common/FileUtils.h"
 #include "common/Timer.h"
+#include "seatrak/datalog/DataLogFormat.h"
 #include "seatrak/licensetype/LicenseType.h"
 #include "seatrak/model/Component.h"
 #include "seatrak/model/Package.h"
@@ -57,6 +58,14 @@ void replaceFile(const std::string& path, const std::string& workPath, long pid,
     }
   }
   FileUtils::remove(work, true);
+}
+
+// The value as a status log carries it: escaped as in the data log, so that no control byte of
+// a report reaches the file and no value can start a line of its own there.
+std::string escaped(std::string_view value) {
+  std::string out;
+  DataLogFormat::appendEscaped(out, value);
+  return out;
 }
 
 const char* kindName(int kind) {
@@ -158,29 +167,37 @@ void LicenseType::deleteCompleteLog() {
 //   entry=anna:alpha:ws1:1:0:0:1705320000:0
 //   END_FEATURE
 //
+// A text value with control bytes is escaped as in the data log (DataLogFormat): a user name
+// with a line feed is written "ann\x0Aa", never as a line of its own.
 void LicenseType::logStatus() {
   logger().debug(3, "Logging status...");
   std::string headerText = "HEADER\ntime=" + std::to_string(DateTime().getInternalTime());
   headerText += "\nseatrak-version=" + header_.programVersion;
   headerText += "\nlicense-type=" + typeName_;
-  headerText += "\nserver-ip=" + header_.serverIp;
-  headerText += "\nclient-name=" + header_.clientName;
-  if (dataLogVersion_ > 23) headerText += "\ncustomer-id=" + header_.customerId;
-  headerText += "\npoller-lmstat=" + header_.statusProgram;
-  if (dataLogVersion_ > 22) headerText += "\nlmstat-version=" + header_.statusProgramVersion;
+  headerText += "\nserver-ip=" + escaped(header_.serverIp);
+  headerText += "\nclient-name=" + escaped(header_.clientName);
+  if (dataLogVersion_ > 23) headerText += "\ncustomer-id=" + escaped(header_.customerId);
+  headerText += "\npoller-lmstat=" + escaped(header_.statusProgram);
+  if (dataLogVersion_ > 22) {
+    headerText += "\nlmstat-version=" + escaped(header_.statusProgramVersion);
+  }
   headerText += "\npolling-interval=" + std::to_string(header_.interval.getSeconds());
   headerText += "\npolling-offset=" + std::to_string(header_.offset.getSeconds());
   headerText += "\ncollector=seatrak";
 
   std::string serversText = "SERVERS\n";
   if (!statusFailed_) {
-    serversText += "server-list=" + serverListText_ + "\n";
+    serversText += "server-list=" + escaped(serverListText_) + "\n";
     if (typeName_ != "DSLS") {
-      serversText += "license-file=" + licenseFileText_ + "\n";
+      serversText += "license-file=" + escaped(licenseFileText_) + "\n";
       if (typeName_ == "Flex" && !serverRunning_) serversText += "lmgrd=not running\n";
       if (typeName_ == "RLM" && !serverRunning_) serversText += "rlm=not running\n";
-      for (const std::string& server : serverStatus_) serversText += "server=" + server + "\n";
-      for (const std::string& daemon : daemons_) serversText += "daemon=" + daemon + "\n";
+      for (const std::string& server : serverStatus_) {
+        serversText += "server=" + escaped(server) + "\n";
+      }
+      for (const std::string& daemon : daemons_) {
+        serversText += "daemon=" + escaped(daemon) + "\n";
+      }
     }
   }
   serversText += "END_SERVERS\n";
@@ -231,7 +248,7 @@ void LicenseType::logProductStatus(const std::string& productName, const Feature
   logger().debug(3, "   Logging status for product \"%s\" to file \"%s\"...",
                  LoggerUnit::params() << productName << path);
   replaceFile(path, workPath, processId(), [&](BasicFile& file) {
-    if (!file.writeLine(headerText + "\nproduct=" + shownName + "\nEND_HEADER\n") ||
+    if (!file.writeLine(headerText + "\nproduct=" + escaped(shownName) + "\nEND_HEADER\n") ||
         !file.writeLine(serversText)) {
       return false;
     }
@@ -255,19 +272,20 @@ void LicenseType::logFeatures(const FeatureList& features, BasicFile& file) {
       block += "\npackage=";
       if (const auto* component = dynamic_cast<const Component*>(feature.get())) {
         const SmartComparisonPointer<Feature> package = component->getPackage();
-        if (package.isLive()) block += package->getName();
+        if (package.isLive()) block += escaped(package->getName());
       }
     }
-    block += "\nname=" + feature->getName();
-    block += "\nversion=" + feature->getVersion();
-    block += "\ndaemon=" + feature->getDaemon();
-    block += "\nvendor=" + (feature->getVendor() == Feature::kUndefined ? feature->getDaemon()
-                                                                        : feature->getVendor());
+    block += "\nname=" + escaped(feature->getName());
+    block += "\nversion=" + escaped(feature->getVersion());
+    block += "\ndaemon=" + escaped(feature->getDaemon());
+    block +=
+        "\nvendor=" + escaped(feature->getVendor() == Feature::kUndefined ? feature->getDaemon()
+                                                                          : feature->getVendor());
     block += "\nexpires=" + std::to_string(feature->getExpiry().getInternalTime());
     block += "\nlicenses=" + std::to_string(feature->getLicenses());
     if (tokens) {
       block += "\ntoken-cost=" + std::to_string(feature->getTokenCost());
-      block += "\ntoken-pool=" + feature->getTokenPool();
+      block += "\ntoken-pool=" + escaped(feature->getTokenPool());
     }
     std::int64_t used = 0;
     std::int64_t queued = 0;
@@ -283,10 +301,11 @@ void LicenseType::logFeatures(const FeatureList& features, BasicFile& file) {
       if (tokens) count /= cost;
       used += count;
       queued += entry.get()->getQueued();
-      entryLines += "\nentry=" + entry.get()->getUser() + ":" + entry.get()->getDisplay() + ":" +
-                    entry.get()->getHost() + ":" + std::to_string(count) + ":" +
-                    std::to_string(entry.get()->getQueued()) + ":" + entry.get()->getHandle() +
-                    ":" + std::to_string(entry.get()->getStartTime().getInternalTime());
+      entryLines += "\nentry=" + escaped(entry.get()->getUser()) + ":" +
+                    escaped(entry.get()->getDisplay()) + ":" + escaped(entry.get()->getHost()) +
+                    ":" + std::to_string(count) + ":" + std::to_string(entry.get()->getQueued()) +
+                    ":" + escaped(entry.get()->getHandle()) + ":" +
+                    std::to_string(entry.get()->getStartTime().getInternalTime());
       if (lingerField) entryLines += ":" + std::to_string(entry.get()->getLinger());
     }
     block += "\nused=" + std::to_string(used);

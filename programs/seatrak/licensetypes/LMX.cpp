@@ -51,17 +51,21 @@ std::string userKey(std::initializer_list<std::string_view> parts) {
 }
 
 std::string_view orEmpty(const char* text) { return text == nullptr ? std::string_view() : text; }
+std::string_view orEmpty(const std::string* text) {
+  return text == nullptr ? std::string_view() : std::string_view(*text);
+}
 
-// The text of a required attribute; SeatrakException code 3 naming it when it is absent.
-const char* required(const TiXmlElement* element, const char* name, int line) {
-  const char* value = element->Attribute(name);
+// The text of a required attribute, whole: a character reference "&#0;" puts a zero byte inside
+// it. SeatrakException code 3 naming it when it is absent.
+const std::string& required(const TiXmlElement* element, const char* name, int line) {
+  const std::string* value = element->Attribute(std::string(name));
   if (value == nullptr) {
     throw SeatrakException(SeatrakException::ST_BAD_OUTPUT,
                            std::string(name) + " not found in element \"" +
                                std::string(orEmpty(element->Value())) + "\".",
                            __FILE__, line);
   }
-  return value;
+  return *value;
 }
 
 }  // namespace
@@ -247,8 +251,9 @@ void LMX::parseFeature(ServerContext& context, const TiXmlElement* element) {
 }
 
 void LMX::parseUser(SmartComparisonPointer<Feature>& feature, const TiXmlElement* element) {
-  const char* name = element->Attribute("NAME");
-  const char* host = element->Attribute("HOST");
+  // Whole values, as in required().
+  const std::string* name = element->Attribute(std::string("NAME"));
+  const std::string* host = element->Attribute(std::string("HOST"));
   const char* share = element->Attribute("SHARE_CUSTOM");
   const std::string nameAndHost = userKey({orEmpty(name), orEmpty(host)});
   const std::string withShare = userKey({orEmpty(name), orEmpty(host), orEmpty(share)});
@@ -263,8 +268,8 @@ void LMX::parseUser(SmartComparisonPointer<Feature>& feature, const TiXmlElement
   Entry& e = *entry.get();
   e.setLock(Feature::kNoLock, "");
   e.setServerHost(feature->getDaemon());
-  if (name != nullptr) e.setUser(name);
-  if (host != nullptr) e.setHost(host);
+  if (name != nullptr) e.setUser(*name);
+  if (host != nullptr) e.setHost(*host);
   if (const char* licenses = element->Attribute("USED_LICENSES")) e.setLicenses(toInt(licenses));
   if (const char* checkout = element->Attribute("CHECKOUT_TIME")) {
     DateTime start;

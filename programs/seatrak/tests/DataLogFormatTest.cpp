@@ -247,7 +247,69 @@ TEST(DataLogHeaderLine, LineEndInsideAValueCannotStartALine) {
   std::string out;
   DataLogFormat::appendHeaderLine(out, "poller.serverlist", "27000@lic1\n9\r");
   DataLogFormat::appendHeaderLine(out, "poller.lmstat", "C:\\lm\\lmutil");
-  EXPECT_EQ("@poller.serverlist=27000@lic1_9_\n@poller.lmstat=C:\\lm\\lmutil\n", out);
+  EXPECT_EQ("@poller.serverlist=27000@lic1\\x0A9\\x0D\n@poller.lmstat=C:\\lm\\lmutil\n", out);
+}
+
+// Control bytes of a report reached the data log raw (NUL, ESC, a tab), or lost to '_' (CR,
+// LF). A value that holds one is escaped, its backslashes too; any other value, backslashes
+// included, is written as it always was, so that no record without control bytes changes.
+struct EscapeCase {
+  const char* name;
+  std::string value;
+  std::string field;
+  // The value in a header line, which keeps its separators.
+  std::string header;
+};
+const EscapeCase kEscapes[] = {
+    {"plain", "jdoe", "jdoe", "jdoe"},
+    {"backslash without control bytes", "DOM\\jdoe", "DOM\\jdoe", "DOM\\jdoe"},
+    {"text that looks escaped", "a\\x0Ab", "a\\x0Ab", "a\\x0Ab"},
+    {"separator", "dom:jdoe", "dom_jdoe", "dom:jdoe"},
+    {"UTF-8", "J\xC3\xB6rg", "J\xC3\xB6rg", "J\xC3\xB6rg"},
+    {"ESC and NUL", "u\x1B[31m" + std::string(1, '\0') + "2", "u\\x1B[31m\\x002",
+     "u\\x1B[31m\\x002"},
+    {"tab and backslash", "DOM\\j\tdoe", "DOM\\x5Cj\\x09doe", "DOM\\x5Cj\\x09doe"},
+    {"line ends and separator", "a:b\r\n", "a_b\\x0D\\x0A", "a:b\\x0D\\x0A"},
+    {"DEL", "x\x7F", "x\\x7F", "x\\x7F"},
+    {"lone control byte", "\x01", "\\x01", "\\x01"},
+};
+
+TEST(DataLogValues, ControlBytesAndTheirValuesBackslashesAreEscaped) {
+  for (const EscapeCase& c : kEscapes) {
+    SCOPED_TRACE(c.name);
+    std::string field;
+    DataLogFormat::appendText(field, c.value);
+    EXPECT_EQ(c.field, field);
+    std::string header;
+    DataLogFormat::appendHeaderLine(header, "k", c.value);
+    EXPECT_EQ("@k=" + c.header + "\n", header);
+  }
+}
+
+// What a reader does with a field that holds an escaped control byte: every "\xHH" becomes
+// its byte.
+std::string unescaped(const std::string& field) {
+  std::string value;
+  for (std::size_t at = 0; at < field.size(); ++at) {
+    if (field[at] == '\\' && at + 3 < field.size() && field[at + 1] == 'x') {
+      value += static_cast<char>(std::stoi(field.substr(at + 2, 2), nullptr, 16));
+      at += 3;
+    } else {
+      value += field[at];
+    }
+  }
+  return value;
+}
+
+TEST(DataLogValues, EveryControlByteReadsBackWhole) {
+  for (int byte = 0; byte < 0x80; ++byte) {
+    SCOPED_TRACE(byte);
+    const std::string value = std::string("a\\b") + static_cast<char>(byte) + "\x1B" + "c";
+    std::string field;
+    DataLogFormat::appendEscaped(field, value);
+    EXPECT_EQ(std::string::npos, field.find_first_of(std::string("\0\n\r\x1B\x7F", 5))) << field;
+    EXPECT_EQ(value, unescaped(field));
+  }
 }
 
 }  // namespace

@@ -238,6 +238,19 @@ TEST_F(LMXTest, UserRepeatedUnderOneFeatureCountsOnce) {
   EXPECT_EQ((std::vector<std::string>{"joe@pc1"}), users("again"));
 }
 
+// A character reference "&#0;" cut a name at its zero byte: "u&#0;2" was the user "u", and
+// two users that differ behind it were one. Names and hosts are read whole.
+TEST_F(LMXTest, ZeroByteOfACharacterReferenceDoesNotCutAName) {
+  ASSERT_EQ(0, type_.pollCode(flat(R"(<F NAME="f&#0;x" VERSION="1">)"
+                                   R"(<U NAME="u&#0;2" HOST="pc&#0;1"/>)"
+                                   R"(<U NAME="u&#0;3" HOST="pc&#0;1"/></F>)")));
+  const std::string zero(1, '\0');
+  EXPECT_EQ((std::vector<std::string>{"f" + zero + "x"}), type_.featureNames());
+  EXPECT_EQ((std::vector<std::string>{"u" + zero + "2@pc" + zero + "1",
+                                      "u" + zero + "3@pc" + zero + "1"}),
+            users("f" + zero + "x"));
+}
+
 // An equal feature later in the report (the same feature on a second server) used to be
 // dropped with its users.
 TEST_F(LMXTest, EqualFeaturesKeepTheUsersOfBoth) {

@@ -141,6 +141,23 @@ TEST_F(RunOutcome, EntriesSkippedAtStartUpAreNamedOnStandardError) {
   EXPECT_NE("", dataLogOf("RLM"));
 }
 
+// Two entries of one name used to poll the first one twice, two data logs with the same usage,
+// and the second one never, without a word. The second is skipped and named.
+TEST_F(RunOutcome, SecondEntryOfANameIsSkippedAndNamedNotPolledAsTheFirst) {
+  configure(sequenceEntry("lic1", "RLM", {reportPath("rlm", "pools.txt")}) +
+            sequenceEntry("lic1", "LM-X", {reportPath("lmx", "servers.txt")}));
+  SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+  ASSERT_EQ(0, run.wait(120)) << run.err();
+  EXPECT_EQ("Entry lic1 is skipped: an earlier entry has the same name." + kTextLineEnd, run.err());
+  ASSERT_EQ(1u, install_.files("Data", ".data").size());
+  EXPECT_NE(std::string::npos, dataLogOf("RLM").find(":alice:"));
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("(10.12.54)")) << log;
+  EXPECT_NE(std::string::npos, log.find("Entry seatrak.license-types.lic1 has the name of an "
+                                        "earlier entry; it is skipped."))
+      << log;
+}
+
 // "yes" for a Bool used to switch the entry off in silence, "1 hour" for a time span to be
 // the default: each is reported, on standard error and in the log, with what is used.
 TEST_F(RunOutcome, ValuesOfTheWrongFormAreReported) {

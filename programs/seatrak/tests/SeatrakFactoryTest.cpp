@@ -330,6 +330,37 @@ TEST_F(SeatrakFactory, DuplicateFlexEntriesGiveOneObject) {
       << log;
 }
 
+// A second entry of one name used to poll the first entry's tools once more, and its own
+// never, without a word: keys are found by name, and a name finds the first entry. Each later
+// entry of the name is skipped and named, active or not (its own keys cannot be read), also
+// when the command line selects that name.
+TEST_F(SeatrakFactory, EntryNamedLikeAnEarlierOneIsSkippedAndNamed) {
+  const std::string entries = entry("a", "RLM", keys("first")) + entry("b", "RLM", keys("b")) +
+                              entry("a", "Abaqus", keys("second")) +
+                              entry("a", "RLM", keys("third", false));
+  const std::string skipped = "Entry a is skipped: an earlier entry has the same name.";
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::vector<std::string> made;
+  };
+  const Case cases[] = {
+      {"every active entry", {}, {"first", "b"}},
+      {"the name selected", {"-X", "rlm|a"}, {"first"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto app = start(entries, c.words);
+    EXPECT_EQ("", app->getStartupError());
+    EXPECT_EQ(c.made, arguments(*app));
+    EXPECT_EQ((std::vector<std::string>{skipped, skipped}), app->takeNotes());
+    const std::string log = logAfter(app);
+    EXPECT_NE(std::string::npos, log.find("Entry seatrak.license-types.a has the name of an "
+                                          "earlier entry; it is skipped."))
+        << log;
+  }
+}
+
 TEST_F(SeatrakFactory, FeatureListGivesOneSelectiveFlexPerFeature) {
   const std::string license = install_.addLicenseFile("main");
   ASSERT_TRUE(
@@ -398,6 +429,8 @@ TEST_F(SeatrakFactory, LicenseDirGivesEveryCopyItsOwnLicenseFileAndDataLog) {
     auto app =
         start(entry("dirs", c.type, keys(c.arguments, true, dirKey + c.moreKeys)), {}, lists);
     EXPECT_EQ("", app->getStartupError());
+    // The objects of one entry are no entries of the same name.
+    EXPECT_TRUE(app->takeNotes().empty());
     const std::vector<Probe*> probes = app->probes();
     ASSERT_EQ(2 * c.perFile.size(), probes.size());
     // Directory order is the file system's: sort the objects by their licence file.

@@ -243,6 +243,47 @@ TEST_F(SeatrakMessages, StartThatFailsBeforeTheEntriesNamesOnlyItsReason) {
   }
 }
 
+// An empty working-dir used to let the run poll and end with 0, writing no data log at all; a
+// blank one made it write its logs into "/"; one naming a file let it start and end with 3.
+// The run does not start, names the key and the reason, and writes no log of its own.
+TEST_F(SeatrakMessages, WorkingFolderThatIsEmptyBlankOrAFileStopsTheStart) {
+  const std::string plainFile = file("afile", "a file\n");
+  struct Case {
+    const char* value;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"", "seatrak.working-dir is empty"},
+      {"   ", "seatrak.working-dir is blank"},
+      {"@ROOT@afile", "seatrak.working-dir \"" + plainFile + "\" is not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.value + "\"");
+    std::string text =
+        SeatrakTest::configuration(sequenceEntry("lic1", "RLM", {reportPath("rlm", "pools.txt")}),
+                                   "  status-logging (Bool) = \"true\" { }\n");
+    const std::string good = "@ROOT@Data";
+    text.replace(text.find(good), good.size(), c.value);
+    install_.writeConfiguration(text);
+    SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+    EXPECT_EQ(kRunNotStarted, run.wait(60));
+    std::vector<std::string> err = lines(run.err());
+    // The lines of the message carry a line end of their own, which Windows writes as "\r\r\n".
+    for (std::string& line : err) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+    }
+    ASSERT_LE(2u, err.size()) << run.err();
+    EXPECT_EQ("Seatrak: Working dir does not exist or cannot be accessed. (Code: 12.9)", err[0]);
+    EXPECT_EQ("  >  (" + c.reason + ")", err[1]);
+    for (const char* folder : {"", "Data"}) {
+      for (const std::string& path : install_.files(folder, "")) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        EXPECT_FALSE(startsWith(name, "Seatrak.") || startsWith(name, "status-")) << path;
+      }
+    }
+  }
+}
+
 // An entry whose status could not be read was built again at every poll time; when that
 // never worked, or every poll failed, the run ended with 0 and a data log of failed polls,
 // and only the log said why. The run names each such entry at its end, with the reason of

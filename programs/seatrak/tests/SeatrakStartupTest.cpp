@@ -128,6 +128,56 @@ TEST_F(SeatrakStartup, WorkingDirectoryThatCannotBeMadeStopsStartUp) {
       << error;
 }
 
+// An empty or blank working-dir, or one that names a file, used to let the run start: it
+// wrote its logs into the folder it ran in or into "/", or none at all.
+TEST_F(SeatrakStartup, WorkingDirectoryThatIsEmptyBlankOrAFileStopsStartUp) {
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("afile"), "a file\n"));
+  struct Case {
+    const char* value;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"", "seatrak.working-dir is empty"},
+      {"   ", "seatrak.working-dir is blank"},
+      {"\t", "seatrak.working-dir is blank"},
+      {"@ROOT@afile", "seatrak.working-dir \"" + install_.path("afile") + "\" is not a folder"},
+      {"@ROOT@afile/", "seatrak.working-dir \"" + install_.path("afile") + "\" is not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.value + "\"");
+    std::string text = oneEntry();
+    const std::string good = "@ROOT@Data";
+    text.replace(text.find(good), good.size(), c.value);
+    install_.writeConfiguration(text);
+    auto app = start();
+    const std::string error = app->getStartupError();
+    EXPECT_TRUE(startsWith(
+        error, "Seatrak: Working dir does not exist or cannot be accessed. (Code: 12.9)" +
+                   SeatrakTest::kDetailLineEnd + "  >  (" + c.reason + ")" +
+                   SeatrakTest::kDetailLineEnd))
+        << error;
+    EXPECT_TRUE(app->getLicenseTypes().empty());
+  }
+}
+
+// The check for a folder must let the root of the disk pass, which the file layer of Linux
+// does not count as an existing path.
+TEST_F(SeatrakStartup, WorkingDirectoryAtTheRootOfTheDiskIsAccepted) {
+#ifdef _WIN32
+  const std::string root = install_.root().substr(0, 3);  // the drive, "C:/"
+#else
+  const std::string root = "/";
+#endif
+  std::string text = oneEntry();
+  const std::string good = "@ROOT@Data";
+  text.replace(text.find(good), good.size(), root);
+  install_.writeConfiguration(text);
+  auto app = start();
+  EXPECT_EQ("", app->getStartupError());
+  EXPECT_EQ(root, Zorvat::LicenseType::getWorkingDir());
+  Zorvat::LicenseType::setWorkingDir("");
+}
+
 // The configuration's own notes used to come before the refusal of the command line, which
 // was then hard to find among them.
 TEST_F(SeatrakStartup, InvalidOptionStopsBeforeTheConfigurationIsRead) {

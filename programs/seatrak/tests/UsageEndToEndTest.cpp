@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -265,6 +266,105 @@ TEST_F(UsageEndToEnd, StatusCommandWhosePathHoldsABlankRunsAsThatOneFile) {
   // The same report again: nothing changed, and the poll did not fail.
   EXPECT_TRUE(isCode(blocks[1], "0")) << joined(blocks[1]);
   EXPECT_FALSE(ZorvatTest::pathExists(mark));
+}
+
+// A report could forge whole lines of a status log with a user name that holds line feeds (a
+// FEATURE block of its own, "name=fake", "used=999", from LM-X "&#10;"), put NUL and ESC bytes
+// into the data log and the status log raw, and LM-X "&#0;" cut a name short. Every value now
+// stays on its line and whole, each control byte and each backslash of it written "\xHH".
+TEST_F(UsageEndToEnd, ControlBytesOfAReportReachNoLogRaw) {
+  const std::string lmx = install_.path("lmx.xml");
+  ASSERT_TRUE(ZorvatTest::writeFile(
+      lmx,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<LM-X STAT_VERSION=\"2.2\" SERVER_VERSION=\"3.8\" VENDOR=\"acme\">\n"
+      "  <FEATURE NAME=\"solver\" VERSION=\"2.0\" USED_LICENSES=\"2\" TOTAL_LICENSES=\"10\">\n"
+      "    <USED>\n"
+      "      <USER NAME=\"eve&#10;END_FEATURE&#10;&#10;FEATURE&#10;name=fake&#10;used=999\" "
+      "HOST=\"pc1\" USED_LICENSES=\"1\" CHECKOUT_TIME=\"2015-06-30 14:05:59\"/>\n"
+      "      <USER NAME=\"u&#27;[31m&#0;2\" HOST=\"pc&#13;2\" USED_LICENSES=\"1\" "
+      "CHECKOUT_TIME=\"2015-06-30 14:05:59\"/>\n"
+      "    </USED>\n"
+      "  </FEATURE>\n"
+      "</LM-X>\n"));
+  // RLM reads the bytes as the tool prints them: ESC, NUL and a backslash in the user's name.
+  const std::string rlm = editedReport("rlm", "pools.txt", "alice@ws01",
+                                       std::string("u\x1B[31m\0"
+                                                   "2\\x@ws01",
+                                                   15));
+  install_.writeConfiguration(SeatrakTest::configuration(
+      sequenceEntry("lmx", "LM-X", {lmx}, "      license-server (String) = \"lic1\" { }\n") +
+          sequenceEntry("rlm", "RLM", {rlm}),
+      "  status-logging (Bool) = \"true\" { }\n"));
+  ASSERT_TRUE(run(1));
+
+  const std::string forged = "eve\\x0AEND_FEATURE\\x0A\\x0AFEATURE\\x0Aname=fake\\x0Aused=999";
+  struct Case {
+    const char* type;
+    const char* entry;
+    // The FEATURE blocks of its status log.
+    std::size_t features;
+    std::vector<std::string> users;
+    // The start of the status log's line of each user, in the order of users.
+    std::vector<std::string> entryLines;
+  };
+  const Case cases[] = {
+      {"LM-X",
+       "lmx",
+       1,
+       {forged, "u\\x1B[31m\\x002"},
+       {"entry=" + forged + "::pc1:1:0:", "entry=u\\x1B[31m\\x002::pc\\x0D2:1:0:"}},
+      {"RLM",
+       "rlm",
+       2,
+       {"u\\x1B[31m\\x002\\x5Cx", "bob"},
+       {"entry=u\\x1B[31m\\x002\\x5Cx::ws01:1:0:41:", "entry=bob::ws02:1:0:42:"}},
+  };
+  const auto rawControlByte = [](const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 0x20 && byte != '\n') || byte == 0x7F;
+    });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string log = install_.dataLogOf(c.type);
+    EXPECT_FALSE(rawControlByte(log)) << log;
+    const std::vector<Block> blocks = blocksOf(c.type);
+    ASSERT_EQ(1u, blocks.size());
+    for (const std::string& user : c.users) {
+      const Block records = withField(blocks[0], kUserField, user);
+      ASSERT_EQ(1u, records.size()) << user << "\n" << joined(blocks[0]);
+      EXPECT_EQ(SeatrakTest::kEntryFields, records[0].size()) << joined(records);
+    }
+
+    const std::vector<std::string> statusLogs =
+        install_.files("Data", std::string("-UnknownProduct.log"));
+    std::string status;
+    for (const std::string& path : statusLogs) {
+      if (path.find("status-" + std::string(c.entry) + "-") != std::string::npos) {
+        status = ZorvatTest::readFile(path);
+      }
+    }
+    ASSERT_NE("", status);
+    EXPECT_FALSE(rawControlByte(status)) << status;
+    std::vector<std::string> lines;
+    std::size_t features = 0;
+    for (std::size_t start = 0; start < status.size();) {
+      const std::size_t end = status.find('\n', start);
+      lines.push_back(status.substr(start, end - start));
+      features += lines.back() == "FEATURE" ? 1 : 0;
+      EXPECT_NE("name=fake", lines.back());
+      start = end == std::string::npos ? status.size() : end + 1;
+    }
+    EXPECT_EQ(c.features, features) << status;
+    for (const std::string& line : c.entryLines) {
+      EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.rfind(line, 0) == 0; }))
+          << line << "\n"
+          << status;
+    }
+  }
 }
 
 }  // namespace
