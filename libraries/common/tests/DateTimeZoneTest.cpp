@@ -29,6 +29,9 @@ const SystemZoneCase kSystemZones[] = {
     {"Asia/Tokyo", "+09:00"},
     {"UTC", "+00:00"},
     {"Asia/Kolkata", "+05:30"},
+    // A shift of 30 minutes, and an offset past 12 hours.
+    {"Australia/Lord_Howe", "+10:30 (+00:30 10M1W6D2H-4M1W6D2H)"},
+    {"Pacific/Kiritimati", "+14:00"},
     // The same rules written out for the C library, without its zone files.
     {"CET-1CEST,M3.5.0,M10.5.0/3", "+01:00 (+01:00 3M5W6D2H-10M5W6D3H)"},
     {"EST5EDT,M3.2.0,M11.1.0", "-05:00 (+01:00 3M2W6D2H-11M1W6D2H)"},
