@@ -72,6 +72,23 @@ TEST(SystemZone, LocalTimeFollowsSystemZoneWithoutDefault) {
   EXPECT_EQ(kNow, DateTime(std::string("2024-06-15T08:00:00")).getInternalTime());
 }
 
+// Offsets that the zone form cannot hold, written as the C libraries of both platforms read
+// TZ: a zone past 12 hours from GMT once became GMT without a word.
+TEST(SystemZone, LocalTimeKeepsOffsetsTheZoneFormCannotHold) {
+  FakeClock clock(kNow);
+  const SystemZoneCase cases[] = {
+      {"KIR-14", "2024-06-16T02:00:00+14:00"},
+      {"CHA-12:45", "2024-06-16T00:45:00+12:45"},
+      {"BIT+12", "2024-06-15T00:00:00-12:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tz);
+    ScopedZone zone(c.tz, std::nullopt);
+    EXPECT_EQ(c.zoneText, DateTime(int64_t{kNow}).toStringLocal(false, true));
+    EXPECT_EQ(kNow, DateTime(std::string(c.zoneText).substr(0, 19)).getInternalTime());
+  }
+}
+
 TEST(SystemZone, CacheDerivesOncePerHourUnlessForced) {
   FakeClock clock(kNow);
   ScopedZone zone("Europe/Berlin", std::nullopt);
