@@ -238,15 +238,7 @@ DateTime& DateTime::now(bool keepLast) {
 DateTime& DateTime::set(int year, int month, int day, int hour, int minute, int second,
                         const TzDef& zone, bool dstCheck) {
   int64_t instant = clampedGmtSeconds(year, month, day, hour, minute, second);
-  if (zone.isSet) {
-    instant = wrapSub(instant, zone.gmtOffset);
-    if (dstCheck) {
-      // A wall time in the skipped hour counts as DST, one in the repeated hour as its first
-      // (daylight) occurrence.
-      const int kind = zone.dstQuickTestAt(instant);
-      if (kind == 1 || kind == 4) instant = wrapSub(instant, zone.dstShift);
-    }
-  }
+  if (zone.isSet) instant = zone.wallToInstantAt(instant, dstCheck);
   // Not clamped: local midnight of 1970-01-01 east of GMT lies before 1970.
   internalTime_ = instant;
   timeZone_ = zone;
@@ -262,10 +254,11 @@ DateTime& DateTime::set(int year, int month, int day, int hour, int minute, int 
   set(year, month, day, hour, minute, second, TzDef(), false);
   if (gmt) return *this;
   const TzDef zone = getCurrentTz(false);
-  int64_t offset = 0;
-  if (zone.gmtOffset != 0 || zone.dstShift != 0) {
-    offset = zone.isDstAt(internalTime_) ? zone.gmtOffset + zone.dstShift : zone.gmtOffset;
+  if (zone.followsSystem) {
+    internalTime_ = std::max<int64_t>(0, zone.wallToInstantAt(internalTime_, true));
+    return *this;
   }
+  const int64_t offset = zone.getTzSecondsAt(internalTime_);
   internalTime_ = internalTime_ < offset ? 0 : internalTime_ - offset;
   return *this;
 }
@@ -311,6 +304,8 @@ DateTime& DateTime::set(const std::string& text) {
 
 void DateTime::setTimeZone(int seconds) {
   TzDef zone = getCurrentTz(false);
+  // A standard offset of its own makes the zone one of rules, even one made from the system's.
+  zone.followsSystem = false;
   zone.gmtOffset = seconds;
   timeZone_ = zone;
 }
@@ -444,17 +439,12 @@ DateTime& DateTime::alignLocal(const TimeSpan& span, const TzDef& zone) {
     }
     return *this;
   }
-  const bool wasDst = zone.isDstAt(internalTime_);
-  int64_t offset = 0;
-  if (zone.gmtOffset != 0 || zone.dstShift != 0) {
-    offset = wasDst ? zone.gmtOffset + zone.dstShift : zone.gmtOffset;
-  }
-  const int64_t local = internalTime_ + offset;
-  internalTime_ = local - local % step - offset;
+  const int64_t offset = zone.getTzSecondsAt(internalTime_);
+  const int64_t boundary = internalTime_ + offset - (internalTime_ + offset) % step;
+  internalTime_ = boundary - offset;
   // The boundary counts in the local time in force at it, not at the starting instant.
-  if (zone.isDstAt(internalTime_) != wasDst) {
-    internalTime_ += wasDst ? zone.dstShift : -zone.dstShift;
-  }
+  const int64_t offsetThere = zone.getTzSecondsAt(internalTime_);
+  if (offsetThere != offset) internalTime_ = boundary - offsetThere;
   return *this;
 }
 
@@ -569,6 +559,7 @@ TzDef DateTime::calcTz(int64_t instant) {
   findDST(zone, from, to);
   findTZ(zone, instant);
   zone.isSet = true;
+  zone.followsSystem = true;
   return zone;
 }
 
@@ -576,20 +567,28 @@ void DateTime::findDST(TzDef& zone, std::tm from, std::tm to) {
   const int64_t first = static_cast<int64_t>(std::mktime(&from));
   const int64_t last = static_cast<int64_t>(std::mktime(&to));
   if (first == -1 || last == -1) return;
+  // A change is told by the offset, not by the hour the clock shows: a shift of 30 minutes
+  // may leave the hours counting on, and the hours alone give no shift but whole ones.
+  auto offsetAt = [](int64_t instant, int64_t fallback) {
+    int64_t offset = fallback;
+    bool dst = false;
+    TzDef::systemOffsetAt(instant, offset, dst);
+    return offset;
+  };
   std::tm previous = getLocal(first);
+  int64_t previousOffset = offsetAt(first, 0);
   int64_t current = first + 3600;
   while (current < last) {
     const std::tm fields = getLocal(current);
-    if (fields.tm_hour == (previous.tm_hour + 1) % 24) {
+    const int64_t offset = offsetAt(current, previousOffset);
+    if (offset == previousOffset) {
       previous = fields;
       current += 3600;
       continue;
     }
     // A change lies between previous and fields; its rule is told by the hour before it.
-    const int64_t before = previous.tm_hour;
-    const int64_t after = fields.tm_hour;
     DstDef rule;
-    rule.hour = before + 1;
+    rule.hour = int64_t{previous.tm_hour} + 1;
     int64_t year = int64_t{previous.tm_year} + 1900;
     int64_t month = previous.tm_mon + 1;
     int64_t day = previous.tm_mday;
@@ -608,19 +607,18 @@ void DateTime::findDST(TzDef& zone, std::tm from, std::tm to) {
     rule.week = (day - 1) / 7 + 1;
     if (rule.week == 4) rule.week = 5;
     rule.weekDay = weekDay;
-    // Forward across midnight (23:30 -> 01:30) is a start as well; read as an end it would
-    // give a shift of 22 hours or more, no valid zone, and local time falling back to GMT.
-    const bool forwardAcrossMidnight = after < before && before - after >= 21;
-    if ((after > before && after - before <= 21) || forwardAcrossMidnight) {
-      zone.dstShift = ((after - before - 1 + 24) % 24) * 3600;
+    // Forward is a start, also across midnight (23:30 -> 01:30); back is an end.
+    if (offset > previousOffset) {
+      zone.dstShift = offset - previousOffset;
       zone.dstStart = rule;
     } else {
-      zone.dstShift = (after <= before ? before - after + 1 : before - after + 25) * 3600;
+      zone.dstShift = previousOffset - offset;
       zone.dstEnd = rule;
     }
     if (previous.tm_mon >= 9) break;  // October to December: the year's changes are seen
     current += 7776000;               // no second change within 90 days
     previous = fields;
+    previousOffset = offset;
     current += 3600;
   }
 }

@@ -14,10 +14,10 @@ namespace Zorvat {
 // A point in time: seconds since 1970-01-01 00:00:00 GMT, optionally with a zone of its own.
 // Local time is the local time of one zone, found in this order: the instance's own zone
 // when set, else the process's default zone (from ZORVAT_TZ, read once when the first
-// DateTime is built), else the system zone (derived from the C library's local time and
-// cached for an hour). Field conversions clamp to 1970-01-01 .. 2038-01-19 03:14:07.
-// A plain value. The clock (Clock.h), the GMT caches and the zone state are process-wide
-// and unlocked: use the class from one thread at a time.
+// DateTime is built), else the system zone (the C library's local time, with a description
+// in zone form derived from it and cached for an hour). Field conversions clamp to
+// 1970-01-01 .. 2038-01-19 03:14:07. A plain value. The clock (Clock.h), the GMT caches and the
+// zone state are process-wide and unlocked: use the class from one thread at a time.
 class DateTime : public TimeBase {
  public:
   // The largest instant the clock readings and conversions accept (2038-01-19 03:14:07).
@@ -146,9 +146,11 @@ class DateTime : public TimeBase {
   static TzDef getCurrentTz(bool system);
   // The system zone, derived afresh when forced or older than an hour.
   static TzDef calcCurrentTz(bool force);
-  // A system zone derived for the instant, the cache untouched.
+  // A system zone derived for the instant, the cache untouched. It follows the system's
+  // conversion; its fields describe the year after the instant's.
   static TzDef calcTz(int64_t instant);
-  // Fills dstShift, dstStart and dstEnd by scanning local time hour by hour.
+  // Fills dstShift, dstStart and dstEnd by scanning local time hour by hour for changes of
+  // the offset.
   static void findDST(TzDef& zone, std::tm from, std::tm to);
   // Fills gmtOffset with the standard offset at the instant.
   static void findTZ(TzDef& zone, int64_t instant);

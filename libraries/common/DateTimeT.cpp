@@ -181,10 +181,7 @@ void DateTimeT::makeLocal() {
   DateTime at(int64_t{0});
   at.set(date.year, date.month, date.day, time.hour, time.minute, time.second, TzDef(), false);
   int64_t instant = at.getInternalTime();
-  int64_t offset = 0;
-  if (zone.gmtOffset != 0 || zone.dstShift != 0) {
-    offset = zone.isDstAt(instant) ? zone.gmtOffset + zone.dstShift : zone.gmtOffset;
-  }
+  const int64_t offset = zone.getTzSecondsAt(instant);
   if (offset > 0) {
     instant = instant > DateTime::Max - offset ? DateTime::Max : instant + offset;
   } else {

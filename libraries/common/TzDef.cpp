@@ -13,6 +13,7 @@ namespace Zorvat {
 namespace {
 
 constexpr int64_t kMaxOffset = 43200;
+constexpr int64_t kDay = 86400;
 
 // Leading-number reading: blanks skipped, an optional sign, the digits up to the first
 // other byte; 0 without digits.
@@ -47,6 +48,16 @@ int64_t gmtInstant(int64_t year, int64_t month, int64_t day, int64_t hour) {
   at.set(clampToInt(year), clampToInt(month), clampToInt(day), clampToInt(hour), 0, 0, TzDef(),
          false);
   return at.getInternalTime();
+}
+
+// Offsets of hand-made zones may be of any size: their arithmetic wraps instead of
+// overflowing.
+int64_t wrapSub(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+
+int64_t secondsOfDay(const std::tm& fields) {
+  return int64_t{fields.tm_hour} * 3600 + int64_t{fields.tm_min} * 60 + fields.tm_sec;
 }
 
 bool ruleInZoneRange(const DstDef& rule) {
@@ -123,6 +134,7 @@ int64_t TzDef::fromIsoToSeconds(const std::string& text) {
 }
 
 void TzDef::fromDstString(std::string text) {
+  followsSystem = false;
   gmtOffset = fromIsoToSeconds(StringTools::split(text, ' '));
   StringTools::split(text, '(');
   dstShift = fromIsoToSeconds(StringTools::split(text, ' '));
@@ -150,8 +162,10 @@ void TzDef::fromString(const std::string& text, const DateTime& at) {
 
 void TzDef::fromIsoString(const std::string& text, const DateTime& at) {
   // The zone keeps the DST rules of the process zone; the text is the offset in force at the
-  // instant, so a DST offset gives a standard offset one shift smaller.
+  // instant, so a DST offset gives a standard offset one shift smaller. The stated offset
+  // replaces the system's conversion: the zone follows its rules.
   *this = DateTime::getCurrentTz(false);
+  followsSystem = false;
   gmtOffset = fromIsoToSeconds(text);
   if (isDst(at)) gmtOffset -= dstShift;
   isSet = true;
@@ -161,12 +175,14 @@ void TzDef::fromMinutesString(const std::string& text, const DateTime& at) {
   // Held far inside the 64-bit range so that no later offset arithmetic can overflow.
   constexpr int64_t kMaxMinutes = int64_t{1} << 40;
   *this = DateTime::getCurrentTz(false);
+  followsSystem = false;
   gmtOffset = std::clamp(leadingNumber(text), -kMaxMinutes, kMaxMinutes) * 60;
   if (isDst(at)) gmtOffset -= dstShift;
   isSet = true;
 }
 
 bool TzDef::isValid() const {
+  if (followsSystem) return true;
   if (gmtOffset < -kMaxOffset || gmtOffset > kMaxOffset) return false;
   if (dstShift == 0) return true;
   if (!ruleInZoneRange(dstStart) || !ruleInZoneRange(dstEnd)) return false;
@@ -228,11 +244,24 @@ bool TzDef::dstBetweenChanges(int64_t instant) const {
   return instant >= start || instant < end;
 }
 
-bool TzDef::isDstAt(int64_t instant) const { return isValid() && dstBetweenChanges(instant); }
+bool TzDef::isDstAt(int64_t instant) const {
+  if (followsSystem) {
+    int64_t offset = 0;
+    bool dst = false;
+    return systemOffsetAt(instant, offset, dst) && dst;
+  }
+  return isValid() && dstBetweenChanges(instant);
+}
 
 bool TzDef::isDst(const DateTime& at) const { return isDstAt(at.getInternalTime()); }
 
 int64_t TzDef::getTzSecondsAt(int64_t instant) const {
+  if (followsSystem) {
+    int64_t offset = gmtOffset;
+    bool dst = false;
+    systemOffsetAt(instant, offset, dst);
+    return offset;
+  }
   if (gmtOffset == 0 && dstShift == 0) return 0;
   if (gmtOffset < -kMaxOffset || gmtOffset > kMaxOffset) return gmtOffset;
   if (dstShift != 0 && !isValid()) return gmtOffset;
@@ -289,15 +318,51 @@ int TzDef::dstQuickTest(const DateTime& wall) const {
 }
 
 std::string TzDef::toIsoStringAt(int64_t instant, bool compact) const {
-  int64_t offset = 0;
-  if (gmtOffset != 0 || dstShift != 0) {
-    offset = isDstAt(instant) ? gmtOffset + dstShift : gmtOffset;
-  }
-  return offsetText(offset, compact);
+  return offsetText(getTzSecondsAt(instant), compact);
 }
 
 std::string TzDef::toIsoString(const DateTime& at, bool compact) const {
   return toIsoStringAt(at.getInternalTime(), compact);
+}
+
+int64_t TzDef::wallToInstantAt(int64_t wall, bool dstCheck) const {
+  if (!followsSystem) {
+    int64_t instant = wrapSub(wall, gmtOffset);
+    if (dstCheck) {
+      const int kind = dstQuickTestAt(instant);
+      if (kind == 1 || kind == 4) instant = wrapSub(instant, dstShift);
+    }
+    return instant;
+  }
+  if (!dstCheck) return wrapSub(wall, gmtOffset);
+  // Every instant whose local time the wall time can be lies within a day of it, so the
+  // offsets in force a day before and a day after are the ones around a change near it.
+  const int64_t before = getTzSecondsAt(wall - kDay);
+  const int64_t after = getTzSecondsAt(wall + kDay);
+  const bool beforeFits = getTzSecondsAt(wall - before) == before;
+  const bool afterFits = getTzSecondsAt(wall - after) == after;
+  if (beforeFits != afterFits) return beforeFits ? wall - before : wall - after;
+  // Both fit a repeated wall time, whose first occurrence is the one of the larger offset;
+  // neither fits a skipped one, which counts in the larger offset as well, as in the rules.
+  return wall - std::max(before, after);
+}
+
+bool TzDef::systemOffsetAt(int64_t instant, int64_t& offset, bool& dst) {
+  const auto value = static_cast<std::time_t>(instant);
+  std::tm local{};
+  std::tm gmt{};
+#ifdef _WIN32
+  if (localtime_s(&local, &value) != 0 || gmtime_s(&gmt, &value) != 0) return false;
+#else
+  if (localtime_r(&value, &local) == nullptr || gmtime_r(&value, &gmt) == nullptr) return false;
+#endif
+  // Local and GMT fields lie less than a day apart: their days of the year, or their years
+  // where they straddle the end of one, tell the days between them.
+  int64_t days = local.tm_yday - gmt.tm_yday;
+  if (local.tm_year != gmt.tm_year) days = local.tm_year > gmt.tm_year ? 1 : -1;
+  offset = days * kDay + secondsOfDay(local) - secondsOfDay(gmt);
+  dst = local.tm_isdst > 0;
+  return true;
 }
 
 int64_t TzDef::prepareTM(std::tm& tm, int year, int month, int hour) const {

@@ -29,6 +29,13 @@ struct DstDef {
 // and end. Text form, the one ZORVAT_TZ holds: "+01:00 (+01:00 3M5W6D2H-10M5W6D3H)", or
 // "+01:00" without DST. isSet tells a holder whether the zone counts: a DateTime uses its own
 // zone only when it is set, and in a DateTimeT a set zone marks the fields as local time.
+//
+// The system zone (followsSystem) takes its offsets from the C library's conversion instead
+// of its rules: one rule pair with whole-hour changes and offsets within 12 hours cannot hold
+// every zone of the system's zone database (Lord Howe's 30-minute shift, Kiritimati's +14:00,
+// Casablanca's changes around Ramadan), and local time must never become another zone's. Its
+// fields then only describe the zone, for its text and for zones made from it.
+//
 // A plain value; the operations taking an instant read the process-wide time caches and must
 // be called from one thread at a time. No operation throws.
 class TzDef {
@@ -58,7 +65,7 @@ class TzDef {
   void fromMinutesString(const std::string& text, const DateTime& at);
 
   // Offset within +-12 hours; with DST, rules of sensible range whose months lie 3 to 9
-  // apart.
+  // apart. The system zone is always valid.
   bool isValid() const;
   // By gmtOffset, then dstShift: -1, 0 or 1.
   int compare(const TzDef& other) const;
@@ -75,6 +82,10 @@ class TzDef {
   int dstQuickTest(const DateTime& wall) const;
   // ISO offset in force at the instant, "+02:00" or compact "+0200".
   std::string toIsoString(const DateTime& at, bool compact) const;
+  // The instant of a wall-clock time of this zone, given as wall time read as GMT. With
+  // dstCheck the offset in force then counts: a skipped wall time counts as DST, a repeated
+  // one as its first (daylight) occurrence; without it the standard offset.
+  int64_t wallToInstantAt(int64_t wall, bool dstCheck) const;
   // Fills tm with day 1 of month (1-12) of year at hour, minute and second 0, DST to be
   // decided by the C library, and returns the C library's mktime of it.
   int64_t prepareTM(std::tm& tm, int year, int month, int hour) const;
@@ -86,11 +97,16 @@ class TzDef {
   int dstQuickTestAt(int64_t wall) const;
   std::string toIsoStringAt(int64_t instant, bool compact) const;
 
+  // The offset of the system's local time at the instant and whether the C library counts it
+  // as DST; false, and nothing changed, when the C library cannot convert the instant.
+  static bool systemOffsetAt(int64_t instant, int64_t& offset, bool& dst);
+
   bool isSet = false;
   int64_t gmtOffset = 0;
   int64_t dstShift = 0;
   DstDef dstStart;
   DstDef dstEnd;
+  bool followsSystem = false;
 
  private:
   int64_t changeInstant(const DstDef& rule, uint64_t year) const;

@@ -15,6 +15,7 @@ constexpr int kMsgBuildRetry = 50;
 constexpr int kMsgStartFailed = 22;
 
 constexpr std::int64_t kHour = 3600;
+constexpr std::int64_t kDay = 86400;
 // The loop ends at the latest this long after the last poll any type could still be due.
 constexpr std::int64_t kGraceAfterPeriod = 900;
 constexpr unsigned kWaitStepMs = 999;
@@ -28,6 +29,19 @@ const char* const kLineEnd = "\n";
 #endif
 
 std::string timeText(const DateTime& time) { return time.toStringLocal(false, false); }
+
+// The end of the period that starts at start, a boundary of the period. A period of whole
+// days ends at local midnight: a day with a daylight-saving change has 23 or 25 hours, and
+// a period of 24 hours from its start would miss an hour or poll one twice.
+DateTime periodEndOf(const DateTime& start, const TimeSpan& period) {
+  const std::int64_t span = period.getSeconds();
+  if (span <= 0 || span % kDay != 0) return start + period;
+  // Noon of the first day after the period lies in the next period whatever the changes
+  // before it: its boundary is the end.
+  DateTime end = start + TimeSpan(span + kDay / 2);
+  end.alignLocal(period);
+  return end;
+}
 
 // Lets the licence types ask the run's stop query while their tools run, for as long as the
 // run lasts.
@@ -105,10 +119,10 @@ void Seatrak::run() {
   DateTime now;
   periodStart_ = now;
   periodStart_.alignLocal(period_);
-  periodEnd_ = periodStart_ + period_;
+  periodEnd_ = periodEndOf(periodStart_, period_);
   if (periodEnd_ - now <= smallestInterval_) {
-    periodStart_ += period_;
-    periodEnd_ += period_;
+    periodStart_ = periodEnd_;
+    periodEnd_ = periodEndOf(periodStart_, period_);
     for (SmartPointer<LicenseType>& type : licenseTypes_) {
       LicenseType& moved = *type.get();
       // A type without a positive interval would never get there.

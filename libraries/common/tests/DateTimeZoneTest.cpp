@@ -29,6 +29,9 @@ const SystemZoneCase kSystemZones[] = {
     {"Asia/Tokyo", "+09:00"},
     {"UTC", "+00:00"},
     {"Asia/Kolkata", "+05:30"},
+    // A shift of 30 minutes, and an offset past 12 hours.
+    {"Australia/Lord_Howe", "+10:30 (+00:30 10M1W6D2H-4M1W6D2H)"},
+    {"Pacific/Kiritimati", "+14:00"},
     // The same rules written out for the C library, without its zone files.
     {"CET-1CEST,M3.5.0,M10.5.0/3", "+01:00 (+01:00 3M5W6D2H-10M5W6D3H)"},
     {"EST5EDT,M3.2.0,M11.1.0", "-05:00 (+01:00 3M2W6D2H-11M1W6D2H)"},
@@ -67,6 +70,23 @@ TEST(SystemZone, LocalTimeFollowsSystemZoneWithoutDefault) {
   const DateTime july(int64_t{kNow});
   EXPECT_EQ("2024-06-15T08:00:00-04:00", july.toStringLocal(false, true));
   EXPECT_EQ(kNow, DateTime(std::string("2024-06-15T08:00:00")).getInternalTime());
+}
+
+// Offsets that the zone form cannot hold, written as the C libraries of both platforms read
+// TZ: a zone past 12 hours from GMT once became GMT without a word.
+TEST(SystemZone, LocalTimeKeepsOffsetsTheZoneFormCannotHold) {
+  FakeClock clock(kNow);
+  const SystemZoneCase cases[] = {
+      {"KIR-14", "2024-06-16T02:00:00+14:00"},
+      {"CHA-12:45", "2024-06-16T00:45:00+12:45"},
+      {"BIT+12", "2024-06-15T00:00:00-12:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tz);
+    ScopedZone zone(c.tz, std::nullopt);
+    EXPECT_EQ(c.zoneText, DateTime(int64_t{kNow}).toStringLocal(false, true));
+    EXPECT_EQ(kNow, DateTime(std::string(c.zoneText).substr(0, 19)).getInternalTime());
+  }
 }
 
 TEST(SystemZone, CacheDerivesOncePerHourUnlessForced) {

@@ -111,7 +111,7 @@ void LicenseType::getChanges() {
   }
   if (logging && !produced) text += "0\n";
   ++outputCount_;
-  lastPrimeTime_ = getPrimeTimeStatus(pollTime_);
+  lastPrimeTime_ = blockPrimeTime_;
 }
 
 bool LicenseType::getFeatureChanges(SmartComparisonPointer<Feature>& feature,
@@ -143,8 +143,8 @@ bool LicenseType::getFeatureChanges(SmartComparisonPointer<Feature>& feature,
       written = true;
     }
   } else {
-    const bool restated = outputCount_ == 0 || previousStatusFailed_ ||
-                          lastPrimeTime_ != getPrimeTimeStatus(pollTime_);
+    const bool restated =
+        outputCount_ == 0 || previousStatusFailed_ || lastPrimeTime_ != blockPrimeTime_;
     if (logging && missingRecordCode(target.getMissingState()) == DataLogFormat::kMissingRecord &&
         (target.isMissingSuppressed() == 0 || restated) &&
         (typeName_ != "SelectiveFlex" || allSelectedFeatures_.count(target.getName()) != 0)) {
@@ -226,8 +226,8 @@ bool LicenseType::getEntryChanges(std::string& text, SmartPointer<Product>& /*pr
   // An idle feature is written once in a block that restates the data: the first (which may
   // follow failed polls, or builds that failed), one after a change of prime time, one after
   // a failed poll.
-  if (entries.empty() && (outputCount_ == 0 || previousStatusFailed_ ||
-                          lastPrimeTime_ != getPrimeTimeStatus(pollTime_))) {
+  if (entries.empty() &&
+      (outputCount_ == 0 || previousStatusFailed_ || lastPrimeTime_ != blockPrimeTime_)) {
     writeFeature();
   }
 

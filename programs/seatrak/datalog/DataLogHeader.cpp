@@ -41,9 +41,10 @@ void appendWhenNew(std::string& out, const char* key, const std::string& value,
 
 void LicenseType::createLogHeader() {
   logger().debug(4, "Creating log header...");
+  const std::int64_t now = DateTime().getInternalTime();
+  blockPrimeTime_ = getPrimeTimeStatus(DateTime(now));
   if (!workingDir_.empty()) {
     const long version = dataLogVersion_;
-    const std::int64_t now = DateTime().getInternalTime();
     std::string& out = outputText_;
 
     if (header_.logVersion.empty()) {
@@ -82,10 +83,9 @@ void LicenseType::createLogHeader() {
 
     out += '\n';
     DataLogFormat::appendHeaderLine(out, "polling.start", std::to_string(now));
-    const int primeTime = getPrimeTimeStatus(DateTime(now));
-    if (primeTime != header_.primeTime) {
-      DataLogFormat::appendHeaderLine(out, "polling.primetime", primeTimeText(primeTime));
-      header_.primeTime = primeTime;
+    if (blockPrimeTime_ != header_.primeTime) {
+      DataLogFormat::appendHeaderLine(out, "polling.primetime", primeTimeText(blockPrimeTime_));
+      header_.primeTime = blockPrimeTime_;
     }
     if (interval_ != header_.interval) {
       DataLogFormat::appendHeaderLine(out, "polling.interval",

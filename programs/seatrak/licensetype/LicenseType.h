@@ -422,6 +422,10 @@ class LicenseType {
   // The polls whose data-log text outputText_ holds: failed writes leave it there for the
   // next one.
   int pendingPolls_ = 0;
+  // The prime-time status of the block being written, at its "@polling.start" time: its
+  // header line and the restatement of the idle features go by this one status, so that
+  // the block that shows a change is the one that restates them.
+  int blockPrimeTime_ = 0;
   int lastPrimeTime_ = 0;
   int outputCount_ = 0;
   bool restoreEntries_ = false;

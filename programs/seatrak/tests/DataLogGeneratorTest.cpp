@@ -199,9 +199,11 @@ class DataLogGeneratorTest : public testing::Test {
 
   // One output generation at the given time; gives the block it appended to the log. The log
   // must end where the block ends: it grows by whole blocks only.
-  std::string pass(LogType& type, std::int64_t now) {
+  std::string pass(LogType& type, std::int64_t now) { return pass(type, now, now); }
+  // The same with the poll time of the poll apart from the time of the output.
+  std::string pass(LogType& type, std::int64_t now, std::int64_t pollTime) {
     clock_.set(now);
-    type.setPollTime(now);
+    type.setPollTime(pollTime);
     const std::string name = type.logName();
     const std::string before = ZorvatTest::readFile(name);
     type.clearReportedFlags();
@@ -585,6 +587,29 @@ TEST_F(DataLogGeneratorTest, PrimeTimeChangeIsAnnouncedAndRewritesIdleFeatures) 
   LogType::useSchedule(exclude);
   block = pass(*type, kStart + 600);
   EXPECT_NE(std::string::npos, block.find("\n@polling.primetime=0\n")) << block;
+  EXPECT_EQ(std::vector<std::string>{"2:0:CAD_lic1:solver:11.2: :1:0:10"}, recordsOf(block));
+}
+
+// A poll of a live run comes a second or more after its time, and takes the time after that
+// for its poll time: the idle features were written again in the block before the one whose
+// header line shows the change of prime time, and that one said "0".
+TEST_F(DataLogGeneratorTest, IdleFeaturesAreRestatedInTheBlockThatShowsThePrimeTimeChange) {
+  DateTime hour(kStart + 3600);
+  hour.alignLocal(TimeSpan(std::int64_t{3600}));
+  const std::int64_t boundary = hour.getInternalTime();
+  const std::string schedule = dir_.file("hour.pt");
+  ZorvatTest::writeFile(schedule,
+                        "*:*:*:*:" + std::to_string(hour.getDateTimeLocal().time.hour) + "\n");
+  LogType::useSchedule(schedule);
+  auto type = makeType();
+  type->addFeature("solver", "11.2", 10);
+
+  pass(*type, boundary - 599, boundary - 300);
+  std::string block = pass(*type, boundary - 299, boundary);
+  EXPECT_EQ(std::string::npos, block.find("@polling.primetime=")) << block;
+  EXPECT_EQ(std::vector<std::string>{"0"}, recordsOf(block));
+  block = pass(*type, boundary + 1, boundary + 300);
+  EXPECT_NE(std::string::npos, block.find("\n@polling.primetime=1\n")) << block;
   EXPECT_EQ(std::vector<std::string>{"2:0:CAD_lic1:solver:11.2: :1:0:10"}, recordsOf(block));
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/tests/TimeTestSupport.h"
 #include "seatrak/LicenseTypeRegistry.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -99,6 +100,56 @@ TEST_F(SeatrakLoop, PollsAtEachIntervalUntilAPollAtThePeriodEnd) {
   expectPollsAt(every(localTime(10, 20), 300, localTime(11, 0)));
   // Released when the loop ends, not when the application goes.
   EXPECT_EQ(1, ProbeRecord::destroyed);
+}
+
+// A period of whole days is one local day (or week) long, from midnight to midnight: on a
+// day with a daylight-saving change it once ended 24 hours after its start, at 23:00 of a
+// fall-back day (the last hour never polled) or 01:00 after a spring-forward day.
+TEST_F(SeatrakLoop, WholeDayPeriodsEndAtLocalMidnightOnChangeDays) {
+  struct Case {
+    const char* name;
+    const char* now;
+    std::vector<std::string> options;
+    const char* start;
+    const char* end;
+  };
+  const Case cases[] = {
+      {"fall-back day of 25 hours",
+       "2024-10-27T10:00:00",
+       {"-p", "P1D"},
+       "2024-10-27T00:00:00",
+       "2024-10-28T00:00:00"},
+      {"spring-forward day of 23 hours",
+       "2024-03-31T10:00:00",
+       {"-p", "P1D"},
+       "2024-03-31T00:00:00",
+       "2024-04-01T00:00:00"},
+      {"week with a change",
+       "2024-10-23T10:00:00",
+       {"-p", "P7D"},
+       "2024-10-21T00:00:00",
+       "2024-10-28T00:00:00"},
+      {"change day taken just before its midnight",
+       "2024-10-26T23:58:00",
+       {"-p", "P1D"},
+       "2024-10-27T00:00:00",
+       "2024-10-28T00:00:00"},
+      {"offset behind the midnight",
+       "2024-03-31T10:00:00",
+       {"-p", "P1D", "-o", "P10M"},
+       "2024-03-31T00:00:00",
+       "2024-04-01T00:10:00"},
+  };
+  const ZorvatTest::ScopedZone zone("UTC", ZorvatTest::kEurope);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start(Zorvat::DateTime(std::string(c.now)).getInternalTime(),
+          "      interval (TimeSpan) = \"P5M\" { }\n", c.options);
+    app_->setStopQuery(stopAtOnce);
+    app_->run();
+    EXPECT_EQ(c.start, text(app_->periodStart_.getInternalTime()));
+    EXPECT_EQ(c.end, text(app_->periodEnd_.getInternalTime()));
+  }
 }
 
 TEST_F(SeatrakLoop, TooShortARestMovesThePeriodToTheNextOne) {
