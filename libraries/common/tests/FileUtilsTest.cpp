@@ -245,25 +245,36 @@ TEST_F(FileUtilsTest, ReadDirSortedOrdersByNameAndTypeLetter) {
 }
 
 TEST_F(FileUtilsTest, TempFileNameIsANewEmptyFileThatIsNeverHandedOutTwice) {
-  const std::string first = FileUtils::getTempFileName(dir_.path(), "run", ".tmp");
-  ASSERT_FALSE(first.empty());
-  std::string expectedStart = dir_.file("run-");
-  FileUtils::cleanupPath(expectedStart);
-  EXPECT_EQ(expectedStart, first.substr(0, expectedStart.size()));
-  EXPECT_EQ("-0.tmp", first.substr(first.size() - 6));
-  EXPECT_TRUE(std::filesystem::is_regular_file(first));
-  EXPECT_EQ(0u, std::filesystem::file_size(first));
+  // The names carry the second they are made in: the steps that count on one name stem are
+  // taken again when the clock passed into the next second between them.
+  for (int attempt = 0;; ++attempt) {
+    ASSERT_LT(attempt, 5) << "the clock kept changing its second";
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directory(dir_.path());
+    const std::string first = FileUtils::getTempFileName(dir_.path(), "run", ".tmp");
+    ASSERT_FALSE(first.empty());
+    std::string expectedStart = dir_.file("run-");
+    FileUtils::cleanupPath(expectedStart);
+    EXPECT_EQ(expectedStart, first.substr(0, expectedStart.size()));
+    EXPECT_EQ("-0.tmp", first.substr(first.size() - 6));
+    EXPECT_TRUE(std::filesystem::is_regular_file(first));
+    EXPECT_EQ(0u, std::filesystem::file_size(first));
+    const std::string stem = first.substr(0, first.size() - 6);
 
-  // The name just handed out is taken now: the next call gets the next number.
-  const std::string second = FileUtils::getTempFileName(dir_.path(), "run", ".tmp");
-  EXPECT_NE(first, second);
-  EXPECT_EQ("-1.tmp", second.substr(second.size() - 6)) << second;
-  EXPECT_TRUE(pathExists(second));
+    // The name just handed out is taken now: the next call gets the next number.
+    const std::string second = FileUtils::getTempFileName(dir_.path(), "run", ".tmp");
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(pathExists(second));
+    if (second.compare(0, stem.size(), stem) != 0) continue;
+    EXPECT_EQ("-1.tmp", second.substr(second.size() - 6)) << second;
 
-  // A folder under the next name is a name in use as well.
-  std::filesystem::create_directory(first.substr(0, first.size() - 6) + "-2.tmp");
-  const std::string third = FileUtils::getTempFileName(dir_.path(), "run", ".tmp");
-  EXPECT_EQ("-3.tmp", third.substr(third.size() - 6)) << third;
+    // A folder under the next name is a name in use as well.
+    std::filesystem::create_directory(stem + "-2.tmp");
+    const std::string third = FileUtils::getTempFileName(dir_.path(), "run", ".tmp");
+    if (third.compare(0, stem.size(), stem) != 0) continue;
+    EXPECT_EQ("-3.tmp", third.substr(third.size() - 6)) << third;
+    break;
+  }
 
   // A folder that does not exist is a failure, not a name in use: no endless search.
   EXPECT_EQ("", FileUtils::getTempFileName(dir_.file("missing"), "", ""));

@@ -92,10 +92,16 @@ TEST_F(LogRotation, FailedRenameWaitsForAQuarterMoreBeforeTheNextAttempt) {
   LoggerAgentFile::setRotationScheme(LoggerAgentFile::kRotateSize);
   growTo("run.log", 10 * kMiB);
   const Zorvat::DateTime created = createTime(file("run.log"));
-  // A non-empty folder under the rotated name makes the rename fail.
-  const std::string blocker = rotatedName(file("run"), created, "7", ".log");
-  ASSERT_TRUE(Zorvat::FileUtils::makeDir(blocker));
-  ASSERT_TRUE(ZorvatTest::writeFile(blocker + "/keep", "x"));
+  // A non-empty folder under the rotated name makes the rename fail. The agent reads the
+  // file's time again when it opens it, which may fall into the next second: both names are
+  // blocked.
+  for (int later = 0; later <= 1; ++later) {
+    Zorvat::DateTime time = created;
+    time += Zorvat::TimeSpan(static_cast<std::int64_t>(later));
+    const std::string blocker = rotatedName(file("run"), time, "7", ".log");
+    ASSERT_TRUE(Zorvat::FileUtils::makeDir(blocker));
+    ASSERT_TRUE(ZorvatTest::writeFile(blocker + "/keep", "x"));
+  }
 
   LoggerAgentFile agent;
   agent.setFile(file("run.log"));
