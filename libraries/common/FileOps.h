@@ -18,6 +18,10 @@ extern std::int64_t LastError;
 struct DirEntryT {
   std::string name;     // without the directory
   std::int32_t isFile;  // 1 unless the entry is a directory (links followed)
+  // Windows: the first character of the entry's real name that the ANSI code page cannot
+  // hold, as a code point; name then has a '?' in its place and opens nothing. 0 when name is
+  // the entry's own name (always on POSIX systems).
+  std::uint32_t unheld = 0;
 };
 
 // Attribute bits of FileInfoT::attributes (the Windows file attributes of the same meaning).
@@ -62,7 +66,8 @@ class FileOps {
   // Links are followed; one trailing '/' is ignored.
   static bool isDir(std::string path);
   // Entries whose names match the fnmatch pattern ('*' matches leading dots too; "." and ".."
-  // are listed when they match), in the order the system gives them.
+  // are listed when they match), in the order the system gives them. Windows: each name in the
+  // ANSI code page, never a look-alike of it (see DirEntryT::unheld).
   static std::list<DirEntryT> readDir(const std::string& dir, const std::string& pattern);
   static bool isExecutable(const std::string& path);
   static std::string getCWD();

@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <string>
@@ -7,6 +9,7 @@
 #include "common/FileOps.h"
 #include "common/FileUtils.h"
 #include "common/StringTools.h"
+#include "logconf/CodePage.h"
 #include "logconf/ConfReader.h"
 #include "logconf/LoggerUnit.h"
 #include "seatrak/LicenseTypeRegistry.h"
@@ -26,6 +29,7 @@ constexpr int kMsgNoFeatureList = 32;
 constexpr int kMsgUnknownFeatureList = 33;
 constexpr int kMsgNoActiveTypes = 20;
 constexpr int kMsgDuplicateFlex = 48;
+constexpr int kMsgUnheldFolder = 52;
 
 constexpr char kLicenseTypesKey[] = "seatrak.license-types";
 constexpr char kGlobalOffsetKey[] = "seatrak.global.offset";
@@ -45,6 +49,13 @@ constexpr int kForcePrecedence[] = {45, 3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 
 static_assert(kForcePrecedence[0] == Seatrak::kForceFlex);
 
 bool found(int result) { return result == ConfReader::kFound; }
+
+// U+ and the code point's hex digits, at least four: "U+03A9".
+std::string codePointName(std::uint32_t codePoint) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+  return name;
+}
 
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -358,6 +369,17 @@ int Seatrak::addLicenseDirCopies(LicenseTypeList& types, const SmartPointer<Lice
     if (name == "." || name == "..") continue;
     if (dirEntry.isFile != 0 && name.size() > 4 && !endsWith(name, kShortcutSuffix)) continue;
     std::string candidate = prefix + name;
+    if (dirEntry.unheld != 0) {
+      // No name of the system's code page opens it: it cannot be polled, but must not go
+      // unmentioned either.
+      const std::string letter = codePointName(dirEntry.unheld);
+      logger().warning(kMsgUnheldFolder, LoggerUnit::params() << entryName << candidate << letter
+                                                              << CodePage::systemName());
+      addNote("\"" + candidate + "\" of the license-dir of entry " + entryName +
+              " is not polled: its name holds " + letter + ", which the system's code page " +
+              CodePage::systemName() + " cannot hold.");
+      continue;
+    }
     if (endsWith(candidate, kShortcutSuffix)) {
       std::string target;
       if (!FileOps::getShortcutTarget(candidate, target)) continue;
