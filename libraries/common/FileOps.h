@@ -9,8 +9,8 @@
 
 namespace Zorvat {
 
-// Error number of the last FileOps::readDir or FileOps::rename (Windows: also of
-// fixPathComponent); 0 after their success. One value for the whole process: read it right
+// Error number of the last FileOps::readDir, FileOps::rename or FileOps::replace (Windows: also
+// of fixPathComponent); 0 after their success. One value for the whole process: read it right
 // after the call, in the same thread.
 extern std::int64_t LastError;
 
@@ -50,8 +50,8 @@ struct FileInfoT {
 };
 
 // Thin static layer over the operating system's file calls. Failures are reported by the
-// result (false, empty string, empty list); nothing throws. Only readDir and rename keep the
-// error number in LastError.
+// result (false, empty string, empty list); nothing throws. Only readDir, rename and replace
+// keep the error number in LastError.
 class FileOps {
  public:
   FileOps() = delete;
@@ -97,6 +97,11 @@ class FileOps {
   // overwrite an existing target is replaced in one step (across volumes by a copy); six
   // tries 2 s apart, since another process may hold either file for a moment.
   static bool rename(const std::string& source, const std::string& target, bool overwrite);
+  // target replaced by source in one step, tried once and never waited for: for a file that is
+  // replaced again at every turn, so that another program holding it open holds nobody up.
+  // Linux: the system rename. Windows: fails while anyone has target open, whatever they share.
+  // LastError as for rename.
+  static bool replace(const std::string& source, const std::string& target);
 #ifdef _WIN32
   // The path with every component that exists spelt as the file system stores it (case and
   // long form); from the first missing component on the rest is kept as it was. Enclosing

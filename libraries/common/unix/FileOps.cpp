@@ -276,4 +276,9 @@ bool FileOps::rename(const std::string& source, const std::string& target, bool 
   return true;
 }
 
+bool FileOps::replace(const std::string& source, const std::string& target) {
+  LastError = std::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
+  return LastError == 0;
+}
+
 }  // namespace Zorvat

@@ -398,6 +398,13 @@ bool FileOps::rename(const std::string& source, const std::string& target, bool 
   return false;
 }
 
+bool FileOps::replace(const std::string& source, const std::string& target) {
+  const BOOL moved = ::MoveFileExA(source.c_str(), target.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  LastError = moved != 0 ? 0 : ::GetLastError();
+  return moved != 0;
+}
+
 std::string FileOps::getLongPath(const std::string& path) {
   if (path.empty() || (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')) return path;
   std::string rest = path;

@@ -441,6 +441,9 @@ class LicenseType {
   DataLogHeader header_;
   bool finished_ = false;
   std::string statusLogBase_;
+  // The status logs whose last replacement failed: each is named in the log once, and again
+  // only after it has been replaced in between.
+  std::set<std::string> unreplacedStatusLogs_;
   std::string entryName_;
   std::string serverIdList_;
   std::string serverPortList_;

@@ -260,6 +260,33 @@ TEST_F(StatusLog, ProductNameIsMadeSafeForTheFileButShownAsItIs) {
   EXPECT_TRUE(ZorvatTest::pathExists(dir_.file("status-x_y_z___w.log")));
 }
 
+// A status log that could not be replaced (on Windows while any other program holds it open)
+// kept its last content without a word, and on Windows every poll waited half a minute for it.
+// It is named once with the reason, and again only once it was replaced in between; no work file
+// is left. A folder at its name plays the holder: neither system lets a file replace one.
+TEST_F(StatusLog, LogThatCannotBeReplacedIsNamedOnceUntilItIsReplacedAgain) {
+  addSolver(1, "");
+  const std::string path = dir_.file("status-cad.log");
+  const auto block = [&path] { std::filesystem::create_directories(path + "/held"); };
+  block();
+  type_.logStatus();
+  type_.logStatus();
+  ASSERT_EQ(1u, messages(53).size());
+  EXPECT_EQ(path, messages(53)[0].params.at(0));
+  EXPECT_FALSE(messages(53)[0].params.at(1).empty());
+
+  std::filesystem::remove_all(path);
+  type_.logStatus();
+  EXPECT_TRUE(read("status-cad.log").starts_with("HEADER\n"));
+  EXPECT_EQ(1u, messages(53).size());
+
+  std::filesystem::remove(path);
+  block();
+  type_.logStatus();
+  EXPECT_EQ(2u, messages(53).size());
+  EXPECT_EQ((std::vector<std::string>{"status-cad.log"}), namesIn(dir_.path(), "status"));
+}
+
 TEST_F(StatusLog, FeaturesGoToTheFileOfTheirProductWithTheServerName) {
   LicenseType::setServerName("hostA");
   SmartComparisonPointer<Feature> package(new Zorvat::Package(&type_.productNames_));

@@ -1,4 +1,5 @@
-// The built poller under Windows' file names: a folder name that the ANSI code page cannot hold.
+// The built poller under Windows' file names: a folder name that the ANSI code page cannot hold,
+// and a status log that another program holds open.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -37,6 +38,10 @@ std::string siteEntry(const std::string& tool, const std::string& keys = "") {
                             "      status-command (FileName) = \"" +
                                 tool + "\" {\n        arguments (String) = \"print_file " +
                                 reportPath("busy.txt") + "\" { }\n      }\n" + keys);
+}
+
+std::string licenseFileKey(const std::string& path) {
+  return "      license-file (FileName) = \"" + path + "\" { }\n";
 }
 
 const char kStatusLogging[] = "  status-logging (Bool) = \"true\" { }\n";
@@ -85,6 +90,43 @@ TEST_F(SeatrakWinNames, LicenseDirFolderTheCodePageCannotNameIsNamedAndTheOthers
             names("Data", ".log"));
   EXPECT_EQ(2u, names("Data", ".data").size());
   EXPECT_EQ(1, countOf(install_.logText(), "(10.12.52)")) << install_.logText();
+}
+
+// A status log held open by another program (a viewer, a backup, a virus scanner; here one that
+// even shares it for deletion) made each poll wait half a minute for its rename: three polls a
+// second apart took 94 s, and nothing said why the status log stood still. The polls keep their
+// times, the status log keeps what it holds, and the log names it once.
+TEST_F(SeatrakWinNames, StatusLogHeldOpenByAnotherProgramIsNamedOnceAndHoldsNoPollUp) {
+  install_.writeConfiguration(SeatrakTest::configuration(
+      siteEntry(ZORVAT_FAKE_TOOL, licenseFileKey(reportPath("site.lic"))), kStatusLogging));
+  const std::string status = install_.path("Data/status-site-UnknownProduct.log");
+  ASSERT_TRUE(ZorvatTest::writeFile(status, "held\n"));
+  const HANDLE holder = ::CreateFileA(status.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+
+  SeatrakTest::SeatrakRun run(install_, {"-#", "3", "-?", "1"});
+  // A guard against the waits of old (over 90 s), not a measure of speed.
+  const int code = run.wait(45);
+  ::CloseHandle(holder);
+  ASSERT_EQ(0, code) << run.err() << install_.logText();
+
+  EXPECT_EQ("held\n", ZorvatTest::readFile(status));
+  const std::string log = install_.logText();
+  EXPECT_EQ(1, countOf(log, "Status log \"" + status + "\" was not replaced (")) << log;
+  const std::vector<std::string> logs = install_.files("Data", ".data");
+  ASSERT_EQ(1u, logs.size());
+  EXPECT_EQ(3, countOf(ZorvatTest::readFile(logs[0]), "@polling.start="));
+  EXPECT_EQ((std::vector<std::string>{"status-site-UnknownProduct.log"}), names("Data", ".log"));
+  for (const std::string& name : names("Data", "")) {
+    EXPECT_EQ(std::string::npos, name.find(".bak.")) << name;
+  }
+
+  // Let go of, it is replaced at the next poll.
+  SeatrakTest::SeatrakRun next(install_, {"-#", "1", "-?", "0"});
+  ASSERT_EQ(0, next.wait(60)) << next.err();
+  EXPECT_TRUE(SeatrakTest::startsWith(ZorvatTest::readFile(status), "HEADER\n"));
 }
 
 }  // namespace
