@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <list>
@@ -83,6 +84,13 @@ class FileOps {
   // First executable of that name along PATH (empty pieces skipped), else "".
   static std::string whichPath(const std::string& program);
   static bool isAbsolutePath(const std::string& path);
+  // The most characters a path may have for the file calls used here: Windows 259 (the ANSI
+  // calls take no longer one, whatever the volume), POSIX systems PATH_MAX - 1 bytes.
+  static std::size_t maxPathLength();
+  // The characters of path as the system counts them against maxPathLength: in its absolute
+  // form (a relative path with the current folder in front), Windows in UTF-16 characters of
+  // the ANSI text, POSIX systems in bytes.
+  static std::size_t pathLength(const std::string& path);
   // False for a missing path and for a path holding '?' or '*'.
   static bool getFileInfo(const std::string& path, FileInfoT& info);
   // Linux: as getFileInfo; one trailing '/' is ignored, so "/" itself counts as missing.

@@ -30,6 +30,7 @@ constexpr int kMsgUnknownFeatureList = 33;
 constexpr int kMsgNoActiveTypes = 20;
 constexpr int kMsgDuplicateFlex = 48;
 constexpr int kMsgUnheldFolder = 52;
+constexpr int kMsgPathTooLong = 54;
 
 constexpr char kLicenseTypesKey[] = "seatrak.license-types";
 constexpr char kGlobalOffsetKey[] = "seatrak.global.offset";
@@ -75,6 +76,29 @@ std::string fileNamePart(const std::string& name) {
     if (!plain) c = '_';
   }
   return part;
+}
+
+// Why a path of the configuration that was looked for is not there, for a note: it does not
+// exist, or the system cannot take a path that long and answers as if it did not.
+std::string missingText(const std::string& path) {
+  const std::string tooLong = FileUtils::tooLongReason(path);
+  if (tooLong.empty()) return "does not exist";
+  return "has a path too long for the system: " + tooLong;
+}
+
+// Why none of the licence files of list (separated by ';') can be used, for a note: " exists."
+// when each is missing, else what the first too long for the system is.
+std::string noLicenseFileText(const std::string& list) {
+  std::vector<std::string> pieces;
+  StringTools::split(list, ';', pieces, 2147483647, true);
+  for (std::string& piece : pieces) {
+    StringTools::trim(piece);
+    const std::string tooLong = FileUtils::tooLongReason(piece);
+    if (!piece.empty() && !tooLong.empty()) {
+      return " can be used: \"" + piece + "\" has a path too long for the system: " + tooLong + ".";
+    }
+  }
+  return " exists.";
 }
 
 // What the entries chosen on the command line would have to be, for a message: "named b and
@@ -260,9 +284,16 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
       continue;
     }
     if (!FileOps::exists(command)) {
-      logger().error(kMsgNoStatusCommand, LoggerUnit::params()
-                                              << command << key + ".status-command");
-      noteSkippedEntry(entryName, "its status command \"" + command + "\" does not exist.");
+      const std::string tooLong = FileUtils::tooLongReason(command);
+      if (tooLong.empty()) {
+        logger().error(kMsgNoStatusCommand, LoggerUnit::params()
+                                                << command << key + ".status-command");
+      } else {
+        logger().error(kMsgPathTooLong, LoggerUnit::params()
+                                            << command << key + ".status-command" << tooLong);
+      }
+      noteSkippedEntry(entryName,
+                       "its status command \"" + command + "\" " + missingText(command) + ".");
       continue;
     }
     type.setStatusCommand(command);
@@ -294,8 +325,8 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
 #endif
     if (licenseFileGiven && !registryOption) {
       if (!type.setLicenseFiles(licenseFileOption)) {
-        noteSkippedEntry(entryName,
-                         "none of the licence files \"" + licenseFileOption + "\" of -L exists.");
+        noteSkippedEntry(entryName, "none of the licence files \"" + licenseFileOption +
+                                        "\" of -L" + noLicenseFileText(licenseFileOption));
         continue;
       }
     } else {
@@ -304,7 +335,13 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
         std::string bare = directory;
         FileUtils::trimDirName(bare);
         if (!directoryExists(bare)) {
-          logger().error(kMsgNoLicenseDir, LoggerUnit::params() << typeName << directory);
+          const std::string tooLong = FileUtils::tooLongReason(bare);
+          if (tooLong.empty()) {
+            logger().error(kMsgNoLicenseDir, LoggerUnit::params() << typeName << directory);
+          } else {
+            logger().error(kMsgPathTooLong, LoggerUnit::params()
+                                                << directory << key + ".license-dir" << tooLong);
+          }
           types.clear();
           return;
         }
@@ -319,15 +356,16 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
         logger().debug(1, "Failed to get license file. (Error code %i)",
                        LoggerUnit::params() << fileResult);
       } else if (!type.setLicenseFiles(files)) {
-        noteSkippedEntry(entryName, "none of its licence files \"" + files + "\" exists.");
+        noteSkippedEntry(entryName,
+                         "none of its licence files \"" + files + "\"" + noLicenseFileText(files));
         continue;
       }
       std::string fileDir;
       if (found(conf.getDirName(key + ".license-file-dir", fileDir))) {
         FileUtils::trimDirName(fileDir);
         if (!directoryExists(fileDir) || !type.setLicenseFileDir(fileDir)) {
-          noteSkippedEntry(entryName,
-                           "its licence-file folder \"" + fileDir + "\" does not exist.");
+          noteSkippedEntry(entryName, "its licence-file folder \"" + fileDir + "\" " +
+                                          missingText(fileDir) + ".");
           continue;
         }
       }

@@ -320,6 +320,17 @@ bool FileOps::isAbsolutePath(const std::string& path) {
   return path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
 }
 
+std::size_t FileOps::maxPathLength() { return MAX_PATH - 1; }
+
+// The system counts both the text as given and its full form (the current folder or drive in
+// front, "." and ".." taken out); the wide call reports the full form at any length.
+std::size_t FileOps::pathLength(const std::string& path) {
+  const std::wstring wide = wideOf(path);
+  const DWORD full = wide.empty() ? 0 : ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  const std::size_t fullLength = full > 0 ? full - 1 : 0;
+  return fullLength > wide.size() ? fullLength : wide.size();
+}
+
 bool FileOps::getFileInfo(const std::string& path, FileInfoT& info) {
   info.exists = false;
   info.attributes = 0;

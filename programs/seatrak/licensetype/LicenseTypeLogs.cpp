@@ -49,6 +49,8 @@ std::string replaceFile(const std::string& path, const std::string& workPath, lo
   BasicFile file;
   for (int n = 1; !file.createNew(work, permissions); ++n) {
     if (file.getLastError() != kNameTaken || n == kWorkNames) {
+      const std::string tooLong = FileUtils::tooLongReason(work);
+      if (!tooLong.empty()) return "its work file " + work + " would have " + tooLong;
       return "its work file " + work + " cannot be made";
     }
     work = stem + "-" + std::to_string(n);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/FileGZ.h"
+#include "common/FileOps.h"
 #include "seatrak/model/Component.h"
 #include "seatrak/model/Package.h"
 #include "seatrak/tests/LicenseTypeTestSupport.h"
@@ -285,6 +286,22 @@ TEST_F(StatusLog, LogThatCannotBeReplacedIsNamedOnceUntilItIsReplacedAgain) {
   type_.logStatus();
   EXPECT_EQ(2u, messages(53).size());
   EXPECT_EQ((std::vector<std::string>{"status-cad.log"}), namesIn(dir_.path(), "status"));
+}
+
+// A product name that makes the status log's path longer than the system takes: the system
+// answers as if the folder were not there, and the log says what it is.
+TEST_F(StatusLog, LogWhosePathIsTooLongForTheSystemIsNamedAsSuch) {
+  const std::string product(Zorvat::FileOps::maxPathLength(), 'p');
+  const LicenseType::FeatureList features;
+  type_.logProductStatus(product, features, "HEADER", "");
+  ASSERT_EQ(1u, messages(53).size());
+  EXPECT_EQ(dir_.file("status-" + product + ".log"), messages(53)[0].params.at(0));
+  const std::string reason = messages(53)[0].params.at(1);
+  EXPECT_NE(std::string::npos, reason.find(".log.bak.")) << reason;
+  EXPECT_NE(std::string::npos,
+            reason.find(" characters, and the system takes " +
+                        std::to_string(Zorvat::FileOps::maxPathLength()) + " at most"))
+      << reason;
 }
 
 TEST_F(StatusLog, FeaturesGoToTheFileOfTheirProductWithTheServerName) {

@@ -1,9 +1,10 @@
 // The built poller under Windows' file names: a folder name that the ANSI code page cannot hold,
-// and a status log that another program holds open.
+// a status log that another program holds open, and paths longer than the ANSI calls take.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,6 +46,41 @@ std::string licenseFileKey(const std::string& path) {
 }
 
 const char kStatusLogging[] = "  status-logging (Bool) = \"true\" { }\n";
+
+// The configuration text with another working folder than Data/.
+std::string withWorkingDir(std::string text, const std::string& dir) {
+  const std::string usual = "@ROOT@Data\"";
+  text.replace(text.find(usual), usual.size(), dir + "\"");
+  return text;
+}
+
+// The path as the wide calls take it at any length: "\\?\C:\...".
+fs::path anyLength(const std::string& path) {
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '/', '\\');
+  return fs::path("\\\\?\\" + native);
+}
+
+// Removes the folder and all it holds through the wide calls, at any length (the C run time's
+// calls under std::filesystem::remove_all take no path over 260 characters here).
+bool removeTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        removeTree(path);
+      } else {
+        ::DeleteFileW(path.c_str());
+      }
+    } while (::FindNextFileW(search, &found) != 0);
+    ::FindClose(search);
+  }
+  return ::RemoveDirectoryW(folder.c_str()) != 0;
+}
 
 class SeatrakWinNames : public testing::Test {
  protected:
@@ -127,6 +163,83 @@ TEST_F(SeatrakWinNames, StatusLogHeldOpenByAnotherProgramIsNamedOnceAndHoldsNoPo
   SeatrakTest::SeatrakRun next(install_, {"-#", "1", "-?", "0"});
   ASSERT_EQ(0, next.wait(60)) << next.err();
   EXPECT_TRUE(SeatrakTest::startsWith(ZorvatTest::readFile(status), "HEADER\n"));
+}
+
+// Paths longer than the ANSI calls take (259 characters) were answered as missing: an existing
+// status tool, licence file or working folder was reported as not there, and a working folder
+// short enough to pass the start-up check lost every data log of the period ("File name is too
+// long", exit status 3). Each is now named as too long, and the run does not start.
+TEST(SeatrakWinLongPaths, PathTooLongForTheSystemIsNamedAsSuchAndTheRunDoesNotStart) {
+  struct Case {
+    const char* name;
+    // The configuration and the lines that standard error must hold, given the installation.
+    std::string (*configure)(const Installation& install, std::vector<std::string>& expected);
+  };
+  // A folder of the installation whose path has at least `length` characters, made.
+  static const auto longFolder = [](const Installation& install, std::size_t length) {
+    std::string folder = install.path("long/");
+    folder += std::string(std::max<std::size_t>(length, folder.size() + 1) - folder.size(), 'x');
+    fs::create_directories(anyLength(folder));
+    return folder;
+  };
+  static const auto tooLong = [](std::size_t length) {
+    return std::to_string(length) + " characters, and the system takes 259 at most";
+  };
+  static const std::string kTooLongHeadline =
+      "Seatrak: Path is too long for the system. (Code: 12.13)";
+  const Case kCases[] = {
+      {"working folder too long for the names of the data logs",
+       [](const Installation& install, std::vector<std::string>& expected) {
+         const std::string dir = longFolder(install, 235);
+         expected = {kTooLongHeadline,
+                     "  >  (working-dir " + dir + "/: the path of its usage data log Seatrak."};
+         return withWorkingDir(SeatrakTest::configuration(siteEntry(ZORVAT_FAKE_TOOL)), dir);
+       }},
+      {"working folder itself too long",
+       [](const Installation& install, std::vector<std::string>& expected) {
+         const std::string dir = longFolder(install, 270);
+         expected = {kTooLongHeadline,
+                     "  >  (working-dir " + dir + "/: " + tooLong(dir.size() + 1) + ")"};
+         return withWorkingDir(SeatrakTest::configuration(siteEntry(ZORVAT_FAKE_TOOL)), dir);
+       }},
+      {"status tool",
+       [](const Installation& install, std::vector<std::string>& expected) {
+         const std::string tool = longFolder(install, 270) + "/lmutil.exe";
+         fs::copy_file(ZORVAT_FAKE_TOOL, anyLength(tool));
+         expected = {"Entry site is skipped: its status command \"" + tool +
+                     "\" has a path too long for the system: " + tooLong(tool.size()) + "."};
+         return SeatrakTest::configuration(siteEntry(tool));
+       }},
+      {"licence file",
+       [](const Installation& install, std::vector<std::string>& expected) {
+         const std::string license = longFolder(install, 270) + "/site.lic";
+         fs::copy_file(reportPath("site.lic"), anyLength(license));
+         expected = {"Entry site is skipped: none of its licence files \"" + license +
+                     "\" can be used: \"" + license +
+                     "\" has a path too long for the system: " + tooLong(license.size()) + "."};
+         return SeatrakTest::configuration(siteEntry(ZORVAT_FAKE_TOOL, licenseFileKey(license)));
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Installation install;
+    const ZorvatTest::ScopedEnv env("ZORVAT_ENV", install.settingsFile());
+    std::vector<std::string> expected;
+    install.writeConfiguration(c.configure(install, expected));
+
+    SeatrakTest::SeatrakRun run(install, {"-#", "1", "-?", "0"});
+    EXPECT_EQ(SeatrakTest::kRunNotStarted, run.wait(60));
+    const std::string err = run.err();
+    for (const std::string& line : expected) {
+      EXPECT_NE(std::string::npos, err.find(line)) << line << "\n" << err;
+    }
+    EXPECT_EQ(std::string::npos, err.find("does not exist")) << err;
+    for (const auto& file : fs::recursive_directory_iterator(anyLength(install.root()))) {
+      const std::string name = file.path().filename().string();
+      EXPECT_FALSE(name.ends_with(".make") || name.ends_with(".data")) << name;
+    }
+    EXPECT_TRUE(removeTree(anyLength(install.path("long")).wstring()));
+  }
 }
 
 }  // namespace
