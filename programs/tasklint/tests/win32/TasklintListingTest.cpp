@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
-#include <vector>
 
 #include "tasklint/tests/HandleSamples.h"
 #include "tasklint/tests/ProgramRun.h"
@@ -37,35 +37,31 @@ TEST(TasklintListing, FileNamedBeyondTheCodePageIsNamedNeverTakenForItsLookAlike
   const std::filesystem::path root(dir.path());
   struct Case {
     const char* folder;
-    std::vector<const wchar_t*> invalid;
-    std::vector<const wchar_t*> valid;
+    const wchar_t* unreadable;  // an invalid handle file
+    const wchar_t* readable;    // a valid one
     const char* error;
   };
   const Case kCases[] = {
-      {"lookalike",
-       {L"\u03A9task.conf"},
-       {L"Otask.conf"},
+      {"lookalike", L"\u03A9task.conf", L"Otask.conf",
        "Error: Invalid file path: \"lookalike\\?task.conf\"\n"},
-      {"greekfile",
-       {L"\u03A9broken.conf"},
-       {L"a.conf"},
+      {"greekfile", L"\u03A9broken.conf", L"a.conf",
        "Error: Invalid file path: \"greekfile\\?broken.conf\"\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.folder);
     const std::filesystem::path folder = root / c.folder;
     std::filesystem::create_directories(folder);
-    for (const wchar_t* name : c.invalid) {
-      ASSERT_TRUE(ZorvatTest::writeFile(dir.file("handle"), TasklintTest::oneErrorHandle("h")));
-      std::filesystem::rename(dir.file("handle"), folder / name);
-    }
-    for (const wchar_t* name : c.valid) {
-      std::filesystem::copy_file(std::string(TASKLINT_EXAMPLES) + "/office-hours.conf",
-                                 folder / name);
-    }
+    ASSERT_TRUE(ZorvatTest::writeFile(dir.file("handle"), TasklintTest::oneErrorHandle("h")));
+    std::filesystem::rename(dir.file("handle"), folder / c.unreadable);
+    std::filesystem::copy_file(std::string(TASKLINT_EXAMPLES) + "/office-hours.conf",
+                               folder / c.readable);
+
     const ProgramResult r = runProgram({"--dir", c.folder, "--save-output"}, {}, dir.path());
     EXPECT_EQ(4, r.exitCode);
     EXPECT_EQ(crlf("Running \"Tasklint\" (Tasklint)\n" + std::string(c.error)), r.output);
+    // Nothing is saved by a run that could not read all its files.
+    EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(folder),
+                               std::filesystem::directory_iterator()));
   }
 }
 
