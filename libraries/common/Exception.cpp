@@ -104,6 +104,8 @@ const char* const kSeatrakTexts[] = {
     "Working dir does not exist or cannot be accessed.",
     "The finalize method was called before any data were logged.",
     "Out of memory",
+    "",
+    "Path is too long for the system.",
 };
 
 // The row of a code, or "" for a code the table does not cover (negative codes included).

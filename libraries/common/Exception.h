@@ -185,7 +185,8 @@ class JobException : public Exception {
 };
 
 // Codes of SeatrakException. 12 has no constant and no text: the data-log writer throws it
-// when the digest refuses data, and it reads "Unknown error".
+// when the digest refuses data, and it reads "Unknown error". 13 names a path that the system
+// would answer as missing because it is longer than the system takes.
 enum SeatrakExceptionCode {
   ST_NONE = 0,
   ST_UNKNOWN = 1,
@@ -199,6 +200,7 @@ enum SeatrakExceptionCode {
   ST_WORKING_DIR = 9,
   ST_PREMATURE_FINALIZE = 10,
   ST_OUT_OF_MEMORY = 11,
+  ST_PATH_TOO_LONG = 13,
 };
 
 // The poller's own failures (module 12, "Seatrak"): report parsers, licence types and the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <list>
@@ -9,8 +10,8 @@
 
 namespace Zorvat {
 
-// Error number of the last FileOps::readDir or FileOps::rename (Windows: also of
-// fixPathComponent); 0 after their success. One value for the whole process: read it right
+// Error number of the last FileOps::readDir, FileOps::rename or FileOps::replace (Windows: also
+// of fixPathComponent); 0 after their success. One value for the whole process: read it right
 // after the call, in the same thread.
 extern std::int64_t LastError;
 
@@ -18,6 +19,10 @@ extern std::int64_t LastError;
 struct DirEntryT {
   std::string name;     // without the directory
   std::int32_t isFile;  // 1 unless the entry is a directory (links followed)
+  // Windows: the first character of the entry's real name that the ANSI code page cannot
+  // hold, as a code point; name then has a '?' in its place and opens nothing. 0 when name is
+  // the entry's own name (always on POSIX systems).
+  std::uint32_t unheld = 0;
 };
 
 // Attribute bits of FileInfoT::attributes (the Windows file attributes of the same meaning).
@@ -46,8 +51,8 @@ struct FileInfoT {
 };
 
 // Thin static layer over the operating system's file calls. Failures are reported by the
-// result (false, empty string, empty list); nothing throws. Only readDir and rename keep the
-// error number in LastError.
+// result (false, empty string, empty list); nothing throws. Only readDir, rename and replace
+// keep the error number in LastError.
 class FileOps {
  public:
   FileOps() = delete;
@@ -62,7 +67,8 @@ class FileOps {
   // Links are followed; one trailing '/' is ignored.
   static bool isDir(std::string path);
   // Entries whose names match the fnmatch pattern ('*' matches leading dots too; "." and ".."
-  // are listed when they match), in the order the system gives them.
+  // are listed when they match), in the order the system gives them. Windows: each name in the
+  // ANSI code page, never a look-alike of it (see DirEntryT::unheld).
   static std::list<DirEntryT> readDir(const std::string& dir, const std::string& pattern);
   static bool isExecutable(const std::string& path);
   static std::string getCWD();
@@ -78,6 +84,13 @@ class FileOps {
   // First executable of that name along PATH (empty pieces skipped), else "".
   static std::string whichPath(const std::string& program);
   static bool isAbsolutePath(const std::string& path);
+  // The most characters a path may have for the file calls used here: Windows 259 (the ANSI
+  // calls take no longer one, whatever the volume), POSIX systems PATH_MAX - 1 bytes.
+  static std::size_t maxPathLength();
+  // The characters of path as the system counts them against maxPathLength: in its absolute
+  // form (a relative path with the current folder in front), Windows in UTF-16 characters of
+  // the ANSI text, POSIX systems in bytes.
+  static std::size_t pathLength(const std::string& path);
   // False for a missing path and for a path holding '?' or '*'.
   static bool getFileInfo(const std::string& path, FileInfoT& info);
   // Linux: as getFileInfo; one trailing '/' is ignored, so "/" itself counts as missing.
@@ -92,6 +105,11 @@ class FileOps {
   // overwrite an existing target is replaced in one step (across volumes by a copy); six
   // tries 2 s apart, since another process may hold either file for a moment.
   static bool rename(const std::string& source, const std::string& target, bool overwrite);
+  // target replaced by source in one step, tried once and never waited for: for a file that is
+  // replaced again at every turn, so that another program holding it open holds nobody up.
+  // Linux: the system rename. Windows: fails while anyone has target open, whatever they share.
+  // LastError as for rename.
+  static bool replace(const std::string& source, const std::string& target);
 #ifdef _WIN32
   // The path with every component that exists spelt as the file system stores it (case and
   // long form); from the first missing component on the rest is kept as it was. Enclosing

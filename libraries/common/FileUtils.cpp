@@ -151,6 +151,13 @@ bool FileUtils::verifyPath(const std::string& path) {
   return verifyPath(path, failedDir);
 }
 
+std::string FileUtils::tooLongReason(const std::string& path) {
+  const std::size_t length = FileOps::pathLength(path);
+  if (length <= FileOps::maxPathLength()) return "";
+  return std::to_string(length) + " characters, and the system takes " +
+         std::to_string(FileOps::maxPathLength()) + " at most";
+}
+
 std::string FileUtils::trimSuffix(std::string& name) {
   std::string suffix = getSuffix(name);
   if (!suffix.empty()) name.resize(name.size() - suffix.size() - 1);

@@ -44,6 +44,9 @@ class FileUtils {
   // the directory that could not be made.
   static bool verifyPath(const std::string& path, std::string& failedDir);
   static bool verifyPath(const std::string& path);
+  // For a message, when path is longer than the system takes (FileOps::pathLength beyond
+  // FileOps::maxPathLength): "281 characters, and the system takes 259 at most"; else "".
+  static std::string tooLongReason(const std::string& path);
   // "archive.tar.gz" -> returns "gz", leaves "archive.tar".
   static std::string trimSuffix(std::string& name);
   // "/var/log/run.txt" -> "/var/log/run-0.txt" (the first free number) when the name is

@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <set>
@@ -8,6 +10,7 @@
 #include "common/FileOps.h"
 #include "common/FileUtils.h"
 #include "common/StringTools.h"
+#include "logconf/CodePage.h"
 #include "logconf/ConfReader.h"
 #include "logconf/LoggerUnit.h"
 #include "seatrak/LicenseTypeRegistry.h"
@@ -28,6 +31,8 @@ constexpr int kMsgUnknownFeatureList = 33;
 constexpr int kMsgNoActiveTypes = 20;
 constexpr int kMsgDuplicateFlex = 48;
 constexpr int kMsgDuplicateEntry = 54;
+constexpr int kMsgUnheldFolder = 55;
+constexpr int kMsgPathTooLong = 57;
 
 constexpr char kLicenseTypesKey[] = "seatrak.license-types";
 constexpr char kGlobalOffsetKey[] = "seatrak.global.offset";
@@ -48,6 +53,13 @@ static_assert(kForcePrecedence[0] == Seatrak::kForceFlex);
 
 bool found(int result) { return result == ConfReader::kFound; }
 
+// U+ and the code point's hex digits, at least four: "U+03A9".
+std::string codePointName(std::uint32_t codePoint) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+  return name;
+}
+
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -66,6 +78,29 @@ std::string fileNamePart(const std::string& name) {
     if (!plain) c = '_';
   }
   return part;
+}
+
+// Why a path of the configuration that was looked for is not there, for a note: it does not
+// exist, or the system cannot take a path that long and answers as if it did not.
+std::string missingText(const std::string& path) {
+  const std::string tooLong = FileUtils::tooLongReason(path);
+  if (tooLong.empty()) return "does not exist";
+  return "has a path too long for the system: " + tooLong;
+}
+
+// Why none of the licence files of list (separated by ';') can be used, for a note: " exists."
+// when each is missing, else what the first too long for the system is.
+std::string noLicenseFileText(const std::string& list) {
+  std::vector<std::string> pieces;
+  StringTools::split(list, ';', pieces, 2147483647, true);
+  for (std::string& piece : pieces) {
+    StringTools::trim(piece);
+    const std::string tooLong = FileUtils::tooLongReason(piece);
+    if (!piece.empty() && !tooLong.empty()) {
+      return " can be used: \"" + piece + "\" has a path too long for the system: " + tooLong + ".";
+    }
+  }
+  return " exists.";
 }
 
 // What the entries chosen on the command line would have to be, for a message: "named b and
@@ -259,9 +294,16 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
       continue;
     }
     if (!FileOps::exists(command)) {
-      logger().error(kMsgNoStatusCommand, LoggerUnit::params()
-                                              << command << key + ".status-command");
-      noteSkippedEntry(entryName, "its status command \"" + command + "\" does not exist.");
+      const std::string tooLong = FileUtils::tooLongReason(command);
+      if (tooLong.empty()) {
+        logger().error(kMsgNoStatusCommand, LoggerUnit::params()
+                                                << command << key + ".status-command");
+      } else {
+        logger().error(kMsgPathTooLong, LoggerUnit::params()
+                                            << command << key + ".status-command" << tooLong);
+      }
+      noteSkippedEntry(entryName,
+                       "its status command \"" + command + "\" " + missingText(command) + ".");
       continue;
     }
     type.setStatusCommand(command);
@@ -293,8 +335,8 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
 #endif
     if (licenseFileGiven && !registryOption) {
       if (!type.setLicenseFiles(licenseFileOption)) {
-        noteSkippedEntry(entryName,
-                         "none of the licence files \"" + licenseFileOption + "\" of -L exists.");
+        noteSkippedEntry(entryName, "none of the licence files \"" + licenseFileOption +
+                                        "\" of -L" + noLicenseFileText(licenseFileOption));
         continue;
       }
     } else {
@@ -303,7 +345,13 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
         std::string bare = directory;
         FileUtils::trimDirName(bare);
         if (!directoryExists(bare)) {
-          logger().error(kMsgNoLicenseDir, LoggerUnit::params() << typeName << directory);
+          const std::string tooLong = FileUtils::tooLongReason(bare);
+          if (tooLong.empty()) {
+            logger().error(kMsgNoLicenseDir, LoggerUnit::params() << typeName << directory);
+          } else {
+            logger().error(kMsgPathTooLong, LoggerUnit::params()
+                                                << directory << key + ".license-dir" << tooLong);
+          }
           types.clear();
           return;
         }
@@ -318,15 +366,16 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
         logger().debug(1, "Failed to get license file. (Error code %i)",
                        LoggerUnit::params() << fileResult);
       } else if (!type.setLicenseFiles(files)) {
-        noteSkippedEntry(entryName, "none of its licence files \"" + files + "\" exists.");
+        noteSkippedEntry(entryName,
+                         "none of its licence files \"" + files + "\"" + noLicenseFileText(files));
         continue;
       }
       std::string fileDir;
       if (found(conf.getDirName(key + ".license-file-dir", fileDir))) {
         FileUtils::trimDirName(fileDir);
         if (!directoryExists(fileDir) || !type.setLicenseFileDir(fileDir)) {
-          noteSkippedEntry(entryName,
-                           "its licence-file folder \"" + fileDir + "\" does not exist.");
+          noteSkippedEntry(entryName, "its licence-file folder \"" + fileDir + "\" " +
+                                          missingText(fileDir) + ".");
           continue;
         }
       }
@@ -368,6 +417,17 @@ int Seatrak::addLicenseDirCopies(LicenseTypeList& types, const SmartPointer<Lice
     if (name == "." || name == "..") continue;
     if (dirEntry.isFile != 0 && name.size() > 4 && !endsWith(name, kShortcutSuffix)) continue;
     std::string candidate = prefix + name;
+    if (dirEntry.unheld != 0) {
+      // No name of the system's code page opens it: it cannot be polled, but must not go
+      // unmentioned either.
+      const std::string letter = codePointName(dirEntry.unheld);
+      logger().warning(kMsgUnheldFolder, LoggerUnit::params() << entryName << candidate << letter
+                                                              << CodePage::systemName());
+      addNote("\"" + candidate + "\" of the license-dir of entry " + entryName +
+              " is not polled: its name holds " + letter + ", which the system's code page " +
+              CodePage::systemName() + " cannot hold.");
+      continue;
+    }
     if (endsWith(candidate, kShortcutSuffix)) {
       std::string target;
       if (!FileOps::getShortcutTarget(candidate, target)) continue;

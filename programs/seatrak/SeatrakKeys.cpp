@@ -277,6 +277,12 @@ void Seatrak::readKeys(const std::string& installDir, const std::string& configu
   }
   FileUtils::completeDirName(workingDir);
   if (!FileUtils::verifyPath(workingDir)) {
+    // The system answers a path longer than it takes as if nothing were there.
+    const std::string tooLong = FileUtils::tooLongReason(workingDir);
+    if (!tooLong.empty()) {
+      throw SeatrakException(ST_PATH_TOO_LONG, "working-dir " + workingDir + ": " + tooLong,
+                             __FILE__, __LINE__);
+    }
     throw SeatrakException(ST_WORKING_DIR, workingDir, __FILE__, __LINE__);
   }
   // Only a path that exists as something else is refused: FileOps counts "/" as missing, and

@@ -131,6 +131,7 @@ const MessageCase kSeatrakMessages[] = {
     {10, "Seatrak: The finalize method was called before any data were logged. (Code: 12.10)"},
     {11, "Seatrak: Out of memory (Code: 12.11)"},
     {12, "Seatrak: Unknown error (Code: 12.12)"},
+    {13, "Seatrak: Path is too long for the system. (Code: 12.13)"},
 };
 
 const MessageCase kPlainMessages[] = {

@@ -126,6 +126,36 @@ TEST(FileUtilsNames, SeparatorsAndLegalNames) {
   EXPECT_FALSE(FileUtils::isValid(std::string("nul\0", 4)));
 }
 
+// The system answers a path longer than it takes as if nothing were there (Windows: 259
+// characters for the ANSI calls), so messages name it for what it is. A relative path counts
+// with the current folder in front of it.
+TEST(FileUtilsNames, PathLongerThanTheSystemTakesIsNamedWithItsLength) {
+  const std::size_t limit = Zorvat::FileOps::maxPathLength();
+  if (kWindows) {
+    EXPECT_EQ(259u, limit);
+  }
+  const std::string root = kWindows ? "C:\\" : "/";
+  const std::string atLimit = root + std::string(limit - root.size(), 'a');
+  std::string cwd = Zorvat::FileOps::getCWD();
+  if (cwd.back() != '/' && cwd.back() != '\\') cwd += '/';
+  const std::string relative(limit - cwd.size(), 'r');
+  const std::string tooLong = std::to_string(limit + 1) + " characters, and the system takes " +
+                              std::to_string(limit) + " at most";
+  const struct {
+    std::string path;
+    std::string expected;
+  } kCases[] = {
+      {atLimit, ""},
+      {atLimit + "b", tooLong},
+      {relative, ""},
+      {relative + "r", tooLong},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path.size());
+    EXPECT_EQ(c.expected, FileUtils::tooLongReason(c.path));
+  }
+}
+
 class FileUtilsTest : public ZorvatTest::FolderTest {};
 
 TEST_F(FileUtilsTest, MakeUniquePicksTheFirstFreeNumber) {

@@ -276,4 +276,18 @@ bool FileOps::rename(const std::string& source, const std::string& target, bool 
   return true;
 }
 
+std::size_t FileOps::maxPathLength() { return PATH_MAX - 1; }
+
+std::size_t FileOps::pathLength(const std::string& path) {
+  if (isAbsolutePath(path)) return path.size();
+  std::string cwd = getCWD();
+  if (!cwd.empty() && cwd.back() != '/') cwd += '/';
+  return cwd.size() + path.size();
+}
+
+bool FileOps::replace(const std::string& source, const std::string& target) {
+  LastError = std::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
+  return LastError == 0;
+}
+
 }  // namespace Zorvat

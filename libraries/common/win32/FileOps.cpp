@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "common/DateTime.h"
@@ -34,6 +35,58 @@ void defaultPause(unsigned long milliseconds) { ::Sleep(milliseconds); }
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool hasWildcard(const std::string& path) { return path.find_first_of("?*") != std::string::npos; }
+
+// ANSI text in UTF-16: every byte sequence of the code page has its character there.
+std::wstring wideOf(const std::string& text) {
+  const int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
+  wide.pop_back();
+  return wide;
+}
+
+// Units of UTF-16 text in the ANSI code page into text; whether each has its own character
+// there. WC_NO_BEST_FIT_CHARS keeps the system from putting a look-alike in the place of one
+// that has none (a Greek capital omega would become "O"): such a one becomes '?', which no file
+// name holds.
+bool toAnsi(const wchar_t* units, int count, std::string& text) {
+  // A code page of UTF-8 holds every character, and takes neither flag nor stand-in.
+  const bool utf8 = ::GetACP() == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char* standIn = utf8 ? nullptr : "?";
+  BOOL lossy = FALSE;
+  BOOL* lossyOut = utf8 ? nullptr : &lossy;
+  const int length =
+      ::WideCharToMultiByte(CP_ACP, flags, units, count, nullptr, 0, standIn, lossyOut);
+  if (length <= 0) {
+    text.clear();
+    return count == 0;
+  }
+  text.assign(static_cast<std::size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_ACP, flags, units, count, text.data(), length, standIn, lossyOut);
+  return lossy == FALSE;
+}
+
+// The name of a listed entry as the ANSI calls take it; the first character that the code page
+// cannot hold as a code point (name then shows '?' for it and opens nothing), 0 when there is
+// none.
+std::uint32_t ansiName(const wchar_t* wide, std::string& name) {
+  const int count = static_cast<int>(std::wcslen(wide));
+  if (toAnsi(wide, count, name)) return 0;
+  std::string one;
+  for (int i = 0; i < count;) {
+    const bool pair = IS_HIGH_SURROGATE(wide[i]) && i + 1 < count && IS_LOW_SURROGATE(wide[i + 1]);
+    const int units = pair ? 2 : 1;
+    if (!toAnsi(wide + i, units, one)) {
+      if (!pair) return wide[i];
+      return 0x10000 + ((static_cast<std::uint32_t>(wide[i]) - 0xD800) << 10) +
+             (static_cast<std::uint32_t>(wide[i + 1]) - 0xDC00);
+    }
+    i += units;
+  }
+  return 0xFFFD;
+}
 
 DateTimeT toDateTime(const FILETIME& value) {
   const std::uint64_t ticks =
@@ -156,14 +209,17 @@ bool FileOps::isDir(std::string path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The names are listed in UTF-16 and put into the code page here: the ANSI listing gives a
+// look-alike for a letter the code page lacks ("Otask.conf" for a name that starts with a Greek
+// capital omega), which opens another file or none.
 std::list<DirEntryT> FileOps::readDir(const std::string& dir, const std::string& pattern) {
   LastError = 0;
   std::list<DirEntryT> entries;
   std::string query = dir;
   if (!query.empty() && !isSeparator(query.back())) query += '\\';
   query += pattern;
-  WIN32_FIND_DATAA found;
-  const HANDLE search = ::FindFirstFileA(query.c_str(), &found);
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW(wideOf(query).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) LastError = error;
@@ -171,10 +227,10 @@ std::list<DirEntryT> FileOps::readDir(const std::string& dir, const std::string&
   }
   do {
     DirEntryT entry;
-    entry.name = found.cFileName;
+    entry.unheld = ansiName(found.cFileName, entry.name);
     entry.isFile = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : 1;
     entries.push_back(std::move(entry));
-  } while (::FindNextFileA(search, &found) != 0);
+  } while (::FindNextFileW(search, &found) != 0);
   const DWORD error = ::GetLastError();
   ::FindClose(search);
   if (error != ERROR_NO_MORE_FILES) LastError = error;
@@ -264,6 +320,17 @@ bool FileOps::isAbsolutePath(const std::string& path) {
   return path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]);
 }
 
+std::size_t FileOps::maxPathLength() { return MAX_PATH - 1; }
+
+// The system counts both the text as given and its full form (the current folder or drive in
+// front, "." and ".." taken out); the wide call reports the full form at any length.
+std::size_t FileOps::pathLength(const std::string& path) {
+  const std::wstring wide = wideOf(path);
+  const DWORD full = wide.empty() ? 0 : ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  const std::size_t fullLength = full > 0 ? full - 1 : 0;
+  return fullLength > wide.size() ? fullLength : wide.size();
+}
+
 bool FileOps::getFileInfo(const std::string& path, FileInfoT& info) {
   info.exists = false;
   info.attributes = 0;
@@ -340,6 +407,13 @@ bool FileOps::rename(const std::string& source, const std::string& target, bool 
     LastError = ::GetLastError();
   }
   return false;
+}
+
+bool FileOps::replace(const std::string& source, const std::string& target) {
+  const BOOL moved = ::MoveFileExA(source.c_str(), target.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  LastError = moved != 0 ? 0 : ::GetLastError();
+  return moved != 0;
 }
 
 std::string FileOps::getLongPath(const std::string& path) {

@@ -6,9 +6,10 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include <cstring>
+#include <cwchar>
 
 #include "corelib/base/StringTools.h"
+#include "corelib/file/win32/ListedName.h"
 #include "corelib/ims/Logger.h"
 #include "filelib/FileTools.h"
 #include "filelib/PathTools.h"
@@ -67,24 +68,29 @@ unsigned long long DirTools::getFreeByteSize(const std::string& path) {
   return freeBytes.QuadPart;
 }
 
+// Listed in UTF-16: a name the code page cannot hold is visited with '?' for each such letter
+// (ListedName), never as the look-alike of the ANSI listing, which may be another entry's name.
 void DirTools::readNames(const std::string& path,
                          const std::function<bool(const std::string&)>& visit) {
-  WIN32_FIND_DATAA found;
-  const HANDLE search = ::FindFirstFileA((path + "/*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  const HANDLE search =
+      ::FindFirstFileW(ZorvatCorelib::ListedName::toWide(path + "/*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return;
     throw readFailed(path, error, __LINE__);
   }
   bool full = false;
+  std::string name;
   do {
-    const char* name = found.cFileName;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    const wchar_t* wide = found.cFileName;
+    if (std::wcscmp(wide, L".") == 0 || std::wcscmp(wide, L"..") == 0) continue;
+    ZorvatCorelib::ListedName::toAnsi(wide, name);
     if (!visit(name)) {
       full = true;
       break;
     }
-  } while (::FindNextFileA(search, &found) != 0);
+  } while (::FindNextFileW(search, &found) != 0);
   const DWORD error = full ? ERROR_NO_MORE_FILES : ::GetLastError();
   ::FindClose(search);
   if (error != ERROR_NO_MORE_FILES) throw readFailed(path, error, __LINE__);

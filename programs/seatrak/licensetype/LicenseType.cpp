@@ -355,8 +355,14 @@ bool LicenseType::setLicenseFiles(const std::string& list) {
 #endif
     if (FileOps::exists(piece)) {
       servers_.push_back(piece);
-    } else {
+      continue;
+    }
+    // The system answers a path longer than it takes as if nothing were there.
+    const std::string tooLong = FileUtils::tooLongReason(piece);
+    if (tooLong.empty()) {
       logger().warning(23, LoggerUnit::params() << typeName_ << piece);
+    } else {
+      logger().warning(57, LoggerUnit::params() << piece << typeName_ << tooLong);
     }
   }
   if (servers_.empty()) {

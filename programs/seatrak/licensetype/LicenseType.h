@@ -161,7 +161,8 @@ class LicenseType {
   // Keeps the directory when it exists; gives whether it does.
   bool setLicenseFileDir(const std::string& directory);
   // Creates the usage data-log writer for workingDir_ + baseName + ".<seconds>.<type>.<pid>.
-  // <counter>.make"; true without a writer when there is no data directory.
+  // <counter>.make"; true without a writer when there is no data directory. Throws
+  // SeatrakException ST_PATH_TOO_LONG when that path is longer than the system takes.
   bool createOutputWriter(const std::string& baseName);
   // Opens the complete input log unless input logging is off; the run calls it once.
   void openCompleteLog();
@@ -445,6 +446,9 @@ class LicenseType {
   DataLogHeader header_;
   bool finished_ = false;
   std::string statusLogBase_;
+  // The status logs whose last replacement failed: each is named in the log once, and again
+  // only after it has been replaced in between.
+  std::set<std::string> unreplacedStatusLogs_;
   std::string entryName_;
   std::string serverIdList_;
   std::string serverPortList_;

@@ -1,6 +1,8 @@
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 #include "common/BasicFile.h"
 #include "common/Exception.h"
@@ -24,6 +26,7 @@ const std::string kDashLine(80, '-');
 constexpr std::string_view kNameReplaced = ",:;*?/\\";
 constexpr int kRenameAttempts = 3;
 constexpr std::uint64_t kRenamePauseMs = 10;
+constexpr int kMsgStatusLogKept = 56;
 
 // Permissions of a status log that did not exist before.
 constexpr std::uint32_t kNewFilePermissions = 0600;
@@ -37,27 +40,37 @@ constexpr int kWorkNames = 100;
 // at path has (0600 when there is none) and never through a link: a link planted in a folder
 // that others may write cannot make us write elsewhere, and two runs at once (they overlap at
 // every period boundary) never write into one work file. A work file cut short never
-// replaces the last complete file.
-void replaceFile(const std::string& path, const std::string& workPath, long pid,
-                 const std::function<bool(BasicFile&)>& write) {
+// replaces the last complete file. Returns "" when path was replaced, else why not.
+std::string replaceFile(const std::string& path, const std::string& workPath, long pid,
+                        const std::function<bool(BasicFile&)>& write) {
   std::uint32_t permissions = kNewFilePermissions;
   FileOps::getPermissions(path, permissions);
   const std::string stem = workPath + "." + std::to_string(pid);
   std::string work = stem;
   BasicFile file;
   for (int n = 1; !file.createNew(work, permissions); ++n) {
-    if (file.getLastError() != kNameTaken || n == kWorkNames) return;
+    if (file.getLastError() != kNameTaken || n == kWorkNames) {
+      const std::string tooLong = FileUtils::tooLongReason(work);
+      if (!tooLong.empty()) return "its work file " + work + " would have " + tooLong;
+      return "its work file " + work + " cannot be made";
+    }
     work = stem + "-" + std::to_string(n);
   }
   const bool written = write(file) && file.getLastError() == 0 && file.flush();
   file.close();
+  std::string failure = "its work file " + work + " could not be written";
   if (written) {
+    // A few quick tries, never a wait: a program that holds the file open (a viewer, a backup,
+    // a virus scanner; on Windows even one that shares it) may keep it for minutes, and every
+    // poll of every licence type would wait with it. The next poll tries again.
     for (int attempt = 1; attempt <= kRenameAttempts; ++attempt) {
-      if (FileUtils::rename(work, path, true)) return;
+      if (FileOps::replace(work, path)) return "";
       if (attempt < kRenameAttempts) Timer::sleep(kRenamePauseMs);
     }
+    failure = std::system_category().message(static_cast<int>(FileOps::getLastError()));
   }
   FileUtils::remove(work, true);
+  return failure;
 }
 
 // The value as a status log carries it: escaped as in the data log, so that no control byte of
@@ -247,7 +260,7 @@ void LicenseType::logProductStatus(const std::string& productName, const Feature
   const std::string workPath = path + ".bak";
   logger().debug(3, "   Logging status for product \"%s\" to file \"%s\"...",
                  LoggerUnit::params() << productName << path);
-  replaceFile(path, workPath, processId(), [&](BasicFile& file) {
+  const std::string failure = replaceFile(path, workPath, processId(), [&](BasicFile& file) {
     if (!file.writeLine(headerText + "\nproduct=" + escaped(shownName) + "\nEND_HEADER\n") ||
         !file.writeLine(serversText)) {
       return false;
@@ -255,6 +268,12 @@ void LicenseType::logProductStatus(const std::string& productName, const Feature
     logFeatures(features, file);
     return true;
   });
+  // Named once while it fails, so that a file held open for hours does not fill the log.
+  if (failure.empty()) {
+    unreplacedStatusLogs_.erase(path);
+  } else if (unreplacedStatusLogs_.insert(path).second) {
+    logger().warning(kMsgStatusLogKept, LoggerUnit::params() << path << failure);
+  }
 }
 
 void LicenseType::logFeatures(const FeatureList& features, BasicFile& file) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/Exception.h"
+#include "common/FileUtils.h"
 #include "common/StringTools.h"
 #include "seatrak/datalog/OutputWriter.h"
 #include "seatrak/licensetype/LicenseType.h"
@@ -484,6 +485,15 @@ bool LicenseType::createOutputWriter(const std::string& baseName) {
                            std::to_string(DateTime().getInternalTime()) + "." + typeName_ + "." +
                            std::to_string(processId()) + "." + std::to_string(writerCounter_) +
                            ".make";
+  // A name the system cannot take would lose every poll of the period: the working folder is
+  // refused before the run starts.
+  const std::string tooLong = FileUtils::tooLongReason(name);
+  if (!tooLong.empty()) {
+    throw SeatrakException(ST_PATH_TOO_LONG,
+                           "working-dir " + workingDir_ + ": the path of its usage data log " +
+                               name.substr(workingDir_.size()) + " would have " + tooLong,
+                           __FILE__, __LINE__);
+  }
   writer_ = SmartPointer<OutputWriter>(new OutputWriter(name));
   return !writer_.isNull();
 }

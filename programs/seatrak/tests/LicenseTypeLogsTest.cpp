@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/FileGZ.h"
+#include "common/FileOps.h"
 #include "seatrak/model/Component.h"
 #include "seatrak/model/Package.h"
 #include "seatrak/tests/LicenseTypeTestSupport.h"
@@ -258,6 +259,49 @@ TEST_F(StatusLog, ProductNameIsMadeSafeForTheFileButShownAsItIs) {
             ZorvatTest::readFile(dir_.file("status-a_b_c.log")));
   type_.logProductStatus("x,y;z*?\\w", features, "HEADER", "");
   EXPECT_TRUE(ZorvatTest::pathExists(dir_.file("status-x_y_z___w.log")));
+}
+
+// A status log that could not be replaced (on Windows while any other program holds it open)
+// kept its last content without a word, and on Windows every poll waited half a minute for it.
+// It is named once with the reason, and again only once it was replaced in between; no work file
+// is left. A folder at its name plays the holder: neither system lets a file replace one.
+TEST_F(StatusLog, LogThatCannotBeReplacedIsNamedOnceUntilItIsReplacedAgain) {
+  addSolver(1, "");
+  const std::string path = dir_.file("status-cad.log");
+  const auto block = [&path] { std::filesystem::create_directories(path + "/held"); };
+  block();
+  type_.logStatus();
+  type_.logStatus();
+  ASSERT_EQ(1u, messages(56).size());
+  EXPECT_EQ(path, messages(56)[0].params.at(0));
+  EXPECT_FALSE(messages(56)[0].params.at(1).empty());
+
+  std::filesystem::remove_all(path);
+  type_.logStatus();
+  EXPECT_TRUE(read("status-cad.log").starts_with("HEADER\n"));
+  EXPECT_EQ(1u, messages(56).size());
+
+  std::filesystem::remove(path);
+  block();
+  type_.logStatus();
+  EXPECT_EQ(2u, messages(56).size());
+  EXPECT_EQ((std::vector<std::string>{"status-cad.log"}), namesIn(dir_.path(), "status"));
+}
+
+// A product name that makes the status log's path longer than the system takes: the system
+// answers as if the folder were not there, and the log says what it is.
+TEST_F(StatusLog, LogWhosePathIsTooLongForTheSystemIsNamedAsSuch) {
+  const std::string product(Zorvat::FileOps::maxPathLength(), 'p');
+  const LicenseType::FeatureList features;
+  type_.logProductStatus(product, features, "HEADER", "");
+  ASSERT_EQ(1u, messages(56).size());
+  EXPECT_EQ(dir_.file("status-" + product + ".log"), messages(56)[0].params.at(0));
+  const std::string reason = messages(56)[0].params.at(1);
+  EXPECT_NE(std::string::npos, reason.find(".log.bak.")) << reason;
+  EXPECT_NE(std::string::npos,
+            reason.find(" characters, and the system takes " +
+                        std::to_string(Zorvat::FileOps::maxPathLength()) + " at most"))
+      << reason;
 }
 
 TEST_F(StatusLog, FeaturesGoToTheFileOfTheirProductWithTheServerName) {

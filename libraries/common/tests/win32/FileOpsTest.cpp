@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,48 @@ TEST_F(FileOpsRename, SucceedsAtTheFourthTryOnceTheHolderLetsGo) {
   EXPECT_EQ(0, FileOps::getLastError());
   EXPECT_EQ((std::vector<unsigned long>(3, 2000)), pauses_);
   EXPECT_EQ("A", ZorvatTest::readFile(file("b")));
+}
+
+// The ANSI listing gave a look-alike for a letter that the code page lacks, "Otask.conf" for the
+// name with a Greek capital omega in front: it opened the other file of that name, or none. The
+// name now has '?' (which no file name holds) for such a letter, and the entry says which one.
+TEST_F(FileOpsWindows, ListingGivesNoLookAlikeForALetterTheCodePageLacks) {
+  if (::GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << ::GetACP();
+  struct Case {
+    const wchar_t* name;
+    const char* listed;
+    std::uint32_t unheld;
+  };
+  const Case kCases[] = {
+      {L"\u03A9task.conf", "?task.conf", 0x3A9},
+      {L"Otask.conf", "Otask.conf", 0},
+      {L"B\u00fcro.conf", "B\xfcro.conf", 0},
+      // Beyond UTF-16's first plane, in two units: one '?' or two.
+      {L"\U0001F600.conf", "?.conf", 0x1F600},
+  };
+  const std::wstring folder(dir_.path().begin(), dir_.path().end());
+  for (const Case& c : kCases) {
+    const HANDLE handle = ::CreateFileW((folder + L"\\" + c.name).c_str(), GENERIC_WRITE, 0,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, handle);
+    ::CloseHandle(handle);
+  }
+  std::map<std::string, std::uint32_t> listed;
+  for (const Zorvat::DirEntryT& entry : FileOps::readDir(dir_.path(), "*.conf")) {
+    std::string name = entry.name;
+    name.erase(
+        std::unique(name.begin(), name.end(), [](char a, char b) { return a == '?' && b == '?'; }),
+        name.end());
+    listed[name] = entry.unheld;
+  }
+  ASSERT_EQ(4u, listed.size());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.listed);
+    ASSERT_EQ(1u, listed.count(c.listed));
+    EXPECT_EQ(c.unheld, listed[c.listed]);
+  }
+  // A name with '?' opens nothing.
+  EXPECT_FALSE(FileOps::exists(file("?task.conf")));
 }
 
 TEST_F(FileOpsWindows, ShortcutsNameTheirTargetAndFoldersEndWithABackslash) {

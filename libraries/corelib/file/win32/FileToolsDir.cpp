@@ -3,30 +3,39 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
+#include <utility>
 
 #include "corelib/file/FileTools.h"
 #include "corelib/file/FileToolsDetail.h"
+#include "corelib/file/win32/ListedName.h"
 
 namespace ZorvatCorelib {
 
 namespace FileToolsDetail {
 
+// Listed in UTF-16: a name the code page cannot hold comes with '?' for each such letter
+// (ListedName), never as the look-alike of the ANSI listing, which may be another entry's name.
 bool listEntries(const std::string& dir, std::vector<DirEntry>& entries) {
-  WIN32_FIND_DATAA found;
-  const HANDLE search = ::FindFirstFileA(joinPath(dir, std::string("*")).c_str(), &found);
+  WIN32_FIND_DATAW found;
+  const HANDLE search =
+      ::FindFirstFileW(ListedName::toWide(joinPath(dir, std::string("*"))).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     // Nothing to list at all is an empty directory, not a failure.
     return ::GetLastError() == ERROR_FILE_NOT_FOUND;
   }
   do {
-    const char* name = found.cFileName;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    const wchar_t* name = found.cFileName;
+    if (std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0) continue;
     // A reparse point (a link or junction to a directory) is not walked into: what it leads
     // to belongs to another tree, or to this one again.
     const DWORD attributes = found.dwFileAttributes;
-    entries.push_back(DirEntry{name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                                         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0});
-  } while (::FindNextFileA(search, &found) != 0);
+    DirEntry entry;
+    ListedName::toAnsi(name, entry.name);
+    entry.isDir = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                  (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    entries.push_back(std::move(entry));
+  } while (::FindNextFileW(search, &found) != 0);
   ::FindClose(search);
   return true;
 }

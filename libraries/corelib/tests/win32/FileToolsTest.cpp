@@ -181,4 +181,25 @@ TEST_F(FileToolsWindowsFiles, CopyGoesThroughATemporaryAndKeepsTheTargetOnFailur
             FileTools::getFiles(dir_.path(), "*"));
 }
 
+// The ANSI listing gave "Otask.conf" for the name with a Greek capital omega in front (code page
+// 1252 has no such letter): with a real "Otask.conf" beside it the one file was listed, and
+// whoever opened it twice took the other file. The letter now shows as '?', which opens nothing.
+TEST_F(FileToolsWindowsFiles, ListingGivesNoLookAlikeForALetterTheCodePageLacks) {
+  if (::GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << ::GetACP();
+  const std::wstring folder(dir_.path().begin(), dir_.path().end());
+  for (const wchar_t* name : {L"\u03A9task.conf", L"Otask.conf"}) {
+    const HANDLE handle = ::CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, handle);
+    ::CloseHandle(handle);
+  }
+  ASSERT_TRUE(::CreateDirectoryW((folder + L"\\\u03A9dir").c_str(), nullptr));
+  std::set<std::string> files;
+  std::set<std::string> dirs;
+  ASSERT_TRUE(FileTools::readDir(dir_.path(), "*", &files, &dirs));
+  EXPECT_EQ((std::set<std::string>{"?task.conf", "Otask.conf"}), files);
+  EXPECT_EQ((std::set<std::string>{"?dir"}), dirs);
+  EXPECT_FALSE(FileTools::exists(file("?task.conf")));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <list>
+#include <set>
 #include <string>
 
 #include "filelib/DirTools.h"
@@ -161,6 +162,22 @@ TEST_F(FilelibWindows, DirectoriesAreListedMadeAndRemovedByTheirFlags) {
   DirTools::createDir(file("sub"), DirTools::kReplace);
   EXPECT_TRUE(DirTools::readDir(file("sub"), "*", 100).empty());
   EXPECT_THROW(DirTools::createDir(file("a"), DirTools::kReplace), DirTools::NoSuchDir);
+}
+
+// The ANSI listing gave "Otask.conf" for the name with a Greek capital omega in front (code page
+// 1252 has no such letter), the name of another file beside it. The letter now shows as '?'.
+TEST_F(FilelibWindows, ListingGivesNoLookAlikeForALetterTheCodePageLacks) {
+  if (::GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << ::GetACP();
+  const std::wstring folder(dir_.path().begin(), dir_.path().end());
+  for (const wchar_t* name : {L"\u03A9task.conf", L"Otask.conf"}) {
+    const HANDLE handle = ::CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, handle);
+    ::CloseHandle(handle);
+  }
+  const std::list<std::string> listed = DirTools::readDir(withSlashes(dir_.path()), "*.conf", 10);
+  EXPECT_EQ((std::set<std::string>{"?task.conf", "Otask.conf"}),
+            std::set<std::string>(listed.begin(), listed.end()));
 }
 
 }  // namespace
