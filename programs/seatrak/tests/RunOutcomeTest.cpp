@@ -156,7 +156,8 @@ TEST_F(RunOutcome, BareStatusCommandIsTakenFromPathNeverFromTheWorkingFolder) {
   const std::string separator = ":";
   const std::string folderEnd = "/";
 #endif
-  // The fake tool, copied under the bare name; on POSIX systems the script itself.
+  // The fake tool, copied under the bare name (with the suffix that lets Windows find it in the
+  // working folder too); on POSIX systems the script itself.
   const SeatrakTest::ToolRun tool = SeatrakTest::fakeToolRun(
       "report_sequence.sh", "@ROOT@counts/site " + reportPath("rlm", "pools.txt"));
   const auto place = [&](const std::string& folder) {
@@ -167,8 +168,10 @@ TEST_F(RunOutcome, BareStatusCommandIsTakenFromPathNeverFromTheWorkingFolder) {
   };
   configure(SeatrakTest::entry("site", "RLM",
                                "      active (Bool) = \"true\" { }\n"
-                               "      status-command (FileName) = \"lmstatus\" {\n"
-                               "        arguments (String) = \"" +
+                               "      status-command (FileName) = \"" +
+                                   program +
+                                   "\" {\n"
+                                   "        arguments (String) = \"" +
                                    tool.arguments + "\" { }\n      }\n"));
   const char* inherited = std::getenv("PATH");
   const std::string path = inherited != nullptr ? inherited : "";
@@ -177,10 +180,9 @@ TEST_F(RunOutcome, BareStatusCommandIsTakenFromPathNeverFromTheWorkingFolder) {
     place(install_.root());
     SeatrakRun run(install_, {"-#", "1", "-?", "0"}, {"PATH=" + path});
     ASSERT_EQ(SeatrakTest::kRunNotStarted, run.wait(120)) << run.err();
-    EXPECT_TRUE(SeatrakTest::startsWith(run.err(),
-                                        "Entry site is skipped: its status command \"lmstatus\" "
-                                        "is in no folder of PATH." +
-                                            kTextLineEnd))
+    EXPECT_TRUE(SeatrakTest::startsWith(run.err(), "Entry site is skipped: its status command \"" +
+                                                       program + "\" is in no folder of PATH." +
+                                                       kTextLineEnd))
         << run.err();
     EXPECT_FALSE(ZorvatTest::pathExists(install_.path("counts/site"))) << "the planted tool ran";
   }
