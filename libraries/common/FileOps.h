@@ -81,8 +81,15 @@ class FileOps {
   // longer than three characters ending in ".lnk", any case) names, with a backslash appended when
   // it is a folder; false when the file is missing, is no shortcut or names nothing.
   static bool getShortcutTarget(const std::string& shortcut, std::string& target);
-  // First executable of that name along PATH (empty pieces skipped), else "".
+  // First executable of that name along PATH, else "". Only pieces that name a folder from
+  // the root are searched: an empty piece, "." or "bin" would stand for the working folder or
+  // one below it, which the caller of a program does not choose.
   static std::string whichPath(const std::string& program);
+  // Whether a program's name holds its folder ("/opt/lm/lmutil", "bin/tool"; on Windows also
+  // "C:\lm\lmutil.exe", "C:lmutil"), so that it names one file, as opposed to a bare name
+  // ("lmutil"), which stands for the program of that name along PATH (whichPath) and never
+  // for one in the working folder.
+  static bool namesFolder(const std::string& program);
   static bool isAbsolutePath(const std::string& path);
   // The most characters a path may have for the file calls used here: Windows 259 (the ANSI
   // calls take no longer one, whatever the volume), POSIX systems PATH_MAX - 1 bytes.

@@ -9,11 +9,12 @@
 
 namespace Zorvat {
 
-// One external command, run directly: the program (a path, blanks and all: no shell, no
-// search along PATH) is started with the arguments cut into an argument vector, its standard
-// output and, when asked, its standard input connected to pipes; standard error stays the
-// caller's. Reads and writes never block, so the caller polls in its own loop and
-// keeps its own deadline:
+// One external command, run directly: the program (a path, blanks and all, or a bare name,
+// which stands for the program of that name along PATH and never for one in the working
+// folder: FileOps::namesFolder; no shell) is started with the arguments cut into an argument
+// vector, its standard output and, when asked, its standard input connected to pipes;
+// standard error stays the caller's. Reads and writes never block, so the caller polls in its
+// own loop and keeps its own deadline:
 //
 //   ProcessInstance tool("/opt/lm/bin/tool", "status -c \"my file.dat\"");
 //   tool.pipeOutput();                       // before start

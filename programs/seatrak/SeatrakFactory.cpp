@@ -293,8 +293,13 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
                        "its key " + key + ".status-command is missing or cannot be read.");
       continue;
     }
-    if (!FileOps::exists(command)) {
-      const std::string tooLong = FileUtils::tooLongReason(command);
+    // A name without a folder is the program of that name along PATH, as a shell would run
+    // it, and never one in the folder the run was started in. The type keeps the file found,
+    // which every run of the tool and the data log's header then name.
+    const bool alongPath = !FileOps::namesFolder(command);
+    const std::string program = alongPath ? FileOps::whichPath(command) : command;
+    if (program.empty() || !FileOps::exists(program)) {
+      const std::string tooLong = alongPath ? std::string() : FileUtils::tooLongReason(command);
       if (tooLong.empty()) {
         logger().error(kMsgNoStatusCommand, LoggerUnit::params()
                                                 << command << key + ".status-command");
@@ -302,11 +307,12 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
         logger().error(kMsgPathTooLong, LoggerUnit::params()
                                             << command << key + ".status-command" << tooLong);
       }
-      noteSkippedEntry(entryName,
-                       "its status command \"" + command + "\" " + missingText(command) + ".");
+      noteSkippedEntry(entryName, "its status command \"" + command + "\"" +
+                                      (alongPath ? " is in no folder of PATH."
+                                                 : " " + missingText(command) + "."));
       continue;
     }
-    type.setStatusCommand(command);
+    type.setStatusCommand(program);
     std::string arguments;
     if (found(conf.getString(key + ".status-command.arguments", arguments, true))) {
       type.setStatusArguments(arguments);

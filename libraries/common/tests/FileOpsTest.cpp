@@ -188,6 +188,42 @@ TEST_F(FileOpsTest, WhichPathSkipsEmptyPiecesAndTakesTheFirstFolderThatHasIt) {
   }
 }
 
+// A piece of PATH that names no folder from the root ("." or "bin") would find the program in
+// the working folder, or below it, where anyone who may write there could plant it.
+TEST_F(FileOpsTest, WhichPathNeverLooksInTheWorkingFolder) {
+  makeDir("sub");
+  for (const std::string& tool : {makeFile("tool", ""), makeFile("sub/tool", "")}) {
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+  }
+  struct WorkingFolder {
+    explicit WorkingFolder(const std::string& folder) { std::filesystem::current_path(folder); }
+    ~WorkingFolder() { std::filesystem::current_path(before); }
+    const std::filesystem::path before = std::filesystem::current_path();
+  } inFolder(dir_.path());
+  const std::string sep(1, kPathListSeparator);
+  ZorvatTest::ScopedEnv path("PATH", "." + sep + "sub" + sep + "." + (kWindows ? "\\" : "/"));
+  EXPECT_EQ("", FileOps::whichPath("tool"));
+}
+
+struct NameCase {
+  const char* name;
+  bool posix;
+  bool windows;
+};
+
+TEST(FileOpsNames, NamesFolderTellsAPathFromABareName) {
+  const NameCase kCases[] = {
+      {"lmutil", false, false},   {"lmutil.exe", false, false}, {"/opt/lm/lmutil", true, true},
+      {"bin/lmutil", true, true}, {"./lmutil", true, true},     {"C:\\lm\\lmutil.exe", false, true},
+      {"C:lmutil", false, true},  {"..\\lmutil", false, true},
+  };
+  for (const NameCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kWindows ? c.windows : c.posix, FileOps::namesFolder(c.name));
+  }
+}
+
 TEST_F(FileOpsTest, FileInfoDescribesFilesAndDirectories) {
   const std::string file = makeFile("info", "12345");
   Zorvat::FileInfoT info;

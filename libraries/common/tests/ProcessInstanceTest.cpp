@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "common/ProcessInstance.h"
@@ -87,6 +88,52 @@ TEST(ProcessInstance, MissingProgramIsRefusedWithoutStarting) {
   long code = 7;
   EXPECT_EQ(kNoExitCodeBeforeStart, p.getExitCode(code));
   EXPECT_EQ(7, code);
+}
+
+// A bare program name was started from the working folder (POSIX: execv of "tool" is
+// "./tool"; Windows: the file checked and started as named there), where anyone who may write
+// in it could plant a program. It stands for the program of that name along PATH only.
+TEST(ProcessInstance, BareNameIsTakenFromPathNeverFromTheWorkingFolder) {
+  ZorvatTest::TempDir dir;
+  const std::string work = dir.file("work");
+  const std::string bin = dir.file("bin");
+  std::filesystem::create_directories(work);
+  std::filesystem::create_directories(bin);
+#ifdef _WIN32
+  const std::string file = "tool.exe";
+  const std::string real = fakeTool();
+  const std::string arguments = "exit_with 5";
+#else
+  const std::string file = "tool";
+  const std::string real = toolsDir() + "/exit_with.sh";
+  const std::string arguments = "5";
+#endif
+  // In the working folder, no program at all: started, it would fail with another reason.
+  ASSERT_TRUE(ZorvatTest::writeFile(work + "/" + file, "not a program\n"));
+  std::filesystem::copy_file(real, bin + "/" + file);
+  std::filesystem::permissions(bin + "/" + file, std::filesystem::perms::owner_all);
+  struct WorkingFolder {
+    explicit WorkingFolder(const std::string& folder) { std::filesystem::current_path(folder); }
+    ~WorkingFolder() { std::filesystem::current_path(before); }
+    const std::filesystem::path before = std::filesystem::current_path();
+  } inWork(work);
+  {
+    ZorvatTest::ScopedEnv path("PATH", dir.file("empty"));
+    ProcessInstance p("tool", arguments);
+    std::string description;
+    EXPECT_EQ(JobException::JB_UNABLE_TO_START, thrownJobCode([&] { p.start(); }, &description));
+    EXPECT_EQ("No executabl: tool", description);
+  }
+  {
+    ZorvatTest::ScopedEnv path("PATH", bin);
+    ProcessInstance p("tool", arguments);
+    ASSERT_TRUE(p.pipeOutput());
+    p.start();
+    EXPECT_EQ("", readUntilEnd(p));
+    long code = -1;
+    EXPECT_EQ(ProcessInstance::kExitCodeDelivered, p.getExitCode(code));
+    EXPECT_EQ(5, code);
+  }
 }
 
 TEST(ProcessInstance, ExitCodesReachTheCaller) {

@@ -166,7 +166,7 @@ std::string FileOps::whichPath(const std::string& program) {
   while (start <= path.size()) {
     std::size_t end = path.find(':', start);
     if (end == std::string::npos) end = path.size();
-    if (end > start) {
+    if (end > start && path[start] == '/') {
       const std::string candidate = path.substr(start, end - start) + "/" + program;
       if (isExecutable(candidate)) return candidate;
     }

@@ -175,7 +175,7 @@ class SigPipeBlock {
 // Between fork and execv: only async-signal-safe calls. When the program cannot be run, the
 // child writes errno to startedEnd (closed on exec) for the parent to report.
 [[noreturn]] void runChild(int outputEnd, int inputEnd, int startedEnd, rlim_t descriptorLimit,
-                           char* const* argv, pid_t parent) {
+                           const char* program, char* const* argv, pid_t parent) {
   // A process group of its own, so that terminate and kill reach whatever the program starts
   // in turn (status tools are often scripts around the real one). The parent sets it as well:
   // whichever comes first, the group exists before either goes on.
@@ -200,7 +200,7 @@ class SigPipeBlock {
       ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
     }
   }
-  ::execv(argv[0], argv);
+  ::execv(program, argv);
   const int error = errno;
   if (startedEnd >= 0) {
     const ssize_t written = ::write(startedEnd, &error, sizeof error);
@@ -287,8 +287,14 @@ void ProcessInstance::start() {
   if (state_ != kNotStarted || pid_ != 0) throwStart("Already started: " + commandLine_, __LINE__);
   std::vector<std::string> arguments = argumentVector(impl_->command, impl_->arguments);
   if (arguments.empty()) throwStart("Empty command name", __LINE__);
-  if (!FileOps::exists(arguments.front()))
+  // A bare name is the program of that name along PATH: execv would take it from the working
+  // folder, where anyone who may write there could plant it.
+  const std::string program = FileOps::namesFolder(arguments.front())
+                                  ? arguments.front()
+                                  : FileOps::whichPath(arguments.front());
+  if (program.empty() || !FileOps::exists(program)) {
     throwStart("No executabl: " + arguments.front(), __LINE__);
+  }
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -312,7 +318,8 @@ void ProcessInstance::start() {
     throwStart("Failed to fork: " + errorText(error), __LINE__);
   }
   if (pid == 0) {
-    runChild(impl_->output[1], impl_->input[0], started[1], descriptorLimit, argv.data(), parent);
+    runChild(impl_->output[1], impl_->input[0], started[1], descriptorLimit, program.c_str(),
+             argv.data(), parent);
   }
   // Fails harmlessly once the child has run execv: it has made its group itself by then.
   ::setpgid(pid, pid);
@@ -332,7 +339,7 @@ void ProcessInstance::start() {
       int status = 0;
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
-      throwStart("Cannot run " + arguments.front() + ": " + errorText(error), __LINE__);
+      throwStart("Cannot run " + program + ": " + errorText(error), __LINE__);
     }
   }
   pid_ = pid;

@@ -297,8 +297,8 @@ std::string FileOps::whichPath(const std::string& program) {
   while (start <= path.size()) {
     std::size_t end = path.find(';', start);
     if (end == std::string::npos) end = path.size();
-    if (end > start) {
-      std::string folder = path.substr(start, end - start);
+    std::string folder = path.substr(start, end - start);
+    if (isAbsolutePath(folder)) {
       if (!isSeparator(folder.back())) folder += '\\';
       for (const char* suffix : {"", ".exe"}) {
         if (!bare && *suffix != '\0') continue;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/Exception.h"
+#include "common/FileOps.h"
 #include "common/win32/SystemText.h"
 
 namespace Zorvat {
@@ -163,10 +164,13 @@ bool endsWithExe(const std::string& path) {
 }
 
 // The file the system is to run: the program as named, or with ".exe" added as the system
-// itself would; "" when neither exists. It is handed to CreateProcessA by name, so that the
-// file checked is the file started: no search along PATH or the caller's folder.
+// itself would; for a bare name the first of that name along PATH; "" when there is none. It
+// is handed to CreateProcessA by name, so that the file checked is the file started: the
+// system's own search, which looks in the caller's folder and the working folder first, is
+// never used.
 std::string resolveProgram(const std::string& program) {
   if (program.empty()) return "";
+  if (!FileOps::namesFolder(program)) return FileOps::whichPath(program);
   if (fileExists(program)) return program;
   if (!endsWithExe(program) && fileExists(program + ".exe")) return program + ".exe";
   return "";

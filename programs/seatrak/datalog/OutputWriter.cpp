@@ -150,12 +150,21 @@ void OutputWriter::finalize(bool keep) {
     return;
   }
   const std::string target = finalName(fileName_);
+  // Whatever stands under the log's name now was not written here: a ".data" name given to it
+  // would vouch for a file without this run's polls, or make a link's target pass for a log.
+  std::string failure;
+  if (!namesOwnFile(failure)) {
+    throw FileException(FL_RENAME,
+                        fileName_ + " - its name no longer stands for the file this run wrote (" +
+                            failure + "), so it was not renamed to \"" + target + "\"",
+                        __FILE__, __LINE__);
+  }
   // The rename never replaces a file: an existing ".data" file belongs to another log. The
   // closed ".make" file keeps all data and its check line, and the caller logs the failure.
   if (!FileUtils::rename(fileName_, target, false)) {
+    const std::string reason = FileOps::exists(target) ? "the target exists" : lastErrorText();
     throw FileException(FL_RENAME,
-                        "Data log \"" + fileName_ + "\" could not be renamed to \"" + target +
-                            "\"" + (FileOps::exists(target) ? ": the target exists" : ""),
+                        fileName_ + " - it could not be renamed to \"" + target + "\": " + reason,
                         __FILE__, __LINE__);
   }
   // A system that cannot flush a folder keeps the rename as well as it can; the log itself is

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "seatrak/datalog/Crypto.h"
@@ -43,8 +44,11 @@ class OutputWriter {
   // name: it is closed and removed, or with keep left as it is under its ".make" name when a
   // failed write left bytes in it. Throws SeatrakException code 10 when the
   // file is not open, FileException for file failures, SeatrakException code 1 ("Finalize")
-  // for others. A refused rename (an existing ".data" file is never replaced) throws
-  // FileException code 20 naming both files; the ".make" file stays, complete and closed.
+  // for others. A refused rename (an existing ".data" file is never replaced, or the system
+  // refuses it) throws FileException code 20 with both names and the reason; the ".make" file
+  // stays, complete and closed. So does a name that no longer stands for the file this writer
+  // created (replaced between two polls by a link, a FIFO or another file, in a data folder
+  // that others may write): that is never renamed, and FileException code 20 says why.
   // After any failure the file is closed: a later finalize throws code 10.
   void finalize(bool keep);
 
@@ -83,12 +87,21 @@ class OutputWriter {
   std::size_t appendBytes(const std::string& text, std::string& failure);
   // Closes the descriptor; false (failure names the cause) when the system reports an error.
   bool closeFile(std::string& failure);
+  // Whether fileName_ still names the plain file that createFile made (the same file by its
+  // volume and number); false, with what stands there instead, when it does not or when that
+  // cannot be told.
+  bool namesOwnFile(std::string& failure) const;
+  // The system's words for the error of the last failed FileOps call.
+  static std::string lastErrorText();
   // Waits until the file's data is on the disk; false (failure names the cause) when the
   // system cannot promise that.
   bool syncFile(std::string& failure);
 
   std::string fileName_;
   int descriptor_ = -1;
+  // The created file's identity: its device (volume) and its number there (inode, file index).
+  std::uint64_t fileVolume_ = 0;
+  std::uint64_t fileNumber_ = 0;
   bool holdsData_ = false;
   // Whether a failed write left bytes that the file could not be cut back from.
   bool holdsStrayBytes_ = false;

@@ -60,6 +60,7 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
     process->restoreOutput();
     process->restoreInput();
 
+    bool stopping = false;
     {
       ReadingOutputScope reading;
       logger().debug(4, "Reading program output from pipe...");
@@ -87,6 +88,12 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
         answered = true;
       };
       while (now() <= deadline) {
+        // A tool that waits (for its key, or after it) would hold the run's stop for its
+        // whole time-out, past the time a service manager or a closing console grants.
+        if (stopRequested()) {
+          stopping = true;
+          break;
+        }
         if (!process->readOutput(chunk)) {
           logger().debug(1, "   Failed to read.");
           break;
@@ -105,6 +112,13 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
       }
     }
 
+    if (stopping) {
+      // What was read is no report: the poll ends without one, as a stopped poll of any type.
+      logger().debug(1, "   The run is stopping: the status tool is ended.");
+      if (process->isRunning()) process->kill();
+      std::string().swap(output);
+      return false;
+    }
     if (process->isRunning()) {
       logger().debug(1, "%s has timed out. Killing it.", LoggerUnit::params() << command);
       process->terminate();

@@ -63,7 +63,8 @@ class Sentinel : public ParserFrame {
   // Runs the tool, answers its prompt once, reads its output into output until the tool
   // has ended and its output is read to the end, or the time-out has passed (the tool is
   // then terminated). True when the run took place, also when it was cut at the time-out;
-  // false when the tool could not be started or stopped (catalogue message 15).
+  // false when the tool could not be started or stopped (catalogue message 15), and when the
+  // run is to stop (stopRequested): the tool is then killed at once and output left empty.
   bool runInteractiveCommand(const std::string& command, const std::string& arguments,
                              const TimeSpan& timeout, std::string& output);
 

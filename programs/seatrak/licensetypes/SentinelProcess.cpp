@@ -9,6 +9,9 @@ namespace Zorvat {
 
 namespace {
 
+// How long a killed tool is waited for, to be reaped.
+constexpr unsigned kKillWaitMs = 300;
+
 #ifdef _WIN32
 // Windows has a process class of its own for a tool that is answered on its input; its
 // window stays hidden and it receives its pipes.
@@ -44,6 +47,7 @@ class PlatformSentinelProcess : public SentinelProcess {
   }
   bool isRunning() override { return process_.getStatus() == ProcessInstance::kRunning; }
   void terminate() override { process_.terminate(); }
+  void kill() override { process_.kill(true, -1, kKillWaitMs); }
 
  private:
   ToolProcess process_;

@@ -49,6 +49,9 @@ class SentinelProcess {
   virtual bool isRunning() = 0;
   // Stops a running tool: politely, then by force. Throws JobException when it cannot.
   virtual void terminate() = 0;
+  // Ends a running tool, and what it started, at once: a run that is to stop waits for no
+  // polite end. Throws JobException when it cannot.
+  virtual void kill() = 0;
 };
 
 }  // namespace Zorvat

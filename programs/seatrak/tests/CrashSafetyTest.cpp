@@ -471,6 +471,70 @@ TEST(StopSignal, EndsTheRunSoonWithItsLogClosedAndNothingWrittenLost) {
   }
 }
 
+// A Sentinel entry whose tool answers at its first two runs (the build's poll and the first
+// test poll) and from its third on hangs in the mode given: "hang" before it prints anything,
+// "linger" once it has read its answer. The tool's runs are counted in sentinel.runs, the
+// answers it read noted in sentinel.mark.
+std::string hangingSentinel(const Installation& install, const std::string& mode) {
+  const std::string tools = SeatrakTest::testsDir() + "/tools/";
+  return entry("rms", "Sentinel",
+               "      active (Bool) = \"true\" { }\n"
+               "      status-command (FileName) = \"" +
+                   tools + "report_sequence.sh\" {\n        arguments (String) = \"" +
+                   install.path("sentinel.runs") + " wait wait " + mode + " -- " + tools +
+                   "sentinel_tool.sh @ shared-tokens.txt " + install.path("sentinel.mark") +
+                   "\" { }\n      }\n");
+}
+
+// A stop used to wait for a Sentinel tool that hangs until its time-out (five minutes by
+// default), where a service manager kills the run and every log stays open: the tool is now
+// ended at once, as the other types' are, and the log closed with the first poll and no
+// failure for the poll the stop cut short.
+TEST(StopSignal, EndsAHangingSentinelToolAtOnceWithItsLogClosed) {
+  struct Case {
+    const char* name;
+    int signal;
+    const char* mode;
+  };
+  const Case kCases[] = {
+      {"SIGTERM, tool silent before its report", SIGTERM, "hang"},
+      {"SIGINT, tool silent before its report", SIGINT, "hang"},
+      {"SIGTERM, tool waiting after its answer", SIGTERM, "linger"},
+      {"SIGINT, tool waiting after its answer", SIGINT, "linger"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Installation install;
+    install.writeConfiguration(configuration(hangingSentinel(install, c.mode)));
+    // The third run has begun, and in linger mode has read its answer too.
+    const bool silent = std::string(c.mode) == "hang";
+    const auto hanging = [&] {
+      return silent ? ZorvatTest::readFile(install.path("sentinel.runs")) == "3\n"
+                    : ZorvatTest::readFile(install.path("sentinel.mark")) ==
+                          "got a line\ngot a line\ngot a line\n";
+    };
+
+    SeatrakRun run(install, {"-t", "120", "-#", "5", "-?", "0"});
+    ASSERT_TRUE(run.started());
+    for (int i = 0; i < 3000 && !hanging(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(hanging()) << run.err() << install.logText();
+    run.signal(c.signal);
+    // Long before the tool's time-out of two minutes.
+    ASSERT_EQ(0, run.wait(60)) << run.err() << install.logText();
+    EXPECT_EQ("", run.err());
+
+    EXPECT_TRUE(install.files("Data", ".make").empty());
+    const std::vector<std::string> logs = install.files("Data", ".data");
+    ASSERT_EQ(1u, logs.size());
+    SeatrakTest::SignedLog log;
+    ASSERT_TRUE(verifies(ZorvatTest::readFile(logs[0]), log)) << ZorvatTest::readFile(logs[0]);
+    EXPECT_NE(std::string::npos, log.body.find(":cid:")) << log.body;
+    EXPECT_EQ(std::string::npos, log.body.find("\n9\n")) << log.body;
+  }
+}
+
 // ---- Writes that fail
 
 // A licence type whose status is a script of usage, one list of users per poll.

@@ -231,6 +231,59 @@ TEST_F(PlantedFiles, RunWithTheProcessIdOfAnotherRunTakesTheNextFreeName) {
   EXPECT_TRUE(SeatrakTest::endsWith(own, ".3.data")) << own;
 }
 
+// A data log whose name someone else took over between two polls (the log removed and a link
+// or a FIFO put in its place) used to be finished by renaming what stood there to ".data":
+// the planted file passed for the run's log, the run's polls were gone and the run ended with
+// 0 and no word. What stands there is never renamed, and the run says so and ends with 3.
+TEST_F(PlantedFiles, LogReplacedBetweenPollsIsNeverRenamedAndTheRunSaysSo) {
+  struct Case {
+    const char* name;
+    const char* what;  // what the run names in its place
+    void (*plant)(const std::string& at, const std::string& victim);
+  };
+  const Case kCases[] = {
+      {"symbolic link", "a symbolic link stands there",
+       [](const std::string& at, const std::string& victim) {
+         ASSERT_EQ(0, ::symlink(victim.c_str(), at.c_str()));
+       }},
+      {"FIFO", "a FIFO stands there",
+       [](const std::string& at, const std::string&) { ASSERT_EQ(0, ::mkfifo(at.c_str(), 0600)); }},
+      {"another file", "another file stands there",
+       [](const std::string& at, const std::string&) {
+         ASSERT_TRUE(ZorvatTest::writeFile(at, "not the run's log\n"));
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& path : install_.files("Data", "")) std::filesystem::remove(path);
+    // Three polls, two seconds apart: the log is replaced after the first.
+    SeatrakRun run(install_, {"-#", "3", "-?", "2"});
+    ASSERT_TRUE(run.started());
+    std::vector<std::string> open;
+    for (int i = 0; i < 3000 && open.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      open = install_.files("Data", ".make");
+    }
+    ASSERT_EQ(1u, open.size()) << run.err() << install_.logText();
+    const std::string make = open[0];
+    ASSERT_EQ(0, ::unlink(make.c_str()));
+    c.plant(make, victim_);
+
+    ASSERT_EQ(3, run.wait(60)) << run.err() << install_.logText();
+    EXPECT_EQ(std::vector<std::string>{}, install_.files("Data", ".data"));
+    struct stat info {};
+    EXPECT_EQ(0, ::lstat(make.c_str(), &info)) << "what stood at the log's name is gone";
+    EXPECT_EQ(kVictimText, ZorvatTest::readFile(victim_));
+    const std::string err = run.err();
+    EXPECT_NE(std::string::npos, err.find("Data log " + make +
+                                          " of Flex (entry main) could not "
+                                          "be finished: its name no longer stands for the file "
+                                          "this run wrote (" +
+                                          std::string(c.what) + ")"))
+        << err;
+  }
+}
+
 // ---- The log's lock
 
 // A folder that the test made, removed when the test ends however it ends.

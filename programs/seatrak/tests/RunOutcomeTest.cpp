@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -156,6 +157,68 @@ TEST_F(RunOutcome, SecondEntryOfANameIsSkippedAndNamedNotPolledAsTheFirst) {
   EXPECT_NE(std::string::npos, log.find("Entry seatrak.license-types.lic1 has the name of an "
                                         "earlier entry; it is skipped."))
       << log;
+}
+
+// A status-command without a folder ran the program of that name in the folder seatrak was
+// started in, where anyone who may write there could plant one. Such a name stands for the
+// program of that name along PATH: one found only in the working folder skips the entry and
+// never runs; one on PATH is polled, and the data log's header names the file run.
+TEST_F(RunOutcome, BareStatusCommandIsTakenFromPathNeverFromTheWorkingFolder) {
+#ifdef _WIN32
+  const std::string program = "lmstatus.exe";
+  const std::string separator = ";";
+  const std::string folderEnd = "\\";
+#else
+  const std::string program = "lmstatus";
+  const std::string separator = ":";
+  const std::string folderEnd = "/";
+#endif
+  // The fake tool, copied under the bare name (with the suffix that lets Windows find it in the
+  // working folder too); on POSIX systems the script itself.
+  const SeatrakTest::ToolRun tool = SeatrakTest::fakeToolRun(
+      "report_sequence.sh", "@ROOT@counts/site " + reportPath("rlm", "pools.txt"));
+  const auto place = [&](const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(tool.command, folder + "/" + program,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(folder + "/" + program, std::filesystem::perms::owner_all);
+  };
+  configure(SeatrakTest::entry("site", "RLM",
+                               "      active (Bool) = \"true\" { }\n"
+                               "      status-command (FileName) = \"" +
+                                   program +
+                                   "\" {\n"
+                                   "        arguments (String) = \"" +
+                                   tool.arguments + "\" { }\n      }\n"));
+  const char* inherited = std::getenv("PATH");
+  const std::string path = inherited != nullptr ? inherited : "";
+  {
+    SCOPED_TRACE("in the working folder only");
+    place(install_.root());
+    SeatrakRun run(install_, {"-#", "1", "-?", "0"}, {"PATH=" + path});
+    ASSERT_EQ(SeatrakTest::kRunNotStarted, run.wait(120)) << run.err();
+    EXPECT_TRUE(SeatrakTest::startsWith(run.err(), "Entry site is skipped: its status command \"" +
+                                                       program + "\" is in no folder of PATH." +
+                                                       kTextLineEnd))
+        << run.err();
+    EXPECT_FALSE(ZorvatTest::pathExists(install_.path("counts/site"))) << "the planted tool ran";
+  }
+  {
+    SCOPED_TRACE("on PATH, and no program in the working folder");
+    ASSERT_TRUE(ZorvatTest::writeFile(install_.path(program), "not a program\n"));
+    place(install_.path("tools"));
+    SeatrakRun run(install_, {"-#", "1", "-?", "0"},
+                   {"PATH=" + install_.path("tools") + separator + path});
+    ASSERT_EQ(0, run.wait(120)) << run.err() << install_.logText();
+    EXPECT_EQ("", run.err());
+    const std::string log = dataLogOf("RLM");
+    EXPECT_NE(std::string::npos, log.find(":alice:")) << log;
+    // The file run, named by its path.
+    const std::size_t at = log.find("\n@poller.lmstat=");
+    ASSERT_NE(std::string::npos, at) << log;
+    const std::string header = log.substr(at + 1, log.find('\n', at + 1) - at - 1);
+    EXPECT_TRUE(SeatrakTest::endsWith(header, "/tools" + folderEnd + program)) << header;
+  }
 }
 
 // "yes" for a Bool used to switch the entry off in silence, "1 hour" for a time span to be

@@ -37,6 +37,7 @@ struct Script {
   std::vector<std::string> writes;
   int reads = 0;
   bool terminated = false;
+  bool killed = false;
 };
 
 class ScriptedProcess : public Zorvat::SentinelProcess {
@@ -70,7 +71,7 @@ class ScriptedProcess : public Zorvat::SentinelProcess {
     return script_.writeError == 0;
   }
   bool isRunning() override {
-    if (script_.terminated) return false;
+    if (script_.terminated || script_.killed) return false;
     return script_.runsForReads < 0 || script_.reads < script_.runsForReads;
   }
   void terminate() override {
@@ -79,6 +80,7 @@ class ScriptedProcess : public Zorvat::SentinelProcess {
     }
     script_.terminated = true;
   }
+  void kill() override { script_.killed = true; }
 
  private:
   Script& script_;
@@ -189,6 +191,51 @@ TEST_F(SentinelRunTest, FailedWriteOfTheAnswerIsNotRetried) {
   EXPECT_TRUE(run(output));
   EXPECT_EQ(1u, script_.writes.size());
   EXPECT_TRUE(debugged("Failed to Write \\n err no 32"));
+}
+
+// The stop query of the run: it answers "stop" from the given query on (counted from 1).
+int stopQueries = 0;
+int stopFromQuery = 0;
+bool stopFromTheGivenQuery(int& code) {
+  code = 15;
+  return ++stopQueries >= stopFromQuery;
+}
+
+// A stop used to wait for a tool that hangs, silent before its report or after its answer,
+// until the time-out (five minutes by default): longer than a service manager or a closed
+// console grants, so the process was killed with every data log left open.
+TEST_F(SentinelRunTest, StopRequestKillsAHangingToolAtOnceAndGivesNoReport) {
+  struct StopCase {
+    const char* name;
+    std::deque<std::string> pieces;
+    std::size_t writes;
+  };
+  const StopCase kCases[] = {
+      {"silent before its report", {"", "", "", "", "", "", ""}, 0},
+      {"waiting after its answer",
+       {"report\n", " Press Enter to continue . . .", "", "", "", "", ""},
+       1},
+  };
+  struct StopQueryGuard {
+    StopQueryGuard() { Zorvat::LicenseType::setStopQuery(stopFromTheGivenQuery); }
+    ~StopQueryGuard() { Zorvat::LicenseType::setStopQuery(nullptr); }
+  } guard;
+  for (const StopCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    script_ = Script();
+    script_.pieces = c.pieces;
+    stopQueries = 0;
+    stopFromQuery = 5;
+    std::string output = "left over";
+    EXPECT_FALSE(run(output, 300));
+    EXPECT_TRUE(script_.killed) << "the tool was not killed";
+    EXPECT_FALSE(script_.terminated) << "a stopping run waited for a polite end";
+    EXPECT_EQ(4, script_.reads);
+    EXPECT_EQ(c.writes, script_.writes.size());
+    EXPECT_EQ("", output);
+    EXPECT_TRUE(debugged("   The run is stopping: the status tool is ended."));
+    EXPECT_FALSE(loggedAnywhere("has timed out"));
+  }
 }
 
 struct FailureCase {

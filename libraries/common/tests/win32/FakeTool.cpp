@@ -24,7 +24,9 @@
 //   write_to_handle H TEXT  writes TEXT to the handle of that value, if it has one
 //   sentinel MODE REPORT [MARK]
 //                           prints REPORT; with MODE wait, also " Press Enter to continue . . ."
-//                           and reads a line, noted as "got a line" in MARK when given
+//                           and reads a line, noted as "got a line" in MARK when given; MODE
+//                           linger does the same and then hangs; MODE hang prints nothing and
+//                           hangs
 //   ctrl_c PID              sends Ctrl+C to the console of process PID; exits 0 when it was sent
 //
 // and, for the poller's tests, the tools of programs/seatrak/tests/tools/ (reports under
@@ -141,9 +143,13 @@ int startWaitingCopy() {
 int sentinel(int argc, char** argv) {
   if (argc < 4) return 2;
   const std::string mode = argv[2];
+  if (mode == "hang") {
+    ::Sleep(kHangMs);
+    return 0;
+  }
   print(readFile(argv[3]));
   if (mode == "silent") return 0;
-  if (mode != "wait") return 2;
+  if (mode != "wait" && mode != "linger") return 2;
   print(" Press Enter to continue . . .");
   std::string line;
   if (readLine(line) && argc > 4) {
@@ -152,6 +158,7 @@ int sentinel(int argc, char** argv) {
       std::fclose(mark);
     }
   }
+  if (mode == "linger") ::Sleep(kHangMs);
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/Exception.h"
+#include "common/FileOps.h"
 
 namespace Zorvat {
 
@@ -33,8 +34,43 @@ bool OutputWriter::createFile(const std::string& name) {
     if (errno == EEXIST) return false;
     throw FileException(FL_CANNOT_OPEN, name + " - " + errorText(errno), __FILE__, __LINE__);
   }
+  // Its identity tells at the end whether the name still stands for this file.
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    ::unlink(name.c_str());
+    throw FileException(FL_CANNOT_OPEN, name + " - " + errorText(error), __FILE__, __LINE__);
+  }
+  fileVolume_ = static_cast<std::uint64_t>(info.st_dev);
+  fileNumber_ = static_cast<std::uint64_t>(info.st_ino);
   descriptor_ = descriptor;
   return true;
+}
+
+bool OutputWriter::namesOwnFile(std::string& failure) const {
+  struct stat info {};
+  if (::lstat(fileName_.c_str(), &info) != 0) {
+    failure = errorText(errno);
+    return false;
+  }
+  if (S_ISLNK(info.st_mode)) {
+    failure = "a symbolic link stands there";
+  } else if (S_ISFIFO(info.st_mode)) {
+    failure = "a FIFO stands there";
+  } else if (!S_ISREG(info.st_mode)) {
+    failure = "a special file stands there";
+  } else if (static_cast<std::uint64_t>(info.st_dev) != fileVolume_ ||
+             static_cast<std::uint64_t>(info.st_ino) != fileNumber_) {
+    failure = "another file stands there";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+std::string OutputWriter::lastErrorText() {
+  return errorText(static_cast<int>(FileOps::getLastError()));
 }
 
 std::size_t OutputWriter::appendBytes(const std::string& text, std::string& failure) {

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "common/Exception.h"
+#include "common/FileOps.h"
 #include "common/win32/SystemText.h"
 
 namespace Zorvat {
@@ -37,6 +38,16 @@ bool OutputWriter::createFile(const std::string& name) {
     if (nameTaken(name, error)) return false;
     throw FileException(FL_CANNOT_OPEN, name + " - " + systemErrorText(error), __FILE__, __LINE__);
   }
+  // Its identity tells at the end whether the name still stands for this file.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(handle, &info) == 0) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(handle);
+    ::DeleteFileA(name.c_str());
+    throw FileException(FL_CANNOT_OPEN, name + " - " + systemErrorText(error), __FILE__, __LINE__);
+  }
+  fileVolume_ = info.dwVolumeSerialNumber;
+  fileNumber_ = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
   if (descriptor < 0) {
     ::CloseHandle(handle);
@@ -87,6 +98,41 @@ bool OutputWriter::closeFile(std::string& failure) {
   if (result == 0) return true;
   failure = std::generic_category().message(errno);
   return false;
+}
+
+bool OutputWriter::namesOwnFile(std::string& failure) const {
+  // While the log is open nobody may move or delete it (it is not shared for that); this
+  // looks at the moment between its close and its rename.
+  const HANDLE file =
+      ::CreateFileA(fileName_.c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    failure = systemErrorText(::GetLastError());
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(file);
+  const std::uint64_t number =
+      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  if (!known) {
+    failure = systemErrorText(error);
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    failure = "a link stands there";
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    failure = "a folder stands there";
+  } else if (info.dwVolumeSerialNumber != fileVolume_ || number != fileNumber_) {
+    failure = "another file stands there";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+std::string OutputWriter::lastErrorText() {
+  return systemErrorText(static_cast<DWORD>(FileOps::getLastError()));
 }
 
 bool OutputWriter::syncFile(std::string& failure) {

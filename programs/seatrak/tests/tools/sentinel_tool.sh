@@ -5,8 +5,11 @@
 # REPORT is a path, or the name of a report of tests/data/reports/sentinel/.
 # MODE wait:   prints REPORT and " Press Enter to continue . . ." and waits for one input line.
 #      silent: prints REPORT and ends without asking anything.
+#      hang:   prints nothing and never ends.
+#      linger: as wait, but once it has read its line it never ends.
 # With MARK, a line read is noted in that file ("got a line").
 mode=$1
+[ "$mode" = hang ] && exec sleep 300
 report=$2
 mark=$3
 case "$report" in
@@ -16,11 +19,12 @@ case "$report" in
 esac
 cat "$report"
 case "$mode" in
-  wait) printf ' Press Enter to continue . . .' ;;
+  wait | linger) printf ' Press Enter to continue . . .' ;;
   silent) exit 0 ;;
   *) echo "$0: unknown mode $mode" >&2; exit 2 ;;
 esac
 if IFS= read -r line; then
   [ -n "$mark" ] && echo "got a line" >> "$mark"
 fi
+[ "$mode" = linger ] && exec sleep 300
 exit 0

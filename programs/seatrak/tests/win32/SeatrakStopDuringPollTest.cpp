@@ -1,6 +1,6 @@
 // A stop request that reaches the built seatrak.exe while one of its status tools runs: a
-// close or destroy message posted to its main thread, as another program posts it, or the
-// closing of its console window, after which the system ends the process.
+// close or destroy message posted to its main thread, as another program posts it, Ctrl+C,
+// Ctrl+Break, or the closing of its console window, after which the system ends the process.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -96,6 +96,77 @@ TEST(SeatrakStopDuringPoll, CloseOrDestroyMessageWhileTheToolRunsEndsTheRun) {
         SeatrakTest::pollBlockTexts(ZorvatTest::readFile(logs[0]));
     ASSERT_EQ(1u, blocks.size()) << "the stopped poll is no failed poll";
     EXPECT_NE(std::string::npos, blocks[0].find(":jdoe:")) << blocks[0];
+  }
+}
+
+// A Sentinel entry whose tool answers at its first two runs (the build's poll and the first
+// test poll) and from its third on hangs in the mode given: "hang" before it prints anything,
+// "linger" once it has read its answer. The tool's runs are counted in the counter file, the
+// answers it read noted in the mark file.
+std::string hangingSentinel(const std::string& counter, const std::string& mark,
+                            const std::string& mode) {
+  const SeatrakTest::ToolRun tool = SeatrakTest::fakeToolRun(
+      "report_sequence.sh",
+      counter + " wait wait " + mode + " -- " ZORVAT_FAKE_TOOL " sentinel @ " +
+          SeatrakTest::reportPath("sentinel", "shared-tokens.txt") + " " + mark);
+  return SeatrakTest::entry("rms", "Sentinel",
+                            "      active (Bool) = \"true\" { }\n"
+                            "      status-command (FileName) = \"" +
+                                tool.command + "\" {\n        arguments (String) = \"" +
+                                tool.arguments + "\" { }\n      }\n");
+}
+
+// A stop used to wait for a Sentinel tool that hangs until the tool's time-out (five minutes by
+// default); after the closing of the console window the system ended the process first, every
+// log left open. The tool is now ended at once and the log closed: the first poll in it, and no
+// failure for the poll the stop cut short.
+TEST(SeatrakStopDuringPoll, StopWhileASentinelToolHangsEndsTheToolAndClosesTheLog) {
+  const struct {
+    const char* name;
+    DWORD event;
+    bool endsProcess;
+  } kStops[] = {
+      {"Ctrl+C", CTRL_C_EVENT, false},
+      {"Ctrl+Break", CTRL_BREAK_EVENT, false},
+      {"console window closed", CTRL_CLOSE_EVENT, true},
+  };
+  for (const char* mode : {"hang", "linger"}) {
+    for (const auto& stop : kStops) {
+      SCOPED_TRACE(std::string(stop.name) + ", tool in mode " + mode);
+      Installation install;
+      const std::string counter = install.path("sentinel.runs");
+      const std::string mark = install.path("sentinel.mark");
+      install.writeConfiguration(SeatrakTest::configuration(hangingSentinel(counter, mark, mode)));
+
+      SeatrakRun run(install, {"-t", "120", "-#", "5", "-?", "0"});
+      ASSERT_TRUE(run.started());
+      // The third run has begun and, in linger mode, has read its answer as well.
+      const bool silent = std::string(mode) == "hang";
+      ASSERT_TRUE(waitFor(60, [&] {
+        return !run.running() ||
+               (silent ? runsOf(counter) >= 3
+                       : ZorvatTest::readFile(mark) == "got a line\ngot a line\ngot a line\n");
+      }));
+      ASSERT_TRUE(run.running()) << run.err() << install.logText();
+      SeatrakTest::raiseConsoleEvent(run, stop.event, stop.endsProcess);
+      // Long before the tool's time-out of two minutes.
+      const int code = run.wait(60);
+      if (stop.endsProcess) {
+        EXPECT_TRUE(code == 0 || code == static_cast<int>(SeatrakTest::kEndedBySystem)) << code;
+      } else {
+        ASSERT_EQ(0, code) << run.err() << install.logText();
+      }
+      EXPECT_EQ("", run.err());
+      EXPECT_EQ(3, runsOf(counter)) << "polled on after the stop";
+
+      EXPECT_EQ(std::vector<std::string>{}, install.files("Data", ".make"));
+      const std::vector<std::string> logs = install.files("Data", ".data");
+      ASSERT_EQ(1u, logs.size());
+      const std::vector<std::string> blocks =
+          SeatrakTest::pollBlockTexts(ZorvatTest::readFile(logs[0]));
+      ASSERT_EQ(1u, blocks.size()) << "the stopped poll is no failed poll";
+      EXPECT_NE(std::string::npos, blocks[0].find(":cid:")) << blocks[0];
+    }
   }
 }
 

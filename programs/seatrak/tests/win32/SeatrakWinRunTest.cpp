@@ -630,4 +630,35 @@ TEST(SeatrakWinToolStart, ToolThatIsNoProgramIsNamedInTheSystemsWords) {
   EXPECT_EQ(std::string::npos, log.find("Win32 error code")) << log;
 }
 
+// A data log that another program (a reader, a virus scanner) holds open when the run ends
+// cannot take its ".data" name: the run ended with 3 and named the log, but gave no reason.
+// It now gives the system's words, as for every other log it could not finish, and the log
+// stays whole and signed under its ".make" name.
+TEST_F(SeatrakWinProgram, LogThatCannotBeRenamedIsNamedWithTheSystemsReason) {
+  install_.writeConfiguration(scenarioConfiguration());
+  SeatrakTest::SeatrakRun run(install_, {"-#", "2", "-?", "2"});
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(waitFor(30, [&] { return !dataFiles(".make").empty() || !run.running(); }));
+  ASSERT_TRUE(run.running()) << run.err() << install_.logText();
+  const std::string make = dataFiles(".make").front();
+  // Read access, shared with the writer but not for deletion: no rename while it is open.
+  const HANDLE reader =
+      ::CreateFileA(make.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, reader) << "error " << ::GetLastError();
+  // The rename is tried for ten seconds before the run gives up.
+  const int code = run.wait(120);
+  ::CloseHandle(reader);
+  ASSERT_EQ(Zorvat::kExitDataLost, code) << run.err() << install_.logText();
+
+  const std::string err = run.err();
+  const std::string tail = " could not be finished: it could not be renamed to \"";
+  EXPECT_NE(std::string::npos, err.find(tail)) << err;
+  EXPECT_TRUE(SeatrakTest::endsWith(
+      err, "\": " + Zorvat::systemErrorText(ERROR_SHARING_VIOLATION) + "\r\n"))
+      << err;
+  EXPECT_EQ(std::vector<std::string>{}, dataFiles(".data"));
+  expectSignedWithLineFeeds(ZorvatTest::readFile(make), make);
+}
+
 }  // namespace
