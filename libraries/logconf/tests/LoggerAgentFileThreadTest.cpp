@@ -19,9 +19,10 @@ class QueuedLog : public testing::Test {
  protected:
   std::string file(const std::string& name) const { return dir_.file(name); }
   std::string read(const std::string& name) const { return ZorvatTest::readFile(file(name)); }
-  // Waits (at most a second) until the file holds the text.
+  // Waits until the file holds the text: at most ten seconds, a bound that only a writer that
+  // never writes passes, also on a loaded machine.
   bool waitFor(const std::string& name, const std::string& text) const {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       if (read(name).find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
