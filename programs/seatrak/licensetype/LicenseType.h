@@ -400,6 +400,14 @@ class LicenseType {
   // run is marked abandoned and warning 11 is logged.
   bool takeOutput(std::string& output, const std::string& chunk);
 
+  // The feature of the data structure that stands for status, a feature of the latest status
+  // that the structure lacks: made as the build makes the features it takes from a report, so
+  // that a feature a later report lists first (a vendor daemon that was restarting at the
+  // build, a licence file the server took in since) is tracked from that poll on. Null keeps
+  // it out. The default serves the types whose data structure is a report's features without
+  // their usage: a copy without entries.
+  virtual SmartComparisonPointer<Feature> makeStructureFeature(const Feature& status);
+
   // Takes one matching status feature over into target; targetEntries indexes target's
   // entries for all the matches of one update of target.
   void applyMatch(SmartComparisonPointer<Feature>& target, SmartComparisonPointer<Feature>& match,
@@ -522,6 +530,17 @@ class LicenseType {
 
   void buildStatusIndex();
   void ensureStatusIndex();
+  // The last step of update(): each feature of the latest status that no feature of the data
+  // structure matched, and of which the structure holds no equal, joins the structure
+  // (makeStructureFeature) in the product named as its status product. The include and
+  // exclude rules decide on it, and this report's usage is taken over.
+  void takeInNewFeatures();
+  // The product of the data structure named as status; a new one at the end of the chain when
+  // there is none.
+  Product& structureProductFor(const Product& status);
+  // Marks feature (or the components of a package) excluded as the rules say; gives how many
+  // it marked.
+  int markExcludedByRules(const SmartComparisonPointer<Feature>& feature);
   // The product-name generator's name of a feature for this type.
   std::string productNameOf(const Feature& feature) const;
   // Kills a tool whose output is not wanted any more and marks the run abandoned.

@@ -244,9 +244,71 @@ void LicenseType::update() {
     logger().debug(3, "   Product %s updated with %i feature(s)/package(s).",
                    LoggerUnit::params() << product.get()->getName() << count);
   }
+  takeInNewFeatures();
   statusIndex_ = StatusIndex();
   logProducts(products_);
   logger().debug(2, "%s data updated.%s", LoggerUnit::params() << typeName_ << kLineEnd);
+}
+
+SmartComparisonPointer<Feature> LicenseType::makeStructureFeature(const Feature& status) {
+  SmartComparisonPointer<Feature> copy = Feature::clone(status);
+  copy->clearEntries();
+  copy->clearPreviousEntries();
+  return copy;
+}
+
+void LicenseType::takeInNewFeatures() {
+  if (products_.equals(latestStatus_)) return;
+  FeatureList added;
+  for (SmartPointer<Product> status = latestStatus_; !status.isNull();
+       status = status.get()->getNext()) {
+    Product& from = *status.get();
+    Product* into = nullptr;
+    from.resetFeatures();
+    for (SmartComparisonPointer<Feature> feature = from.nextFeature(); feature.isLive();
+         feature = from.nextFeature()) {
+      if (feature->getMatchedPoll() >= static_cast<std::int64_t>(updateCount_)) continue;
+      // A feature the rules keep out, or one a feature of another product took the usage of,
+      // is known all the same.
+      bool known = false;
+      for (SmartPointer<Product> product = products_; !known && !product.isNull();
+           product = product.get()->getNext()) {
+        known = product.get()->findFeature(feature).isLive();
+      }
+      if (known) continue;
+      SmartComparisonPointer<Feature> made = makeStructureFeature(*feature);
+      if (!made.isLive()) continue;
+      if (into == nullptr) into = &structureProductFor(from);
+      if (!into->addFeature(made)) continue;
+      // Written as a feature that comes back: its users as new ones, or, when it has none, a
+      // feature record, so that the log tells that it exists.
+      made->setMissingSuppressed(1);
+      added.push_back(made);
+    }
+  }
+  for (SmartComparisonPointer<Feature>& feature : added) {
+    markExcludedByRules(feature);
+    logger().debug(2, "   Feature %s, version %s, of the report taken into the data structure%s.",
+                   LoggerUnit::params() << feature->getName() << feature->getVersion()
+                                        << (feature->isExcluded() ? " (excluded)" : ""));
+    if (!feature->isExcluded()) updateFeature(feature);
+  }
+}
+
+Product& LicenseType::structureProductFor(const Product& status) {
+  SmartPointer<Product> last;
+  for (SmartPointer<Product> product = products_; !product.isNull();
+       product = product.get()->getNext()) {
+    if (product.get()->getName() == status.getName()) return *product.get();
+    last = product;
+  }
+  SmartPointer<Product> made(new Product(status));
+  if (last.isNull()) {
+    products_ = made;
+  } else {
+    last.get()->append(made);
+  }
+  return *made.get();
 }
 
 void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {

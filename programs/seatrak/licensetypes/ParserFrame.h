@@ -48,7 +48,9 @@ class RecordFeature : public Feature {
 //
 // buildDataStructure is the standard build; a class changes it through two hooks:
 // prepareStatusArguments (put a configured licence server into the arguments) and
-// completeBuild (what follows a successful build, such as naming the server).
+// completeBuild (what follows a successful build, such as naming the server). A feature that
+// a later report lists first joins the data structure as the update finds it
+// (LicenseType::makeStructureFeature).
 //
 // Features in a product are ordered by their keys (see Feature): a parser sets a feature's
 // values before it adds it, and changes the keys of a stored feature only through rekey.

@@ -143,7 +143,7 @@ TEST_F(TerminalServerType, ProcessEndedBeforeTheQueryIsLostWithoutUser) {
       (std::vector<std::string>{"<<lost>>: @" + Zorvat::Process::getHostName() + "/rdp-tcp#0 x1"}));
 }
 
-TEST_F(TerminalServerType, BuildKeepsTheApplicationsAndLaterOnesJoinWithoutUsage) {
+TEST_F(TerminalServerType, BuildKeepsTheApplicationsAndLaterOnesJoinAtTheUpdate) {
   SessionList type;
   type.setServer("terminals");
   type.report = kHeader + " alice  rdp-tcp#0  2  4711  winword.exe\n";
@@ -155,10 +155,15 @@ TEST_F(TerminalServerType, BuildKeepsTheApplicationsAndLaterOnesJoinWithoutUsage
   EXPECT_EQ(usage(*type.structure().get()),
             (std::vector<std::string>{"winword.exe: alice@/rdp-tcp#0 x1"}));
 
+  // An application started later joins at the update, with the usage of its poll.
   type.parse(kHeader + " alice  rdp-tcp#0  2  4711  winword.exe\n" +
              " bob    rdp-tcp#1  3  4800  excel.exe\n");
-  EXPECT_EQ(usage(*type.structure().get()),
-            (std::vector<std::string>{"excel.exe:", "winword.exe: alice@/rdp-tcp#0 x1"}));
+  type.update();
+  const auto features = ParsersTest::featuresOf(*type.structure().get());
+  ASSERT_EQ(2u, features.size());
+  EXPECT_EQ("excel.exe", features[0]->getName());
+  EXPECT_EQ("winword.exe", features[1]->getName());
+  EXPECT_EQ(usage(*type.structure().get()).front(), "excel.exe: bob@/rdp-tcp#1 x1");
 }
 
 TEST_F(TerminalServerType, BuildOfAnotherReportIsRejected) {
