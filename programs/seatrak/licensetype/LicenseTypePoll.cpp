@@ -204,7 +204,8 @@ bool LicenseType::updateStopped() {
   if (++updateSteps_ % kStopStride != 0 || !stopRequested()) return false;
   updateStopped_ = true;
   statusFailed_ = true;
-  logger().debug(1, "Update of %s ended by the stop of the run.", LoggerUnit::params() << typeName_);
+  logger().debug(1, "Update of %s ended by the stop of the run.",
+                 LoggerUnit::params() << typeName_);
   return true;
 }
 
@@ -404,8 +405,7 @@ void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
       }
       if (candidates.size() == 1) {
         ++matches;
-        applyMatch(target, candidates.front(), statusProduct, entries, targetEntries,
-                   inUse);
+        applyMatch(target, candidates.front(), statusProduct, entries, targetEntries, inUse);
       }
       if (debugging(5)) {
         logger().debug(5, "      %i feature(s) matched.", LoggerUnit::params() << matches);

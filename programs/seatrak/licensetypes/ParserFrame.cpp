@@ -227,10 +227,10 @@ std::string ParserFrame::xmlReaderText(std::string_view xml) const {
                            sourceFile_, __LINE__);
   }
   if (scan.mostAttributes() > kMaxXmlAttributes) {
-    throw SeatrakException(SeatrakException::ST_BAD_OUTPUT,
-                           "XML element with more than " + std::to_string(kMaxXmlAttributes) +
-                               " attributes.",
-                           sourceFile_, __LINE__);
+    throw SeatrakException(
+        SeatrakException::ST_BAD_OUTPUT,
+        "XML element with more than " + std::to_string(kMaxXmlAttributes) + " attributes.",
+        sourceFile_, __LINE__);
   }
   std::string text;
   text.reserve(read.size() + kXmlEndPadding);

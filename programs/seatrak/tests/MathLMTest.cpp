@@ -124,10 +124,10 @@ TEST_F(MathLMReport, DataStructureTakesTheVersionWhileItIsTheOnlyOneSeen) {
   // were once dropped).
   ASSERT_EQ(0, type.pollCode(kHead + inUse("Calc", "13", "a") + inUse("Calc", "12", "b")));
   type.update();
-  EXPECT_EQ((std::vector<std::string>{"Calc_class-Site v12 x10 [ b ]",
-                                      "Calc_class-Site v13 x10 [ a ]",
-                                      "Plot_class-Site v-1 x4 [ ]"}),
-            summary(type, true));
+  EXPECT_EQ(
+      (std::vector<std::string>{"Calc_class-Site v12 x10 [ b ]", "Calc_class-Site v13 x10 [ a ]",
+                                "Plot_class-Site v-1 x4 [ ]"}),
+      summary(type, true));
 }
 
 TEST_F(MathLMReport, StartTimesCountBackFromThePollTimeUntilADateLineIsSeen) {
