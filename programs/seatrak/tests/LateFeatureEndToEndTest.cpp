@@ -46,7 +46,8 @@ struct LateCase {
   // Each text of the report that names the feature, and what stands in its place in the
   // reports before the feature is listed.
   std::vector<std::pair<std::string, std::string>> renamed;
-  // The feature as the data log names it, and a user of it ("": any).
+  // The feature as the data log names it, and a user of it ("": any; null: the feature has
+  // none, and a feature record tells that it exists).
   const char* feature;
   const char* user;
   std::string keys;
@@ -127,12 +128,13 @@ class LateFeature : public UsageEndToEnd {
       EXPECT_TRUE(recordsOf(late[0], c.feature).empty()) << joined(late[0]);
 
       const std::vector<Record> arrived = recordsOf(late[1], c.feature);
-      bool used = false;
+      bool told = false;
       for (const Record& record : arrived) {
-        used = used || (isEntry(record) && !isEnd(record) &&
-                        (*c.user == '\0' || record[kUserField] == c.user));
+        told = told || (c.user == nullptr ? record[0] == "2"
+                                          : isEntry(record) && !isEnd(record) &&
+                                                (*c.user == '\0' || record[kUserField] == c.user));
       }
-      EXPECT_TRUE(used) << joined(late[1]);
+      EXPECT_TRUE(told) << joined(late[1]);
       EXPECT_EQ(recordsOf(first[0], c.feature), arrived) << joined(late[1]);
       // Known from then on: nothing changed, nothing is written again.
       EXPECT_EQ(recordsOf(first[1], c.feature), recordsOf(late[2], c.feature)) << joined(late[2]);
@@ -212,6 +214,18 @@ TEST_F(LateFeature, FeatureFirstListedAfterTheBuildIsLoggedFromThatPollOn) {
       // The user is the one running seatrak.
       {"Vector", "vector", "status.txt", {{"CANalyzer", "CANcase"}}, "CANalyzer", "", ""},
   });
+}
+
+// A feature nobody uses is written once, as the first block writes every idle feature: without
+// that record nothing would tell that it exists.
+TEST_F(LateFeature, IdleFeatureFirstListedAfterTheBuildIsWrittenOnce) {
+  expectLateFeatureLoggedFromItsFirstReport({{"GenericLicense",
+                                              "genericlicense",
+                                              "example.txt",
+                                              {{"Viewer", "Pager"}},
+                                              "Viewer",
+                                              nullptr,
+                                              ""}});
 }
 
 }  // namespace
