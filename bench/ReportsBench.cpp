@@ -3,6 +3,7 @@
 // times over; the others read a synthetic report made of a test fixture repeated 100 times,
 // and that again 1, 10 and 100 times over. Each parse stands beside the line scan of the same
 // bytes (see BenchSupport.h for the closing table).
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -125,6 +126,86 @@ class ServedLmx : public FedType<Zorvat::LMX> {
  public:
   ServedLmx() { setLicenseServer("lic9"); }
 };
+
+// ---- Reports that grow in one place: many users of one feature, many attributes on one XML
+// element. One poll (parse, and update against the data structure the first poll made) must
+// take time in proportion to the report: the fitted complexity of each series shows it, and
+// the time per item (users or attributes) should stay flat across its range.
+
+// A generic report with users distinct users of one feature of 20 licences.
+std::string genericUsers(int users) {
+  std::string text =
+      "product: license-type=floating; host=lic1; port=7070;\n"
+      "feature: name=Solver; version=3.1; licenses=20; vendor=acme;\n";
+  for (int i = 0; i < users; ++i) {
+    const std::string n = std::to_string(i);
+    text += "usage: id=" + n + "; user=user" + n + "; host=ws" + n + "; licenses=1;\n";
+  }
+  return text;
+}
+
+// An LM-X document with one user whose element carries attributes more attributes than the
+// parser reads.
+std::string lmxAttributes(int attributes) {
+  std::string text =
+      "<?xml version=\"1.0\"?>\n<LM-X STAT_VERSION=\"3.2\">\n"
+      "  <LICENSE_PATH TYPE=\"NETWORK\" HOST=\"6200@lic1\" SERVER_VERSION=\"4.9\">\n"
+      "    <FEATURE NAME=\"solver\" VERSION=\"2.0\" TOTAL_LICENSES=\"10\">\n"
+      "      <USER NAME=\"joe\" HOST=\"pc1\" USED_LICENSES=\"1\"";
+  for (int i = 0; i < attributes; ++i) text += " A" + std::to_string(i) + "=\"x\"";
+  return text + "/>\n    </FEATURE>\n  </LICENSE_PATH>\n</LM-X>\n";
+}
+
+// The type's data structure is made from report(1); each iteration then polls report(n) and
+// updates the structure with it. A poll that fails (a report the type refuses) counts as one.
+template <typename Fed>
+void pollGrowingReport(benchmark::State& state, std::string (*report)(int)) {
+  Zorvat::LoggerUnit::setDebugLevel(1);
+  Fed type;
+  const std::string first = report(1);
+  type.pollReport(first);
+  if (type.statusFailed_ || type.latestStatus_.isNull()) {
+    state.SkipWithError("the first report was not read");
+    return;
+  }
+  type.products_ = Zorvat::Product::clone(*type.latestStatus_.get());
+  const auto items = static_cast<int>(state.range(0));
+  const std::string text = report(items);
+  for (auto _ : state) {
+    try {
+      type.pollReport(text);
+    } catch (const Zorvat::Exception&) {
+    }
+    type.update();
+  }
+  state.SetComplexityN(items);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.counters["per item"] =
+      benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+void BM_GenericManyUsers(benchmark::State& state) {
+  pollGrowingReport<FedType<Zorvat::GenericLicense>>(state, genericUsers);
+}
+void BM_LmxManyAttributes(benchmark::State& state) {
+  pollGrowingReport<ServedLmx>(state, lmxAttributes);
+}
+BENCHMARK(BM_GenericManyUsers)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(80000)
+    ->Arg(160000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LmxManyAttributes)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Arg(200000)
+    ->Arg(800000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -260,14 +260,17 @@ bool Seatrak::pollOnce(LicenseType& type) {
     type.poll(true);
   } catch (SeatrakException& caught) {
     caught.addLocation(__FILE__, __LINE__);
-    logger().warning(kMsgPollFailed, LoggerUnit::params()
-                                         << type.getDescription() << caught.getDetailedCode());
+    // A parse that the stop ended is no failure of the licence server.
+    if (!stopRequested()) {
+      logger().warning(kMsgPollFailed, LoggerUnit::params()
+                                           << type.getDescription() << caught.getDetailedCode());
+    }
     logger().debug(1, caught.getDetailedMessage());
   } catch (...) {
     logger().warning(kMsgPollFailed, LoggerUnit::params() << type.getType() << "Unknown");
   }
-  // A stop ends the tool of a poll in progress; such a poll says nothing about the licence
-  // server and is not recorded.
+  // A stop ends the tool, the parse or the update of a poll in progress; such a poll says
+  // nothing about the licence server and is not recorded.
   if (type.hasStatusFailed() && stopRequested()) {
     logger().debug(1, "%s poll ended by the stop of the run.",
                    LoggerUnit::params() << type.getType());
@@ -275,6 +278,11 @@ bool Seatrak::pollOnce(LicenseType& type) {
   }
   (type.hasStatusFailed() ? failedPolls_ : reported_).insert(&type);
   type.update();
+  if (type.hasStatusFailed() && stopRequested()) {
+    logger().debug(1, "%s poll ended by the stop of the run.",
+                   LoggerUnit::params() << type.getType());
+    return true;
+  }
   try {
     type.generateOutput();
   } catch (SeatrakException& caught) {

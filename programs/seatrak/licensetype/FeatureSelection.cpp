@@ -170,52 +170,56 @@ bool LicenseType::isIncluded(std::string& product, std::string& feature, std::st
 void LicenseType::markExcluded() {
   logger().debug(3, "Pruning excluded features...");
   int count = 0;
-  const auto decide = [](std::string product, std::string feature, std::string version,
-                         std::string component) {
-    return isIncluded(product, feature, version, component);
-  };
   for (SmartPointer<Product> product = products_; !product.isNull();
        product = product.get()->getNext()) {
     product.get()->resetFeatures();
     for (SmartComparisonPointer<Feature> feature = product.get()->nextFeature(); feature.isLive();
          feature = product.get()->nextFeature()) {
-      const std::string productName = productNameOf(*feature);
-      const int kind = feature->getKind();
-      if (kind == Feature::kKindPackage) {
-        if (!decide(productName, feature->getName(), feature->getVersion(), "")) {
-          feature->setExcluded(true);
-          ++count;
-          continue;
-        }
-        auto* package = dynamic_cast<Package*>(feature.get());
-        if (package == nullptr) continue;
-        package->resetComponents();
-        for (SmartComparisonPointer<Feature> component = package->nextComponent();
-             component.isLive(); component = package->nextComponent()) {
-          if (!decide(productName, feature->getName(), feature->getVersion(),
-                      component->getName())) {
-            component->setExcluded(true);
-            ++count;
-          }
-        }
-      } else if (kind == Feature::kKindComponent) {
-        const auto* component = dynamic_cast<const Component*>(feature.get());
-        const SmartComparisonPointer<Feature> package =
-            component == nullptr ? SmartComparisonPointer<Feature>() : component->getPackage();
-        const bool included = package.isLive() ? decide(productName, package->getName(),
-                                                        package->getVersion(), feature->getName())
-                                               : decide(productName, "", "", feature->getName());
-        if (!included) {
-          feature->setExcluded(true);
-          ++count;
-        }
-      } else if (!decide(productName, feature->getName(), feature->getVersion(), "")) {
-        feature->setExcluded(true);
-        ++count;
-      }
+      count += markExcludedByRules(feature);
     }
   }
   logger().debug(3, "   %i feature(s) were excluded.", LoggerUnit::params() << count);
+}
+
+int LicenseType::markExcludedByRules(const SmartComparisonPointer<Feature>& feature) {
+  const auto decide = [](std::string product, std::string name, std::string version,
+                         std::string component) {
+    return isIncluded(product, name, version, component);
+  };
+  const std::string productName = productNameOf(*feature);
+  const int kind = feature->getKind();
+  if (kind == Feature::kKindPackage) {
+    if (!decide(productName, feature->getName(), feature->getVersion(), "")) {
+      feature->setExcluded(true);
+      return 1;
+    }
+    auto* package = dynamic_cast<Package*>(feature.get());
+    if (package == nullptr) return 0;
+    int count = 0;
+    package->resetComponents();
+    for (SmartComparisonPointer<Feature> component = package->nextComponent(); component.isLive();
+         component = package->nextComponent()) {
+      if (!decide(productName, feature->getName(), feature->getVersion(), component->getName())) {
+        component->setExcluded(true);
+        ++count;
+      }
+    }
+    return count;
+  }
+  if (kind == Feature::kKindComponent) {
+    const auto* component = dynamic_cast<const Component*>(feature.get());
+    const SmartComparisonPointer<Feature> package =
+        component == nullptr ? SmartComparisonPointer<Feature>() : component->getPackage();
+    const bool included = package.isLive() ? decide(productName, package->getName(),
+                                                    package->getVersion(), feature->getName())
+                                           : decide(productName, "", "", feature->getName());
+    if (included) return 0;
+    feature->setExcluded(true);
+    return 1;
+  }
+  if (decide(productName, feature->getName(), feature->getVersion(), "")) return 0;
+  feature->setExcluded(true);
+  return 1;
 }
 
 void LicenseType::loadSelectedFeatures(const std::string& name, const std::string& path) {

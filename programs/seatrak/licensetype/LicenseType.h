@@ -343,6 +343,14 @@ class LicenseType {
   };
   // Trims every field of a split report line and drops those left empty, keeping the order.
   static void trimFields(std::vector<std::string>& fields);
+  // For a loop of a parse that runs once per item of a report (a report may list a million
+  // users): every kStopStride-th call (items counts them) asks whether the run is to stop,
+  // and a stop ends the parse with SeatrakException code 1. The poll then fails, its status
+  // counts as unread, and the run tells of no failure.
+  static void parseUnlessStopping(std::size_t& items);
+  // The calls of parseUnlessStopping, and the targets and matches of an update, between two
+  // questions to the stop query (which may look at a message queue).
+  static constexpr std::size_t kStopStride = 1024;
 
   // Starts counting the output of a new tool run; startProcess calls it, a type that starts
   // its tool otherwise calls it before the first takeOutput.
@@ -401,10 +409,20 @@ class LicenseType {
   // run is marked abandoned and warning 11 is logged.
   bool takeOutput(std::string& output, const std::string& chunk);
 
+  // The feature of the data structure that stands for status, a feature of the latest status
+  // that the structure lacks: made as the build makes the features it takes from a report, so
+  // that a feature a later report lists first (a vendor daemon that was restarting at the
+  // build, a licence file the server took in since) is tracked from that poll on. Null keeps
+  // it out. The default serves the types whose data structure is a report's features without
+  // their usage: a copy without entries.
+  virtual SmartComparisonPointer<Feature> makeStructureFeature(const Feature& status);
+
   // Takes one matching status feature over into target; targetEntries indexes target's
-  // entries for all the matches of one update of target.
+  // entries and inUse sums their licences, for all the matches of one update of target (a
+  // target can take over a status feature per user).
   void applyMatch(SmartComparisonPointer<Feature>& target, SmartComparisonPointer<Feature>& match,
-                  SmartPointer<Product>& statusProduct, int& entries, EntryIndex& targetEntries);
+                  SmartPointer<Product>& statusProduct, int& entries, EntryIndex& targetEntries,
+                  std::int64_t& inUse);
   // The data-log pass of one output: appends the records of the changes to outputText_.
   void getChanges();
   // Appends the header lines of this poll's data-log block to outputText_ (nothing without
@@ -530,6 +548,20 @@ class LicenseType {
 
   void buildStatusIndex();
   void ensureStatusIndex();
+  // Whether the update in progress is to end: every kStopStride-th call asks the stop query,
+  // and a stop marks the poll failed (the run drops it).
+  bool updateStopped();
+  // The last step of update(): each feature of the latest status that no feature of the data
+  // structure matched, and of which the structure holds no equal, joins the structure
+  // (makeStructureFeature) in the product named as its status product. The include and
+  // exclude rules decide on it, and this report's usage is taken over.
+  void takeInNewFeatures();
+  // The product of the data structure named as status; a new one at the end of the chain when
+  // there is none.
+  Product& structureProductFor(const Product& status);
+  // Marks feature (or the components of a package) excluded as the rules say; gives how many
+  // it marked.
+  int markExcludedByRules(const SmartComparisonPointer<Feature>& feature);
   // The product-name generator's name of a feature for this type.
   std::string productNameOf(const Feature& feature) const;
   // Kills a tool whose output is not wanted any more and marks the run abandoned.
@@ -540,6 +572,9 @@ class LicenseType {
   std::string lostReason(const Exception& caught) const;
 
   StatusIndex statusIndex_;
+  // The steps of the update in progress, and whether a stop ended it.
+  std::size_t updateSteps_ = 0;
+  bool updateStopped_ = false;
   std::size_t toolOutputTaken_ = 0;
   bool toolRunAbandoned_ = false;
   static StopQuery stopQuery_;

@@ -44,6 +44,11 @@ bool LicenseType::stopRequested() {
   return stopQuery_(code);
 }
 
+void LicenseType::parseUnlessStopping(std::size_t& items) {
+  if (++items % kStopStride != 0 || !stopRequested()) return;
+  throw SeatrakException(ST_UNKNOWN, "The run is stopping.", __FILE__, __LINE__);
+}
+
 void LicenseType::logJobFailure(const std::string& name, const char* file, int line) {
   try {
     throw;

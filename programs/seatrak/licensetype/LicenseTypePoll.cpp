@@ -104,8 +104,8 @@ void LicenseType::poll(bool mayReuse) {
     }
   } catch (const SeatrakException& caught) {
     // Output that is no report of the manager says nothing of the licences: like a tool
-    // that failed, it says the status could not be read.
-    if (caught.getCode() == ST_WRONG_LM) markStatusUnreadable();
+    // that failed, it says the status could not be read. So does a parse that a stop ended.
+    if (caught.getCode() == ST_WRONG_LM || stopRequested()) markStatusUnreadable();
     statusFailed_ = true;
     noteReportRejected(caught);
     failure = std::current_exception();
@@ -200,12 +200,24 @@ void LicenseType::ensureStatusIndex() {
   }
 }
 
+bool LicenseType::updateStopped() {
+  if (updateStopped_) return true;
+  if (++updateSteps_ % kStopStride != 0 || !stopRequested()) return false;
+  updateStopped_ = true;
+  statusFailed_ = true;
+  logger().debug(1, "Update of %s ended by the stop of the run.",
+                 LoggerUnit::params() << typeName_);
+  return true;
+}
+
 void LicenseType::update() {
   logger().debug(2, "Updating %s...", LoggerUnit::params() << typeName_);
   if (statusFailed_) return;
   logProducts(latestStatus_);
   logProducts(products_);
   ++updateCount_;
+  updateSteps_ = 0;
+  updateStopped_ = false;
   buildStatusIndex();
   FeatureList features;
   FeatureList deferred;
@@ -222,6 +234,7 @@ void LicenseType::update() {
     int count = 0;
     deferred.clear();
     for (SmartComparisonPointer<Feature>& feature : features) {
+      if (updateStopped()) break;
       if (feature->isExcluded()) continue;
       ++count;
       if (feature->getKind() != Feature::kKindPackage) {
@@ -241,13 +254,82 @@ void LicenseType::update() {
         if (!component->isExcluded()) updateFeature(component);
       }
     }
-    for (SmartComparisonPointer<Feature>& feature : deferred) updateFeature(feature);
+    for (SmartComparisonPointer<Feature>& feature : deferred) {
+      if (updateStopped()) break;
+      updateFeature(feature);
+    }
+    if (updateStopped_) break;
     logger().debug(3, "   Product %s updated with %i feature(s)/package(s).",
                    LoggerUnit::params() << product.get()->getName() << count);
   }
+  if (!updateStopped_) takeInNewFeatures();
   statusIndex_ = StatusIndex();
+  if (updateStopped_) return;
   logProducts(products_);
   logger().debug(2, "%s data updated.%s", LoggerUnit::params() << typeName_ << kLineEnd);
+}
+
+SmartComparisonPointer<Feature> LicenseType::makeStructureFeature(const Feature& status) {
+  SmartComparisonPointer<Feature> copy = Feature::clone(status);
+  copy->clearEntries();
+  copy->clearPreviousEntries();
+  return copy;
+}
+
+void LicenseType::takeInNewFeatures() {
+  if (products_.equals(latestStatus_)) return;
+  FeatureList added;
+  for (SmartPointer<Product> status = latestStatus_; !status.isNull();
+       status = status.get()->getNext()) {
+    Product& from = *status.get();
+    Product* into = nullptr;
+    from.resetFeatures();
+    for (SmartComparisonPointer<Feature> feature = from.nextFeature(); feature.isLive();
+         feature = from.nextFeature()) {
+      if (updateStopped()) return;
+      if (feature->getMatchedPoll() >= static_cast<std::int64_t>(updateCount_)) continue;
+      // A feature the rules keep out, or one a feature of another product took the usage of,
+      // is known all the same.
+      bool known = false;
+      for (SmartPointer<Product> product = products_; !known && !product.isNull();
+           product = product.get()->getNext()) {
+        known = product.get()->findFeature(feature).isLive();
+      }
+      if (known) continue;
+      SmartComparisonPointer<Feature> made = makeStructureFeature(*feature);
+      if (!made.isLive()) continue;
+      if (into == nullptr) into = &structureProductFor(from);
+      if (!into->addFeature(made)) continue;
+      // Written as a feature that comes back: its users as new ones, or, when it has none, a
+      // feature record, so that the log tells that it exists.
+      made->setMissingSuppressed(1);
+      added.push_back(made);
+    }
+  }
+  for (SmartComparisonPointer<Feature>& feature : added) {
+    if (updateStopped()) return;
+    markExcludedByRules(feature);
+    logger().debug(2, "   Feature %s, version %s, of the report taken into the data structure%s.",
+                   LoggerUnit::params() << feature->getName() << feature->getVersion()
+                                        << (feature->isExcluded() ? " (excluded)" : ""));
+    if (!feature->isExcluded()) updateFeature(feature);
+  }
+}
+
+Product& LicenseType::structureProductFor(const Product& status) {
+  SmartPointer<Product> last;
+  for (SmartPointer<Product> product = products_; !product.isNull();
+       product = product.get()->getNext()) {
+    if (product.get()->getName() == status.getName()) return *product.get();
+    last = product;
+  }
+  SmartPointer<Product> made(new Product(status));
+  if (last.isNull()) {
+    products_ = made;
+  } else {
+    last.get()->append(made);
+  }
+  return *made.get();
 }
 
 void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
@@ -262,6 +344,10 @@ void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
   ensureStatusIndex();
   // A target can match thousands of status features (one per user line in some reports).
   EntryIndex targetEntries(target->getEntries());
+  std::int64_t inUse = 0;
+  for (const SmartPointer<Entry>& entry : target->getEntries()) {
+    if (!entry.isNull()) inUse += entry.get()->getLicenses();
+  }
   int entries = 0;
   int matches = 0;
   const bool simpleFlex = typeName_ == "SimpleFlex";
@@ -279,6 +365,7 @@ void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
       FeatureList candidates;
       bool collecting = true;
       for (; i < hits.size() && hits[i].product.equals(statusProduct); ++i) {
+        if (updateStopped()) return;
         SmartComparisonPointer<Feature>& status = hits[i].feature;
         if (!status.isLive()) continue;
         if (status->getMatchedPoll() >= static_cast<std::int64_t>(updateCount_)) continue;
@@ -313,13 +400,13 @@ void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
         if (match) {
           candidates.clear();
           ++matches;
-          applyMatch(target, status, statusProduct, entries, targetEntries);
+          applyMatch(target, status, statusProduct, entries, targetEntries, inUse);
           collecting = false;
         }
       }
       if (candidates.size() == 1) {
         ++matches;
-        applyMatch(target, candidates.front(), statusProduct, entries, targetEntries);
+        applyMatch(target, candidates.front(), statusProduct, entries, targetEntries, inUse);
       }
       if (debugging(5)) {
         logger().debug(5, "      %i feature(s) matched.", LoggerUnit::params() << matches);
@@ -364,7 +451,7 @@ void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
 void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
                              SmartComparisonPointer<Feature>& match,
                              SmartPointer<Product>& statusProduct, int& entries,
-                             EntryIndex& targetEntries) {
+                             EntryIndex& targetEntries, std::int64_t& inUse) {
   if (debugging(5)) {
     logger().debug(5, "         Feature match with %s v%s.",
                    LoggerUnit::params() << match->getName() << match->getVersion());
@@ -398,6 +485,7 @@ void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
 
   const std::string owner = StringTools::getLower(match->getName());
   for (const SmartPointer<Entry>& entry : match->getEntries()) {
+    if (updateStopped()) return;
     if (entry.isNull()) continue;
     const std::string handle = entry.get()->getHandle();
     const auto known = handleOwners_.find(handle);
@@ -413,10 +501,11 @@ void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
         entry.get()->getUser(), entry.get()->getDisplay(), entry.get()->getHost(), handle);
     if (!existing.isNull()) {
       // Two report lines of one user add up, bounded so that huge counts cannot wrap.
-      const std::int64_t sum =
-          static_cast<std::int64_t>(existing.get()->getLicenses()) + entry.get()->getLicenses();
+      const int before = existing.get()->getLicenses();
+      const std::int64_t sum = static_cast<std::int64_t>(before) + entry.get()->getLicenses();
       existing.get()->setLicenses(static_cast<int>(std::clamp<std::int64_t>(
           sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+      inUse += existing.get()->getLicenses() - static_cast<std::int64_t>(before);
       if (debugging(5)) {
         logger().debug(5, "      Existing entry, user %s, %i licenses in use.",
                        LoggerUnit::params()
@@ -425,6 +514,7 @@ void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
     } else if (entry.get()->getLicenses() > 0 || entry.get()->getQueued() > 0) {
       target->addEntryCopy(entry);
       targetEntries.added();
+      inUse += entry.get()->getLicenses();
       if (debugging(5)) {
         logger().debug(5, "      New entry, user %s, %i license(s) in use.",
                        LoggerUnit::params()
@@ -437,16 +527,10 @@ void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
   }
 
   const int count = target->getLicenses();
-  if (count > 0) {
-    std::int64_t inUse = 0;
-    for (const SmartPointer<Entry>& entry : target->getEntries()) {
-      if (!entry.isNull()) inUse += entry.get()->getLicenses();
-    }
-    if (count < inUse) {
-      logger().warning(45, LoggerUnit::params() << target->getName() << productNameOf(*target)
-                                                << static_cast<long long>(inUse) << count);
-      problemDetected_ = true;
-    }
+  if (count > 0 && count < inUse) {
+    logger().warning(45, LoggerUnit::params() << target->getName() << productNameOf(*target)
+                                              << static_cast<long long>(inUse) << count);
+    problemDetected_ = true;
   }
 }
 

@@ -82,6 +82,10 @@ bool DSLS::buildDataStructure() {
   return true;
 }
 
+SmartComparisonPointer<Feature> DSLS::makeStructureFeature(const Feature& /*status*/) {
+  return SmartComparisonPointer<Feature>();
+}
+
 bool DSLS::runStatusCommand(std::string& output) {
   logger().debug(2, "Timeout \"%s\"", LoggerUnit::params() << timeout_.toString());
   if (!unsafeSetting().empty()) return false;

@@ -124,6 +124,10 @@ class DSLS : public ParserFrame {
   void parseStatusOutput() override;
 
  protected:
+  // Null: the data structure is the licence table, which the usage report cannot stand in for
+  // (it gives no licence ID and no dates, and lists licences the build leaves out).
+  SmartComparisonPointer<Feature> makeStructureFeature(const Feature& status) override;
+
   // ---- The session.
   // Writes one line; a secret one is logged as "<password>". A failed write stops the tool.
   bool setProcInput(SmartPointer<ProcessInstance>& process, const std::string& text, bool hide);

@@ -71,6 +71,10 @@ std::string Flex::getServerList(bool semicolon) {
   return LicenseType::getServerList(semicolon);
 }
 
+SmartComparisonPointer<Feature> Flex::makeStructureFeature(const Feature& /*status*/) {
+  return SmartComparisonPointer<Feature>();
+}
+
 bool Flex::buildDataStructure() {
   logger().debug(1, "Building %s data structure...", LoggerUnit::params() << typeName_);
 

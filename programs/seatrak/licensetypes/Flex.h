@@ -154,6 +154,10 @@ class Flex : public FlexReportBase {
   void addFeature(FeatureRef& feature, const std::string& productName) override;
 
  protected:
+  // Null: the data structure is the features of the licence files. A feature the report lists
+  // beyond them is one of a licence file the entry does not name (lmstat lists every licence
+  // of the server), which another entry tracks.
+  SmartComparisonPointer<Feature> makeStructureFeature(const Feature& status) override;
   // Reads one licence file into content; throws what the file classes throw.
   void gatherLicenseFile(const std::string& path, std::string& content);
 

@@ -111,7 +111,6 @@ void GNS::parseProduct(ParseContext& context) {
     }
   }
   makeFeatures(context);
-  addNewFeaturesToDataStructure();
 }
 
 void GNS::parseUserLine(std::string_view line) {
@@ -178,31 +177,6 @@ void GNS::makeFeatures(ParseContext& context) {
   }
   context.currentFeature.setNull();
   userRecords_.clear();
-}
-
-void GNS::addNewFeaturesToDataStructure() {
-  // Before the build there is no data structure: the build copies the whole report.
-  if (products_.isNull() || latestStatus_.isNull()) return;
-  Product& known = *products_.get();
-  Product& current = *latestStatus_.get();
-  bool added = false;
-  current.resetFeatures();
-  for (SmartComparisonPointer<Feature> feature = current.nextFeature(); feature.isLive();
-       feature = current.nextFeature()) {
-    // The copy of an earlier user line's feature, or of one found at start-up, matches every
-    // user line of that feature.
-    if (known.findFeature(feature).isLive()) continue;
-    // Made as the build makes the features it finds: a plain copy without usage, which the
-    // update of this poll gives the users of the report.
-    SmartComparisonPointer<Feature> copy = Feature::clone(*feature);
-    copy->clearEntries();
-    known.addFeature(copy);
-    added = true;
-    logger().debug(3, "   Feature %s taken into the data structure.",
-                   LoggerUnit::params() << copy->getName());
-  }
-  // The include and exclude rules hold for it as for the features of the build.
-  if (added) markExcluded();
 }
 
 }  // namespace Zorvat

@@ -73,10 +73,6 @@ class GNS : public ParserFrame {
   void parseUserLine(std::string_view line);
   // One feature with one entry per user record; userRecords_ is emptied.
   void makeFeatures(ParseContext& context);
-  // Adds to the data structure, once it is built, a copy without usage of every feature of
-  // the latest status that it lacks: a feature first used after the start is then tracked
-  // from that poll on.
-  void addNewFeaturesToDataStructure();
 
   std::string licenseServer_;
   std::vector<UserRecord> userRecords_;

@@ -118,7 +118,9 @@ bool GenericLicense::collectRecordLines() {
   recordLines_.clear();
   tokenizer_.setPosition(0);
   Token token;
+  std::size_t lines = 0;
   while (tokenizer_.next(token)) {
+    parseUnlessStopping(lines);
     if (!token.isWord) continue;
     if (holds(token.text, kProductKind) || holds(token.text, kFeatureKind) ||
         holds(token.text, kUsageKind)) {
@@ -140,7 +142,9 @@ void GenericLicense::parseProduct(ParseContext& context) {
   Attributes pending;
   // Usage records before any feature record share this one.
   std::size_t pendingRecord = recordLines_.size();
+  std::size_t records = 0;
   for (std::size_t i = 0; i < recordLines_.size(); ++i) {
+    parseUnlessStopping(records);
     const std::string& line = recordLines_[i];
     if (holds(line, kProductKind)) {
       context.recordText = line;

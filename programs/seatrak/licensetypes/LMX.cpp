@@ -148,9 +148,11 @@ void LMX::parseXml(const std::string& xml) {
                  LoggerUnit::params() << version);
 
   ServerContext context;
+  elements_ = 0;
   if (first->Attribute("TYPE") != nullptr) {
     for (const TiXmlElement* server = first; server != nullptr;
          server = server->NextSiblingElement()) {
+      parseUnlessStopping(elements_);
       parseServerElement(context, server);
     }
     return;
@@ -165,6 +167,7 @@ void LMX::parseXml(const std::string& xml) {
   addServerStatus(licenseServer_);
   for (const TiXmlElement* feature = first; feature != nullptr;
        feature = feature->NextSiblingElement()) {
+    parseUnlessStopping(elements_);
     parseFeature(context, feature);
   }
 }
@@ -184,6 +187,7 @@ void LMX::parseServerElement(ServerContext& context, const TiXmlElement* element
   context.vendor.reset();
   for (const TiXmlElement* feature = element->FirstChildElement(); feature != nullptr;
        feature = feature->NextSiblingElement()) {
+    parseUnlessStopping(elements_);
     parseFeature(context, feature);
     addServer(host);
   }
@@ -242,6 +246,7 @@ void LMX::parseFeature(ServerContext& context, const TiXmlElement* element) {
   if (users == nullptr) users = element;
   for (const TiXmlElement* user = users->FirstChildElement(); user != nullptr;
        user = user->NextSiblingElement()) {
+    parseUnlessStopping(elements_);
     parseUser(feature, user);
   }
   // An equal feature read before keeps its place; this one's users join it.

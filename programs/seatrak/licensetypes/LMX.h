@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,8 @@ class LMX : public ParserFrame {
   // name, host and share text.
   std::unordered_set<std::string> seenUsers_;
   std::unordered_set<std::string> seenShares_;
+  // The feature and user elements of the parse so far, for the stop query.
+  std::size_t elements_ = 0;
 };
 
 }  // namespace Zorvat

@@ -191,6 +191,10 @@ void LUM::parseStatusOutput() {
   });
 }
 
+SmartComparisonPointer<Feature> LUM::makeStructureFeature(const Feature& /*status*/) {
+  return SmartComparisonPointer<Feature>();
+}
+
 void LUM::readLicenseList(const std::string& listing) {
   products_ = SmartPointer<Product>(new Product());
   Product& product = *products_.get();

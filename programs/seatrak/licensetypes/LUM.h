@@ -89,6 +89,9 @@ class LUM : public ParserFrame {
   // readFields for one label; value is changed only on success.
   static bool readField(Tokenizer& tokens, const std::string& label, std::string& value);
 
+  // Null: the data structure is the licences of the listing, which the status report cannot
+  // stand in for (it names no server and no dates, and lists licences the build leaves out).
+  SmartComparisonPointer<Feature> makeStructureFeature(const Feature& status) override;
   // The data structure becomes the licences of the listing.
   void readLicenseList(const std::string& listing);
   // One licence block: adds its feature to product or counts it into an equal one there.

@@ -14,6 +14,10 @@ namespace {
 // The XML reader descends one call per element level, so a document nested far deeper than
 // any report could exhaust the stack; reports nest a few levels.
 constexpr std::size_t kMaxXmlNesting = 256;
+// The XML reader checks each attribute of an element against every one before it, so an
+// element with very many attributes takes time growing with their square; report elements
+// carry a dozen or two.
+constexpr std::size_t kMaxXmlAttributes = 64;
 // Zero bytes behind the text handed to the XML reader: it can step a few bytes past the end of
 // an unterminated comment, character or value (a character is at most 4 bytes long) and must
 // find the end there again.
@@ -44,11 +48,13 @@ bool mayBeInsideCharacter(std::string_view text, std::size_t k) {
   return (k >= 1 && at(1) >= 0xC0) || (k >= 2 && at(2) >= 0xE0) || (k >= 3 && at(3) >= 0xF0);
 }
 
-// An upper bound of the element nesting the XML reader reaches on text. The scan follows the
-// reader's grammar: comments, character data, declarations and other markup are passed as
-// it passes them, start tags (quoted values included) up to their '>', and each end tag ends
-// one level. Where it cannot be sure how the reader sees a byte, it assumes the worst: an
-// unclear '<' opens a level, and an unclear tag or declaration lets every later '<' open one.
+// An upper bound of the element nesting the XML reader reaches on text, and of the attributes
+// it reads on one element. The scan follows the reader's grammar: comments, character data,
+// declarations and other markup are passed as it passes them, start tags (quoted values
+// included) up to their '>', and each end tag ends one level; every '=' of a start tag outside
+// its quoted values may begin an attribute's value. Where it cannot be sure how the reader
+// sees a byte, it assumes the worst: an unclear '<' opens a level, and an unclear tag or
+// declaration lets every later '<' open one and every later '=' be an attribute of one element.
 class NestingScan {
  public:
   explicit NestingScan(std::string_view text) : text_(text) {}
@@ -77,19 +83,25 @@ class NestingScan {
       } else {
         next = passTo(i + 1, ">");
       }
-      if (unclear) return std::max(deepest_, depth_ + laterOpenings(i));
+      if (unclear) {
+        mostAttributes_ = std::max(mostAttributes_, later(i, '='));
+        return std::max(deepest_, depth_ + later(i, '<'));
+      }
       // The reader stops where the text ends inside a construct.
       if (next == std::string_view::npos) return deepest_;
       i = next;
     }
     return deepest_;
   }
+  // REQUIRES: deepest() was called.
+  std::size_t mostAttributes() const { return mostAttributes_; }
 
  private:
   void open() { deepest_ = std::max(deepest_, ++depth_); }
-  std::size_t laterOpenings(std::size_t from) const {
-    return static_cast<std::size_t>(std::count(text_.begin() + from, text_.end(), '<'));
+  std::size_t later(std::size_t from, char c) const {
+    return static_cast<std::size_t>(std::count(text_.begin() + from, text_.end(), c));
   }
+  void countAttributes(std::size_t equals) { mostAttributes_ = std::max(mostAttributes_, equals); }
   std::size_t passTo(std::size_t from, std::string_view end) const {
     const std::size_t at = text_.find(end, from);
     return at == std::string_view::npos ? at : at + end.size();
@@ -97,22 +109,28 @@ class NestingScan {
   // From the name of a start tag to after its '>'; a tag not ending in "/>" opens a level.
   std::size_t passStartTag(std::size_t from, bool& unclear) {
     char quote = 0;
+    std::size_t equals = 0;
     for (std::size_t j = from; j < text_.size(); ++j) {
       const char c = text_[j];
       if (quote != 0) {
         if (c != quote) continue;
         if (mayBeInsideCharacter(text_, j)) {
+          countAttributes(equals);
           unclear = true;
           return j;
         }
         quote = 0;
       } else if (c == '"' || c == '\'') {
         quote = c;
+      } else if (c == '=') {
+        ++equals;
       } else if (c == '>') {
+        countAttributes(equals);
         if (text_[j - 1] != '/') open();
         return j + 1;
       }
     }
+    countAttributes(equals);
     return std::string_view::npos;
   }
   // An XML declaration from behind "<?xml" to after its end, as the reader reads it: the
@@ -162,6 +180,7 @@ class NestingScan {
   std::string_view text_;
   std::size_t depth_ = 0;
   std::size_t deepest_ = 0;
+  std::size_t mostAttributes_ = 0;
 };
 
 }  // namespace
@@ -202,9 +221,16 @@ std::string ParserFrame::xmlReaderText(std::string_view xml) const {
   // text up to that first zero byte with zero bytes behind it, where every such step ends and
   // the reading stops, and the scan looks at just that text.
   const std::string_view read = xml.substr(0, xml.find('\0'));
-  if (NestingScan(read).deepest() > kMaxXmlNesting) {
+  NestingScan scan(read);
+  if (scan.deepest() > kMaxXmlNesting) {
     throw SeatrakException(SeatrakException::ST_BAD_OUTPUT, "XML output nested too deeply.",
                            sourceFile_, __LINE__);
+  }
+  if (scan.mostAttributes() > kMaxXmlAttributes) {
+    throw SeatrakException(
+        SeatrakException::ST_BAD_OUTPUT,
+        "XML element with more than " + std::to_string(kMaxXmlAttributes) + " attributes.",
+        sourceFile_, __LINE__);
   }
   std::string text;
   text.reserve(read.size() + kXmlEndPadding);

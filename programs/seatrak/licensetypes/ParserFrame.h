@@ -48,7 +48,9 @@ class RecordFeature : public Feature {
 //
 // buildDataStructure is the standard build; a class changes it through two hooks:
 // prepareStatusArguments (put a configured licence server into the arguments) and
-// completeBuild (what follows a successful build, such as naming the server).
+// completeBuild (what follows a successful build, such as naming the server). A feature that
+// a later report lists first joins the data structure as the update finds it
+// (LicenseType::makeStructureFeature).
 //
 // Features in a product are ordered by their keys (see Feature): a parser sets a feature's
 // values before it adds it, and changes the keys of a stored feature only through rekey.
@@ -133,7 +135,9 @@ class ParserFrame : public LicenseType {
   std::string firstLine() const;
   // The text to hand the XML reader for a report's xml: xml up to its first zero byte, with
   // zero bytes behind it. SeatrakException code 3 "XML output nested too deeply." when the
-  // reader could descend so deep into it that its stack might run out.
+  // reader could descend so deep into it that its stack might run out, and "XML element with
+  // more than 64 attributes." when one element could carry so many (the reader's time grows
+  // with their square; report elements carry a dozen or two).
   std::string xmlReaderText(std::string_view xml) const;
   // Adds feature to product; when product holds an equal feature already, the entries of
   // feature move to that one. Returns the feature that is in product afterwards.

@@ -29,9 +29,10 @@ struct ParseState {
 //
 // Build: a preliminary poll whose products and features, without their usage entries,
 // become the data structure (buildDataStructure; a class adds its own preparation through
-// prepareBuild). A preliminary report without a feature fails the build as a status that
-// could not be read (acceptBuildReport), unless the class's structure takes in the features
-// of later reports (growsWithReports_). Parse: the class checks that the report comes from its
+// prepareBuild); a feature that a later report lists first joins it as the update finds it
+// (LicenseType::makeStructureFeature). A preliminary report without a feature fails the build
+// as a status that could not be read (acceptBuildReport), unless the class's licences may all
+// be away at the start (growsWithReports_). Parse: the class checks that the report comes from its
 // manager, makes sure a current product exists (ensureCurrentProduct) and runs its line loop
 // through parseReport, which turns whatever the loop throws into a SeatrakException:
 //
@@ -128,8 +129,8 @@ class ReportHelpers : public LicenseType {
 
   const char* sourceFile_;
   bool forgetPollOnFailedBuild_ = false;
-  // The parse adds the features of each report to the data structure (Vector, whose licences
-  // come and go with a dongle): a build from a report without any is complete.
+  // The licences come and go with a dongle (Vector): a build from a report without any is
+  // complete, and the features join the data structure as later reports name them.
   bool growsWithReports_ = false;
 
  private:

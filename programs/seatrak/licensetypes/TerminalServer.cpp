@@ -53,7 +53,6 @@ TerminalServer::~TerminalServer() {
   finder().setNull();
   logger().debug(1, "Destroyed ExeFinder.");
   features_.clear();
-  knownApplications_.clear();
 }
 
 void TerminalServer::setConfDir(const std::string& directory) { confDir_ = directory; }
@@ -211,15 +210,6 @@ void TerminalServer::parseProcessList(Product& product) {
       feature->addEntry(entry);
       product.addFeature(feature);
       features_[application] = feature;
-      if (knownApplications_.insert(application).second) {
-        SmartComparisonPointer<Feature> copy(new Feature(*feature));
-        copy->clearEntries();
-        if (products_.isNull()) {
-          products_ = SmartPointer<Product>(new Product());
-          products_.get()->setName(getServerList(false));
-        }
-        products_.get()->addFeature(copy);
-      }
       continue;
     }
     SmartComparisonPointer<Feature>& feature = known->second;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
 
 #include "common/CharSearcher.h"
@@ -24,8 +23,8 @@ namespace Zorvat {
 // version resource of its executable gives (ExeFinder), steered by the mapping file
 // "components/appmapping.conf" of the configuration folder; owner and host come from the
 // process itself (Process). Executables of the mapping file's ignore section count nowhere.
-// Applications seen for the first time join the data structure, so that those started later
-// are tracked too.
+// Applications seen for the first time join the data structure as the update finds them, so
+// that those started later are tracked too, under the include and exclude rules.
 //
 // The finder is shared by every object of the class in the run and lives until one of them
 // is destroyed. Everything runs in the poller's one thread.
@@ -51,7 +50,6 @@ class TerminalServer : public LicenseType {
   static SmartPointer<ExeFinder>& finder();
 
   std::map<std::string, SmartComparisonPointer<Feature>> features_;
-  std::set<std::string> knownApplications_;
   CharSearcher lineSearcher_;
 
   static std::string confDir_;

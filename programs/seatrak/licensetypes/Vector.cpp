@@ -72,7 +72,6 @@ void Vector::parseStatusOutput() {
     if (StringTools::patternMatch("#*", token.text)) continue;
     parseLine(token.text);
   }
-  addNewFeaturesToDataStructure();
   addKnownFeaturesToStatus();
 }
 
@@ -112,15 +111,6 @@ void Vector::parseLine(std::string line) {
       feature->addEntry(entry);
       // The same licence named twice is held once.
       product.addFeature(feature);
-    }
-  }
-}
-
-void Vector::addNewFeaturesToDataStructure() {
-  for (SmartPointer<Product> current = latestStatus_; !current.isNull();
-       current = current.get()->getNext()) {
-    for (SmartPointer<Product> known = products_; !known.isNull(); known = known.get()->getNext()) {
-      addMissingCopies(*current.get(), *known.get());
     }
   }
 }

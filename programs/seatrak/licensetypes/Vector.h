@@ -35,8 +35,6 @@ class Vector : public ReportHelpers {
   void prepareBuild() override;
   // One data line: ';'-separated "serial=..." and "license=..." pieces.
   void parseLine(std::string line);
-  // Copies of the features of the current product that the data structure lacks.
-  void addNewFeaturesToDataStructure();
   // Copies, without usage, of the known features that the current product lacks.
   void addKnownFeaturesToStatus();
 

@@ -535,6 +535,73 @@ TEST(StopSignal, EndsAHangingSentinelToolAtOnceWithItsLogClosed) {
   }
 }
 
+// A generic status tool that prints a small report twice (the build's poll and the first
+// test poll) and from then on one of 400,000 users of one feature.
+const char* const kHugeReportTool =
+    "#!/bin/sh\n"
+    "here=$(dirname \"$0\")\n"
+    "runs=$(cat \"$here/huge.runs\" 2>/dev/null || echo 0)\n"
+    "echo $((runs + 1)) > \"$here/huge.runs\"\n"
+    "if [ \"$runs\" -lt 2 ]; then exec cat \"$here/small.txt\"; fi\n"
+    "exec cat \"$here/huge.txt\"\n";
+
+// The parse and the update of a report of many users ran to their end, whatever a stop said:
+// a minute and more for a large report, and the poller hung on after SIGTERM.
+TEST(StopSignal, EndsTheParseAndUpdateOfAHugeReport) {
+  Installation install;
+  const std::string head =
+      "product: license-type=floating; host=lic1; port=7070;\n"
+      "feature: name=Solver; version=3.1; licenses=20;\n";
+  ASSERT_TRUE(ZorvatTest::writeFile(install.path("bin/small.txt"),
+                                    head + "usage: id=1; user=alice; host=ws1; licenses=1;\n"));
+  std::string huge = head;
+  for (int i = 0; i < 400000; ++i) {
+    const std::string n = std::to_string(i);
+    huge += "usage: id=" + n + "; user=user" + n + "; host=ws" + n + "; licenses=1;\n";
+  }
+  ASSERT_TRUE(ZorvatTest::writeFile(install.path("bin/huge.txt"), huge));
+  const std::string tool = install.path("bin/huge-status");
+  ASSERT_TRUE(ZorvatTest::writeFile(tool, kHugeReportTool));
+  ASSERT_EQ(0, ::chmod(tool.c_str(), 0755));
+  install.writeConfiguration(
+      configuration(entry("main", "GenericLicense",
+                          "      active (Bool) = \"true\" { }\n"
+                          "      status-command (FileName) = \"@ROOT@bin/huge-status\" { }\n")));
+
+  // The log tells when the parse of the huge report (the third) begins.
+  SeatrakRun run(install, {"-d", "2", "-t", "60", "-#", "5", "-?", "0"});
+  ASSERT_TRUE(run.started());
+  const auto parsing = [&install] {
+    const std::string text = install.logText();
+    std::size_t count = 0;
+    for (std::size_t at = text.find("Parsing product"); at != std::string::npos;
+         at = text.find("Parsing product", at + 1)) {
+      ++count;
+    }
+    return count >= 3;
+  };
+  for (int i = 0; i < 6000 && !parsing(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(parsing()) << install.logText();
+  run.signal(SIGTERM);
+  const auto signalled = std::chrono::steady_clock::now();
+  // Well past the two seconds a stop may take, well before the parse and update of this
+  // report would end by themselves in this build.
+  EXPECT_EQ(0, run.wait(12)) << run.err() << install.logText();
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(12));
+
+  EXPECT_TRUE(install.files("Data", ".make").empty());
+  const std::vector<std::string> logs = install.files("Data", ".data");
+  ASSERT_EQ(1u, logs.size());
+  SeatrakTest::SignedLog log;
+  ASSERT_TRUE(verifies(ZorvatTest::readFile(logs[0]), log)) << logs[0];
+  // The first test poll's block is there, and the poll the stop cut short is no failure.
+  EXPECT_NE(std::string::npos, log.body.find(":alice:")) << log.body.substr(0, 2000);
+  EXPECT_EQ(std::string::npos, log.body.find("\n9\n"));
+  EXPECT_EQ(std::string::npos, install.logText().find("(10.12.11)")) << install.logText();
+}
+
 // ---- Writes that fail
 
 // A licence type whose status is a script of usage, one list of users per poll.

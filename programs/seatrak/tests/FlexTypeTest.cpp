@@ -253,6 +253,29 @@ TEST_F(FlexTypeTest, PollReadsAReportPrintedInUtf16) {
   EXPECT_EQ(2, flex.statusFeature("idle")->getLicenses());
 }
 
+// The data structure is the features of the entry's licence files. lmstat lists every licence
+// of the server: a feature of a licence file the entry does not name, which another entry
+// tracks, stays out of it.
+TEST_F(FlexTypeTest, ReportedFeatureOfAnotherLicenceFileStaysOutOfTheDataStructure) {
+  const std::string path = dir_.file("mesher.lic");
+  ASSERT_TRUE(ZorvatTest::writeFile(
+      path, "SERVER lic2 ANY 27000\nVENDOR alpha\nFEATURE mesher alpha 1.0 permanent 4 K\n"));
+  ZorvatTest::ScopedEnv report("FAKE_LMUTIL_REPORT", SeatrakTest::flexFixtureDir() + "/busy.txt");
+  FlexProbe flex;
+  flex.setStatusCommand(fakeLmutil());
+  flex.setStatusArguments("lmstat");
+  flex.setTimeout(Zorvat::TimeSpan(std::int64_t{10}));
+  ASSERT_TRUE(flex.setLicenseFiles(path));
+  ASSERT_TRUE(flex.buildDataStructure());
+  flex.poll(false);
+  ASSERT_TRUE(flex.statusFeature("solver").isLive());
+  flex.update();
+  const auto structure = flex.structure();
+  ASSERT_EQ(1u, structure.size());
+  EXPECT_EQ("mesher", structure[0]->getName());
+  EXPECT_EQ(1u, structure[0]->getEntries().size());
+}
+
 // Output that is no lmstat report fails the poll with the wrong-manager code.
 TEST_F(FlexTypeTest, PollOfSomethingElseFails) {
   const std::string path = dir_.file("error.txt");

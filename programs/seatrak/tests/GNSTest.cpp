@@ -240,6 +240,7 @@ TEST_F(GNSTest, FeatureTakenInLaterFollowsTheExcludeRules) {
   ASSERT_TRUE(type_.build(report("gns", "two-users.txt")));
   type_.markExcluded();
   ASSERT_EQ(0, type_.pollCode(report("gns", "new-feature.txt")));
+  type_.update();
   std::vector<std::string> excluded;
   for (auto& feature : type_.features(true)) {
     excluded.push_back(feature->getName() + (feature->isExcluded() ? ":out" : ":in"));

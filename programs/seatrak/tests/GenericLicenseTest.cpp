@@ -117,6 +117,39 @@ TEST_F(GenericLicenseTest, DataStructureFeatureCollectsTheEntriesOfEveryRecordOf
   EXPECT_EQ((std::vector<std::string>{"user1", "user2"}), users);
 }
 
+bool stopNow(int& code) {
+  code = 15;
+  return true;
+}
+
+// The parse and the update of a report with many users ran to their end whatever a stop said.
+// A stop ends either: the poll fails as one whose status could not be read, and the run drops
+// it.
+TEST_F(GenericLicenseTest, StopEndsTheParseAndTheUpdateOfAReportOfManyUsers) {
+  std::string many = "feature: name=Solver; version=3.1; licenses=20;\n";
+  for (int i = 0; i < 5000; ++i) {
+    many += "usage: id=" + std::to_string(i) + "; user=u" + std::to_string(i) + "; licenses=1;\n";
+  }
+  ASSERT_TRUE(type_.build(report("genericlicense", "example.txt")));
+  struct StopGuard {
+    ~StopGuard() { Zorvat::LicenseType::setStopQuery(nullptr); }
+  } guard;
+  Zorvat::LicenseType::setStopQuery(stopNow);
+  type_.clearStatusUnreadable();
+  EXPECT_EQ(1, type_.pollCode(many));
+  EXPECT_TRUE(type_.statusFailed_);
+  EXPECT_TRUE(type_.isStatusUnreadable());
+
+  Zorvat::LicenseType::setStopQuery(nullptr);
+  ASSERT_EQ(0, type_.pollCode(many));
+  Zorvat::LicenseType::setStopQuery(stopNow);
+  type_.update();
+  EXPECT_TRUE(type_.statusFailed_);
+  std::size_t users = 0;
+  for (auto& feature : type_.features(true)) users += feature->getEntries().size();
+  EXPECT_LT(users, 5000u);
+}
+
 // Feature records of one name and version are pools of one feature. The data structure holds
 // them as one feature, which kept the count of the first pool alone.
 TEST_F(GenericLicenseTest, PoolsOfOneFeatureAddUpEachCountedOnce) {

@@ -297,6 +297,37 @@ TEST_F(LMXTest, DeeplyNestedDocumentIsRefusedWithoutReadingIt) {
   EXPECT_EQ(1u, type_.feature("x>y")->getEntries().size());
 }
 
+// The XML reader checks each attribute of an element against every one before it: a user
+// element with 200,000 attributes took minutes, and no stop ended it. An element that could
+// carry more than 64 is refused before the reader sees it.
+TEST_F(LMXTest, ElementWithMoreAttributesThanAReportsIsRefusedWithoutReadingIt) {
+  const auto withAttributes = [](int count, const std::string& value) {
+    std::string user = R"(<F NAME="f"><U NAME="joe" HOST="pc1")";
+    for (int i = 2; i < count; ++i) user += " A" + std::to_string(i) + "=" + value;
+    return flat(user + "/></F>");
+  };
+  ASSERT_EQ(0, type_.pollCode(withAttributes(64, "\"x\"")));
+  EXPECT_EQ((std::vector<std::string>{"joe@pc1"}), users("f"));
+  // A '=' or '>' inside a quoted value begins no attribute and ends no element.
+  ASSERT_EQ(0, type_.pollCode(withAttributes(64, "\"a=b>c=d\"")));
+  struct Refused {
+    const char* name;
+    std::string report;
+  };
+  const Refused refused[] = {
+      {"65 attributes", withAttributes(65, "\"x\"")},
+      {"200,000 attributes", withAttributes(200000, "\"x\"")},
+      // Behind a quote the reader takes for part of a character nothing is clear: every '='
+      // counts.
+      {"unclear quote", flat("<F NAME=\"a\xd4\">" + std::string(65, '=') + "</F>")},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(3, type_.pollCode(c.report));
+    EXPECT_EQ("XML element with more than 64 attributes.", type_.lastDescription);
+  }
+}
+
 // A character of several bytes cut short by the end of the text (or by a zero byte) made
 // the XML reader step over the end and read what lay behind it.
 TEST_F(LMXTest, XmlReaderNeverReadsBehindTheEndOfTheText) {

@@ -362,6 +362,99 @@ TEST_F(Update, FeatureBackInTheReportIsNoLongerMissing) {
   EXPECT_EQ((std::vector<std::string>{"anna=1"}), users(target));
 }
 
+// ---- Features that a report lists after the build.
+
+// The names of the data structure's features, product by product: "product/feature version".
+std::vector<std::string> structureOf(TestType& type) {
+  std::vector<std::string> names;
+  for (SmartPointer<Zorvat::Product> product = type.products_; !product.isNull();
+       product = product.get()->getNext()) {
+    product.get()->resetFeatures();
+    for (auto feature = product.get()->nextFeature(); feature.isLive();
+         feature = product.get()->nextFeature()) {
+      names.push_back(product.get()->getName() + "/" + feature->getName() + " " +
+                      feature->getVersion() + (feature->isExcluded() ? " (excluded)" : ""));
+    }
+  }
+  return names;
+}
+
+// A feature that the report of the build did not list never joined the data structure: its
+// users were dropped for the rest of the run.
+TEST_F(Update, FeatureFirstListedAfterTheBuildJoinsWithItsUsers) {
+  known("cad", {"solver", "2.0"});
+  reported("cad", {"solver", "2.0"});
+  reported("cad", {"mesher", "1.0"})->addEntry(makeEntry("anna", 1));
+  // A product the report names first comes behind the known ones.
+  reported("cam", {"viewer", "3.0"});
+  type_.update();
+  EXPECT_EQ((std::vector<std::string>{"cad/mesher 1", "cad/solver 2", "cam/viewer 3"}),
+            structureOf(type_));
+  const auto mesher = type_.products_.get()->findFeature("mesher");
+  ASSERT_TRUE(mesher.isLive());
+  EXPECT_EQ((std::vector<std::string>{"anna=1"}), users(mesher));
+  EXPECT_EQ(0, mesher->getMissingState());
+  // The data-log generator writes it as a feature that comes back.
+  EXPECT_NE(0, mesher->isMissingSuppressed());
+
+  // Known from now on: the next report adds nothing and hands its users over as to any other.
+  type_.latestStatus_ = SmartPointer<Zorvat::Product>();
+  reported("cad", {"mesher", "1.0"})->addEntry(makeEntry("bob", 2));
+  mesher->clearEntries();
+  type_.update();
+  EXPECT_EQ(3u, structureOf(type_).size());
+  EXPECT_EQ((std::vector<std::string>{"bob=2"}), users(mesher));
+}
+
+// What a known feature takes, or keeps out, is no new feature: the versionless status feature
+// that the only feature of its name matched, and the report's feature of an excluded one.
+TEST_F(Update, StatusFeatureOfAKnownFeatureIsNotTakenIn) {
+  SmartComparisonPointer<Feature> versioned = known("cad", {"mesher", "3.0", 10, "vendorA"});
+  reported("cad", {"mesher", "-1", 10, "vendorB"})->addEntry(makeEntry("anna", 1));
+  known("cad", {"solver", "1"})->setExcluded(true);
+  reported("cad", {"solver", "1"})->addEntry(makeEntry("bob", 1));
+  type_.update();
+  EXPECT_EQ((std::vector<std::string>{"cad/solver 1 (excluded)", "cad/mesher 3"}),
+            structureOf(type_));
+  EXPECT_EQ((std::vector<std::string>{"anna=1"}), users(versioned));
+}
+
+// The include and exclude rules decide on a feature taken in as on those of the build.
+TEST_F(Update, FeatureTakenInFollowsTheExcludeRules) {
+  const std::string rules = dir_.file("rules");
+  ASSERT_TRUE(ZorvatTest::writeFile(rules, "*:mesher exclude\n"));
+  LicenseType::setIncludeExcludeFile(rules);
+  known("cad", {"solver", "2.0"});
+  reported("cad", {"mesher", "1.0"})->addEntry(makeEntry("anna", 1));
+  reported("cad", {"viewer", "1.0"})->addEntry(makeEntry("bob", 1));
+  type_.update();
+  ASSERT_TRUE(ZorvatTest::writeFile(rules, ""));
+  LicenseType::setIncludeExcludeFile(rules);
+  EXPECT_EQ((std::vector<std::string>{"cad/mesher 1 (excluded)", "cad/solver 2", "cad/viewer 1"}),
+            structureOf(type_));
+  EXPECT_TRUE(users(type_.products_.get()->findFeature("mesher")).empty());
+  EXPECT_EQ((std::vector<std::string>{"bob=1"}),
+            users(type_.products_.get()->findFeature("viewer")));
+}
+
+// A target takes over one status feature per user in some reports: the licences in use are
+// counted along the matches (those it held already, new users, users seen again), and warning
+// 45 comes with the match that passes the feature's count.
+TEST_F(Update, LicencesInUseAreCountedAcrossTheStatusFeaturesOfATarget) {
+  SmartComparisonPointer<Feature> target = known("cad", {"solver", "1", 3});
+  target->addEntry(makeEntry("held", 1));
+  reported("cad", {"solver", "1", 3})->addEntry(makeEntry("anna", 1));
+  SmartComparisonPointer<Feature> second = reported("cam", {"solver", "1", 3});
+  second->addEntry(makeEntry("bob", 1));
+  second->addEntry(makeEntry("held", 1));
+  type_.update();
+  EXPECT_EQ((std::vector<std::string>{"held=2", "anna=1", "bob=1"}), users(target));
+  const auto warnings = messages(45);
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_EQ("4", warnings[0].params.at(2));
+  EXPECT_EQ("3", warnings[0].params.at(3));
+}
+
 struct MissingCase {
   const char* name;
   const char* type;

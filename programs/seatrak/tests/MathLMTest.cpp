@@ -119,11 +119,14 @@ TEST_F(MathLMReport, DataStructureTakesTheVersionWhileItIsTheOnlyOneSeen) {
       (std::vector<std::string>{"Calc_class-Site v13 x10 [ a ]", "Plot_class-Site v-1 x4 [ ]"}),
       summary(type, true));
 
-  // A second version: the feature keeps the version it took, and takes the users of both.
+  // A second version: the feature keeps the version it took, and the other version joins
+  // as a feature of its own, as the build makes one per program, class and version (its users
+  // were once dropped).
   ASSERT_EQ(0, type.pollCode(kHead + inUse("Calc", "13", "a") + inUse("Calc", "12", "b")));
   type.update();
   EXPECT_EQ(
-      (std::vector<std::string>{"Calc_class-Site v13 x10 [ a ]", "Plot_class-Site v-1 x4 [ ]"}),
+      (std::vector<std::string>{"Calc_class-Site v12 x10 [ b ]", "Calc_class-Site v13 x10 [ a ]",
+                                "Plot_class-Site v-1 x4 [ ]"}),
       summary(type, true));
 }
 

@@ -70,15 +70,16 @@ TEST_F(VectorTest, KnownFeaturesStayAcrossPolls) {
   ASSERT_TRUE(vector.buildDataStructure());
   ZorvatTest::ScopedEnv later("ZORVAT_FAKE_REPORT", std::string("later.txt"));
   vector.poll(false);
+  vector.update();
   SeatrakTest::expectInOrderAndFindable(vector.product());
   SeatrakTest::expectInOrderAndFindable(*vector.products_.get());
-  // vTESTstudio is new and joins the data structure; CANoe and vFlash are missing now and
-  // are listed without usage.
+  // vTESTstudio is new and joins the data structure with its usage; CANoe and vFlash are
+  // missing now and are listed without usage.
   EXPECT_EQ((std::vector<std::string>{"CANalyzer 4711 1", "CANoe 4711 0", "vFlash  0",
                                       "vTESTstudio 5000 1"}),
             summary(vector.product()));
-  EXPECT_EQ((std::vector<std::string>{"CANalyzer 4711 0", "CANoe 4711 0", "vFlash  0",
-                                      "vTESTstudio 5000 0"}),
+  EXPECT_EQ((std::vector<std::string>{"CANalyzer 4711 1", "CANoe 4711 0", "vFlash  0",
+                                      "vTESTstudio 5000 1"}),
             summary(*vector.products_.get()));
 }
 

@@ -145,7 +145,7 @@ TEST_F(TerminalServerType, ProcessEndedBeforeTheQueryIsLostWithoutUser) {
 
 // The build keeps the applications without their use: the processes it saw are counted by
 // the polls, and an entry left from the build made the first poll count each one twice.
-TEST_F(TerminalServerType, BuildKeepsTheApplicationsAndLaterOnesJoinWithoutUsage) {
+TEST_F(TerminalServerType, BuildKeepsTheApplicationsAndLaterOnesJoinAtTheUpdate) {
   SessionList type;
   type.setServer("terminals");
   type.report = kHeader + " alice  rdp-tcp#0  2  4711  winword.exe\n";
@@ -156,10 +156,15 @@ TEST_F(TerminalServerType, BuildKeepsTheApplicationsAndLaterOnesJoinWithoutUsage
   ASSERT_FALSE(type.structure().isNull());
   EXPECT_EQ(usage(*type.structure().get()), (std::vector<std::string>{"winword.exe:"}));
 
+  // An application started later joins at the update, with the usage of its poll.
   type.parse(kHeader + " alice  rdp-tcp#0  2  4711  winword.exe\n" +
              " bob    rdp-tcp#1  3  4800  excel.exe\n");
-  EXPECT_EQ(usage(*type.structure().get()),
-            (std::vector<std::string>{"excel.exe:", "winword.exe:"}));
+  type.update();
+  const auto features = ParsersTest::featuresOf(*type.structure().get());
+  ASSERT_EQ(2u, features.size());
+  EXPECT_EQ("excel.exe", features[0]->getName());
+  EXPECT_EQ("winword.exe", features[1]->getName());
+  EXPECT_EQ(usage(*type.structure().get()).front(), "excel.exe: bob@/rdp-tcp#1 x1");
 }
 
 TEST_F(TerminalServerType, FirstPollAfterTheBuildCountsEachProcessOnce) {

@@ -1,0 +1,231 @@
+// A feature that the report a data structure was built from did not list, and that a later
+// report lists with a user (a vendor daemon restarting as the period began, a licence file the
+// server took in later), was never logged for the rest of the run: neither its users nor the
+// feature reached the data log. Each case runs the built seatrak twice against the same
+// reports of every type whose data structure is the report's features: once with every
+// report listing the feature, and once with other features standing in its place in the
+// reports of the build and the first poll. At the poll that first lists the feature the
+// second run must write what the first one writes for it at its first poll, and from then on
+// what the first one writes.
+//
+// Not here: LS-DYNA, whose features are the programs of the licence groups of its build and
+// never change in a run; LUM and DSLS, Flex and SelectiveFlex, whose data structure is the
+// licence listing, table or files of the build.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "seatrak/tests/UsageEndToEnd.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using SeatrakTest::Block;
+using SeatrakTest::Installation;
+using SeatrakTest::isEnd;
+using SeatrakTest::isEntry;
+using SeatrakTest::joined;
+using SeatrakTest::kFeatureField;
+using SeatrakTest::kStartField;
+using SeatrakTest::kUserField;
+using SeatrakTest::Record;
+using SeatrakTest::reportPath;
+using SeatrakTest::SeatrakRun;
+using SeatrakTest::UsageEndToEnd;
+using SeatrakTest::withField;
+
+struct LateCase {
+  const char* type;
+  const char* folder;
+  const char* report;
+  // Each text of the report that names the feature, and what stands in its place in the
+  // reports before the feature is listed.
+  std::vector<std::pair<std::string, std::string>> renamed;
+  // The feature as the data log names it, and a user of it ("": any; null: the feature has
+  // none, and a feature record tells that it exists).
+  const char* feature;
+  const char* user;
+  std::string keys;
+};
+
+std::string serverKey(const char* name) {
+  return "      license-server (String) = \"" + std::string(name) + "\" { }\n";
+}
+
+// The records of a feature in a block, without the start times: a report that gives
+// durations moves them with the time of the run.
+std::vector<Record> recordsOf(const Block& block, const std::string& feature) {
+  std::vector<Record> found = withField(block, kFeatureField, feature);
+  for (Record& record : found) {
+    if (isEntry(record)) record[kStartField].clear();
+  }
+  return found;
+}
+
+class LateFeature : public UsageEndToEnd {
+ protected:
+  LateFeature() { std::filesystem::create_directories(whole_.path("counts")); }
+
+  static std::string entryName(const LateCase& c) {
+    std::string name;
+    for (const char ch : std::string(c.type)) {
+      if (std::isalnum(static_cast<unsigned char>(ch)) != 0) name += ch;
+    }
+    return name;
+  }
+
+  // The case's report with the feature's texts replaced, everywhere, in the installation.
+  std::string renamedReport(const LateCase& c) {
+    std::string text = ZorvatTest::readFile(reportPath(c.folder, c.report));
+    for (const auto& [from, to] : c.renamed) {
+      std::size_t at = text.find(from);
+      EXPECT_NE(std::string::npos, at) << c.type << ": " << from;
+      for (; at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+      }
+    }
+    const std::string path = install_.path("without-" + entryName(c) + "-" + c.report);
+    EXPECT_TRUE(ZorvatTest::writeFile(path, text));
+    return path;
+  }
+
+  std::vector<Block> blocks(const Installation& install, const std::string& type) {
+    SeatrakTest::SignedLog log;
+    if (!SeatrakTest::splitSignedLog(install.dataLogOf(type), log)) {
+      ADD_FAILURE() << "no data log of " << type << "\n" << install.logText();
+      return {};
+    }
+    return SeatrakTest::pollBlocks(log.body);
+  }
+
+  void expectLateFeatureLoggedFromItsFirstReport(const std::vector<LateCase>& cases) {
+    std::string wholeEntries;
+    std::string lateEntries;
+    for (const LateCase& c : cases) {
+      const std::string full = reportPath(c.folder, c.report);
+      const std::string without = renamedReport(c);
+      wholeEntries += sequenceEntry(entryName(c), c.type, {full}, c.keys);
+      // The build and the first poll read the report without the feature.
+      lateEntries += sequenceEntry(entryName(c), c.type, {without, without, full}, c.keys);
+    }
+    const std::string settings = "  timeout (TimeSpan) = \"P30S\" { }\n";
+    whole_.writeConfiguration(SeatrakTest::configuration(wholeEntries, settings));
+    install_.writeConfiguration(SeatrakTest::configuration(lateEntries, settings));
+    ASSERT_TRUE(SeatrakTest::runTestPolls(whole_, 2));
+    ASSERT_TRUE(run(3));
+
+    for (const LateCase& c : cases) {
+      SCOPED_TRACE(c.type);
+      const std::vector<Block> first = blocks(whole_, c.type);
+      const std::vector<Block> late = blocks(install_, c.type);
+      ASSERT_EQ(2u, first.size());
+      ASSERT_EQ(3u, late.size());
+      EXPECT_TRUE(recordsOf(late[0], c.feature).empty()) << joined(late[0]);
+
+      const std::vector<Record> arrived = recordsOf(late[1], c.feature);
+      bool told = false;
+      for (const Record& record : arrived) {
+        told = told || (c.user == nullptr ? record[0] == "2"
+                                          : isEntry(record) && !isEnd(record) &&
+                                                (*c.user == '\0' || record[kUserField] == c.user));
+      }
+      EXPECT_TRUE(told) << joined(late[1]);
+      EXPECT_EQ(recordsOf(first[0], c.feature), arrived) << joined(late[1]);
+      // Known from then on: nothing changed, nothing is written again.
+      EXPECT_EQ(recordsOf(first[1], c.feature), recordsOf(late[2], c.feature)) << joined(late[2]);
+    }
+  }
+
+  Installation whole_;
+};
+
+TEST_F(LateFeature, FeatureFirstListedAfterTheBuildIsLoggedFromThatPollOn) {
+  expectLateFeatureLoggedFromItsFirstReport({
+      {"RLM", "rlm", "pools.txt", {{"render farm", "render yard"}}, "render farm", "carol", ""},
+      {"Abaqus", "abaqus", "users-and-features.txt", {{"cae", "cfd"}}, "cae", "jdoe", ""},
+      {"Altair", "altair", "two-users.txt", {{"solver", "viewer"}}, "solver", "asmith", ""},
+      {"Beta", "beta", "users-and-packages.txt", {{"mesh", "cut"}}, "mesh", "asmith", ""},
+      {"ClearCase",
+       "clearcase",
+       "two-sections.txt",
+       {{"MultiSite", "Cleanup"}},
+       "MultiSite",
+       "bwong",
+       ""},
+      {"EasyCopy",
+       "easycopy",
+       "two-features.xml",
+       {{"id=\"scan\"", "id=\"copy\""}},
+       "scan",
+       "jdoe",
+       ""},
+      {"EOD", "eod", "sessions.txt", {{"My Product", "Old Product"}}, "My Product", "jdoe", ""},
+      {"GenericLicense",
+       "genericlicense",
+       "example.txt",
+       {{"Solver", "Mesher"}},
+       "Solver",
+       "user1",
+       ""},
+      {"GNS", "gns", "two-users.txt", {{"FeatX", "FeatW"}}, "FeatX", "user1", serverKey("lic1")},
+      {"GreenHill", "greenhill", "features.txt", {{"feat:", "fest:"}}, "feat", "joe", ""},
+      {"LM-X",
+       "lmx",
+       "servers.txt",
+       {{"\"solver\"", "\"cutter\""}},
+       "solver",
+       "joe",
+       serverKey("lic1")},
+      {"MathLM",
+       "mathlm",
+       "report.txt",
+       {{"Kernel", "Render"}},
+       "Kernel_class-Site",
+       "jdoe",
+       serverKey("mlm1")},
+      {"Sentinel", "sentinel", "shared-tokens.txt", {{"\"cad\"", "\"cam\""}}, "cad", "dee", ""},
+      {"SimpleFlex",
+       "simpleflex",
+       "two-vendors.txt",
+       {{"mesher", "cutter"}},
+       "mesher",
+       "cdoe",
+       serverKey("27000@lic2")},
+      {"SlickEdit",
+       "slickedit",
+       "status.txt",
+       {{"SE2015", "SE2099"}, {"se2015", "se2099"}},
+       "SE2015",
+       "alice",
+       serverKey("27100@slick01")},
+      {"SPLM", "splm", "seats.txt", {{"NX100", "NX200"}}, "NX100", "alice", ""},
+      {"STI",
+       "sti",
+       "status.txt",
+       {{"solver", "cutter"}, {"SOLVER", "CUTTER"}},
+       "solver",
+       "alice",
+       ""},
+      // The user is the one running seatrak.
+      {"Vector", "vector", "status.txt", {{"CANalyzer", "CANcase"}}, "CANalyzer", "", ""},
+  });
+}
+
+// A feature nobody uses is written once, as the first block writes every idle feature: without
+// that record nothing would tell that it exists.
+TEST_F(LateFeature, IdleFeatureFirstListedAfterTheBuildIsWrittenOnce) {
+  expectLateFeatureLoggedFromItsFirstReport({{"GenericLicense",
+                                              "genericlicense",
+                                              "example.txt",
+                                              {{"Viewer", "Pager"}},
+                                              "Viewer",
+                                              nullptr,
+                                              ""}});
+}
+
+}  // namespace
