@@ -161,6 +161,7 @@ bool LUM::buildDataStructure() {
     markStatusUnreadable();
     return false;
   }
+  unifyLineEnds(listing);
   logCompleteInput("License list: ", listing);
   // Output without the listing's title (nothing, an error text) lists no licence: a structure
   // without features would drop the users of every later poll without a word.

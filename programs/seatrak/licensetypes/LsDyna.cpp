@@ -171,6 +171,7 @@ bool LsDyna::buildDataStructure() {
     markStatusUnreadable();
     return false;
   }
+  unifyLineEnds(serverReport);
   if (!StringTools::patternMatch(kServerMarker, StringTools::getTrimmed(serverReport))) {
     logger().error(46);
     markStatusUnreadable();
@@ -187,6 +188,7 @@ bool LsDyna::buildDataStructure() {
     markStatusUnreadable();
     return false;
   }
+  unifyLineEnds(licenseReport);
   if (!StringTools::patternMatch(kTableText, licenseReport) &&
       !StringTools::patternMatch(kJobTableText, licenseReport) &&
       !StringTools::patternMatch(kNoProgramsText, licenseReport)) {
