@@ -25,9 +25,6 @@ using FlexText::nextLineWord;
 
 // Licence files are read in pieces of this size; snapshots are copied in blocks of it.
 constexpr std::size_t kReadBlock = 8192;
-// The quote character of the licence-file words while a COMPONENTS list is read: a byte that
-// gathered content never holds, so quotes stay part of the words.
-constexpr char kNoQuote = '\xFF';
 // "YYYYMMDDThhmmss" of a snapshot name.
 constexpr std::size_t kStampLength = 15;
 
@@ -437,8 +434,9 @@ void Flex::parseComponents(const FeatureRef& package, Tokenizer& tokenizer) {
   Token word;
   if (!FlexText::peekLineWord(tokenizer, word)) return;
   tokenizer.skipWord();
+  // While the list is read no byte quotes, so quotes stay part of the words.
   const char quote = licenseSearcher_.getQuoteCharacter();
-  licenseSearcher_.setQuoteCharacter(kNoQuote);
+  licenseSearcher_.clearQuoteCharacter();
 
   std::vector<std::string> items;
   bool quoted = false;

@@ -28,10 +28,6 @@ namespace {
 
 // The four words of the status line that make a text an lmstat report.
 const char* const kMarker = "FlexibleLicenseManagerstatus";
-// A byte that the reports never hold: the quote character of a line reader that must not
-// join lines at quotes.
-constexpr char kNoQuote = '\xFF';
-
 bool containsItem(const std::string& list, const std::string& item, char separator) {
   std::size_t start = 0;
   while (start <= list.size()) {
@@ -48,7 +44,7 @@ int toInt(const std::string& text) { return FlexText::clampToInt(FlexText::toLon
 }  // namespace
 
 FlexReportBase::FlexReportBase(bool masterNamesCluster) : masterNamesCluster_(masterNamesCluster) {
-  plainLines_.setQuoteCharacter(kNoQuote);
+  plainLines_.clearQuoteCharacter();
 }
 
 FlexReportBase::FlexReportBase(const FlexReportBase& other)
@@ -58,7 +54,7 @@ FlexReportBase::FlexReportBase(const FlexReportBase& other)
       useFqdnNames_(other.useFqdnNames_),
       versionArguments_(other.versionArguments_),
       masterNamesCluster_(other.masterNamesCluster_) {
-  plainLines_.setQuoteCharacter(kNoQuote);
+  plainLines_.clearQuoteCharacter();
 }
 
 FlexReportBase::~FlexReportBase() = default;

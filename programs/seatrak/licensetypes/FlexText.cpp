@@ -101,12 +101,15 @@ std::string withoutQuotes(const std::string& text) {
 }
 
 std::vector<std::string> splitAtBlanks(const std::string& text) {
+  // Only white space parts words: a NUL or another control byte in a user's name is a byte of
+  // the name, not a gap that would move the host into its place.
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   std::vector<std::string> words;
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    while (i < text.size() && blank(text[i])) ++i;
     const std::size_t start = i;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) > ' ') ++i;
+    while (i < text.size() && !blank(text[i])) ++i;
     if (i > start) words.emplace_back(text, start, i - start);
   }
   return words;

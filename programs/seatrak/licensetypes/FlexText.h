@@ -44,7 +44,8 @@ std::string after(const std::string& text, std::size_t count);
 std::string lowered(std::string text);
 // One pair of enclosing double quotes removed.
 std::string withoutQuotes(const std::string& text);
-// Splits at blank bytes, dropping empty pieces.
+// Splits at blanks (the space and the white-space controls tab to carriage return), dropping
+// empty pieces; other control bytes belong to the words they stand in.
 std::vector<std::string> splitAtBlanks(const std::string& text);
 // The linger time of a line holding "(linger: <seconds>)" in any letter case: the text up to
 // the next ')'; "" when the line holds none.
