@@ -110,6 +110,7 @@ void Beta::parseReport() {
   // The daemon of the last "Trying" line: the section that is being read.
   std::string host;
   std::string port;
+  std::string unreadLine;
   for (;;) {
     if (StringTools::patternIMatch(kMarker, line)) {
       std::string rest = line;
@@ -130,10 +131,19 @@ void Beta::parseReport() {
       parseUsers(host, port);
     } else if (equalsIgnoringCase(line, kPackageTitle)) {
       parsePackage(host, port);
+    } else if (unreadLine.empty() && !line.empty()) {
+      // Every other line of the trace (failed daemons, carets) says nothing about usage.
+      unreadLine = line;
     }
-    // Every other line of the trace (failed daemons, carets) says nothing about usage.
     if (!tokenizer_.nextWord(token)) break;
     line = StringTools::getTrimmed(token.text);
+  }
+  // Without a feature, a trace with lines of another kind (a daemon that did not answer,
+  // tables whose titles could not be read) says nothing of the licences: they must not all
+  // pass for gone.
+  if (!unreadLine.empty() && !latestStatus_.get()->hasFeatures()) {
+    rejectReport("Beta", unreadLine, quoteMarkers({kUsersTitle, std::string(kPackageTitle)}),
+                 __LINE__);
   }
 }
 

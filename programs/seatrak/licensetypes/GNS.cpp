@@ -91,9 +91,11 @@ void GNS::parseProduct(ParseContext& context) {
     logger().error(46);
     rejectReport("GNS", firstLine(), quoteMarkers({"*Animator*"}), __LINE__);
   }
+  const std::string previousServers = serverListText_;
   serverListText_.clear();
 
   bool inBlock = false;
+  bool blockSeen = false;
   std::string_view rest = statusOutput_;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
@@ -102,6 +104,7 @@ void GNS::parseProduct(ParseContext& context) {
     const std::string_view line = trimmed(raw);
     if (!inBlock) {
       inBlock = holdsNoCase(line, "status of license server");
+      blockSeen = blockSeen || inBlock;
     } else if (beginsNoCase(line, "total # of licenses available:")) {
       availableLicenses_ = toInt(std::string(trimmed(line.substr(line.find(':') + 1))));
     } else if (holdsNoCase(line, "user")) {
@@ -109,6 +112,12 @@ void GNS::parseProduct(ParseContext& context) {
     } else if (holdsNoCase(line, "total # of licenses in use")) {
       inBlock = false;
     }
+  }
+  // A report without a server's status block says nothing of its licences: its features
+  // must not all pass for unused.
+  if (!blockSeen) {
+    serverListText_ = previousServers;
+    rejectReport("GNS", firstLine(), quoteMarkers({"*Status of license server*"}), __LINE__);
   }
   makeFeatures(context);
   addNewFeaturesToDataStructure();

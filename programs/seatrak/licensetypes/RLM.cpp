@@ -109,8 +109,15 @@ void RLM::parseStatusOutput() {
   latestStatus_ = SmartPointer<Product>(new Product());
   latestStatus_.get()->setName(getServerList(false));
   usageEntries_.clear();
-  parsePoolSections();
+  const bool sections = parsePoolSections();
   rejectIfServerUnreachable(hasStatusFeatures());
+  // An ISV header says nothing of the licences. Without the server's section, which tells
+  // whether its ISVs run, and without a pool or usage section, no part of the report was
+  // read: the features must not all pass for gone.
+  if (!serverHeader && !sections) {
+    rejectReport(kRejectFormat, firstReportLine(),
+                 "\"" + kServerHeader + "\" or \"" + kPoolHeader + "\"", __LINE__);
+  }
 }
 
 void RLM::parseServerSection() {
@@ -154,17 +161,21 @@ void RLM::parseServerSection() {
   daemons_.erase(std::unique(daemons_.begin(), daemons_.end()), daemons_.end());
 }
 
-void RLM::parsePoolSections() {
+bool RLM::parsePoolSections() {
   std::string host;
   int port = 0;
+  bool found = false;
   Token token;
   while (tokenizer_.nextWord(token)) {
     if (StringTools::patternMatch(kPoolHeader, token.text)) {
       parsePoolSection(token.text, host, port);
+      found = true;
     } else if (StringTools::patternMatch(kUsageHeader, token.text)) {
       parseUsageSection(host, port);
+      found = true;
     }
   }
+  return found;
 }
 
 void RLM::parsePoolSection(const std::string& headerLine, std::string& host, int& port) {

@@ -52,10 +52,18 @@ void SPLM::parseStatusOutput() {
 
 void SPLM::parseLines(ParseState& state) {
   logProductStart(*state.product.get());
+  const std::string previousServers = serverListText_;
   serverListText_.clear();
   tokenizer_.setPosition(0);
   enum class Part { kSeats, kSummary, kKeys };
   Part part = Part::kSeats;
+  bool unreadLine = false;
+  std::string unreadText;
+  const auto unread = [&unreadLine, &unreadText](const std::string& line) {
+    if (line.empty() || unreadLine) return;
+    unreadLine = true;
+    unreadText = line;
+  };
   Token token;
   while (tokenizer_.nextWord(token)) {
     state.line = token.text;
@@ -77,6 +85,8 @@ void SPLM::parseLines(ParseState& state) {
         part = Part::kSummary;
       } else if (StringTools::patternIMatch(kSeatRow, line)) {
         readSeatRow(state);
+      } else {
+        unread(line);
       }
     } else if (part == Part::kSummary) {
       if (StringTools::patternIMatch("->*Tag:*", line)) {
@@ -86,17 +96,28 @@ void SPLM::parseLines(ParseState& state) {
         readServerLine(state);
       } else if (StringTools::patternIMatch("Key Type*", line)) {
         part = Part::kKeys;
+      } else {
+        unread(line);
       }
     } else if (StringTools::patternIMatch("->*Tag:*", line)) {
       readSeatsLine(state);
     } else if (StringTools::patternIMatch("Expires After*", line)) {
       readExpiryLine(state);
       break;
+    } else {
+      unread(line);
     }
   }
   mergeReserved();
   makeSeatRecords();
   buildFeatures(state);
+  // No feature is believed only from a report read in full: one whose lines could not be
+  // read must not pass for a server whose licences are all gone.
+  if (unreadLine && !state.product.get()->hasFeatures()) {
+    serverListText_ = previousServers;
+    rejectReport("SPLM: Got output \"%s\", expected a seat report; line \"%s\" is none of it.",
+                 firstReportLine(), unreadText, __LINE__);
+  }
 }
 
 namespace {
