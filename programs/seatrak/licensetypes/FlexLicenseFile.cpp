@@ -12,6 +12,7 @@
 #include "common/StringTools.h"
 #include "seatrak/licensetypes/Flex.h"
 #include "seatrak/licensetypes/FlexText.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Component.h"
 #include "seatrak/model/Package.h"
 
@@ -479,7 +480,8 @@ void Flex::parseComponents(const FeatureRef& package, Tokenizer& tokenizer) {
     std::string version = rest.substr(0, countColon);
     if (!version.empty()) component->setVersion(version);
     if (countColon != std::string::npos) {
-      component->setLicenses(FlexText::clampToInt(FlexText::toLong(rest.substr(countColon + 1))));
+      component->setLicenses(ReportNumbers::count(
+          rest.substr(countColon + 1), "Licence count of a component", ST_CORRUPT_LICENSE_FILE));
     }
     logger().debug(5, "      Created component %s version %s, licenses=%i.",
                    LoggerUnit::params() << component->getName() << component->getVersion()

@@ -21,6 +21,7 @@
 #include "common/Exception.h"
 #include "common/StringTools.h"
 #include "seatrak/licensetypes/FlexText.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -365,7 +366,7 @@ bool FlexReportBase::readUsageHead(bool continuations, std::string& name, int& i
       logger().debug(4, "Found no available licenses.");
       return false;
     }
-    issued = toInt(word.text);
+    issued = ReportNumbers::count(word.text, "Licences issued");
   } else if (word.text == "(Uncounted") {
     issued = 1;
   } else if (FlexText::startsWith(word.text, "Cannot")) {

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
+#include "common/Exception.h"
 #include "common/FileUtils.h"
 
 namespace Zorvat::FlexText {
@@ -60,7 +62,15 @@ int clampToInt(std::int64_t value) {
 int multiplyCounts(int a, int b) {
   constexpr int kUncounted = std::numeric_limits<int>::max();
   if (a == kUncounted || b == kUncounted) return kUncounted;
-  return clampToInt(static_cast<std::int64_t>(a) * b);
+  const std::int64_t product = static_cast<std::int64_t>(a) * b;
+  // Held at the edge, a product would read as uncounted.
+  if (product >= kUncounted || product < 0) {
+    throw SeatrakException(
+        ST_CORRUPT_LICENSE_FILE,
+        "The licence count " + std::to_string(a) + " times " + std::to_string(b) + " is no count",
+        __FILE__, __LINE__);
+  }
+  return static_cast<int>(product);
 }
 
 std::string directoryNameOf(const std::string& path) {

@@ -6,6 +6,7 @@
 
 #include "common/StringTools.h"
 #include "common/TimeSpan.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Entry.h"
 
 namespace Zorvat {
@@ -106,7 +107,8 @@ void GNS::parseProduct(ParseContext& context) {
       inBlock = holdsNoCase(line, "status of license server");
       blockSeen = blockSeen || inBlock;
     } else if (beginsNoCase(line, "total # of licenses available:")) {
-      availableLicenses_ = toInt(std::string(trimmed(line.substr(line.find(':') + 1))));
+      availableLicenses_ =
+          ReportNumbers::count(line.substr(line.find(':') + 1), "Licences available");
     } else if (holdsNoCase(line, "user")) {
       parseUserLine(raw);
     } else if (holdsNoCase(line, "total # of licenses in use")) {

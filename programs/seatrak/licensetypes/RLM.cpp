@@ -6,6 +6,7 @@
 
 #include "common/StringTools.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -293,11 +294,17 @@ void RLM::parsePoolSection(const std::string& headerLine, std::string& host, int
         if (key == "Token-based license") {
           long long tokens = 0;
           for (const TokenShare& share : tokenShares_) tokens += share.count;
-          pool->setLicenses(static_cast<int>(std::clamp<long long>(tokens, INT_MIN, INT_MAX)));
+          // Held at the limit, the sum would read as uncounted.
+          if (tokens > INT_MAX) {
+            throw SeatrakException(ST_BAD_OUTPUT,
+                                   "The tokens of " + name + " are beyond 2147483647", sourceFile_,
+                                   __LINE__);
+          }
+          pool->setLicenses(static_cast<int>(tokens));
         } else if (key == "UNCOUNTED") {
           pool->setLicenses(Feature::kUncounted);
         } else if (key == "count") {
-          pool->setLicenses(toInt(value));
+          pool->setLicenses(ReportNumbers::count(value, "Licence count"));
         } else if (key == "exp") {
           pool->setExpiry(value == "permanent" ? DateTime(Feature::kNoExpiry)
                                                : parsePoolDate(value));
@@ -434,14 +441,15 @@ void RLM::parseUsageSection(const std::string& host, int port) {
         appVersion = versionName(inner(column, 2));
       } else if (StringTools::patternMatch("?*/?*", column)) {
         const std::size_t slash = column.find('/');
-        const int left = toInt(column.substr(0, slash));
-        const int right = toInt(column.substr(slash + 1));
         if (!countsRead) {
-          used = static_cast<long long>(left) + right;
+          // "1/0": the licences held, then those of the checkout's other part.
+          used = static_cast<long long>(
+                     ReportNumbers::count(column.substr(0, slash), "Licences in use")) +
+                 ReportNumbers::count(column.substr(slash + 1), "Licences in use");
           countsRead = true;
         } else {
-          month = left;
-          day = right;
+          month = toInt(column.substr(0, slash));
+          day = toInt(column.substr(slash + 1));
         }
       } else if (StringTools::patternMatch("??:??", column)) {
         hour = toInt(column.substr(0, 2));

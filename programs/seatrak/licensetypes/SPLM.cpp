@@ -10,6 +10,7 @@
 #include "common/StringTools.h"
 #include "common/TimeSpan.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -54,6 +55,11 @@ void SPLM::parseLines(ParseState& state) {
   logProductStart(*state.product.get());
   const std::string previousServers = serverListText_;
   serverListText_.clear();
+  // A parse that failed (a count that does not fit) leaves what it had gathered.
+  seatRows_.clear();
+  reservedRecords_.clear();
+  seatsRecords_.clear();
+  seatRecords_.clear();
   tokenizer_.setPosition(0);
   enum class Part { kSeats, kSummary, kKeys };
   Part part = Part::kSeats;
@@ -292,7 +298,7 @@ void SPLM::makeSeatRecords() {
     rowsByTag[lowered(seatRows_[i].productTag)].push_back(i);
   }
   for (const SeatsRecord& merged : seatsRecords_) {
-    const std::int64_t seats = toInt64(merged.seats);
+    const std::int64_t seats = ReportNumbers::count(merged.seats, "Seats");
     if (toInt64(merged.reserved) == 0) {
       SeatRecord record;
       record.serverAddress = serverAddress_;

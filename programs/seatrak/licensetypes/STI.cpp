@@ -8,6 +8,7 @@
 
 #include "common/StringTools.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -171,13 +172,13 @@ bool STI::parseFeatureLine(StiState& state) {
   for (std::size_t i = 0; i + 1 < counts.size(); i += 2) {
     const std::string key = keyOf(counts[i]);
     if (key == "qty:") {
-      state.licenses = toInt64(counts[i + 1]);
-      feature.setLicenses(toInt(counts[i + 1]));
+      state.licenses = ReportNumbers::count(counts[i + 1], "qty");
+      feature.setLicenses(static_cast<int>(state.licenses));
       if (debugging(4)) {
         logger().debug(4, "      Licenes: %i", LoggerUnit::params() << feature.getLicenses());
       }
     } else if (key == "inuse:") {
-      state.inUse = toInt64(counts[i + 1]);
+      state.inUse = ReportNumbers::count(counts[i + 1], "inuse");
       if (debugging(4)) {
         logger().debug(4, "      Used   : %i",
                        LoggerUnit::params() << static_cast<long>(state.inUse));

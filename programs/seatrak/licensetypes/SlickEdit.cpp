@@ -8,6 +8,7 @@
 #include "common/Exception.h"
 #include "common/StringTools.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -184,8 +185,8 @@ void SlickEdit::joinRecords() {
     row.version = field(product, "Version");
     row.vendor = field(product, "Vendor");
     row.serial = field(product, "Serial");
-    row.totalLicenses = toInt64(field(product, "Total Licenses"));
-    row.used = toInt64(field(product, "Used"));
+    row.totalLicenses = ReportNumbers::count(field(product, "Total Licenses"), "Total Licenses");
+    row.used = ReportNumbers::count(field(product, "Used"), "Used");
     if (row.used == 0) {
       rows_.push_back(row);
       continue;

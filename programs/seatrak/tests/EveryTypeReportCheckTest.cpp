@@ -508,4 +508,79 @@ TEST_F(EveryTypeReport, ReportWithoutAFeatureThatWasNotReadInFullFailsThePoll) {
   }
 }
 
+// A count of each type's busy report, in its surroundings; "#" stands for the count.
+struct CountCase {
+  const char* type;
+  const char* count;
+  const char* in;
+};
+const CountCase kCounts[] = {
+    {"ClearCase", "Maximum active users allowed: 25", "Maximum active users allowed: #"},
+    {"Abaqus", "cae: 10 licenses available", "cae: # licenses available"},
+    {"Abaqus", "    2 tokens", "    # tokens"},
+    {"Altair", "40 of 1000 license(s)", "40 of # license(s)"},
+    {"Altair", "  25 license(s) used by", "  # license(s) used by"},
+    {"EOD", "total: 10", "total: #"},
+    {"Beta", "PKG:solve | 5 |", "PKG:solve | # |"},
+    {"Beta", "Tue Dec 31 2030 | 10", "Tue Dec 31 2030 | #"},
+    {"DSLS", "count: 10", "count: #"},
+    {"EasyCopy", "total=\"10\"", "total=\"#\""},
+    {"EasyCopy", "number_of_lics=\"2\"", "number_of_lics=\"#\""},
+    {"GenericLicense", "licenses=20", "licenses=#"},
+    {"GenericLicense", "licenses=1;", "licenses=#;"},
+    {"GNS", "available: 5", "available: #"},
+    {"GreenHill", "5 installed", "# installed"},
+    {"GreenHill", "1 in use", "# in use"},
+    {"LM-X", "TOTAL_LICENSES=\"10\"", "TOTAL_LICENSES=\"#\""},
+    {"LM-X", "USED_LICENSES=\"1\" LOGIN_TIME=\"2024-05-02 08:15\"",
+     "USED_LICENSES=\"#\" LOGIN_TIME=\"2024-05-02 08:15\""},
+    {"LUM", "15        3", "#        3"},
+    {"LUM", "jdoe           2 licenses", "jdoe           # licenses"},
+    {"MathLM", "Kernel                1         20", "Kernel                1         #"},
+    {"LS-DYNA", "23:59     4", "23:59     #"},
+    {"RLM", "count: 10,", "count: #,"},
+    {"RLM", "alice@ws01 1/0", "alice@ws01 #/0"},
+    {"SPLM", "Seats: 5", "Seats: #"},
+    {"STI", "qty: 5 inuse: 2", "qty: # inuse: 2"},
+    {"STI", "qty: 5 inuse: 2", "qty: 5 inuse: #"},
+    {"SlickEdit", "Total Licenses=10", "Total Licenses=#"},
+    {"SlickEdit", "Used=2", "Used=#"},
+    {"Flex", "Total of 10 licenses issued", "Total of # licenses issued"},
+    {"Flex", "8:05, 2 licenses", "8:05, # licenses"},
+    {"SelectiveFlex", "8:05, 2 licenses", "8:05, # licenses"},
+    {"SimpleFlex", "Total of 10 licenses issued", "Total of # licenses issued"},
+    {"SimpleFlex", "8:05, 2 licenses", "8:05, # licenses"},
+    {"SimpleFlex", "queued for 1 license", "queued for # license"},
+    {"Sentinel", "user(s)         : 20", "user(s)         : #"},
+    {"Sentinel", "tokens used        : 2", "tokens used        : #"},
+};
+
+// A count beyond the range of an int was held at 2147483647: a licence count was written as
+// "uncounted", a count in use as "2.14748e+09"; a negative count in use dropped its checkout
+// without a word. A count that no record can hold fails the poll, and the next good report
+// is read as usual.
+TEST_F(EveryTypeReport, CountThatDoesNotFitOrIsNegativeFailsThePoll) {
+  for (const CountCase& k : kCounts) {
+    SCOPED_TRACE(std::string(k.type) + ": " + k.in);
+    const ReportCase* c = caseOf(k.type);
+    ASSERT_NE(nullptr, c);
+    const std::string busy = report(c->folder, c->busy);
+    const std::size_t at = busy.find(k.count);
+    ASSERT_NE(std::string::npos, at);
+    std::unique_ptr<Polled> type = c->make();
+    ASSERT_TRUE(type->build(*c->build == '\0' ? "" : report(c->folder, c->build)));
+    ASSERT_EQ(0, type->poll(busy));
+    for (const std::string number : {"99999999999", "2147483648", "-3"}) {
+      SCOPED_TRACE(number);
+      std::string in = k.in;
+      in.replace(in.find('#'), 1, number);
+      std::string text = busy;
+      text.replace(at, std::string(k.count).size(), in);
+      EXPECT_EQ(3, type->poll(text));
+      EXPECT_TRUE(type->failed());
+    }
+    EXPECT_EQ(0, type->poll(busy));
+  }
+}
+
 }  // namespace

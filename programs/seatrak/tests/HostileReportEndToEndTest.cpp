@@ -98,4 +98,115 @@ TEST_F(HostileReportEndToEnd, QueuedRequestPrintedTwiceIsOneRequestForTheLicence
   }
 }
 
+// A report with a number beyond the range of a count, or a negative count: GenericLicense
+// "licenses=99999999999" wrote the licence count 2147483647, the mark for "uncounted", and
+// the same in use wrote "2.14748e+09"; a negative count in use (GenericLicense, RLM, LM-X,
+// Flex) dropped its checkout without a word. Each such poll fails (9) and the usage written
+// before stands; the next good report writes it again, none of it ended.
+TEST_F(HostileReportEndToEnd, CountThatDoesNotFitOrIsNegativeFailsThePoll) {
+  struct Case {
+    const char* type;
+    const char* folder;
+    const char* report;
+    // The count of the report and what each failing poll puts in its place.
+    std::vector<std::pair<std::string, std::string>> edits;
+    // The reports its build reads first.
+    int buildReports;
+    std::string keys;
+  };
+  const std::vector<Case> cases = {
+      {"GenericLicense",
+       "genericlicense",
+       "example.txt",
+       {{"licenses=20", "licenses=99999999999"},
+        {"licenses=1;", "licenses=99999999999;"},
+        {"licenses=1;", "licenses=-1;"}},
+       1,
+       ""},
+      {"RLM",
+       "rlm",
+       "pools.txt",
+       {{"count: 10,", "count: 99999999999,"}, {"alice@ws01 1/0", "alice@ws01 -1/0"}},
+       1,
+       ""},
+      {"LM-X",
+       "lmx",
+       "servers.txt",
+       {{"TOTAL_LICENSES=\"10\"", "TOTAL_LICENSES=\"99999999999\""},
+        {"USED_LICENSES=\"1\" LOGIN_TIME=\"2024-05-02 08:15\"",
+         "USED_LICENSES=\"-1\" LOGIN_TIME=\"2024-05-02 08:15\""}},
+       1,
+       "      license-server (String) = \"lic1\" { }\n"},
+      {"Flex",
+       "flex",
+       "busy.txt",
+       {{"8:05, 2 licenses", "8:05, 99999999999 licenses"},
+        {"8:05, 2 licenses", "8:05, -2 licenses"}},
+       0,
+       "      license-file (FileName) = \"" + reportPath("flex", "site.lic") + "\" { }\n"},
+  };
+  std::string entries;
+  for (const Case& c : cases) {
+    const std::string good = reportPath(c.folder, c.report);
+    std::vector<std::string> reports(static_cast<std::size_t>(c.buildReports) + 1, good);
+    const std::string text = ZorvatTest::readFile(good);
+    for (std::size_t i = 0; i < c.edits.size(); ++i) {
+      const auto& [from, to] = c.edits[i];
+      std::string edited = text;
+      ASSERT_NE(std::string::npos, edited.find(from)) << c.type << ": " << from;
+      edited.replace(edited.find(from), from.size(), to);
+      const std::string path = install_.path(std::string(c.folder) + "-" + std::to_string(i));
+      ASSERT_TRUE(ZorvatTest::writeFile(path, edited));
+      reports.push_back(path);
+    }
+    reports.push_back(good);
+    entries += sequenceEntry(c.folder, c.type, reports, c.keys);
+  }
+  configure(entries);
+  // The good report again after the failed polls, and once more where fewer polls failed.
+  constexpr std::size_t kPolls = 5;
+  ASSERT_TRUE(run(static_cast<int>(kPolls)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::vector<Block> blocks = blocksOf(c.type);
+    ASSERT_EQ(kPolls, blocks.size());
+    const std::size_t again = c.edits.size() + 1;
+    for (std::size_t i = 1; i < again; ++i) {
+      EXPECT_TRUE(SeatrakTest::isCode(blocks[i], "9")) << joined(blocks[i]);
+    }
+    // A checkout the report gives no start for starts at its first poll: the start of the
+    // records is not compared.
+    const auto withoutStart = [](Record record) {
+      if (record.size() > SeatrakTest::kStartField) record[SeatrakTest::kStartField].clear();
+      return joined({record});
+    };
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    for (const Record& record : blocks.front()) before.push_back(withoutStart(record));
+    for (const Record& record : blocks[again]) {
+      EXPECT_FALSE(SeatrakTest::isEnd(record)) << joined(blocks[again]);
+      after.push_back(withoutStart(record));
+    }
+    EXPECT_EQ(before, after);
+    for (std::size_t i = again + 1; i < kPolls; ++i) {
+      EXPECT_TRUE(SeatrakTest::isCode(blocks[i], "0")) << joined(blocks[i]);
+    }
+  }
+}
+
+// A licence file whose count does not fit was read as "uncounted": the licence file is
+// refused, named in the log, and the type is not polled.
+TEST_F(HostileReportEndToEnd, LicenceFileCountThatDoesNotFitRefusesTheFile) {
+  const std::string license =
+      editedReport("flex", "site.lic", "31-dec-2030 10 SIGN", "31-dec-2030 99999999999 SIGN");
+  configure(sequenceEntry("flex", "Flex", {reportPath("flex", "busy.txt")},
+                          "      license-file (FileName) = \"" + license + "\" { }\n"));
+  SeatrakTest::SeatrakRun seatrak(install_, {"-#", "1", "-?", "0"});
+  seatrak.wait(120);
+  EXPECT_EQ("", install_.dataLogOf("Flex"));
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("the data structure could not be built (12.8)")) << log;
+  EXPECT_NE(std::string::npos, seatrak.err().find("Entry flex is not polled")) << seatrak.err();
+}
+
 }  // namespace
