@@ -209,4 +209,50 @@ TEST_F(HostileReportEndToEnd, LicenceFileCountThatDoesNotFitRefusesTheFile) {
   EXPECT_NE(std::string::npos, seatrak.err().find("Entry flex is not polled")) << seatrak.err();
 }
 
+// The text as UTF-16LE units behind a byte-order mark with CR LF line ends, as Windows tools
+// print when their output is redirected; a byte 0x01 stands for a unit that is no character
+// (a low surrogate without its high one).
+std::string asUtf16(const std::string& text) {
+  std::string result = "\xFF\xFE";
+  for (const char c : text) {
+    if (c == '\n') result += std::string("\r\0", 2);
+    if (c == '\x01') {
+      result += std::string("\x00\xDC", 2);
+      continue;
+    }
+    result += c;
+    result += '\0';
+  }
+  return result;
+}
+
+// A unit that is no character in a Flex report printed in UTF-16 was decoded as '?': jdoe's
+// display changed, and the data log ended the checkout and began another. Such a report is
+// no report to read: its poll fails, and jdoe's checkout stands as it was.
+TEST_F(HostileReportEndToEnd, Utf16ReportWithAUnitThatIsNoCharacterFailsThePoll) {
+  const std::string busy = ZorvatTest::readFile(reportPath("flex", "busy.txt"));
+  std::string broken = busy;
+  const std::string display = "/dev/pts/1";
+  ASSERT_NE(std::string::npos, broken.find(display));
+  broken.replace(broken.find(display), display.size(),
+                 "/dev/pts/\x01"
+                 "1");
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("good.txt"), asUtf16(busy)));
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("broken.txt"), asUtf16(broken)));
+  configure(sequenceEntry(
+      "flex", "Flex",
+      {install_.path("good.txt"), install_.path("broken.txt"), install_.path("good.txt")},
+      "      license-file (FileName) = \"" + reportPath("flex", "site.lic") + "\" { }\n"));
+  ASSERT_TRUE(run(3));
+  const std::vector<Block> blocks = blocksOf("Flex");
+  ASSERT_EQ(3u, blocks.size());
+  const Block jdoe = withField(blocks[0], kUserField, "jdoe");
+  ASSERT_EQ(1u, jdoe.size()) << joined(blocks[0]);
+  EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "9")) << joined(blocks[1]);
+  // Written again after the failed poll, as it was.
+  EXPECT_EQ(joined(jdoe), joined(withField(blocks[2], kUserField, "jdoe")));
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("UTF-16 with a unit that is no character")) << log;
+}
+
 }  // namespace
