@@ -1,8 +1,7 @@
 // The report side of the DSLS type: the marker test, the product of a poll and the licence
 // table that the data structure is built from.
 
-#include <climits>
-#include <cstdlib>
+#include <cstddef>
 #include <string_view>
 
 #include "common/DateTimeT.h"

@@ -1,7 +1,7 @@
 // The usage report of the DSLS type: feature lines with their counts, and under each the
 // lines of the users holding it.
 
-#include <cstdlib>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -33,11 +33,6 @@ constexpr int kCentury = 2000;
 // A feature is known by its name and customer id, both ignoring case.
 std::string recordKey(const std::string& name, const std::string& customerId) {
   return StringTools::getLower(name) + '\n' + StringTools::getLower(customerId);
-}
-
-// A count of a feature line; what fails the poll is no count.
-long long countOf(const std::string& text, const char* what) {
-  return ReportNumbers::count(text, what);
 }
 
 bool isBlankRun(const std::string& token) { return !token.empty() && token[0] == ' '; }
@@ -139,11 +134,12 @@ std::string DSLS::mergeFeatureLines(std::string& first, std::string& second) {
   std::string one = first;
   std::string two = second;
   const std::string prefix = StringTools::split(one, "count:");
-  const long long count = countOf(StringTools::split(one, "inuse:"), "count");
-  const long long inUse = countOf(StringTools::split(one, "customerId:"), "inuse");
+  const long long count = ReportNumbers::count(StringTools::split(one, "inuse:"), "count");
+  const long long inUse = ReportNumbers::count(StringTools::split(one, "customerId:"), "inuse");
   StringTools::split(two, "count:");
-  const long long secondCount = countOf(StringTools::split(two, "inuse:"), "count");
-  const long long secondInUse = countOf(StringTools::split(two, "customerId:"), "inuse");
+  const long long secondCount = ReportNumbers::count(StringTools::split(two, "inuse:"), "count");
+  const long long secondInUse =
+      ReportNumbers::count(StringTools::split(two, "customerId:"), "inuse");
   std::string merged = prefix + " count: " + StringTools::toString(count + secondCount) +
                        " inuse: " + StringTools::toString(inUse + secondInUse) +
                        " customerId: " + one;

@@ -442,7 +442,7 @@ void RLM::parseUsageSection(const std::string& host, int port) {
       } else if (StringTools::patternMatch("?*/?*", column)) {
         const std::size_t slash = column.find('/');
         if (!countsRead) {
-          // "1/0": the licences held, then those of the checkout's other part.
+          // "1/0": the two counts of the checkout add up to its licences.
           used = static_cast<long long>(
                      ReportNumbers::count(column.substr(0, slash), "Licences in use")) +
                  ReportNumbers::count(column.substr(slash + 1), "Licences in use");
