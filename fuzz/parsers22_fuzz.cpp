@@ -57,7 +57,8 @@ void lumStatus(const std::string& text) { FuzzLUM().pollText(text); }
 // The listing as data structure, then the same text as status report against it.
 void lumListingThenStatus(const std::string& text) {
   FuzzLUM type;
-  type.readLicenseList(text);
+  // A listing with a count that does not fit is refused, as the build refuses it.
+  ZorvatFuzz::allowingRefusal([&type, &text] { type.readLicenseList(text); });
   type.pollText(text);
 }
 

@@ -22,12 +22,11 @@ std::size_t CharSearcher::findTokenEnd(const std::string& s, bool& isWord, std::
     return i;
   }
   isWord = true;
-  const char quote = getQuoteCharacter();
   bool quoted = false;
   std::size_t i = start;
   for (; i < end; ++i) {
     const char c = s[i];
-    if (c == quote) {
+    if (isQuote(c)) {
       quoted = !quoted;
     } else if (c == separator_ && !quoted) {
       break;

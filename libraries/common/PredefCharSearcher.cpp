@@ -23,12 +23,11 @@ std::size_t PredefCharSearcher::findTokenEnd(const std::string& s, bool& isWord,
   }
   if (start >= end) return std::string::npos;
   isWord = true;
-  const char quote = getQuoteCharacter();
   bool quoted = false;
   std::size_t i = start;
   for (; i < end; ++i) {
     const char c = s[i];
-    if (c == quote) {
+    if (isQuote(c)) {
       quoted = !quoted;
     } else if (quoted) {
       continue;

@@ -24,19 +24,17 @@ std::size_t SeatrakSearcher::findTokenEnd(const std::string& s, bool& isWord, st
   }
   isWord = true;
   if (isSeparator(first)) return start + 1;
-  if (first == getQuoteCharacter()) return quotedEnd(s, start, end);
-  const char quote = getQuoteCharacter();
+  if (isQuote(first)) return quotedEnd(s, start, end);
   std::size_t i = start + 1;
-  while (i < end && !isGap(s[i]) && !isSeparator(s[i]) && s[i] != quote) ++i;
+  while (i < end && !isGap(s[i]) && !isSeparator(s[i]) && !isQuote(s[i])) ++i;
   return i;
 }
 
 std::size_t SeatrakSearcher::quotedEnd(const std::string& s, std::size_t start,
                                        std::size_t end) const {
-  const char quote = getQuoteCharacter();
   // The last byte that decides whether a line feed continues the string: escaped bytes,
   // spaces, tabs and carriage returns do not count.
-  char lastPlain = quote;
+  char lastPlain = s[start];
   std::size_t i = start + 1;
   while (i < end) {
     const char c = s[i];
@@ -45,7 +43,7 @@ std::size_t SeatrakSearcher::quotedEnd(const std::string& s, std::size_t start,
       i += 2;  // the escaped byte, whatever it is, belongs to the string
       continue;
     }
-    if (c == quote) return i + 1;
+    if (isQuote(c)) return i + 1;
     if (c == '\n') {
       if (lastPlain != '\\') return i;
       lastPlain = c;

@@ -29,7 +29,12 @@ class StringSearcher {
                                    std::size_t n) = 0;
 
   void setQuoteCharacter(char c) { quoteCharacter_ = static_cast<signed char>(c); }
+  // REQUIRES: the searcher has a quote character (no clearQuoteCharacter since it was set).
   char getQuoteCharacter() const { return static_cast<char>(quoteCharacter_); }
+  // No byte quotes: a searcher of lines that must never run on over a line end, whatever
+  // bytes a report holds.
+  void clearQuoteCharacter() { quoteCharacter_ = kNoQuote; }
+  bool isQuote(char c) const { return static_cast<signed char>(c) == quoteCharacter_; }
 
  protected:
   // Blank for every concrete searcher: the control bytes and the space. Bytes from 0x80 up
@@ -46,6 +51,8 @@ class StringSearcher {
   }
 
  private:
+  // A value that no byte compares equal to.
+  static constexpr int kNoQuote = 256;
   int quoteCharacter_ = '"';
 };
 

@@ -23,10 +23,9 @@ std::size_t WhitespaceSearcher::findTokenEnd(const std::string& s, bool& isWord,
   }
   if (start >= end) return std::string::npos;
   isWord = true;
-  const char quote = getQuoteCharacter();
   bool quoted = false;
   for (; i < end; ++i) {
-    if (s[i] == quote) {
+    if (isQuote(s[i])) {
       quoted = !quoted;
     } else if (!quoted && isBlank(s[i])) {
       break;

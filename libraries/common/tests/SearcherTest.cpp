@@ -138,6 +138,26 @@ TEST(SeatrakSearcher, OtherQuoteCharacter) {
   expectCuts(searcher, {{"single quotes", "'a b'\"c", {{"'a b'", W}, {"\"c", W}}}});
 }
 
+// A NUL or another control byte in a user's name cut it into words, and the parser took the
+// host for the user: only the space and the white-space controls part words.
+TEST(SeatrakSearcher, ControlBytesOtherThanWhiteSpaceStayInTheirWord) {
+  using namespace std::string_literals;
+  SeatrakSearcher searcher;
+  expectCuts(searcher, {
+                           {"NUL and other controls",
+                            "a\0b\x01"
+                            "c\x1F d"s,
+                            {{"a\0b\x01"
+                              "c\x1F"s,
+                              W},
+                             {" ", S},
+                             {"d", W}}},
+                           {"vertical tab and form feed part words",
+                            "a\vb\fc",
+                            {{"a", W}, {"\v", S}, {"b", W}, {"\f", S}, {"c", W}}},
+                       });
+}
+
 TEST(PredefCharSearcher, CutsPunctuationIntoOneByteWords) {
   PredefCharSearcher searcher;
   expectCuts(searcher,
@@ -202,6 +222,20 @@ TEST(CharSearcher, SeparatorsOutsideQuotesEndWords) {
   CharSearcher blank;
   EXPECT_EQ(' ', blank.getSeparator());
   expectCuts(blank, {{"default separator", "a  b\tc", {{"a", W}, {"  ", S}, {"b\tc", W}}}});
+}
+
+// A line reader whose quote was a byte "reports never hold" (0xFF) ran on over the next
+// line ends when a report held that byte, and the user of the next line was lost. Without a
+// quote character no byte joins lines.
+TEST(CharSearcher, WithoutQuoteCharacterNoByteJoinsLines) {
+  CharSearcher lines('\n');
+  lines.clearQuoteCharacter();
+  expectCuts(lines, {{"every byte",
+                      "a\xFF\"b\nc\"\xFF\nd",
+                      {{"a\xFF\"b", W}, {"\n", S}, {"c\"\xFF", W}, {"\n", S}, {"d", W}}}});
+  SeatrakSearcher words;
+  words.clearQuoteCharacter();
+  expectCuts(words, {{"quotes are plain bytes", "\"a b\"", {{"\"a", W}, {" ", S}, {"b\"", W}}}});
 }
 
 TEST(CharSearcher, WindowBoundsWordsAndRuns) {

@@ -310,6 +310,10 @@ class LicenseType {
   void logOutputStart(const std::string& output, std::size_t startLength);
   // Runs the status command of a poll into statusOutput_; statusFailed_ on failure.
   void readStatus();
+  // The line ends of a tool's output as the parsers read them, in one pass: CR LF (also with
+  // more CRs before the LF, as a second text-mode write leaves it) becomes LF, and each CR
+  // that no LF follows ends a line of its own.
+  static void unifyLineEnds(std::string& text);
 
   // ---- Complete input log and status logs.
   // Appends one section: time line, title, dashes, text, dashes, two empty lines (an empty

@@ -305,10 +305,31 @@ void LicenseType::logOutputStart(const std::string& output, std::size_t startLen
                  LoggerUnit::params() << text.size() << kLineEnd << text);
 }
 
+void LicenseType::unifyLineEnds(std::string& text) {
+  const std::size_t size = text.size();
+  std::size_t kept = 0;
+  std::size_t at = 0;
+  while (at < size) {
+    if (text[at] != '\r') {
+      text[kept++] = text[at++];
+      continue;
+    }
+    std::size_t run = at;
+    while (run < size && text[run] == '\r') ++run;
+    if (run < size && text[run] == '\n') {
+      // The CRs go; the LF behind them ends the line.
+      at = run;
+      continue;
+    }
+    for (; at < run; ++at) text[kept++] = '\n';
+  }
+  text.resize(kept);
+}
+
 void LicenseType::readStatus() {
   logger().debug(3, "Getting LM status...");
   if (runStatusCommand(statusOutput_)) {
-    StringTools::removeChar(statusOutput_, '\r');
+    unifyLineEnds(statusOutput_);
     tokenizer_.setText(statusOutput_);
     statusFailed_ = false;
     logCompleteInput("Status output", statusOutput_);

@@ -500,12 +500,25 @@ void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
     SmartPointer<Entry> existing = targetEntries.find(
         entry.get()->getUser(), entry.get()->getDisplay(), entry.get()->getHost(), handle);
     if (!existing.isNull()) {
-      // Two report lines of one user add up, bounded so that huge counts cannot wrap.
-      const int before = existing.get()->getLicenses();
-      const std::int64_t sum = static_cast<std::int64_t>(before) + entry.get()->getLicenses();
-      existing.get()->setLicenses(static_cast<int>(std::clamp<std::int64_t>(
-          sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
-      inUse += existing.get()->getLicenses() - static_cast<std::int64_t>(before);
+      // Two report lines of one user add up, bounded so that huge counts cannot wrap. The
+      // licence count of a queued request is its mark, no count: two requests stay one
+      // request for both their licences, and a request beside a checkout adds no licence.
+      Entry& kept = *existing.get();
+      const Entry& more = *entry.get();
+      const int before = kept.getLicenses();
+      const auto held = [](const Entry& e) -> std::int64_t {
+        return e.getLicenses() == Entry::kQueuedRequest ? 0 : e.getLicenses();
+      };
+      const auto bounded = [](std::int64_t sum) {
+        return static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(),
+                                                         std::numeric_limits<int>::max()));
+      };
+      if (kept.getLicenses() != Entry::kQueuedRequest ||
+          more.getLicenses() != Entry::kQueuedRequest) {
+        kept.setLicenses(bounded(held(kept) + held(more)));
+      }
+      kept.setQueued(bounded(std::int64_t{kept.getQueued()} + more.getQueued()));
+      inUse += kept.getLicenses() - static_cast<std::int64_t>(before);
       if (debugging(5)) {
         logger().debug(5, "      Existing entry, user %s, %i licenses in use.",
                        LoggerUnit::params()

@@ -11,6 +11,7 @@
 #include "common/FileOps.h"
 #include "common/FilePlain.h"
 #include "common/StringTools.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -348,7 +349,7 @@ void Abaqus::readEntry(Entry& entry) {
   Token unit;
   if (tokenizer_.peekWord(count, 2) && count.text != "\n" && tokenizer_.peekWord(unit, 3) &&
       unit.text.compare(0, 5, "token") == 0) {
-    const int held = toInt(count.text);
+    const int held = ReportNumbers::count(count.text, "Licences in use");
     entry.setLicenses(held);
     if (debugging(5)) {
       logger().debug(5, "        Got licenses held: %i", LoggerUnit::params() << held);
@@ -469,7 +470,8 @@ void Abaqus::readFeature(Feature& feature) {
   }
 
   Token token;
-  const int licenses = nextWordOnLine(token) ? toInt(token.text) : 0;
+  const int licenses =
+      nextWordOnLine(token) ? ReportNumbers::count(token.text, "Licence count") : 0;
   feature.setLicenses(licenses);
   if (debugging(5)) {
     logger().debug(5, "    Got available licenses: %i", LoggerUnit::params() << licenses);

@@ -8,6 +8,7 @@
 #include "common/DateTimeT.h"
 #include "common/StringTools.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -136,7 +137,7 @@ void Altair::parseProduct(ParseContext& context) {
     feature.setVendor(c.vendor);
     feature.setStart(readDate(c.startDate));
     feature.setExpiry(readDate(c.expiryDate));
-    feature.setLicenses(toInt(c.total));
+    feature.setLicenses(ReportNumbers::count(c.total, "Licence count"));
     // Only now, with its keys set, does it join the product's ordered set.
     context.currentFeature = addOrJoin(*context.product.get(), context.currentFeature);
     serverListText_ = c.serverHost;
@@ -195,7 +196,7 @@ void Altair::parseProduct(ParseContext& context) {
         e.setServerPort(toInt(c.serverPort));
         e.setUser(c.user);
         e.setHost(c.userHost);
-        e.setLicenses(toInt(c.entryLicenses));
+        e.setLicenses(ReportNumbers::count(c.entryLicenses, "Licences in use"));
         // Fields the checkout time lacks keep the present local value.
         DateTimeT start = DateTime().getDateTimeLocal();
         if (!c.checkoutTime.empty()) start.fromString(c.checkoutTime);

@@ -11,6 +11,7 @@
 #include "common/DateTimeT.h"
 #include "common/StringTools.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Entry.h"
 #include "seatrak/model/EntryIndex.h"
 #include "seatrak/model/Package.h"
@@ -70,11 +71,19 @@ void setDaemonAttributes(Feature& feature, const std::string& host, const std::s
   names.setAttribute("cluster+", daemon);
 }
 
+// REQUIRES: ratio and every entry's licences are counts (not negative).
 void multiplyEntries(Feature& feature, int ratio) {
   for (const SmartPointer<Entry>& entry : feature.getEntries()) {
     if (entry.isNull()) continue;
-    entry.get()->setLicenses(
-        clampToInt(static_cast<std::int64_t>(entry.get()->getLicenses()) * ratio));
+    const std::int64_t held = static_cast<std::int64_t>(entry.get()->getLicenses()) * ratio;
+    // A count beyond the range would be written in floating-point form, or held at a limit.
+    if (held > INT_MAX) {
+      throw SeatrakException(ST_BAD_OUTPUT,
+                             "Licences in use of " + feature.getName() + " times the ratio " +
+                                 std::to_string(ratio) + " are beyond 2147483647",
+                             __FILE__, __LINE__);
+    }
+    entry.get()->setLicenses(static_cast<int>(held));
   }
 }
 
@@ -110,6 +119,7 @@ void Beta::parseReport() {
   // The daemon of the last "Trying" line: the section that is being read.
   std::string host;
   std::string port;
+  std::string unreadLine;
   for (;;) {
     if (StringTools::patternIMatch(kMarker, line)) {
       std::string rest = line;
@@ -130,10 +140,19 @@ void Beta::parseReport() {
       parseUsers(host, port);
     } else if (equalsIgnoringCase(line, kPackageTitle)) {
       parsePackage(host, port);
+    } else if (unreadLine.empty() && !line.empty()) {
+      // Every other line of the trace (failed daemons, carets) says nothing about usage.
+      unreadLine = line;
     }
-    // Every other line of the trace (failed daemons, carets) says nothing about usage.
     if (!tokenizer_.nextWord(token)) break;
     line = StringTools::getTrimmed(token.text);
+  }
+  // Without a feature, a trace with lines of another kind (a daemon that did not answer,
+  // tables whose titles could not be read) says nothing of the licences: they must not all
+  // pass for gone.
+  if (!unreadLine.empty() && !latestStatus_.get()->hasFeatures()) {
+    rejectReport("Beta", unreadLine, quoteMarkers({kUsersTitle, std::string(kPackageTitle)}),
+                 __LINE__);
   }
 }
 
@@ -229,7 +248,7 @@ void Beta::parsePackage(const std::string& host, const std::string& port) {
       package->setName(name);
       package->setIssued(issued);
       package->setExpiry(expires);
-      package->setLicenses(toInt(columns[3]));
+      package->setLicenses(ReportNumbers::count(columns[3], "Licences"));
       addOrJoin(product, package);
       continue;
     }
@@ -241,9 +260,9 @@ void Beta::parsePackage(const std::string& host, const std::string& port) {
     const std::string packageName = StringTools::getTrimmed(named.substr(0, colon));
     const std::string featureName =
         colon == std::string::npos ? "" : StringTools::getTrimmed(named.substr(colon + 1));
-    const int licenses = toInt(columns[1]);
-    const int divisor = toInt(columns[4]);
-    const int ratio = divisor == 0 ? 0 : clampToInt(std::int64_t{toInt(columns[2])} / divisor);
+    const int licenses = ReportNumbers::count(columns[1], "Licences");
+    const int divisor = ReportNumbers::count(columns[4], "Divisor");
+    const int ratio = divisor == 0 ? 0 : ReportNumbers::count(columns[2], "Ratio") / divisor;
 
     if (featureName.empty()) {
       const SmartComparisonPointer<Feature> found = product.findFeature(packageName);

@@ -23,7 +23,9 @@ namespace Zorvat {
 //
 // Every daemon becomes an item of the server list; users become features and entries,
 // package rows packages, feature rows licence counts and dates of the features they name.
-// One product per report; the class has no settings of its own.
+// A report without a feature that holds other lines besides the trace and the tables fails
+// the poll (SeatrakException code 2): no licence is believed gone from a report not read in
+// full. One product per report; the class has no settings of its own.
 class Beta : public ParserFrame {
  public:
   Beta();

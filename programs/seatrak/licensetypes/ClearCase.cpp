@@ -11,6 +11,7 @@
 #include "common/StringTools.h"
 #include "common/TimeSpan.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -120,7 +121,7 @@ void ClearCase::parseProduct(SmartPointer<Product>& product) {
         return;
       }
     } else if (startsWith(line, kMaximumLine)) {
-      const int licenses = toInt(line.substr(kMaximumLine.size()));
+      const int licenses = ReportNumbers::count(line.substr(kMaximumLine.size()), "Licence count");
       feature->setLicenses(licenses);
       logger().debug(5, "   Available licenses=%i.", LoggerUnit::params() << licenses);
     } else if (startsWith(line, kActiveLine)) {

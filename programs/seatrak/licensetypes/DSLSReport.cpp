@@ -1,8 +1,7 @@
 // The report side of the DSLS type: the marker test, the product of a poll and the licence
 // table that the data structure is built from.
 
-#include <climits>
-#include <cstdlib>
+#include <cstddef>
 #include <string_view>
 
 #include "common/DateTimeT.h"
@@ -11,6 +10,7 @@
 #include "common/Token.h"
 #include "common/TzDef.h"
 #include "seatrak/licensetypes/DSLS.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -25,13 +25,6 @@ constexpr const char* kFeatureLinePattern =
 constexpr const char* kRequiredColumns[] = {"editor",   "enddate",   "feature",
                                             "quantity", "startdate", "status"};
 constexpr std::string_view kUtcSuffix = ".UTC";
-
-// strtol of a count, held within the range a sum of two can take.
-long long countOf(const std::string& text) {
-  const long long value = std::strtoll(text.c_str(), nullptr, 10);
-  constexpr long long kLimit = LLONG_MAX / 4;
-  return value > kLimit ? kLimit : (value < -kLimit ? -kLimit : value);
-}
 
 // The key under which table rows of one feature and licence id are summed.
 std::string rowKey(const DSLS::TableRow& row) {
@@ -175,7 +168,9 @@ bool DSLS::parseTableRow(ParseContext& context) {
     return true;
   }
   std::string& quantity = tableRows_[kept->second]["quantity"];
-  quantity = StringTools::toString(countOf(quantity) + countOf(cell(row, "quantity")));
+  quantity =
+      StringTools::toString(static_cast<long long>(ReportNumbers::count(quantity, "quantity")) +
+                            ReportNumbers::count(cell(row, "quantity"), "quantity"));
   return true;
 }
 
@@ -197,7 +192,7 @@ void DSLS::buildTableFeatures(ParseContext& context) {
     feature->setCustomerId(cell(row, "customerid"));
     feature->setVendor(cell(row, "editor"));
     feature->setName(cell(row, "feature"));
-    feature->setLicenses(toInt(cell(row, "quantity")));
+    feature->setLicenses(ReportNumbers::count(cell(row, "quantity"), "quantity"));
     DateTime date(std::int64_t{0});
     if (!parseTableDate(cell(row, "startdate"), date)) break;
     feature->setIssued(date);

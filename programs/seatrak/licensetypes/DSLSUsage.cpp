@@ -1,7 +1,7 @@
 // The usage report of the DSLS type: feature lines with their counts, and under each the
 // lines of the users holding it.
 
-#include <cstdlib>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -13,6 +13,7 @@
 #include "common/Token.h"
 #include "common/TzDef.h"
 #include "seatrak/licensetypes/DSLS.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -32,13 +33,6 @@ constexpr int kCentury = 2000;
 // A feature is known by its name and customer id, both ignoring case.
 std::string recordKey(const std::string& name, const std::string& customerId) {
   return StringTools::getLower(name) + '\n' + StringTools::getLower(customerId);
-}
-
-long long countOf(std::string text) {
-  StringTools::trim(text);
-  const long long value = std::strtoll(text.c_str(), nullptr, 10);
-  constexpr long long kLimit = 1LL << 60;
-  return value > kLimit ? kLimit : (value < -kLimit ? -kLimit : value);
 }
 
 bool isBlankRun(const std::string& token) { return !token.empty() && token[0] == ' '; }
@@ -140,11 +134,12 @@ std::string DSLS::mergeFeatureLines(std::string& first, std::string& second) {
   std::string one = first;
   std::string two = second;
   const std::string prefix = StringTools::split(one, "count:");
-  const long long count = countOf(StringTools::split(one, "inuse:"));
-  const long long inUse = countOf(StringTools::split(one, "customerId:"));
+  const long long count = ReportNumbers::count(StringTools::split(one, "inuse:"), "count");
+  const long long inUse = ReportNumbers::count(StringTools::split(one, "customerId:"), "inuse");
   StringTools::split(two, "count:");
-  const long long secondCount = countOf(StringTools::split(two, "inuse:"));
-  const long long secondInUse = countOf(StringTools::split(two, "customerId:"));
+  const long long secondCount = ReportNumbers::count(StringTools::split(two, "inuse:"), "count");
+  const long long secondInUse =
+      ReportNumbers::count(StringTools::split(two, "customerId:"), "inuse");
   std::string merged = prefix + " count: " + StringTools::toString(count + secondCount) +
                        " inuse: " + StringTools::toString(inUse + secondInUse) +
                        " customerId: " + one;
@@ -165,7 +160,7 @@ bool DSLS::parseFeatureLine(ParseContext& context) {
   const auto customerId = values.find("customerId");
   feature.setCustomerId(customerId == values.end() ? "" : customerId->second);
   if (!hasKeys(context, values, "count")) return false;
-  feature.setLicenses(toInt(values.at("count")));
+  feature.setLicenses(ReportNumbers::count(values.at("count"), "count"));
   return true;
 }
 

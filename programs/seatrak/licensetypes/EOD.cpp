@@ -10,6 +10,7 @@
 #include "common/InventoryOps.h"
 #include "common/StringTools.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Entry.h"
 #include "seatrak/model/EntryIndex.h"
 
@@ -172,7 +173,7 @@ void EOD::parseUsage(Feature& feature) {
   int inUse = 0;
   for (const auto& [key, value] : parseKeyValues(licenseText)) {
     if (key == "total") {
-      feature.setLicenses(toInt(value));
+      feature.setLicenses(ReportNumbers::count(value, "Licence count"));
     } else if (key == "in use") {
       inUse = toInt(value);
     }

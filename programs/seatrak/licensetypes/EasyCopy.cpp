@@ -13,6 +13,7 @@
 #include "common/ProcessInstance.h"
 #include "common/StringTools.h"
 #include "common/Timer.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/CaseFold.h"
 #include "seatrak/model/Entry.h"
 
@@ -188,7 +189,7 @@ void EasyCopy::parseFeature(const std::string& serverName, const std::string& se
   feature->setDaemon(serverName);
   DateTime time(std::int64_t{0});
   if (expiry != nullptr && parseUtcTime(expiry, time)) feature->setExpiry(time);
-  if (total != nullptr) feature->setLicenses(toInt(total));
+  if (total != nullptr) feature->setLicenses(ReportNumbers::count(total, "Licence count"));
 
   for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
        child = child->NextSiblingElement()) {
@@ -215,7 +216,8 @@ void EasyCopy::parseUser(SmartComparisonPointer<Feature>& feature, const TiXmlEl
   entry.get()->setServerHost(feature->getDaemon());
   entry.get()->setUser(user);
   entry.get()->setHost(host);
-  entry.get()->setLicenses(licenses == nullptr ? 1 : toInt(licenses));
+  entry.get()->setLicenses(licenses == nullptr ? 1
+                                               : ReportNumbers::count(licenses, "Licences in use"));
   DateTime time(std::int64_t{0});
   if (start != nullptr && parseUtcTime(start, time)) entry.get()->setStartTime(time);
   feature->addEntry(entry);

@@ -10,6 +10,7 @@
 #include "common/StringTools.h"
 #include "seatrak/licensetypes/Flex.h"
 #include "seatrak/licensetypes/FlexText.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Component.h"
 #include "seatrak/model/Package.h"
 
@@ -191,7 +192,7 @@ void Flex::readEntry(FeatureRef& current, FeatureSet& features, int lockType,
   const bool hasWord = FlexText::peekLineWord(words, word);
   if (hasWord && word.text == "queued") {
     rest.pass(2);
-    const int queued = rest.next(word) ? FlexText::clampToInt(FlexText::toLong(word.text)) : 0;
+    const int queued = rest.next(word) ? ReportNumbers::count(word.text, "Licences queued") : 0;
     entry.get()->setQueued(queued);
     entry.get()->setLicenses(Entry::kQueuedRequest);
     if (trace) logger().debug(5, "      Queued for %i license(s).", LoggerUnit::params() << queued);
@@ -208,7 +209,7 @@ void Flex::readEntry(FeatureRef& current, FeatureSet& features, int lockType,
       if (rest.next(count)) {
         Token unit;
         if (FlexText::peekLineWord(words, unit) && unit.text.compare(0, 7, "license") == 0) {
-          entry.get()->setLicenses(FlexText::clampToInt(FlexText::toLong(count.text)));
+          entry.get()->setLicenses(ReportNumbers::count(count.text, "Licences in use"));
         }
       }
     }

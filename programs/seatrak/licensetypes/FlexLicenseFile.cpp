@@ -12,6 +12,7 @@
 #include "common/StringTools.h"
 #include "seatrak/licensetypes/Flex.h"
 #include "seatrak/licensetypes/FlexText.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Component.h"
 #include "seatrak/model/Package.h"
 
@@ -25,9 +26,6 @@ using FlexText::nextLineWord;
 
 // Licence files are read in pieces of this size; snapshots are copied in blocks of it.
 constexpr std::size_t kReadBlock = 8192;
-// The quote character of the licence-file words while a COMPONENTS list is read: a byte that
-// gathered content never holds, so quotes stay part of the words.
-constexpr char kNoQuote = '\xFF';
 // "YYYYMMDDThhmmss" of a snapshot name.
 constexpr std::size_t kStampLength = 15;
 
@@ -437,8 +435,9 @@ void Flex::parseComponents(const FeatureRef& package, Tokenizer& tokenizer) {
   Token word;
   if (!FlexText::peekLineWord(tokenizer, word)) return;
   tokenizer.skipWord();
+  // While the list is read no byte quotes, so quotes stay part of the words.
   const char quote = licenseSearcher_.getQuoteCharacter();
-  licenseSearcher_.setQuoteCharacter(kNoQuote);
+  licenseSearcher_.clearQuoteCharacter();
 
   std::vector<std::string> items;
   bool quoted = false;
@@ -481,7 +480,8 @@ void Flex::parseComponents(const FeatureRef& package, Tokenizer& tokenizer) {
     std::string version = rest.substr(0, countColon);
     if (!version.empty()) component->setVersion(version);
     if (countColon != std::string::npos) {
-      component->setLicenses(FlexText::clampToInt(FlexText::toLong(rest.substr(countColon + 1))));
+      component->setLicenses(ReportNumbers::count(
+          rest.substr(countColon + 1), "Licence count of a component", ST_CORRUPT_LICENSE_FILE));
     }
     logger().debug(5, "      Created component %s version %s, licenses=%i.",
                    LoggerUnit::params() << component->getName() << component->getVersion()

@@ -8,6 +8,7 @@
 #include "common/StringTools.h"
 #include "seatrak/licensetypes/Flex.h"
 #include "seatrak/licensetypes/FlexText.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -150,8 +151,11 @@ Flex::FeatureRef Flex::parseFeatureFields(Tokenizer& tokenizer, bool withOldVers
     }
   }
   if (line.next(word)) {
+    // A count that does not fit makes the licence file corrupt: held at a limit it would
+    // read as uncounted.
     feature->setLicenses(word.text == "uncounted" ? Feature::kUncounted
-                                                  : FlexText::clampToInt(leadingNumber(word.text)));
+                                                  : ReportNumbers::count(word.text, "Licence count",
+                                                                         ST_CORRUPT_LICENSE_FILE));
     if (trace) logger().debug(5, "   Licenses = %s", LoggerUnit::params() << word.text);
   }
 

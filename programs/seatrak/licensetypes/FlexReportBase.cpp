@@ -21,6 +21,7 @@
 #include "common/Exception.h"
 #include "common/StringTools.h"
 #include "seatrak/licensetypes/FlexText.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -28,10 +29,6 @@ namespace {
 
 // The four words of the status line that make a text an lmstat report.
 const char* const kMarker = "FlexibleLicenseManagerstatus";
-// A byte that the reports never hold: the quote character of a line reader that must not
-// join lines at quotes.
-constexpr char kNoQuote = '\xFF';
-
 bool containsItem(const std::string& list, const std::string& item, char separator) {
   std::size_t start = 0;
   while (start <= list.size()) {
@@ -48,7 +45,7 @@ int toInt(const std::string& text) { return FlexText::clampToInt(FlexText::toLon
 }  // namespace
 
 FlexReportBase::FlexReportBase(bool masterNamesCluster) : masterNamesCluster_(masterNamesCluster) {
-  plainLines_.setQuoteCharacter(kNoQuote);
+  plainLines_.clearQuoteCharacter();
 }
 
 FlexReportBase::FlexReportBase(const FlexReportBase& other)
@@ -58,7 +55,7 @@ FlexReportBase::FlexReportBase(const FlexReportBase& other)
       useFqdnNames_(other.useFqdnNames_),
       versionArguments_(other.versionArguments_),
       masterNamesCluster_(other.masterNamesCluster_) {
-  plainLines_.setQuoteCharacter(kNoQuote);
+  plainLines_.clearQuoteCharacter();
 }
 
 FlexReportBase::~FlexReportBase() = default;
@@ -369,7 +366,7 @@ bool FlexReportBase::readUsageHead(bool continuations, std::string& name, int& i
       logger().debug(4, "Found no available licenses.");
       return false;
     }
-    issued = toInt(word.text);
+    issued = ReportNumbers::count(word.text, "Licences issued");
   } else if (word.text == "(Uncounted") {
     issued = 1;
   } else if (FlexText::startsWith(word.text, "Cannot")) {

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
+#include "common/Exception.h"
 #include "common/FileUtils.h"
 
 namespace Zorvat::FlexText {
@@ -60,7 +62,15 @@ int clampToInt(std::int64_t value) {
 int multiplyCounts(int a, int b) {
   constexpr int kUncounted = std::numeric_limits<int>::max();
   if (a == kUncounted || b == kUncounted) return kUncounted;
-  return clampToInt(static_cast<std::int64_t>(a) * b);
+  const std::int64_t product = static_cast<std::int64_t>(a) * b;
+  // Held at the edge, a product would read as uncounted.
+  if (product >= kUncounted || product < 0) {
+    throw SeatrakException(
+        ST_CORRUPT_LICENSE_FILE,
+        "The licence count " + std::to_string(a) + " times " + std::to_string(b) + " is no count",
+        __FILE__, __LINE__);
+  }
+  return static_cast<int>(product);
 }
 
 std::string directoryNameOf(const std::string& path) {
@@ -101,12 +111,15 @@ std::string withoutQuotes(const std::string& text) {
 }
 
 std::vector<std::string> splitAtBlanks(const std::string& text) {
+  // Only white space parts words: a NUL or another control byte in a user's name is a byte of
+  // the name, not a gap that would move the host into its place.
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   std::vector<std::string> words;
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+    while (i < text.size() && blank(text[i])) ++i;
     const std::size_t start = i;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) > ' ') ++i;
+    while (i < text.size() && !blank(text[i])) ++i;
     if (i > start) words.emplace_back(text, start, i - start);
   }
   return words;

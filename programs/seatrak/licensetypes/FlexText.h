@@ -28,8 +28,9 @@ long toLong(const std::string& text);
 int toInt32(const std::string& text);
 // A 64-bit count held to the range of int.
 int clampToInt(std::int64_t value);
-// a * b for licence counts: uncounted (2147483647) on either side stays uncounted, and a
-// product beyond the range of int is held at its edge.
+// a * b for the licence counts of a licence file: uncounted (2147483647) on either side stays
+// uncounted. A product that is negative or reaches 2147483647 throws SeatrakException
+// ST_CORRUPT_LICENSE_FILE.
 int multiplyCounts(int a, int b);
 // The name of the directory that holds path ("site1" for "/opt/lic/site1/license.dat");
 // "" when path has no '/' or '\\'.
@@ -44,7 +45,8 @@ std::string after(const std::string& text, std::size_t count);
 std::string lowered(std::string text);
 // One pair of enclosing double quotes removed.
 std::string withoutQuotes(const std::string& text);
-// Splits at blank bytes, dropping empty pieces.
+// Splits at blanks (the space and the white-space controls tab to carriage return), dropping
+// empty pieces; other control bytes belong to the words they stand in.
 std::vector<std::string> splitAtBlanks(const std::string& text);
 // The linger time of a line holding "(linger: <seconds>)" in any letter case: the text up to
 // the next ')'; "" when the line holds none.

@@ -6,6 +6,7 @@
 
 #include "common/StringTools.h"
 #include "common/TimeSpan.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Entry.h"
 
 namespace Zorvat {
@@ -91,9 +92,11 @@ void GNS::parseProduct(ParseContext& context) {
     logger().error(46);
     rejectReport("GNS", firstLine(), quoteMarkers({"*Animator*"}), __LINE__);
   }
+  const std::string previousServers = serverListText_;
   serverListText_.clear();
 
   bool inBlock = false;
+  bool blockSeen = false;
   std::string_view rest = statusOutput_;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
@@ -102,13 +105,21 @@ void GNS::parseProduct(ParseContext& context) {
     const std::string_view line = trimmed(raw);
     if (!inBlock) {
       inBlock = holdsNoCase(line, "status of license server");
+      blockSeen = blockSeen || inBlock;
     } else if (beginsNoCase(line, "total # of licenses available:")) {
-      availableLicenses_ = toInt(std::string(trimmed(line.substr(line.find(':') + 1))));
+      availableLicenses_ =
+          ReportNumbers::count(line.substr(line.find(':') + 1), "Licences available");
     } else if (holdsNoCase(line, "user")) {
       parseUserLine(raw);
     } else if (holdsNoCase(line, "total # of licenses in use")) {
       inBlock = false;
     }
+  }
+  // A report without a server's status block says nothing of its licences: its features
+  // must not all pass for unused.
+  if (!blockSeen) {
+    serverListText_ = previousServers;
+    rejectReport("GNS", firstLine(), quoteMarkers({"*Status of license server*"}), __LINE__);
   }
   makeFeatures(context);
 }

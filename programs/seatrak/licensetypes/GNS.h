@@ -32,7 +32,8 @@ namespace Zorvat {
 // it lacks.
 //
 // A report without "Animator" (in any letter case) fails the poll: catalogue message 46 and
-// SeatrakException code 2. The licence server (key "<name>.license-server") replaces
+// SeatrakException code 2; so does one without a "Status of license server" block, of which
+// nothing could be read. The licence server (key "<name>.license-server") replaces
 // "$license-server" in the arguments at the build and is the server of every entry.
 class GNS : public ParserFrame {
  public:

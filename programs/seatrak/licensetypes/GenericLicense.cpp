@@ -10,6 +10,7 @@
 #include "common/StringTools.h"
 #include "common/TimeSpan.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Entry.h"
 
 namespace Zorvat {
@@ -232,7 +233,7 @@ void GenericLicense::makeFeature(ParseContext& context, const Attributes& attrib
     feature.setVersion(text);
   }
   if (const std::string* licenses = find(attributes, "licenses")) {
-    feature.setLicenses(toInt(*licenses));
+    feature.setLicenses(ReportNumbers::count(*licenses, "Licence count"));
   }
   if (const std::string* issued = find(attributes, "issued")) {
     feature.setIssued(readOverNow(*issued));
@@ -252,7 +253,7 @@ void GenericLicense::parseUsageRecord(ParseContext& context, const std::string& 
                                       const Attributes& attributes, std::size_t record) {
   const Attributes values = readFields(line, kUsageKeys);
   makeFeature(context, attributes, record);
-  const int licenses = toInt(textOf(values, "licenses"));
+  const int licenses = ReportNumbers::count(textOf(values, "licenses"), "Licences in use");
   if (licenses == 0 || !context.currentFeature.isLive()) return;
 
   SmartPointer<Entry> entry(new Entry());

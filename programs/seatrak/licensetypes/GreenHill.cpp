@@ -5,6 +5,7 @@
 
 #include "common/StringTools.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Entry.h"
 
 namespace Zorvat {
@@ -106,7 +107,6 @@ void GreenHill::parseFeatureLine(ParseContext& context) {
     return;
   }
   parseCounts(context);
-  if (context.installed < 0) return;
   parseUsers(context);
   // An equal feature read before keeps its place; this one's users join it.
   context.feature = addOrJoin(*context.product.get(), context.feature);
@@ -127,23 +127,17 @@ void GreenHill::parseCounts(ParseContext& context) {
     StringTools::trim(piece);
     const std::string number = StringTools::split(piece, ' ');
     StringTools::trim(piece);
+    // A negative count, or one beyond the range, fails the poll: left out, the feature
+    // would be logged missing.
     if (piece == "installed") {
-      context.installed = toInt(number);
-      feature.setLicenses(toInt(number));
-      logger().debug(4, "      Licenses: %i", LoggerUnit::params() << toInt(number));
+      const int installed = ReportNumbers::count(number, "installed");
+      context.installed = installed;
+      feature.setLicenses(installed);
+      logger().debug(4, "      Licenses: %i", LoggerUnit::params() << installed);
     } else if (piece == "in use") {
-      context.inUse = toInt(number);
-      logger().debug(4, "      Used    : %i", LoggerUnit::params() << toInt(number));
+      context.inUse = ReportNumbers::count(number, "in use");
+      logger().debug(4, "      Used    : %i", LoggerUnit::params() << context.inUse);
     }
-  }
-  const auto product = context.product.get()->getName();
-  if (context.installed < 0) {
-    logger().warning(43, LoggerUnit::params()
-                             << "installed" << context.rawLine << typeName_ << product);
-  }
-  if (context.inUse < 0) {
-    logger().warning(43, LoggerUnit::params()
-                             << "in use" << context.rawLine << typeName_ << product);
   }
 }
 

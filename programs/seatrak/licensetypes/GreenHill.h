@@ -22,8 +22,8 @@ namespace Zorvat {
 //
 // The users between "<<" and ">>" give user, host, the time since the checkout (counted
 // back from the poll time) and the handle. The "lm" line names the licence file instead of a
-// feature. A feature with a negative "installed" count is left out (catalogue message 43);
-// a later line without counts carries the counts of the line before it. A feature equal to
+// feature. A negative count, or one beyond 2147483647, fails the poll (SeatrakException code
+// 3); a later line without counts carries the counts of the line before it. A feature equal to
 // one already read joins it with its users. Non-empty lines that are no server-tagged lines
 // give catalogue message 42.
 //

@@ -13,6 +13,7 @@
 #include "common/Exception.h"
 #include "common/OptionList.h"
 #include "common/StringTools.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Entry.h"
 
 namespace Zorvat {
@@ -236,8 +237,9 @@ void LMX::parseFeature(ServerContext& context, const TiXmlElement* element) {
   }
   // Without a count the feature's count stays unknown.
   if (total != nullptr) {
-    feature->setLicenses(std::string_view(total) == "UNLIMITED" ? Feature::kUncounted
-                                                                : toInt(total));
+    feature->setLicenses(std::string_view(total) == "UNLIMITED"
+                             ? Feature::kUncounted
+                             : ReportNumbers::count(total, "TOTAL_LICENSES"));
   }
 
   seenUsers_.clear();
@@ -275,7 +277,9 @@ void LMX::parseUser(SmartComparisonPointer<Feature>& feature, const TiXmlElement
   e.setServerHost(feature->getDaemon());
   if (name != nullptr) e.setUser(*name);
   if (host != nullptr) e.setHost(*host);
-  if (const char* licenses = element->Attribute("USED_LICENSES")) e.setLicenses(toInt(licenses));
+  if (const char* licenses = element->Attribute("USED_LICENSES")) {
+    e.setLicenses(ReportNumbers::count(licenses, "USED_LICENSES"));
+  }
   if (const char* checkout = element->Attribute("CHECKOUT_TIME")) {
     DateTime start;
     parseTime(checkout, start);

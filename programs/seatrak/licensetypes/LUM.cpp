@@ -7,6 +7,7 @@
 #include "common/SmartPointer.h"
 #include "common/StringTools.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Entry.h"
 
 namespace Zorvat {
@@ -161,6 +162,7 @@ bool LUM::buildDataStructure() {
     markStatusUnreadable();
     return false;
   }
+  unifyLineEnds(listing);
   logCompleteInput("License list: ", listing);
   // Output without the listing's title (nothing, an error text) lists no licence: a structure
   // without features would drop the users of every later poll without a word.
@@ -170,7 +172,18 @@ bool LUM::buildDataStructure() {
     markStatusUnreadable();
     return false;
   }
-  readLicenseList(listing);
+  try {
+    readLicenseList(listing);
+  } catch (const SeatrakException& caught) {
+    // A listing with a count that does not fit cannot be read: tried again like one the
+    // tool could not print.
+    logger().warning(25, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
+    logger().debug(1, caught.getDetailedMessage());
+    products_.setNull();
+    statusFailure_ = "its licence listing could not be read (" + caught.getDescription() + ")";
+    markStatusUnreadable();
+    return false;
+  }
   if (!acceptBuildReport(products_)) return false;
   logger().debug(1, "%s datastructure built.%s", LoggerUnit::params() << typeName_ << kLineEnd);
   return true;
@@ -247,7 +260,7 @@ void LUM::readLicense(const std::string& block, Product& product) {
     skipLine(tokens);
     if (!nextTextWord(tokens, word)) return;
   }
-  feature->setLicenses(toInt(word.text));
+  feature->setLicenses(ReportNumbers::count(word.text, "Licence count"));
   logger().debug(5, "      Got %i license(s).", LoggerUnit::params() << feature->getLicenses());
   const std::string licenseType = restOfLine(tokens);
   const int lock = lockTypeOf(licenseType);
@@ -403,17 +416,17 @@ LUM::Usage LUM::readUsageTable(Tokenizer& tokens) {
   for (const std::string& column : columns) {
     // Line feeds are words here: a short value line lets the next line fill the columns.
     if (!tokens.nextWord(token)) break;
-    const int value = toInt(token.text);
+    const std::string& text = token.text;
     if (column == "Licenses") {
-      usage.total = value;
+      usage.total = ReportNumbers::count(text, column);
     } else if (column == "Concurrent" || column == "In-Use") {
-      usage.inUse = value;
+      usage.inUse = ReportNumbers::count(text, column);
     } else if (column == "Offline" || column == "OffLine") {
-      usage.offline = value;
+      usage.offline = ReportNumbers::count(text, column);
     } else if (column == "Soft-Stop") {
-      usage.softStop = value;
+      usage.softStop = toInt(text);
     } else if (column == "Requests") {
-      usage.queued = value;
+      usage.queued = ReportNumbers::count(text, column);
     }
   }
   return usage;
@@ -431,7 +444,7 @@ void LUM::readUsers(Tokenizer& tokens, Feature& feature, int lockType) {
     e.setLock(lockType, "");
     e.setUser(firstColumn(value));
     const std::string held = restColumns(value);
-    e.setLicenses(toInt(held.substr(0, held.find(' '))));
+    e.setLicenses(ReportNumbers::count(held.substr(0, held.find(' ')), "Licences in use"));
 
     if (!readField(tokens, "Group:", value)) return;
     parseDate(afterLabel(restColumns(value)), start);

@@ -8,6 +8,7 @@
 #include "common/DateTimeT.h"
 #include "common/StringTools.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Entry.h"
 
 namespace Zorvat {
@@ -171,6 +172,7 @@ bool LsDyna::buildDataStructure() {
     markStatusUnreadable();
     return false;
   }
+  unifyLineEnds(serverReport);
   if (!StringTools::patternMatch(kServerMarker, StringTools::getTrimmed(serverReport))) {
     logger().error(46);
     markStatusUnreadable();
@@ -187,6 +189,7 @@ bool LsDyna::buildDataStructure() {
     markStatusUnreadable();
     return false;
   }
+  unifyLineEnds(licenseReport);
   if (!StringTools::patternMatch(kTableText, licenseReport) &&
       !StringTools::patternMatch(kJobTableText, licenseReport) &&
       !StringTools::patternMatch(kNoProgramsText, licenseReport)) {
@@ -455,7 +458,7 @@ void LsDyna::storeProgramFeature(ParseContext& context, std::size_t group, std::
   Feature& feature = *context.currentFeature;
   feature.getNameGenerator().setAttribute("server", server);
   feature.setName(row.name);
-  feature.setLicenses(toInt(row.max));
+  feature.setLicenses(ReportNumbers::count(row.max, "MAX"));
   feature.setExpiry(DateTime(row.expiry));
   std::string version = row.version;
   feature.setVersion(version);
@@ -478,7 +481,7 @@ void LsDyna::storeGroupFeature(ParseContext& context, std::size_t group) {
   Feature& feature = *context.currentFeature;
   feature.getNameGenerator().setAttribute("server", serverText());
   feature.setName(owner.name);
-  feature.setLicenses(toInt(owner.max));
+  feature.setLicenses(ReportNumbers::count(owner.max, "MAX"));
   feature.setExpiry(DateTime(owner.expiry));
   context.currentFeature = addOrJoin(*context.product.get(), context.currentFeature);
   stored = context.currentFeature;
@@ -489,7 +492,8 @@ void LsDyna::addUsage(ParseContext& context, const UsageLine& usage) {
   for (std::size_t g = 0; g < groups.size(); ++g) {
     for (std::size_t p = 0; p < groups[g].programs.size(); ++p) {
       const Program& program = groups[g].programs[p];
-      storeProgramFeature(context, g, p, program.jobColumns ? toInt(usage.procs) : 1);
+      storeProgramFeature(context, g, p,
+                          program.jobColumns ? ReportNumbers::count(usage.procs, "# procs") : 1);
       if (usage.program != program.name || !context.currentFeature.isLive()) continue;
       addEntry(context, usage, usage.handleId + "-" + usage.program);
       addGroupUsage(context, groups[g], usage);
@@ -513,11 +517,11 @@ void LsDyna::addEntry(ParseContext& context, const UsageLine& usage, const std::
   e.setUser(usage.user);
   e.setHost(usage.host);
   if (usage.kind == 1) {
-    e.setLicenses(toInt(usage.procs));
+    e.setLicenses(ReportNumbers::count(usage.procs, "# procs"));
     e.setQueued(0);
   } else if (usage.kind == 2) {
     e.setLicenses(-1);
-    e.setQueued(toInt(usage.procs));
+    e.setQueued(ReportNumbers::count(usage.procs, "# procs"));
   }
   e.setHandle(handle);
   e.setStartTime(DateTime(usage.startTime));

@@ -8,6 +8,7 @@
 #include "common/SmartPointer.h"
 #include "common/StringTools.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Entry.h"
 
 namespace Zorvat {
@@ -284,7 +285,8 @@ void MathLM::parseSummaryRow(const std::string& line, const Table& table) {
   const std::string name = featureName(row);
   SmartComparisonPointer<Feature> feature = createPlainFeature(&productNames_);
   feature->setName(name);
-  feature->setLicenses(static_cast<int>(leadingNumber(getColumn("Total Authorized", row))));
+  feature->setLicenses(
+      ReportNumbers::count(getColumn("Total Authorized", row), "Total Authorized"));
   feature->addLock(kClassLock, getColumn("License Class", row));
   summaryFeatures_[name] = SummaryEntry{feature, false};
 }

@@ -6,6 +6,7 @@
 
 #include "common/StringTools.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -109,8 +110,15 @@ void RLM::parseStatusOutput() {
   latestStatus_ = SmartPointer<Product>(new Product());
   latestStatus_.get()->setName(getServerList(false));
   usageEntries_.clear();
-  parsePoolSections();
+  const bool sections = parsePoolSections();
   rejectIfServerUnreachable(hasStatusFeatures());
+  // An ISV header says nothing of the licences. Without the server's section, which tells
+  // whether its ISVs run, and without a pool or usage section, no part of the report was
+  // read: the features must not all pass for gone.
+  if (!serverHeader && !sections) {
+    rejectReport(kRejectFormat, firstReportLine(),
+                 "\"" + kServerHeader + "\" or \"" + kPoolHeader + "\"", __LINE__);
+  }
 }
 
 void RLM::parseServerSection() {
@@ -154,17 +162,21 @@ void RLM::parseServerSection() {
   daemons_.erase(std::unique(daemons_.begin(), daemons_.end()), daemons_.end());
 }
 
-void RLM::parsePoolSections() {
+bool RLM::parsePoolSections() {
   std::string host;
   int port = 0;
+  bool found = false;
   Token token;
   while (tokenizer_.nextWord(token)) {
     if (StringTools::patternMatch(kPoolHeader, token.text)) {
       parsePoolSection(token.text, host, port);
+      found = true;
     } else if (StringTools::patternMatch(kUsageHeader, token.text)) {
       parseUsageSection(host, port);
+      found = true;
     }
   }
+  return found;
 }
 
 void RLM::parsePoolSection(const std::string& headerLine, std::string& host, int& port) {
@@ -282,11 +294,17 @@ void RLM::parsePoolSection(const std::string& headerLine, std::string& host, int
         if (key == "Token-based license") {
           long long tokens = 0;
           for (const TokenShare& share : tokenShares_) tokens += share.count;
-          pool->setLicenses(static_cast<int>(std::clamp<long long>(tokens, INT_MIN, INT_MAX)));
+          // Held at the limit, the sum would read as uncounted.
+          if (tokens > INT_MAX) {
+            throw SeatrakException(ST_BAD_OUTPUT,
+                                   "The tokens of " + name + " are beyond 2147483647", sourceFile_,
+                                   __LINE__);
+          }
+          pool->setLicenses(static_cast<int>(tokens));
         } else if (key == "UNCOUNTED") {
           pool->setLicenses(Feature::kUncounted);
         } else if (key == "count") {
-          pool->setLicenses(toInt(value));
+          pool->setLicenses(ReportNumbers::count(value, "Licence count"));
         } else if (key == "exp") {
           pool->setExpiry(value == "permanent" ? DateTime(Feature::kNoExpiry)
                                                : parsePoolDate(value));
@@ -423,14 +441,15 @@ void RLM::parseUsageSection(const std::string& host, int port) {
         appVersion = versionName(inner(column, 2));
       } else if (StringTools::patternMatch("?*/?*", column)) {
         const std::size_t slash = column.find('/');
-        const int left = toInt(column.substr(0, slash));
-        const int right = toInt(column.substr(slash + 1));
         if (!countsRead) {
-          used = static_cast<long long>(left) + right;
+          // "1/0": the two counts of the checkout add up to its licences.
+          used = static_cast<long long>(
+                     ReportNumbers::count(column.substr(0, slash), "Licences in use")) +
+                 ReportNumbers::count(column.substr(slash + 1), "Licences in use");
           countsRead = true;
         } else {
-          month = left;
-          day = right;
+          month = toInt(column.substr(0, slash));
+          day = toInt(column.substr(slash + 1));
         }
       } else if (StringTools::patternMatch("??:??", column)) {
         hour = toInt(column.substr(0, 2));

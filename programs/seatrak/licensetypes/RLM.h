@@ -79,16 +79,17 @@ class RLM : public ReportHelpers {
 
   // Reads the licence files, then the standard build. False rejects the type.
   bool buildDataStructure() override;
-  // One report into a new current product; a report without a server or ISV header throws
-  // SeatrakException code 2.
+  // One report into a new current product; a report without a server or ISV header, or with
+  // an ISV header alone (no server, pool or usage section), throws SeatrakException code 2.
   void parseStatusOutput() override;
 
  protected:
   // ---- The status report.
   // The server header and the ISV server table (tokenizer on the header).
   void parseServerSection();
-  // The pool and usage sections from the tokenizer's position to the end.
-  void parsePoolSections();
+  // The pool and usage sections from the tokenizer's position to the end; false when there
+  // was none.
+  bool parsePoolSections();
   // One pool section; tokenizer behind its header. Sets host and port from the header.
   void parsePoolSection(const std::string& header, std::string& host, int& port);
   // The usage lines of one ISV; tokenizer behind the usage header.

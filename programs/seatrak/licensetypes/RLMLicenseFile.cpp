@@ -11,6 +11,7 @@
 #include "common/StringTools.h"
 #include "common/Token.h"
 #include "seatrak/licensetypes/RLM.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -207,12 +208,19 @@ void RLM::readTokenList(const std::vector<std::string>& /*fields*/, const std::s
   for (std::string& entry : entries) {
     StringTools::removeChars(entry, "<>\"");
     StringTools::split(entry, ' ', parts, INT_MAX, false);
-    if (parts.size() < 3) {
+    int count = -1;
+    try {
+      if (parts.size() >= 3) count = ReportNumbers::count(parts[2], "Token count");
+    } catch (const SeatrakException&) {
+      count = -1;
+    }
+    // A token count that does not fit would add up to the wrong licence count of the pool.
+    if (count < 0) {
       logger().debug(1, "Skipping RLM token entry \"%s\" of: \"%s\"",
                      LoggerUnit::params() << entry << line);
       continue;
     }
-    tokenShares_.push_back({parts[0], parts[1], toInt(parts[2])});
+    tokenShares_.push_back({parts[0], parts[1], count});
   }
 }
 

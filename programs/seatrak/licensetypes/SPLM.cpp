@@ -10,6 +10,7 @@
 #include "common/StringTools.h"
 #include "common/TimeSpan.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -52,10 +53,23 @@ void SPLM::parseStatusOutput() {
 
 void SPLM::parseLines(ParseState& state) {
   logProductStart(*state.product.get());
+  const std::string previousServers = serverListText_;
   serverListText_.clear();
+  // A parse that failed (a count that does not fit) leaves what it had gathered.
+  seatRows_.clear();
+  reservedRecords_.clear();
+  seatsRecords_.clear();
+  seatRecords_.clear();
   tokenizer_.setPosition(0);
   enum class Part { kSeats, kSummary, kKeys };
   Part part = Part::kSeats;
+  bool unreadLine = false;
+  std::string unreadText;
+  const auto unread = [&unreadLine, &unreadText](const std::string& line) {
+    if (line.empty() || unreadLine) return;
+    unreadLine = true;
+    unreadText = line;
+  };
   Token token;
   while (tokenizer_.nextWord(token)) {
     state.line = token.text;
@@ -77,6 +91,8 @@ void SPLM::parseLines(ParseState& state) {
         part = Part::kSummary;
       } else if (StringTools::patternIMatch(kSeatRow, line)) {
         readSeatRow(state);
+      } else {
+        unread(line);
       }
     } else if (part == Part::kSummary) {
       if (StringTools::patternIMatch("->*Tag:*", line)) {
@@ -86,17 +102,28 @@ void SPLM::parseLines(ParseState& state) {
         readServerLine(state);
       } else if (StringTools::patternIMatch("Key Type*", line)) {
         part = Part::kKeys;
+      } else {
+        unread(line);
       }
     } else if (StringTools::patternIMatch("->*Tag:*", line)) {
       readSeatsLine(state);
     } else if (StringTools::patternIMatch("Expires After*", line)) {
       readExpiryLine(state);
       break;
+    } else {
+      unread(line);
     }
   }
   mergeReserved();
   makeSeatRecords();
   buildFeatures(state);
+  // No feature is believed only from a report read in full: one whose lines could not be
+  // read must not pass for a server whose licences are all gone.
+  if (unreadLine && !state.product.get()->hasFeatures()) {
+    serverListText_ = previousServers;
+    rejectReport("SPLM: Got output \"%s\", expected a seat report; line \"%s\" is none of it.",
+                 firstReportLine(), unreadText, __LINE__);
+  }
 }
 
 namespace {
@@ -271,7 +298,7 @@ void SPLM::makeSeatRecords() {
     rowsByTag[lowered(seatRows_[i].productTag)].push_back(i);
   }
   for (const SeatsRecord& merged : seatsRecords_) {
-    const std::int64_t seats = toInt64(merged.seats);
+    const std::int64_t seats = ReportNumbers::count(merged.seats, "Seats");
     if (toInt64(merged.reserved) == 0) {
       SeatRecord record;
       record.serverAddress = serverAddress_;

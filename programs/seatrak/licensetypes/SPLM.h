@@ -30,7 +30,9 @@ namespace Zorvat {
 //
 // A product tag whose summary reserves no seat gives one feature without usage; one with
 // reserved seats gives its seat rows as usage entries (one licence each). Every feature gets
-// the key's expiry. Output that does not say "SPLM" anywhere is no report and fails the poll.
+// the key's expiry. Output that does not say "SPLM" anywhere is no report and fails the poll;
+// so does a report that gives no feature and holds a line of none of these kinds: a server
+// without licences is believed only from a report read in full.
 //
 // Everything runs in the poller's one thread.
 class SPLM : public ReportHelpers {

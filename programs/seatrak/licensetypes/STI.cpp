@@ -8,6 +8,7 @@
 
 #include "common/StringTools.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -92,6 +93,8 @@ void STI::checkStatusOutput() {
 
 void STI::parseLines(StiState& state) {
   logProductStart(*state.product.get());
+  const std::string previousServers = serverListText_;
+  const std::string previousLicenseFile = licenseFileText_;
   serverListText_.clear();
   serversSeen_.clear();
   licenseFileText_.clear();
@@ -103,6 +106,14 @@ void STI::parseLines(StiState& state) {
     state.trimmedLine = StringTools::getTrimmed(token.text);
     if (state.trimmedLine.empty() || state.trimmedLine[0] == '#') continue;
     if (!parse(state)) break;
+  }
+  // No feature is believed only from a report read in full: one whose lines could not be
+  // read must not pass for a server whose licences are all gone.
+  if (!state.unreadLine.empty() && !state.product.get()->hasFeatures()) {
+    serverListText_ = previousServers;
+    licenseFileText_ = previousLicenseFile;
+    rejectReport("STI: Got output \"%s\", expected a feature line matching \"%s\".",
+                 state.unreadLine, kFeatureLine, __LINE__);
   }
 }
 
@@ -128,6 +139,8 @@ bool STI::parse(StiState& state) {
   if (StringTools::patternMatch(kFeatureLine, line)) return parseFeatureLine(state);
   logger().debug(1, "STI::parse: Unrecognized line: \"%s\" read from status output - ignoring it",
                  LoggerUnit::params() << line);
+  // The tool's own lines stand before the licence-file line.
+  if (!state.licenseFile.empty() && state.unreadLine.empty()) state.unreadLine = line;
   return true;
 }
 
@@ -159,13 +172,13 @@ bool STI::parseFeatureLine(StiState& state) {
   for (std::size_t i = 0; i + 1 < counts.size(); i += 2) {
     const std::string key = keyOf(counts[i]);
     if (key == "qty:") {
-      state.licenses = toInt64(counts[i + 1]);
-      feature.setLicenses(toInt(counts[i + 1]));
+      state.licenses = ReportNumbers::count(counts[i + 1], "qty");
+      feature.setLicenses(static_cast<int>(state.licenses));
       if (debugging(4)) {
         logger().debug(4, "      Licenes: %i", LoggerUnit::params() << feature.getLicenses());
       }
     } else if (key == "inuse:") {
-      state.inUse = toInt64(counts[i + 1]);
+      state.inUse = ReportNumbers::count(counts[i + 1], "inuse");
       if (debugging(4)) {
         logger().debug(4, "      Used   : %i",
                        LoggerUnit::params() << static_cast<long>(state.inUse));

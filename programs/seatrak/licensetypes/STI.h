@@ -22,7 +22,9 @@ namespace Zorvat {
 //     key: 101 user: alice host: ws1 qty: 1 age: 1D2h3m4s expires: 3h
 //
 // The licence-file line must stand among the first lines of the report, else the poll
-// fails. Feature lines of one name (letter case ignored) add up into one feature.
+// fails; so does a report without a feature whose lines behind the licence-file line are not
+// all read: a server without licences is believed only from a report read in full. Feature
+// lines of one name (letter case ignored) add up into one feature.
 //
 // Everything runs in the poller's one thread.
 class STI : public ReportHelpers {
@@ -51,6 +53,8 @@ class STI : public ReportHelpers {
     std::string licenseFile;
     std::int64_t licenses = 0;
     std::int64_t inUse = 0;
+    // The first line behind the licence-file line that is of no known kind.
+    std::string unreadLine;
   };
 
   // Throws SeatrakException code 2 unless one of the first ten tokens is the licence-file

@@ -30,6 +30,7 @@
 #include "common/DateTimeT.h"
 #include "common/Exception.h"
 #include "common/StringTools.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/licensetypes/Sentinel.h"
 
 namespace Zorvat {
@@ -239,7 +240,7 @@ void Sentinel::parseFeatureBlock() {
       StringTools::unQuote(value);
       feature->setVersion(value);
     } else if (beginsWithAny(key, {"Max concurrent user(s)", "Maximum concurrent user(s)"})) {
-      if (++block.countLabels == 1) block.userCount = leadingNumber(value);
+      if (++block.countLabels == 1) block.userCount = ReportNumbers::count(value, key);
     } else if (beginsWithAny(key, {"Unreserved keys in use", "Unreserved tokens in use"})) {
     } else if (beginsWith(key, "Available unreserved")) {
       if (beginsWith(value, "Unlimited")) block.userCount = kUnlimitedUsers;
@@ -334,9 +335,9 @@ void Sentinel::parseUserBlock(SmartComparisonPointer<Feature>& feature, int lock
     } else if (beginsWithAny(key,
                              {"Is Commuter Key", "Is commuter token", "Commuter checkout days"})) {
     } else if (beginsWith(key, "Number of tokens used")) {
-      client_.tokens = leadingNumber(value);
+      client_.tokens = ReportNumbers::count(value, key);
     } else if (beginsWith(key, "Token shared by")) {
-      client_.sharers = leadingNumber(value.substr(0, value.find("other user(s)")));
+      client_.sharers = ReportNumbers::count(value.substr(0, value.find("other user(s)")), key);
       client_.sharersSeen = 0;
     } else if (beginsWith(key, "ID for token sharing")) {
       client_.shareId = value;

@@ -29,6 +29,7 @@
 #include "common/Exception.h"
 #include "common/StringTools.h"
 #include "seatrak/licensetypes/FlexText.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/licensetypes/SimpleFlex.h"
 
 namespace Zorvat {
@@ -44,9 +45,6 @@ using FlexText::startsWith;
 using FlexText::withoutQuotes;
 
 std::string trimmed(const std::string& text) { return StringTools::getTrimmed(text); }
-
-// A number as reports print it (strtol rules), held within the range of an int.
-int toInt(const std::string& text) { return FlexText::clampToInt(FlexText::toLong(text)); }
 
 // Report lines know no continuation marks: a lone backslash is a word.
 constexpr bool kNoContinuations = false;
@@ -437,7 +435,7 @@ void SimpleFlex::readEntry(FeatureRef& current, FeatureSet& features, int lockTy
   }
   if (rest.peek(word) && word.text == "queued") {
     rest.pass(2);
-    const int queued = rest.next(word) ? toInt(word.text) : 0;
+    const int queued = rest.next(word) ? ReportNumbers::count(word.text, "Licences queued") : 0;
     entry.get()->setQueued(queued);
     entry.get()->setLicenses(Entry::kQueuedRequest);
     if (trace) logger().debug(5, "      Queued for %i license(s).", LoggerUnit::params() << queued);
@@ -454,7 +452,7 @@ void SimpleFlex::readEntry(FeatureRef& current, FeatureSet& features, int lockTy
       Token count;
       Token unit;
       if (rest.next(count) && rest.peek(unit) && unit.text.compare(0, 7, "license") == 0) {
-        entry.get()->setLicenses(toInt(count.text));
+        entry.get()->setLicenses(ReportNumbers::count(count.text, "Licences in use"));
         if (trace) {
           logger().debug(5, "      Licenses: %i",
                          LoggerUnit::params() << entry.get()->getLicenses());

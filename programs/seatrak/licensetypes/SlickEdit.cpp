@@ -8,6 +8,7 @@
 #include "common/Exception.h"
 #include "common/StringTools.h"
 #include "common/Token.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 
 namespace Zorvat {
 
@@ -80,8 +81,10 @@ void SlickEdit::parseStatusOutput() {
 
 void SlickEdit::parseLines(ParseState& state) {
   logProductStart(*state.product.get());
+  const std::string previousServers = serverListText_;
   serverListText_.clear();
   tokenizer_.setPosition(0);
+  std::string unreadLine;
   Token token;
   while (tokenizer_.nextWord(token)) {
     state.line = token.text;
@@ -109,7 +112,17 @@ void SlickEdit::parseLines(ParseState& state) {
       parseUserLine(line);
     } else if (StringTools::patternMatch("Start=*", line)) {
       parseStartLine(line);
+    } else if (unreadLine.empty()) {
+      unreadLine = line;
     }
+  }
+  // No feature is believed only from a report read in full: one whose lines could not be
+  // read must not pass for a server whose licences are all gone.
+  if (!unreadLine.empty() && productRecords_.empty()) {
+    serverListText_ = previousServers;
+    userRecords_.clear();
+    rejectReport("SlickEdit: Got output \"%s\", expected a line matching \"%s\".", unreadLine,
+                 "Total Licenses=*", __LINE__);
   }
   joinRecords();
   buildFeatures(state);
@@ -172,8 +185,8 @@ void SlickEdit::joinRecords() {
     row.version = field(product, "Version");
     row.vendor = field(product, "Vendor");
     row.serial = field(product, "Serial");
-    row.totalLicenses = toInt64(field(product, "Total Licenses"));
-    row.used = toInt64(field(product, "Used"));
+    row.totalLicenses = ReportNumbers::count(field(product, "Total Licenses"), "Total Licenses");
+    row.used = ReportNumbers::count(field(product, "Used"), "Used");
     if (row.used == 0) {
       rows_.push_back(row);
       continue;

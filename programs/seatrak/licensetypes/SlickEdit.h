@@ -24,7 +24,9 @@ namespace Zorvat {
 // version (letter case ignored), with that user's entry; an idle product gives one feature
 // without usage. Features of one product and version are one feature in the result, which
 // then holds the entries of all its users. A report without a "server=" line is no report
-// and fails the poll.
+// and fails the poll; so does one without a product completed by its totals line that holds
+// a line of no known kind: a server without licences is believed only from a report read in
+// full.
 //
 // The server host and port, and a record not completed by its last line, carry over to the
 // next parse until a "server=" line replaces them.

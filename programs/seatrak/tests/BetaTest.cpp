@@ -126,7 +126,6 @@ TEST_F(BetaReport, FeatureRowsCountTheEntriesOfTheirFeature) {
   const Case kCases[] = {
       {"ratio 10/4", "PKG:feat | 5 | 10 | x | 4\n", 5, 4},
       {"last column 0", "PKG:feat | 5 | 10 | x | 0\n", 5, 0},
-      {"negative ratio", "PKG:feat | 5 | -9 | x | 3\n", 5, -6},
       {"package of another name", "OTHER:feat | 5 | 10 | x | 4\n", -1, 2},
       {"row naming the feature as package", "feat | 1 | 6 | x | 3\n", -1, 4},
   };
@@ -142,6 +141,14 @@ TEST_F(BetaReport, FeatureRowsCountTheEntriesOfTheirFeature) {
     EXPECT_EQ(c.entryLicenses, feat->getEntries()[0].get()->getLicenses());
     Zorvat::Product& product = *type.latestStatus_.get();
     SeatrakTest::expectInOrderAndFindable(product);
+  }
+  // A negative ratio gave the entry -6 licences in use; a negative count fails the poll, and
+  // so does a ratio that makes the licences in use more than a count can hold.
+  for (const char* rows : {"PKG:feat | 5 | -9 | x | 3\n", "PKG:feat | 5 | 2147483647 | x | 1\n"}) {
+    SCOPED_TRACE(rows);
+    Fed<Beta> type;
+    EXPECT_EQ(3, type.pollCode("Trying 7070@lic01\n" + users + "STATUS REPORT\n" +
+                               "PKG | Thu Jan 01 2015 | Tue Dec 31 2030 | 10\n" + rows));
   }
 }
 

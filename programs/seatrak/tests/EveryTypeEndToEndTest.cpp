@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -367,6 +368,33 @@ std::string withoutUser(const std::string& report, const std::string& user) {
   return result;
 }
 
+// The text with every line feed made the line end given: "\r" or "\r\n".
+std::string withLineEnds(const std::string& text, const std::string& end) {
+  std::string result;
+  for (const char c : text) {
+    if (c == '\n') {
+      result += end;
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
+// Every line of the text with bytes put into its middle.
+std::string intoEveryLine(const std::string& text, const std::string& bytes) {
+  std::string result;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::size_t middle = start + (end - start) / 2;
+    result.append(text, start, middle - start).append(bytes).append(text, middle, end - middle);
+    start = end;
+  }
+  return result;
+}
+
 class EveryTypeEndToEnd : public testing::Test {
  protected:
   EveryTypeEndToEnd() {
@@ -493,6 +521,78 @@ TEST_F(EveryTypeEndToEnd, EmptyReportFailsTheBuildAtEveryPollTime) {
     EXPECT_TRUE(isCode(blocks[1], "9")) << signedLog.body;
   }
   EXPECT_TRUE(install_.files("Data", ".make").empty());
+}
+
+// Reports with lone carriage returns for line ends, or with CR LF, hold the lines of the same
+// report: one of them was read as one line (EOD took the whole report for its product's
+// name) or lost its features, each logged missing. A report of which a parser can read
+// nothing (a NUL byte in the middle of every line) fails the poll, where it logged every
+// feature missing though the server still listed them. Builds read such line ends as well.
+TEST_F(EveryTypeEndToEnd, CarriageReturnsEndLinesAndAReportReadInNoPartFailsThePoll) {
+  // The bytes fall into names and values these parsers still read (a user, a feature, the
+  // product of another name), or leave their features readable and their user lines not:
+  // their polls stand, and are no part of this test.
+  const std::vector<std::string> readInPart = {"DSLS", "EOD", "GenericLicense", "GreenHill",
+                                               "Vector"};
+  std::filesystem::create_directories(install_.path("reports"));
+  // A copy of a report in the installation, its text changed by edit.
+  const auto copy = [this](const TypeCase& c, const std::string& name, const std::string& kind,
+                           const std::function<std::string(const std::string&)>& edit) {
+    const std::string path =
+        install_.path("reports/" + entryName(c.type) + "-" + kind + "-" + name);
+    EXPECT_TRUE(
+        ZorvatTest::writeFile(path, edit(ZorvatTest::readFile(reportPath(folderOf(c), name)))));
+    return path;
+  };
+  const auto crOnly = [](const std::string& text) { return withLineEnds(text, "\r"); };
+  const auto crLf = [](const std::string& text) { return withLineEnds(text, "\r\n"); };
+  const auto nulInEveryLine = [](const std::string& text) {
+    return intoEveryLine(text, std::string("\0a\0", 3));
+  };
+  std::vector<std::string> entries;
+  for (const TypeCase& c : kTypes) {
+    std::vector<std::string> reports;
+    for (const std::string& name : words(c.build == nullptr ? c.busy : c.build)) {
+      reports.push_back(copy(c, name, "cr", crOnly));
+    }
+    reports.push_back(reportPath(folderOf(c), c.busy));
+    reports.push_back(copy(c, c.busy, "cr", crOnly));
+    reports.push_back(copy(c, c.busy, "crlf", crLf));
+    reports.push_back(copy(c, c.busy, "nul", nulInEveryLine));
+    reports.push_back(reportPath(folderOf(c), c.busy));
+    const std::string license =
+        *c.licenseFile == '\0' ? "" : reportPath(folderOf(c), c.licenseFile);
+    entries.push_back(typeEntry(c, reports, license));
+  }
+  configure(entries);
+  ASSERT_TRUE(run(5));
+  for (const TypeCase& c : kTypes) {
+    SCOPED_TRACE(c.type);
+    SeatrakTest::SignedLog signedLog;
+    ASSERT_TRUE(SeatrakTest::splitSignedLog(install_.dataLogOf(c.type), signedLog));
+    const std::vector<std::vector<Record>> blocks = pollBlocks(signedLog.body);
+    ASSERT_EQ(5u, blocks.size()) << signedLog.body;
+    bool staysSeen = false;
+    for (const Record& record : blocks[0]) staysSeen = staysSeen || matches(record, c.stays);
+    EXPECT_TRUE(staysSeen) << signedLog.body;
+    EXPECT_TRUE(isCode(blocks[1], "0")) << "CR line ends\n" << signedLog.body;
+    EXPECT_TRUE(isCode(blocks[2], "0")) << "CR LF line ends\n" << signedLog.body;
+    if (std::find(readInPart.begin(), readInPart.end(), c.type) != readInPart.end()) continue;
+    EXPECT_TRUE(isCode(blocks[3], "9")) << "NUL bytes in every line\n" << signedLog.body;
+    // The report read again: every usage is written again as it was, none ended.
+    std::vector<std::string> before;
+    for (const Record& record : blocks[0]) {
+      if (isEntry(record)) before.push_back(withoutStart(record));
+    }
+    std::vector<std::string> after;
+    for (const Record& record : blocks[4]) {
+      EXPECT_FALSE(isEnd(record)) << signedLog.body;
+      if (isEntry(record)) after.push_back(withoutStart(record));
+    }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(before, after) << signedLog.body;
+  }
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ class Polled {
   // What the run asks of a build that failed: whether the status could not be read, and why.
   virtual bool unreadable() = 0;
   virtual std::string failure() = 0;
+  // Whether an entry of the latest status is the user's.
+  virtual bool holdsUser(const std::string& user) = 0;
 };
 
 template <typename T>
@@ -83,6 +85,14 @@ class PolledType : public Polled {
   }
   bool unreadable() override { return type_.isStatusUnreadable(); }
   std::string failure() override { return type_.getStatusFailure(); }
+  bool holdsUser(const std::string& user) override {
+    for (auto& feature : type_.features()) {
+      for (const auto& entry : feature->getEntries()) {
+        if (!entry.isNull() && entry.get()->getUser() == user) return true;
+      }
+    }
+    return false;
+  }
 
  private:
   Fed<T> type_;
@@ -384,6 +394,193 @@ TEST_F(EveryTypeReport, LumOutputThatIsNoListingRejectsTheBuild) {
   readListing(type);
   EXPECT_TRUE(type.buildDataStructure());
   EXPECT_FALSE(type.featureNames(true).empty());
+}
+
+// The row of the type; null when the table has none.
+const ReportCase* caseOf(const std::string& type) {
+  for (const ReportCase& row : kTypes) {
+    if (row.type == type) return &row;
+  }
+  return nullptr;
+}
+
+// A user of each type's busy report. The XML types are not among them: a NUL or control
+// byte makes their report no XML, and its poll fails.
+struct UserCase {
+  const char* type;
+  const char* user;
+};
+const UserCase kUsers[] = {
+    {"ClearCase", "jdoe"},
+    {"Abaqus", "asmith"},
+    {"Altair", "asmith"},
+    {"EOD", "asmith"},
+    {"Beta", "asmith"},
+    {"DSLS", "asmith"},
+    {"GenericLicense", "user1"},
+    {"GNS", "user1"},
+    {"GreenHill", "joe"},
+    {"LUM", "jdoe"},
+    {"MathLM", "asmith"},
+    {"LS-DYNA", "user2"},
+    {"RLM", "bob"},
+    {"SPLM", "bob"},
+    {"STI", "bob"},
+    {"SlickEdit", "bob"},
+    {"Flex", "asmith"},
+    {"SelectiveFlex", "asmith"},
+    {"SimpleFlex", "asmith"},
+    {"Sentinel", "dee"},
+};
+
+// A name holding a NUL byte, a control byte or a byte that is no text lost its part before
+// the byte (the user "a\0smith" became "smith"), or was cut into words that moved the host
+// into the user's place, or (a byte 0xFF) joined its line with the next user's, who was lost.
+// The name stays whole, and every other user of the report is still read.
+TEST_F(EveryTypeReport, NameHoldingNulControlOrNonTextBytesStaysWholeOnItsLine) {
+  for (const UserCase& u : kUsers) {
+    SCOPED_TRACE(u.type);
+    const ReportCase* c = caseOf(u.type);
+    ASSERT_NE(nullptr, c);
+    const std::string user = u.user;
+    const std::string odd = user.substr(0, 1) + std::string("\0\x01\xFF", 3) + user.substr(1);
+    std::string text = report(c->folder, c->busy);
+    for (std::size_t at = text.find(user); at != std::string::npos;
+         at = text.find(user, at + odd.size())) {
+      text.replace(at, user.size(), odd);
+    }
+    std::unique_ptr<Polled> type = c->make();
+    ASSERT_TRUE(type->build(*c->build == '\0' ? "" : report(c->folder, c->build)));
+    ASSERT_EQ(0, type->poll(report(c->folder, c->busy)));
+    const std::size_t entries = type->entries();
+    ASSERT_EQ(0, type->poll(text));
+    EXPECT_TRUE(type->holdsUser(odd));
+    EXPECT_FALSE(type->holdsUser(user));
+    EXPECT_EQ(entries, type->entries());
+  }
+}
+
+// Reports without a feature that the parser could not read in full: the server's block, the
+// tables or the feature lines had bytes in their key words. Each logged every feature
+// missing; a report without a feature is believed only when it was read in full.
+TEST_F(EveryTypeReport, ReportWithoutAFeatureThatWasNotReadInFullFailsThePoll) {
+  struct Case {
+    const char* type;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"RLM",
+       "rlmutil v15.2\n\tacme ISV server status on lic01 (port 5054), up 1d 02:03:00\n"
+       "\tacme lic\x01"
+       "ense pool status on lic01 (port 5054)\n\teditor v2.0, pool: 1\n"},
+      {"GNS",
+       "GNS license status report for Animator\nStatus of lic\x01"
+       "ense server lic1\n"
+       "USER user1@ws1 (rev7 77, started \"FeatX 2.0) a b c d 60\n"},
+      {"Beta", "Trying 7070@lic01\nlic01: no answer from the daemon\n"},
+      {"SPLM",
+       "SPLM: Displaying seat usage on server splm01\nSeat Usa\x01"
+       "ge Summary\n"
+       "-> Prod. Tag: NX100   Reserved: 0   Free: 5\nKey Type  Permanent\n"
+       "-> Prod. Tag: NX100   Seats: 5\n"},
+      {"STI",
+       "STI license manager status\nUsing License File: /opt/sti/license.dat\n"
+       "Server: sti01 (hostid: 0a1b2c3d, port: 7070)\n"
+       "solver qty: 5 in\x01"
+       "use: 0 checkout: 0 checkin: 0 timeout: 0 deny: 0 maxout: 0\n"},
+      {"SlickEdit",
+       "server=\"27100@slick01\"\nProductID=SE2015 Version=20.0 Vendor=SlickEdit\n"
+       "Total Lice\x01"
+       "nses=10 Used=0\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.type);
+    const ReportCase* c = caseOf(k.type);
+    ASSERT_NE(nullptr, c);
+    std::unique_ptr<Polled> type = c->make();
+    ASSERT_TRUE(type->build(*c->build == '\0' ? "" : report(c->folder, c->build)));
+    ASSERT_EQ(0, type->poll(report(c->folder, c->busy)));
+    EXPECT_EQ(2, type->poll(k.text));
+    EXPECT_TRUE(type->failed());
+    EXPECT_TRUE(type->unreadable());
+    // The same report read in full is a good poll.
+    EXPECT_EQ(0, type->poll(report(c->folder, c->idle)));
+  }
+}
+
+// A count of each type's busy report, in its surroundings; "#" stands for the count.
+struct CountCase {
+  const char* type;
+  const char* count;
+  const char* in;
+};
+const CountCase kCounts[] = {
+    {"ClearCase", "Maximum active users allowed: 25", "Maximum active users allowed: #"},
+    {"Abaqus", "cae: 10 licenses available", "cae: # licenses available"},
+    {"Abaqus", "    2 tokens", "    # tokens"},
+    {"Altair", "40 of 1000 license(s)", "40 of # license(s)"},
+    {"Altair", "  25 license(s) used by", "  # license(s) used by"},
+    {"EOD", "total: 10", "total: #"},
+    {"Beta", "PKG:solve | 5 |", "PKG:solve | # |"},
+    {"Beta", "Tue Dec 31 2030 | 10", "Tue Dec 31 2030 | #"},
+    {"DSLS", "count: 10", "count: #"},
+    {"EasyCopy", "total=\"10\"", "total=\"#\""},
+    {"EasyCopy", "number_of_lics=\"2\"", "number_of_lics=\"#\""},
+    {"GenericLicense", "licenses=20", "licenses=#"},
+    {"GenericLicense", "licenses=1;", "licenses=#;"},
+    {"GNS", "available: 5", "available: #"},
+    {"GreenHill", "5 installed", "# installed"},
+    {"GreenHill", "1 in use", "# in use"},
+    {"LM-X", "TOTAL_LICENSES=\"10\"", "TOTAL_LICENSES=\"#\""},
+    {"LM-X", "USED_LICENSES=\"1\" LOGIN_TIME=\"2024-05-02 08:15\"",
+     "USED_LICENSES=\"#\" LOGIN_TIME=\"2024-05-02 08:15\""},
+    {"LUM", "15        3", "#        3"},
+    {"LUM", "jdoe           2 licenses", "jdoe           # licenses"},
+    {"MathLM", "Kernel                1         20", "Kernel                1         #"},
+    {"LS-DYNA", "23:59     4", "23:59     #"},
+    {"RLM", "count: 10,", "count: #,"},
+    {"RLM", "alice@ws01 1/0", "alice@ws01 #/0"},
+    {"SPLM", "Seats: 5", "Seats: #"},
+    {"STI", "qty: 5 inuse: 2", "qty: # inuse: 2"},
+    {"STI", "qty: 5 inuse: 2", "qty: 5 inuse: #"},
+    {"SlickEdit", "Total Licenses=10", "Total Licenses=#"},
+    {"SlickEdit", "Used=2", "Used=#"},
+    {"Flex", "Total of 10 licenses issued", "Total of # licenses issued"},
+    {"Flex", "8:05, 2 licenses", "8:05, # licenses"},
+    {"SelectiveFlex", "8:05, 2 licenses", "8:05, # licenses"},
+    {"SimpleFlex", "Total of 10 licenses issued", "Total of # licenses issued"},
+    {"SimpleFlex", "8:05, 2 licenses", "8:05, # licenses"},
+    {"SimpleFlex", "queued for 1 license", "queued for # license"},
+    {"Sentinel", "user(s)         : 20", "user(s)         : #"},
+    {"Sentinel", "tokens used        : 2", "tokens used        : #"},
+};
+
+// A count beyond the range of an int was held at 2147483647: a licence count was written as
+// "uncounted", a count in use as "2.14748e+09"; a negative count in use dropped its checkout
+// without a word. A count that no record can hold fails the poll, and the next good report
+// is read as usual.
+TEST_F(EveryTypeReport, CountThatDoesNotFitOrIsNegativeFailsThePoll) {
+  for (const CountCase& k : kCounts) {
+    SCOPED_TRACE(std::string(k.type) + ": " + k.in);
+    const ReportCase* c = caseOf(k.type);
+    ASSERT_NE(nullptr, c);
+    const std::string busy = report(c->folder, c->busy);
+    const std::size_t at = busy.find(k.count);
+    ASSERT_NE(std::string::npos, at);
+    std::unique_ptr<Polled> type = c->make();
+    ASSERT_TRUE(type->build(*c->build == '\0' ? "" : report(c->folder, c->build)));
+    ASSERT_EQ(0, type->poll(busy));
+    for (const std::string number : {"99999999999", "2147483648", "-3"}) {
+      SCOPED_TRACE(number);
+      std::string in = k.in;
+      in.replace(in.find('#'), 1, number);
+      std::string text = busy;
+      text.replace(at, std::string(k.count).size(), in);
+      EXPECT_EQ(3, type->poll(text));
+      EXPECT_TRUE(type->failed());
+    }
+    EXPECT_EQ(0, type->poll(busy));
+  }
 }
 
 }  // namespace

@@ -172,6 +172,8 @@ struct DecodeCase {
   const char* name;
   std::string raw;
   std::string text;
+  // Whether every unit was a character; a report with one that is not fails its poll.
+  bool whole = true;
 };
 
 TEST_F(FlexTypeTest, DecodesUnicodeReports) {
@@ -193,7 +195,11 @@ TEST_F(FlexTypeTest, DecodesUnicodeReports) {
        "\xFF\xFE"
        "\x00\xD8"
        "a\0"s,
-       "?a"},
+       "?a", false},
+      {"low surrogate alone",
+       "\xFE\xFF"
+       "\0a\xDC\x00"s,
+       "a?", false},
       {"surrogate pair",
        "\xFF\xFE"
        "\x3D\xD8\x00\xDE"s,
@@ -207,7 +213,7 @@ TEST_F(FlexTypeTest, DecodesUnicodeReports) {
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string text = c.raw;
-    Flex::decodeUnicodeOutput(text);
+    EXPECT_EQ(c.whole, Flex::decodeUnicodeOutput(text));
     EXPECT_EQ(c.text, text);
   }
   // Long ASCII runs go through a buffer four units at a time; its edges, with a last unit

@@ -89,19 +89,17 @@ TEST_F(GreenHillTest, RejectedReportKeepsThePreviousServersAndLicenceFile) {
   EXPECT_EQ("lic1", type_.licenseFileText_);
 }
 
-TEST_F(GreenHillTest, NegativeInstalledCountLeavesTheFeatureOutAndCarriesOn) {
-  ASSERT_EQ(0, type_.pollCode("[G s] gone: -1 installed, 0 in use << joe@pc1 5m{1} >>\n"
-                              "[G s] carried: 2 in use << ann@pc2 5m{2} >>\n"
-                              "[G s] back: 3 installed, -2 in use << kim@pc3 5m{3} >>\n"));
-  // The second line has no installed count: it carries the -1 of the first.
-  EXPECT_EQ((std::vector<std::string>{"back"}), type_.featureNames());
+// A negative count left its feature out with a warning, and the feature was logged missing
+// though the server still listed it. A negative count fails the poll.
+TEST_F(GreenHillTest, NegativeCountFailsThePoll) {
+  for (const char* report : {"[G s] gone: -1 installed, 0 in use << joe@pc1 5m{1} >>\n",
+                             "[G s] back: 3 installed, -2 in use << kim@pc3 5m{3} >>\n"}) {
+    SCOPED_TRACE(report);
+    EXPECT_EQ(3, type_.pollCode(report));
+    EXPECT_TRUE(type_.statusFailed_);
+  }
+  EXPECT_EQ(0, type_.pollCode("[G s] back: 3 installed, 2 in use << kim@pc3 5m{3} >>\n"));
   EXPECT_EQ(1u, type_.feature("back")->getEntries().size());
-  const auto counts = messages(43);
-  ASSERT_EQ(3u, counts.size());
-  EXPECT_EQ("installed", counts[0].params.at(0));
-  EXPECT_EQ("[G s] gone: -1 installed, 0 in use << joe@pc1 5m{1} >>", counts[0].params.at(1));
-  EXPECT_EQ("installed", counts[1].params.at(0));
-  EXPECT_EQ("in use", counts[2].params.at(0));
 }
 
 TEST_F(GreenHillTest, LineWithoutInstalledCountKeepsTheDefaultCountAndItsUsers) {

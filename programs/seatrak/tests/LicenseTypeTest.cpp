@@ -81,6 +81,33 @@ const StartCase kStarts[] = {
     {"an earlier month is this year", 6, 15, 12, 2, 29, 2024},
 };
 
+// Carriage returns were all removed from a tool's output: a report with lone carriage
+// returns for line ends became one line, which EOD took for its product's name and other
+// types for no feature at all.
+TEST(LicenseTypeLineEnds, CrLfAndLoneCrEndLines) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"CR LF", "a\r\nb\r\n", "a\nb\n"},
+      {"lone CR", "a\rb\r", "a\nb\n"},
+      {"CRs before LF, as a second text-mode write leaves them", "a\r\r\nb", "a\nb"},
+      {"CR after LF ends an empty line", "a\n\rb", "a\n\nb"},
+      {"run of lone CRs, each a line end", "a\r\r\rb", "a\n\n\nb"},
+      {"only CRs", "\r\r", "\n\n"},
+      {"LF only", "a\nb", "a\nb"},
+      {"none", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.text;
+    LicenseType::unifyLineEnds(text);
+    EXPECT_EQ(c.lines, text);
+  }
+}
+
 TEST(LicenseTypeStartTime, DateWithoutYearNeverLiesInTheFuture) {
   ZorvatTest::ScopedZone zone("UTC", std::nullopt);
   for (const StartCase& c : kStarts) {

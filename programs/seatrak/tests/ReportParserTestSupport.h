@@ -33,7 +33,7 @@ class Probe : public Parser {
 
   void parse(const std::string& text) {
     this->statusOutput_ = text;
-    Zorvat::StringTools::removeChar(this->statusOutput_, '\r');
+    Zorvat::LicenseType::unifyLineEnds(this->statusOutput_);
     this->tokenizer_.setText(this->statusOutput_);
     this->latestStatus_.setNull();
     this->parseStatusOutput();

@@ -1,0 +1,258 @@
+// Reports that a licence server, or a tool gone wrong, may print and that made the built
+// seatrak write counts no reader can trust: each case runs the program against fake status
+// tools and reads the signed data log it leaves.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "seatrak/tests/UsageEndToEnd.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using SeatrakTest::Block;
+using SeatrakTest::isEntry;
+using SeatrakTest::joined;
+using SeatrakTest::kFeatureLicensesField;
+using SeatrakTest::kLicensesField;
+using SeatrakTest::kQueuedField;
+using SeatrakTest::kUserField;
+using SeatrakTest::Record;
+using SeatrakTest::reportPath;
+using SeatrakTest::withField;
+
+class HostileReportEndToEnd : public SeatrakTest::UsageEndToEnd {
+ protected:
+  // No count of a record is negative.
+  static void expectNoNegativeCount(const Block& block) {
+    for (const Record& record : block) {
+      for (std::size_t field = kFeatureLicensesField; field <= kQueuedField; ++field) {
+        if (field < record.size()) {
+          EXPECT_NE('-', record[field][0]) << joined(block);
+        }
+      }
+    }
+  }
+};
+
+// A queued request printed twice with the same user, host and handle was one entry of the
+// two requests' licence marks added up: in use -2 (SimpleFlex and Flex "queued for 3
+// licenses" gave -2:3, LS-DYNA's Queued Programs line -2:8). The two stay one request, and
+// wait for the licences of both; beside a checkout of the same handle a request adds its
+// queued licences and none in use.
+TEST_F(HostileReportEndToEnd, QueuedRequestPrintedTwiceIsOneRequestForTheLicencesOfBoth) {
+  const std::string bwong = "    bwong ws3 /dev/pts/4 (v2.0) (lic2/27000 303)";
+  const std::string queued = bwong + " queued for 3 licenses";
+  const std::string cdoe = "    cdoe ws4 /dev/pts/2 (v1.0) (lic2/27000 404)";
+  const std::string lsdynaQueued =
+      "   user3    88@hostC               AB-CDEF_20           Tue Mar 17 16:18     8";
+  // Flex: bwong's request twice; cdoe holds one licence of mesher and waits for three more
+  // under the same handle.
+  std::string flex = ZorvatTest::readFile(reportPath("flex", "busy.txt"));
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{bwong + ", start Tue 3/4 8:40", queued + "\n" + queued},
+        {cdoe + ", start Mon 3/3 10:00",
+         cdoe + ", start Mon 3/3 10:00\n" + cdoe + " queued for 3 licenses"}}) {
+    ASSERT_NE(std::string::npos, flex.find(from)) << from;
+    flex.replace(flex.find(from), from.size(), to);
+  }
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("flex.txt"), flex));
+  struct Request {
+    const char* type;
+    const char* user;
+    const char* inUse;
+    const char* queued;
+  };
+  const Request requests[] = {{"SimpleFlex", "bwong", " ", "6"},
+                              {"Flex", "bwong", " ", "6"},
+                              {"Flex", "cdoe", "1", "3"},
+                              {"LS-DYNA", "user3", " ", "16"}};
+  configure(sequenceEntry("simpleflex", "SimpleFlex",
+                          {editedReport("simpleflex", "two-vendors.txt",
+                                        bwong + " queued for 1 license", queued + "\n" + queued)},
+                          "      license-server (String) = \"27000@lic2\" { }\n") +
+            sequenceEntry("flex", "Flex", {install_.path("flex.txt")},
+                          "      license-file (FileName) = \"" + reportPath("flex", "site.lic") +
+                              "\" { }\n") +
+            sequenceEntry("lsdyna", "LS-DYNA",
+                          {reportPath("lsdyna", "server.txt"), reportPath("lsdyna", "licenses.txt"),
+                           editedReport("lsdyna", "usage.txt", lsdynaQueued,
+                                        lsdynaQueued + "\n" + lsdynaQueued)},
+                          "", {"server_arguments", "product_arguments"}));
+  ASSERT_TRUE(run(1));
+  for (const Request& r : requests) {
+    SCOPED_TRACE(std::string(r.type) + " " + r.user);
+    const std::vector<Block> blocks = blocksOf(r.type);
+    ASSERT_EQ(1u, blocks.size());
+    expectNoNegativeCount(blocks[0]);
+    const Block records = withField(blocks[0], kUserField, r.user);
+    ASSERT_FALSE(records.empty()) << joined(blocks[0]);
+    for (const Record& record : records) {
+      ASSERT_TRUE(isEntry(record)) << joined(records);
+      EXPECT_EQ(r.inUse, record[kLicensesField]) << joined(records);
+      EXPECT_EQ(r.queued, record[kQueuedField]) << joined(records);
+    }
+  }
+}
+
+// A report with a number beyond the range of a count, or a negative count: GenericLicense
+// "licenses=99999999999" wrote the licence count 2147483647, the mark for "uncounted", and
+// the same in use wrote "2.14748e+09"; a negative count in use (GenericLicense, RLM, LM-X,
+// Flex) dropped its checkout without a word. Each such poll fails (9) and the usage written
+// before stands; the next good report writes it again, none of it ended.
+TEST_F(HostileReportEndToEnd, CountThatDoesNotFitOrIsNegativeFailsThePoll) {
+  struct Case {
+    const char* type;
+    const char* folder;
+    const char* report;
+    // The count of the report and what each failing poll puts in its place.
+    std::vector<std::pair<std::string, std::string>> edits;
+    // The reports its build reads first.
+    int buildReports;
+    std::string keys;
+  };
+  const std::vector<Case> cases = {
+      {"GenericLicense",
+       "genericlicense",
+       "example.txt",
+       {{"licenses=20", "licenses=99999999999"},
+        {"licenses=1;", "licenses=99999999999;"},
+        {"licenses=1;", "licenses=-1;"}},
+       1,
+       ""},
+      {"RLM",
+       "rlm",
+       "pools.txt",
+       {{"count: 10,", "count: 99999999999,"}, {"alice@ws01 1/0", "alice@ws01 -1/0"}},
+       1,
+       ""},
+      {"LM-X",
+       "lmx",
+       "servers.txt",
+       {{"TOTAL_LICENSES=\"10\"", "TOTAL_LICENSES=\"99999999999\""},
+        {"USED_LICENSES=\"1\" LOGIN_TIME=\"2024-05-02 08:15\"",
+         "USED_LICENSES=\"-1\" LOGIN_TIME=\"2024-05-02 08:15\""}},
+       1,
+       "      license-server (String) = \"lic1\" { }\n"},
+      {"Flex",
+       "flex",
+       "busy.txt",
+       {{"8:05, 2 licenses", "8:05, 99999999999 licenses"},
+        {"8:05, 2 licenses", "8:05, -2 licenses"}},
+       0,
+       "      license-file (FileName) = \"" + reportPath("flex", "site.lic") + "\" { }\n"},
+  };
+  std::string entries;
+  for (const Case& c : cases) {
+    const std::string good = reportPath(c.folder, c.report);
+    std::vector<std::string> reports(static_cast<std::size_t>(c.buildReports) + 1, good);
+    const std::string text = ZorvatTest::readFile(good);
+    for (std::size_t i = 0; i < c.edits.size(); ++i) {
+      const auto& [from, to] = c.edits[i];
+      std::string edited = text;
+      ASSERT_NE(std::string::npos, edited.find(from)) << c.type << ": " << from;
+      edited.replace(edited.find(from), from.size(), to);
+      const std::string path = install_.path(std::string(c.folder) + "-" + std::to_string(i));
+      ASSERT_TRUE(ZorvatTest::writeFile(path, edited));
+      reports.push_back(path);
+    }
+    reports.push_back(good);
+    entries += sequenceEntry(c.folder, c.type, reports, c.keys);
+  }
+  configure(entries);
+  // The good report again after the failed polls, and once more where fewer polls failed.
+  constexpr std::size_t kPolls = 5;
+  ASSERT_TRUE(run(static_cast<int>(kPolls)));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::vector<Block> blocks = blocksOf(c.type);
+    ASSERT_EQ(kPolls, blocks.size());
+    const std::size_t again = c.edits.size() + 1;
+    for (std::size_t i = 1; i < again; ++i) {
+      EXPECT_TRUE(SeatrakTest::isCode(blocks[i], "9")) << joined(blocks[i]);
+    }
+    // A checkout the report gives no start for starts at its first poll: the start of the
+    // records is not compared.
+    const auto withoutStart = [](Record record) {
+      if (record.size() > SeatrakTest::kStartField) record[SeatrakTest::kStartField].clear();
+      return joined({record});
+    };
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    for (const Record& record : blocks.front()) before.push_back(withoutStart(record));
+    for (const Record& record : blocks[again]) {
+      EXPECT_FALSE(SeatrakTest::isEnd(record)) << joined(blocks[again]);
+      after.push_back(withoutStart(record));
+    }
+    EXPECT_EQ(before, after);
+    for (std::size_t i = again + 1; i < kPolls; ++i) {
+      EXPECT_TRUE(SeatrakTest::isCode(blocks[i], "0")) << joined(blocks[i]);
+    }
+  }
+}
+
+// A licence file whose count does not fit was read as "uncounted": the licence file is
+// refused, named in the log, and the type is not polled.
+TEST_F(HostileReportEndToEnd, LicenceFileCountThatDoesNotFitRefusesTheFile) {
+  const std::string license =
+      editedReport("flex", "site.lic", "31-dec-2030 10 SIGN", "31-dec-2030 99999999999 SIGN");
+  configure(sequenceEntry("flex", "Flex", {reportPath("flex", "busy.txt")},
+                          "      license-file (FileName) = \"" + license + "\" { }\n"));
+  SeatrakTest::SeatrakRun seatrak(install_, {"-#", "1", "-?", "0"});
+  seatrak.wait(120);
+  EXPECT_EQ("", install_.dataLogOf("Flex"));
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("the data structure could not be built (12.8)")) << log;
+  EXPECT_NE(std::string::npos, seatrak.err().find("Entry flex is not polled")) << seatrak.err();
+}
+
+// The text as UTF-16LE units behind a byte-order mark with CR LF line ends, as Windows tools
+// print when their output is redirected; a byte 0x01 stands for a unit that is no character
+// (a low surrogate without its high one).
+std::string asUtf16(const std::string& text) {
+  std::string result = "\xFF\xFE";
+  for (const char c : text) {
+    if (c == '\n') result += std::string("\r\0", 2);
+    if (c == '\x01') {
+      result += std::string("\x00\xDC", 2);
+      continue;
+    }
+    result += c;
+    result += '\0';
+  }
+  return result;
+}
+
+// A unit that is no character in a Flex report printed in UTF-16 was decoded as '?': jdoe's
+// display changed, and the data log ended the checkout and began another. Such a report is
+// no report to read: its poll fails, and jdoe's checkout stands as it was.
+TEST_F(HostileReportEndToEnd, Utf16ReportWithAUnitThatIsNoCharacterFailsThePoll) {
+  const std::string busy = ZorvatTest::readFile(reportPath("flex", "busy.txt"));
+  std::string broken = busy;
+  const std::string display = "/dev/pts/1";
+  ASSERT_NE(std::string::npos, broken.find(display));
+  broken.replace(broken.find(display), display.size(),
+                 "/dev/pts/\x01"
+                 "1");
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("good.txt"), asUtf16(busy)));
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("broken.txt"), asUtf16(broken)));
+  configure(sequenceEntry(
+      "flex", "Flex",
+      {install_.path("good.txt"), install_.path("broken.txt"), install_.path("good.txt")},
+      "      license-file (FileName) = \"" + reportPath("flex", "site.lic") + "\" { }\n"));
+  ASSERT_TRUE(run(3));
+  const std::vector<Block> blocks = blocksOf("Flex");
+  ASSERT_EQ(3u, blocks.size());
+  const Block jdoe = withField(blocks[0], kUserField, "jdoe");
+  ASSERT_EQ(1u, jdoe.size()) << joined(blocks[0]);
+  EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "9")) << joined(blocks[1]);
+  // Written again after the failed poll, as it was.
+  EXPECT_EQ(joined(jdoe), joined(withField(blocks[2], kUserField, "jdoe")));
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("UTF-16 with a unit that is no character")) << log;
+}
+
+}  // namespace
