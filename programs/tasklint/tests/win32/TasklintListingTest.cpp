@@ -30,7 +30,8 @@ std::string crlf(const std::string& text) {
 // The folder listing in the ANSI code page gave the look-alike "Otask.conf" for the name with a
 // Greek capital omega in front: beside a valid "Otask.conf" the invalid file was never read and
 // the run ended with 0 and no error; alone it stopped the run naming "Obroken.conf", a file that
-// is not there. The file is now named as the one that cannot be read, with '?' for the letter.
+// is not there. The file is now named as the one that cannot be read, with '?' for the letter,
+// after the results of the files that could be read.
 TEST(TasklintListing, FileNamedBeyondTheCodePageIsNamedNeverTakenForItsLookAlike) {
   if (::GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << ::GetACP();
   ZorvatTest::TempDir dir;
@@ -39,12 +40,13 @@ TEST(TasklintListing, FileNamedBeyondTheCodePageIsNamedNeverTakenForItsLookAlike
     const char* folder;
     const wchar_t* unreadable;  // an invalid handle file
     const wchar_t* readable;    // a valid one
+    const char* summary;        // what the run reports of the readable one
     const char* error;
   };
   const Case kCases[] = {
-      {"lookalike", L"\u03A9task.conf", L"Otask.conf",
+      {"lookalike", L"\u03A9task.conf", L"Otask.conf", "\tlookalike\\Otask.conf\n",
        "Error: Invalid file path: \"lookalike\\?task.conf\"\n"},
-      {"greekfile", L"\u03A9broken.conf", L"a.conf",
+      {"greekfile", L"\u03A9broken.conf", L"a.conf", "\tgreekfile\\a.conf\n",
        "Error: Invalid file path: \"greekfile\\?broken.conf\"\n"},
   };
   for (const Case& c : kCases) {
@@ -58,8 +60,10 @@ TEST(TasklintListing, FileNamedBeyondTheCodePageIsNamedNeverTakenForItsLookAlike
 
     const ProgramResult r = runProgram({"--dir", c.folder, "--save-output"}, {}, dir.path());
     EXPECT_EQ(4, r.exitCode);
-    EXPECT_EQ(crlf("Running \"Tasklint\" (Tasklint)\n" + std::string(c.error)), r.output);
-    // Nothing is saved by a run that could not read all its files.
+    EXPECT_EQ(crlf("Running \"Tasklint\" (Tasklint)\nValid Handles: \n" + std::string(c.summary) +
+                   "\nInvalid Handles: \n\nFiles Created: \n" + c.error),
+              r.output);
+    // The readable file is valid: nothing is saved beside it.
     EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(folder),
                                std::filesystem::directory_iterator()));
   }
