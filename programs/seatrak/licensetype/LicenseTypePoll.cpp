@@ -349,7 +349,9 @@ void LicenseType::takeInListedFeatures(const FeatureList& unknown, FeatureList& 
     return;
   }
   // Every feature the structure lacks is taken, not only those this report names: the build
-  // would have made them all, and a later report that names one needs no further run.
+  // would have made them all, and a later report that names one needs no further run. One the
+  // report does not name gets the missing-feature record, as it would have at the build.
+  ensureStatusIndex();
   for (SmartPointer<Product> product = listed; !product.isNull();
        product = product.get()->getNext()) {
     Product& from = *product.get();
@@ -358,7 +360,7 @@ void LicenseType::takeInListedFeatures(const FeatureList& unknown, FeatureList& 
          feature = from.nextFeature()) {
       if (updateStopped()) return;
       if (structureHolds(feature) || !structureProductFor(from).addFeature(feature)) continue;
-      feature->setMissingSuppressed(1);
+      if (statusIndex_.byName.count(feature->getName()) != 0) feature->setMissingSuppressed(1);
       added.push_back(feature);
     }
   }

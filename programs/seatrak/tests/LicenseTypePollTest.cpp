@@ -480,10 +480,12 @@ TEST_F(Update, FeatureFirstNamedAfterTheBuildIsTakenFromTheListingReadAgain) {
   EXPECT_EQ(4, mesher->getLicenses());
   EXPECT_NE(0, mesher->isMissingSuppressed());
   EXPECT_TRUE(users(type_.products_.get()->findFeature("plotter")).empty());
-  // Not in the report: taken in all the same, without a missing-feature record.
+  // Not in the report: taken in all the same, and missing, as a feature of the build's listing
+  // that the first report lacks.
   const auto viewer = type_.products_.get()->findFeature("viewer");
   ASSERT_TRUE(viewer.isLive());
-  EXPECT_NE(0, viewer->isMissingSuppressed());
+  EXPECT_EQ(2, viewer->getMissingState());
+  EXPECT_EQ(0, viewer->isMissingSuppressed());
 
   // Known from now on: the next report reads no listing.
   type_.latestStatus_ = SmartPointer<Zorvat::Product>();
