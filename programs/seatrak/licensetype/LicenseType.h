@@ -420,6 +420,18 @@ class LicenseType {
   // it out. The default serves the types whose data structure is a report's features without
   // their usage: a copy without entries.
   virtual SmartComparisonPointer<Feature> makeStructureFeature(const Feature& status);
+  // Whether the data structure is a listing that the build reads (LUM's licence listing, DSLS's
+  // licence table) rather than a report's features: a report cannot stand in for such a
+  // listing (it lacks the dates, licence ids and servers the build keeps, and names licences
+  // the build leaves out), so a feature the structure lacks is looked up in the listing read
+  // again (readListing). The default has none.
+  virtual bool hasListing() const { return false; }
+  // The features of the listing read again, made as the build makes them (the licences the
+  // build leaves out left out), in products named as the build names those of the data
+  // structure. False when it could not be read, with statusFailure_ saying why where the type
+  // knows. Called in the update, after the parse: the latest status, the status output and
+  // the server list of this poll must stay as they are, but for the servers the listing adds.
+  virtual bool readListing(SmartPointer<Product>& listed);
 
   // Takes one matching status feature over into target; targetEntries indexes target's
   // entries and inUse sums their licences, for all the matches of one update of target (a
@@ -560,6 +572,20 @@ class LicenseType {
   // (makeStructureFeature) in the product named as its status product. The include and
   // exclude rules decide on it, and this report's usage is taken over.
   void takeInNewFeatures();
+  // The part of takeInNewFeatures for a type with a listing. unknown: the features of the
+  // latest status that the data structure lacks. Unless each is remembered as one the listing
+  // does not give, the listing is read again, once: its features that the structure lacks join
+  // it (and added), and the features of unknown it does not give are remembered. A listing
+  // that cannot be read changes nothing and is logged; a later poll that names such a feature
+  // reads it again.
+  void takeInListedFeatures(const FeatureList& unknown, FeatureList& added);
+  // Whether status is remembered as a feature that the listing does not give, with the licence
+  // count it has. A report that gives another count tells of a change of the server's licences
+  // of it, which the listing may show.
+  bool isUnlisted(const SmartComparisonPointer<Feature>& status);
+  void rememberUnlisted(const SmartComparisonPointer<Feature>& status);
+  // Whether a product of the data structure holds a feature equal to feature.
+  bool structureHolds(const SmartComparisonPointer<Feature>& feature);
   // The product of the data structure named as status; a new one at the end of the chain when
   // there is none.
   Product& structureProductFor(const Product& status);
@@ -576,6 +602,10 @@ class LicenseType {
   std::string lostReason(const Exception& caught) const;
 
   StatusIndex statusIndex_;
+  // The features of reports that the listing, read again for them, did not give (a licence
+  // the build leaves out on purpose, such as an expired one), without entries; kept for the
+  // run, so that such a feature costs no tool run at every poll. Null while there is none.
+  SmartPointer<Product> unlisted_;
   // The steps of the update in progress, and whether a stop ended it.
   std::size_t updateSteps_ = 0;
   bool updateStopped_ = false;

@@ -276,9 +276,13 @@ SmartComparisonPointer<Feature> LicenseType::makeStructureFeature(const Feature&
   return copy;
 }
 
+bool LicenseType::readListing(SmartPointer<Product>& /*listed*/) { return false; }
+
 void LicenseType::takeInNewFeatures() {
   if (products_.equals(latestStatus_)) return;
   FeatureList added;
+  FeatureList unknown;
+  const bool listing = hasListing();
   for (SmartPointer<Product> status = latestStatus_; !status.isNull();
        status = status.get()->getNext()) {
     Product& from = *status.get();
@@ -290,12 +294,11 @@ void LicenseType::takeInNewFeatures() {
       if (feature->getMatchedPoll() >= static_cast<std::int64_t>(updateCount_)) continue;
       // A feature the rules keep out, or one a feature of another product took the usage of,
       // is known all the same.
-      bool known = false;
-      for (SmartPointer<Product> product = products_; !known && !product.isNull();
-           product = product.get()->getNext()) {
-        known = product.get()->findFeature(feature).isLive();
+      if (structureHolds(feature)) continue;
+      if (listing) {
+        unknown.push_back(feature);
+        continue;
       }
-      if (known) continue;
       SmartComparisonPointer<Feature> made = makeStructureFeature(*feature);
       if (!made.isLive()) continue;
       if (into == nullptr) into = &structureProductFor(from);
@@ -306,6 +309,7 @@ void LicenseType::takeInNewFeatures() {
       added.push_back(made);
     }
   }
+  if (!unknown.empty()) takeInListedFeatures(unknown, added);
   for (SmartComparisonPointer<Feature>& feature : added) {
     if (updateStopped()) return;
     markExcludedByRules(feature);
@@ -314,6 +318,86 @@ void LicenseType::takeInNewFeatures() {
                                         << (feature->isExcluded() ? " (excluded)" : ""));
     if (!feature->isExcluded()) updateFeature(feature);
   }
+}
+
+void LicenseType::takeInListedFeatures(const FeatureList& unknown, FeatureList& added) {
+  const SmartComparisonPointer<Feature>* asked = nullptr;
+  for (const SmartComparisonPointer<Feature>& feature : unknown) {
+    if (!isUnlisted(feature)) {
+      asked = &feature;
+      break;
+    }
+  }
+  if (asked == nullptr || updateStopped()) return;
+  const SmartComparisonPointer<Feature>& first = *asked;
+  logger().debug(2,
+                 "   Feature %s, version %s, of the report is not in the data structure: "
+                 "the listing is read again.",
+                 LoggerUnit::params() << first->getName() << first->getVersion());
+  // The poll succeeded: why the listing could not be read must not stand as its failure.
+  const std::string pollFailure = statusFailure_;
+  statusFailure_.clear();
+  SmartPointer<Product> listed;
+  const bool read = readListing(listed);
+  std::string reason = statusFailure_;
+  statusFailure_ = pollFailure;
+  if (!read) {
+    if (stopRequested()) return;
+    if (reason.empty()) reason = "see the log";
+    logger().warning(58, LoggerUnit::params() << typeName_ << reason << first->getName());
+    problemDetected_ = true;
+    return;
+  }
+  // Every feature the structure lacks is taken, not only those this report names: the build
+  // would have made them all, and a later report that names one needs no further run. One the
+  // report does not name gets the missing-feature record, as it would have at the build.
+  ensureStatusIndex();
+  for (SmartPointer<Product> product = listed; !product.isNull();
+       product = product.get()->getNext()) {
+    Product& from = *product.get();
+    from.resetFeatures();
+    for (SmartComparisonPointer<Feature> feature = from.nextFeature(); feature.isLive();
+         feature = from.nextFeature()) {
+      if (updateStopped()) return;
+      if (structureHolds(feature) || !structureProductFor(from).addFeature(feature)) continue;
+      if (statusIndex_.byName.count(feature->getName()) != 0) feature->setMissingSuppressed(1);
+      added.push_back(feature);
+    }
+  }
+  for (const SmartComparisonPointer<Feature>& feature : unknown) {
+    if (!structureHolds(feature) && !isUnlisted(feature)) rememberUnlisted(feature);
+  }
+}
+
+bool LicenseType::structureHolds(const SmartComparisonPointer<Feature>& feature) {
+  for (SmartPointer<Product> product = products_; !product.isNull();
+       product = product.get()->getNext()) {
+    if (product.get()->findFeature(feature).isLive()) return true;
+  }
+  return false;
+}
+
+bool LicenseType::isUnlisted(const SmartComparisonPointer<Feature>& status) {
+  if (unlisted_.isNull()) return false;
+  const SmartComparisonPointer<Feature> found = unlisted_.get()->findFeature(status);
+  return found.isLive() && found->getLicenses() == status->getLicenses();
+}
+
+void LicenseType::rememberUnlisted(const SmartComparisonPointer<Feature>& status) {
+  logger().debug(1,
+                 "Feature %s, version %s, of the report is not in the listing: its usage is "
+                 "not logged.",
+                 LoggerUnit::params() << status->getName() << status->getVersion());
+  if (unlisted_.isNull()) unlisted_ = SmartPointer<Product>(new Product());
+  const SmartComparisonPointer<Feature> found = unlisted_.get()->findFeature(status);
+  if (found.isLive()) {
+    found->setLicenses(status->getLicenses());
+    return;
+  }
+  SmartComparisonPointer<Feature> copy = Feature::clone(*status);
+  copy->clearEntries();
+  copy->clearPreviousEntries();
+  unlisted_.get()->addFeature(copy);
 }
 
 Product& LicenseType::structureProductFor(const Product& status) {

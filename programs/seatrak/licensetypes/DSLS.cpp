@@ -82,8 +82,38 @@ bool DSLS::buildDataStructure() {
   return true;
 }
 
-SmartComparisonPointer<Feature> DSLS::makeStructureFeature(const Feature& /*status*/) {
-  return SmartComparisonPointer<Feature>();
+bool DSLS::readListing(SmartPointer<Product>& listed) {
+  const int mode = mode_;
+  mode_ = kModeLicenseInfo;
+  std::string table;
+  const bool ran = runStatusCommand(table);
+  if (!ran) {
+    mode_ = mode;
+    return false;
+  }
+  StringTools::removeChar(table, '\r');
+  logCompleteInput("License table", table);
+  // The table goes through the build's parser, which reads the type's tokenizer and empties
+  // the server list; both are this poll's again afterwards.
+  const std::string servers = serverListText_;
+  ParseContext context;
+  context.product = SmartPointer<Product>(new Product());
+  context.product.get()->setName(productName());
+  tokenizer_.setText(table);
+  bool read = true;
+  try {
+    verifyOutput();
+    runGuarded([this, &context] { parseLicenseInfo(context); });
+  } catch (const SeatrakException& caught) {
+    statusFailure_ = "its licence table could not be read (" + caught.getMessage() + ")";
+    read = false;
+  }
+  tableRows_.clear();
+  tokenizer_.setText(statusOutput_);
+  serverListText_ = servers;
+  mode_ = mode;
+  if (read) listed = context.product;
+  return read;
 }
 
 bool DSLS::runStatusCommand(std::string& output) {

@@ -31,9 +31,10 @@ namespace Zorvat {
 //   Admin >                                   <- "gli" while the data structure is built,
 //   ...report...                                 "glu" at every later poll, then "exit"
 //
-// One session per poll, bounded as a whole by the type's time-out. The answer to "gli" is a
-// fixed-width table of the licences (parseLicenseInfo), the answer to "glu" lists each
-// feature with its users (parseLicenseUsage):
+// One session per poll, bounded as a whole by the type's time-out; a poll whose usage report
+// names a feature the data structure lacks asks for the licence table once more, in a session
+// of its own. The answer to "gli" is a fixed-width table of the licences (parseLicenseInfo),
+// the answer to "glu" lists each feature with its users (parseLicenseUsage):
 //
 //   Status  Editor  Model  Feature  Quantity  StartDate         EndDate           LicenseID
 //   active  ACME    CFG    SOLVER   10        2015-01-01.00:00  2030-12-31.00:00  L1
@@ -124,9 +125,13 @@ class DSLS : public ParserFrame {
   void parseStatusOutput() override;
 
  protected:
-  // Null: the data structure is the licence table, which the usage report cannot stand in for
-  // (it gives no licence ID and no dates, and lists licences the build leaves out).
-  SmartComparisonPointer<Feature> makeStructureFeature(const Feature& status) override;
+  // The data structure is the licence table, which the usage report cannot stand in for (it
+  // gives no licence ID and no dates, and lists licences the build leaves out): a feature the
+  // structure lacks is looked up in the table read again.
+  bool hasListing() const override { return true; }
+  // A session that asks for the licence table, read as the build reads it; false when the
+  // session fails or its answer is no such table.
+  bool readListing(SmartPointer<Product>& listed) override;
 
   // ---- The session.
   // Writes one line; a secret one is logged as "<password>". A failed write stops the tool.
@@ -151,6 +156,8 @@ class DSLS : public ParserFrame {
   void verifyOutput();
   // Makes the product of the poll, named after the licence server, unless there is one.
   void ensureProduct();
+  // The licence server with ':' for its blank.
+  std::string productName() const;
   void parseProduct();
   void parseLicenseInfo(ParseContext& context);
   void readColumns(ParseContext& context);

@@ -90,10 +90,14 @@ void DSLS::verifyOutput() {
 
 void DSLS::ensureProduct() {
   if (!latestStatus_.isNull()) return;
+  latestStatus_ = SmartPointer<Product>(new Product());
+  latestStatus_.get()->setName(productName());
+}
+
+std::string DSLS::productName() const {
   std::string name = licenseServer_;
   StringTools::searchAndReplace(name, ' ', ':');
-  latestStatus_ = SmartPointer<Product>(new Product());
-  latestStatus_.get()->setName(name);
+  return name;
 }
 
 void DSLS::parseProduct() {

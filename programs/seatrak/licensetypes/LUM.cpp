@@ -204,13 +204,24 @@ void LUM::parseStatusOutput() {
   });
 }
 
-SmartComparisonPointer<Feature> LUM::makeStructureFeature(const Feature& /*status*/) {
-  return SmartComparisonPointer<Feature>();
+bool LUM::readListing(SmartPointer<Product>& listed) {
+  std::string listing;
+  if (!runCommand(statusCommand_, licenseArguments_, timeout_, listing)) return false;
+  unifyLineEnds(listing);
+  logCompleteInput("License list: ", listing);
+  if (listing.find(kListTitle) == std::string::npos) {
+    statusFailure_ = "its output holds no licence listing";
+    return false;
+  }
+  listed = listLicenses(listing);
+  return true;
 }
 
-void LUM::readLicenseList(const std::string& listing) {
-  products_ = SmartPointer<Product>(new Product());
-  Product& product = *products_.get();
+void LUM::readLicenseList(const std::string& listing) { products_ = listLicenses(listing); }
+
+SmartPointer<Product> LUM::listLicenses(const std::string& listing) {
+  SmartPointer<Product> listed(new Product());
+  Product& product = *listed.get();
   product.setName(getServerList(false));
   logger().debug(3, "Created product \"%s\".", LoggerUnit::params() << product.getName());
   Tokenizer tokens(listing, &reportSearcher_);
@@ -218,6 +229,7 @@ void LUM::readLicenseList(const std::string& listing) {
   logger().debug(3, "Reading license list...");
   forEachBlock(listing, tokens,
                [this, &product](const std::string& block) { readLicense(block, product); });
+  return listed;
 }
 
 bool LUM::readProductFields(Tokenizer& tokens, Feature& feature, bool logVersion) {

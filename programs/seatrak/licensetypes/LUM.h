@@ -20,9 +20,10 @@ namespace Zorvat {
 //   Product Name:     Solver
 //   Product Version:  4.2
 //
-// - the licence listing (run once by buildDataStructure with the licence arguments, "-ll"
-//   unless configured), titled "L i c e n s e s": count, licence type, server or cluster and
-//   the dates of every licence; it becomes the data structure;
+// - the licence listing (run by buildDataStructure with the licence arguments, "-ll" unless
+//   configured), titled "L i c e n s e s": count, licence type, server or cluster and the
+//   dates of every licence; it becomes the data structure. It is run again when a status
+//   report names a product the structure lacks (a licence the server took in since);
 // - the product status report (run at every poll with the status arguments), titled
 //   "P r o d u c t  S t a t u s  R e p o r t": per product the licence type, the usage
 //   table and the users. Output without that title is no report of this manager and fails
@@ -89,11 +90,17 @@ class LUM : public ParserFrame {
   // readFields for one label; value is changed only on success.
   static bool readField(Tokenizer& tokens, const std::string& label, std::string& value);
 
-  // Null: the data structure is the licences of the listing, which the status report cannot
-  // stand in for (it names no server and no dates, and lists licences the build leaves out).
-  SmartComparisonPointer<Feature> makeStructureFeature(const Feature& status) override;
+  // The data structure is the licences of the listing, which the status report cannot stand
+  // in for (it names no server and no dates, and lists licences the build leaves out): a
+  // product the structure lacks is looked up in the listing run again.
+  bool hasListing() const override { return true; }
+  // The licence listing run again as the build runs it; false when the run fails or prints no
+  // listing.
+  bool readListing(SmartPointer<Product>& listed) override;
   // The data structure becomes the licences of the listing.
   void readLicenseList(const std::string& listing);
+  // The licences of the listing, in one product named after the servers.
+  SmartPointer<Product> listLicenses(const std::string& listing);
   // One licence block: adds its feature to product or counts it into an equal one there.
   void readLicense(const std::string& block, Product& product);
   // One product block of the status report, added to product.

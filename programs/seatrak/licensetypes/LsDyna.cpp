@@ -123,6 +123,14 @@ std::vector<std::string> splitFields(const std::string& line) {
   return fields;
 }
 
+// Whether output is the licence information: a program table, or the line that says there is
+// none.
+bool isLicenseReport(const std::string& output) {
+  return StringTools::patternMatch(kTableText, output) ||
+         StringTools::patternMatch(kJobTableText, output) ||
+         StringTools::patternMatch(kNoProgramsText, output);
+}
+
 bool listsProgram(const LsDyna::ServerInfo& info) {
   for (const LsDyna::LicenseGroup& group : info.licenseGroups) {
     if (!group.programs.empty()) return true;
@@ -190,9 +198,7 @@ bool LsDyna::buildDataStructure() {
     return false;
   }
   unifyLineEnds(licenseReport);
-  if (!StringTools::patternMatch(kTableText, licenseReport) &&
-      !StringTools::patternMatch(kJobTableText, licenseReport) &&
-      !StringTools::patternMatch(kNoProgramsText, licenseReport)) {
+  if (!isLicenseReport(licenseReport)) {
     logger().error(46);
     markStatusUnreadable();
     return false;
@@ -200,10 +206,12 @@ bool LsDyna::buildDataStructure() {
   logCompleteInput("usage list: ", licenseReport);
   Tokenizer licenseTokens(licenseReport, &reportSearcher_);
   parseLicenseInformation(licenseTokens);
+  unlistedPrograms_.clear();
   // A table of group rows alone (a server whose licences are not loaded yet) names nothing a
   // usage line could be matched with: its groups would drop every user of the run. It lists
   // no feature, like a usage report that gives none.
   if (!listsProgram(serverInfo_)) return acceptBuildReport(SmartPointer<Product>(new Product()));
+  groupsFresh_ = true;
   return pollAndAdopt();
 }
 
@@ -222,6 +230,10 @@ void LsDyna::parseServerInformation(Tokenizer& report) {
 }
 
 void LsDyna::parseLicenseInformation(Tokenizer& report) {
+  readLicenseGroups(report, serverInfo_.licenseGroups);
+}
+
+void LsDyna::readLicenseGroups(Tokenizer& report, std::vector<LicenseGroup>& groups) {
   const auto giveUp = [this](const char* why) {
     logger().warning(46, LoggerUnit::params() << typeName_ << "Unknown");
     logger().debug(5, why);
@@ -258,8 +270,8 @@ void LsDyna::parseLicenseInformation(Tokenizer& report) {
       group.programs = std::move(pending);
       pending.clear();
       group.name = makeGroupPrefix(group) + "GROUP_" +
-                   StringTools::toString(static_cast<long>(serverInfo_.licenseGroups.size() + 1));
-      serverInfo_.licenseGroups.push_back(std::move(group));
+                   StringTools::toString(static_cast<long>(groups.size() + 1));
+      groups.push_back(std::move(group));
       inTable = false;
       continue;
     }
@@ -327,22 +339,132 @@ std::string LsDyna::makeGroupPrefix(const LicenseGroup& group) {
 
 void LsDyna::parseStatusOutput() {
   logParsing();
+  const bool groupsFresh = groupsFresh_;
+  groupsFresh_ = false;
   if (!isUsageReport(statusOutput_)) {
     rejectReport("LS-DYNA", firstLine(),
                  quoteMarkers({kRunningTitle, kQueuedTitle, kNoRunning, kNoQueued}), __LINE__);
   }
   ensureProduct();
-  if (!latestStatus_.isNull()) parseReport();
+  if (latestStatus_.isNull()) return;
+  const std::vector<std::string> unknown = parseReport();
+  if (unknown.empty()) return;
+  if (groupsFresh) {
+    for (const std::string& program : unknown) {
+      logger().debug(1,
+                     "Program %s of the usage report is in no licence group: its usage is not "
+                     "logged.",
+                     LoggerUnit::params() << program);
+      unlistedPrograms_.insert(program);
+    }
+    return;
+  }
+  if (!takeInNewPrograms(unknown)) return;
+  // The report read again with the new programs: their usage is this poll's.
+  latestStatus_.setNull();
+  ensureProduct();
+  parseReport();
 }
 
-void LsDyna::parseReport() {
-  ParseContext context{latestStatus_, std::string(), SmartComparisonPointer<Feature>(), {}, {}};
+std::vector<std::string> LsDyna::parseReport() {
+  ParseContext context{
+      latestStatus_, std::string(), SmartComparisonPointer<Feature>(), {}, {}, {}, {}};
   context.groupFeatures.resize(serverInfo_.licenseGroups.size());
   context.programFeatures.resize(serverInfo_.licenseGroups.size());
   for (std::size_t g = 0; g < serverInfo_.licenseGroups.size(); ++g) {
     context.programFeatures[g].resize(serverInfo_.licenseGroups[g].programs.size());
   }
   runGuarded([this, &context] { parseProduct(context); });
+  return context.unknownPrograms;
+}
+
+bool LsDyna::takeInNewPrograms(const std::vector<std::string>& programs) {
+  logger().debug(2,
+                 "Program %s of the usage report is in no licence group: the licence "
+                 "information is read again.",
+                 LoggerUnit::params() << programs.front());
+  // The poll succeeded so far: why the information could not be read must not stand as its
+  // failure.
+  const std::string pollFailure = statusFailure_;
+  statusFailure_.clear();
+  std::string licenseReport;
+  std::vector<LicenseGroup> read;
+  bool readable = runCommand(statusCommand_, productArguments_, timeout_, licenseReport);
+  if (readable) unifyLineEnds(licenseReport);
+  if (readable && !isLicenseReport(licenseReport)) {
+    statusFailure_ = "its output holds no licence information";
+    readable = false;
+  }
+  if (readable) {
+    logCompleteInput("usage list: ", licenseReport);
+    Tokenizer licenseTokens(licenseReport, &reportSearcher_);
+    readLicenseGroups(licenseTokens, read);
+  }
+  std::string reason = statusFailure_;
+  statusFailure_ = pollFailure;
+  if (!readable) {
+    if (stopRequested()) return false;
+    if (reason.empty()) reason = "see the log";
+    logger().warning(58, LoggerUnit::params() << typeName_ << reason << programs.front());
+    problemDetected_ = true;
+    return false;
+  }
+  const bool grown = mergeLicenseGroups(read);
+  for (const std::string& program : programs) {
+    if (holdsProgram(program)) continue;
+    logger().debug(1,
+                   "Program %s of the usage report is in no licence group: its usage is not "
+                   "logged.",
+                   LoggerUnit::params() << program);
+    unlistedPrograms_.insert(program);
+  }
+  return grown;
+}
+
+bool LsDyna::mergeLicenseGroups(std::vector<LicenseGroup>& read) {
+  std::vector<LicenseGroup>& groups = serverInfo_.licenseGroups;
+  bool grown = false;
+  for (LicenseGroup& group : read) {
+    // The group of the build that shares a program with this table takes its new programs:
+    // they draw on the same pool.
+    std::size_t into = groups.size();
+    std::vector<Program> added;
+    for (Program& program : group.programs) {
+      if (!holdsProgram(program.name)) {
+        added.push_back(std::move(program));
+        continue;
+      }
+      for (std::size_t g = 0; into == groups.size() && g < groups.size(); ++g) {
+        for (const Program& held : groups[g].programs) {
+          if (held.name == program.name) into = g;
+        }
+      }
+    }
+    if (added.empty()) continue;
+    grown = true;
+    for (const Program& program : added) {
+      logger().debug(3, "   Program %s of the licence information taken into the licence groups.",
+                     LoggerUnit::params() << program.name);
+    }
+    if (into < groups.size()) {
+      for (Program& program : added) groups[into].programs.push_back(std::move(program));
+      continue;
+    }
+    group.programs = std::move(added);
+    group.name = makeGroupPrefix(group) + "GROUP_" +
+                 StringTools::toString(static_cast<long>(groups.size() + 1));
+    groups.push_back(std::move(group));
+  }
+  return grown;
+}
+
+bool LsDyna::holdsProgram(const std::string& name) const {
+  for (const LicenseGroup& group : serverInfo_.licenseGroups) {
+    for (const Program& program : group.programs) {
+      if (program.name == name) return true;
+    }
+  }
+  return false;
 }
 
 void LsDyna::parseProduct(ParseContext& context) {
@@ -489,15 +611,22 @@ void LsDyna::storeGroupFeature(ParseContext& context, std::size_t group) {
 
 void LsDyna::addUsage(ParseContext& context, const UsageLine& usage) {
   const std::vector<LicenseGroup>& groups = serverInfo_.licenseGroups;
+  bool held = false;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     for (std::size_t p = 0; p < groups[g].programs.size(); ++p) {
       const Program& program = groups[g].programs[p];
       storeProgramFeature(context, g, p,
                           program.jobColumns ? ReportNumbers::count(usage.procs, "# procs") : 1);
-      if (usage.program != program.name || !context.currentFeature.isLive()) continue;
+      if (usage.program != program.name) continue;
+      held = true;
+      if (!context.currentFeature.isLive()) continue;
       addEntry(context, usage, usage.handleId + "-" + usage.program);
       addGroupUsage(context, groups[g], usage);
     }
+  }
+  if (held || unlistedPrograms_.count(usage.program) != 0) return;
+  if (context.unknownSeen.insert(usage.program).second) {
+    context.unknownPrograms.push_back(usage.program);
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/CharSearcher.h"
@@ -42,6 +44,13 @@ namespace Zorvat {
 // of its group with the handle "<id>-<program>-<group>". Groups with nothing in use and
 // programs idle at the build have features of their own in every poll. Features equal in
 // every key are one feature holding all their entries.
+//
+// A usage line whose program no group holds (a licence file the server took in since the
+// build) has the licence information read again, once for the poll: the programs it lists
+// beyond the groups join them, in the group of a program they share a table with (which keeps
+// its name) or in a new group numbered after the others, and the report is read again with
+// them. A program the information does not list either is remembered for the run and costs no
+// further run.
 //
 // Output without a running or queued title and without "No programs ..." is no usage report
 // and fails the poll. "$license-server" in all three argument texts becomes the trimmed
@@ -87,6 +96,10 @@ class LsDyna : public ParserFrame {
     // later line would only make an equal one again.
     std::vector<std::vector<SmartComparisonPointer<Feature>>> programFeatures;
     std::vector<SmartComparisonPointer<Feature>> groupFeatures;
+    // The programs of usage lines that no group holds, each once, in the order met; those
+    // remembered as unlisted are left out.
+    std::vector<std::string> unknownPrograms;
+    std::unordered_set<std::string> unknownSeen;
     // A new feature of kind 0 becomes currentFeature; false when none could be made.
     bool newFeature(ProductNameGenerator* parentNames);
   };
@@ -131,8 +144,11 @@ class LsDyna : public ParserFrame {
 
  protected:
   void parseServerInformation(Tokenizer& report);
+  // Appends the groups of the licence information to those of serverInfo_.
   void parseLicenseInformation(Tokenizer& report);
-  void parseReport();
+  // Reads the usage report into the latest status; gives the programs of context's
+  // unknownPrograms.
+  std::vector<std::string> parseReport();
   void parseProduct(ParseContext& context);
   void addIdleFeatures(ParseContext& context);
   void parseUsageLine(ParseContext& context, int kind);
@@ -143,6 +159,18 @@ class LsDyna : public ParserFrame {
 
  private:
   void setUpSearchers();
+  // The groups of the licence information appended to groups, each named by its place there.
+  void readLicenseGroups(Tokenizer& report, std::vector<LicenseGroup>& groups);
+  // For the programs of a usage report that no group holds: the licence information read
+  // again and its new programs taken into the groups (mergeLicenseGroups). Gives whether the
+  // groups grew; the programs still in no group are remembered. A run that fails is logged.
+  bool takeInNewPrograms(const std::vector<std::string>& programs);
+  // The programs of read that no group of serverInfo_ holds, added to the group that holds a
+  // program of their table, or as a new group behind the others, named by its place. The
+  // groups there keep their names and counts. Gives whether a program was added.
+  bool mergeLicenseGroups(std::vector<LicenseGroup>& read);
+  // Whether a program of a group has that name.
+  bool holdsProgram(const std::string& name) const;
   // serverPort_ "@" serverHost_.
   std::string serverText() const;
   // Makes the current feature the one of a program of a group (by their positions): its
@@ -159,6 +187,11 @@ class LsDyna : public ParserFrame {
   std::string licenseServer_;
   std::string serverArguments_;
   std::string productArguments_;
+  // Programs of usage reports that the licence information did not list, read for them.
+  std::set<std::string> unlistedPrograms_;
+  // The licence information was read for the poll being parsed (the build's): a program it
+  // lacks needs no further run.
+  bool groupsFresh_ = false;
 };
 
 }  // namespace Zorvat

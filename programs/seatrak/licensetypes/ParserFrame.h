@@ -50,7 +50,8 @@ class RecordFeature : public Feature {
 // prepareStatusArguments (put a configured licence server into the arguments) and
 // completeBuild (what follows a successful build, such as naming the server). A feature that
 // a later report lists first joins the data structure as the update finds it
-// (LicenseType::makeStructureFeature).
+// (LicenseType::makeStructureFeature), or, for a class whose build reads a listing rather than
+// a report, as that listing read again gives it (LicenseType::hasListing, readListing).
 //
 // Features in a product are ordered by their keys (see Feature): a parser sets a feature's
 // values before it adds it, and changes the keys of a stored feature only through rekey.

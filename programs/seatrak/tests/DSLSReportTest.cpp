@@ -293,6 +293,52 @@ TEST_F(DslsReport, OutputOfAnotherKindFailsThePollAndKeepsThePreviousState) {
   EXPECT_EQ("12.2", messages(25).back().params[1]);
 }
 
+// A licence the server took in after the build (here SOLVER) was in every usage report but
+// never in the data structure, which is the licence table of the build: its users were
+// dropped for the run. The poll that first names it asks for the table once more and takes
+// it in as the build would have (licence id, count and dates of the table); this poll's usage
+// report, its users and server list stay the poll's. The expired VIEWER that every report
+// names asks for the table once only.
+TEST_F(DslsReport, FeatureFirstNamedAfterTheBuildComesFromTheLicenceTableAskedForAgain) {
+  std::string before = table();
+  const std::size_t solver = before.find("active   ACME     CFG     SOLVER");
+  ASSERT_NE(std::string::npos, solver);
+  before.erase(solver, before.find('\n', solver) + 1 - solver);
+  Dsls type;
+  ASSERT_TRUE(type.build(before));
+  type.outputs.push_back(usage());
+  type.outputs.push_back(table());
+  type.poll(false);
+  ASSERT_FALSE(type.statusFailed_);
+  type.update();
+  EXPECT_TRUE(type.outputs.empty());
+  EXPECT_EQ((std::vector<std::string>{"MESHER vL2 x6 ACME/CUST-000123 entries 1",
+                                      "MESHER vL3 x1 ACME/CUST-000123 entries 0",
+                                      "SOLVER vL1 x10 ACME/CUST-000123 entries 2"}),
+            type.summary(true));
+  EXPECT_EQ(gmt(2030, 12, 31), type.features(true).back()->getExpiry().getInternalTime());
+  EXPECT_EQ(DSLS::kModeUsage, type.mode_);
+  EXPECT_EQ("lic1", type.serverListText_);
+  EXPECT_EQ("VIEWER", type.features().back()->getName());
+
+  ASSERT_EQ(0, type.pollCode(usage()));
+  type.update();
+  EXPECT_TRUE(messages(58).empty());
+
+  // A feature the structure lacks, and a session whose answer is no table.
+  type.outputs.push_back(usage() +
+                         "  PLOTTER maxReleaseNumber: 20 type: ConcurrentUser count: 3 inuse: 0 "
+                         "customerId: CUST-000123\n");
+  type.outputs.push_back("Unknown command \"gli\".\n");
+  type.poll(false);
+  ASSERT_FALSE(type.statusFailed_);
+  type.update();
+  ASSERT_EQ(1u, messages(58).size());
+  EXPECT_TRUE(loggedAnywhere("its licence table could not be read"));
+  EXPECT_EQ(3u, type.summary(true).size());
+  EXPECT_EQ(DSLS::kModeUsage, type.mode_);
+}
+
 TEST_F(DslsReport, IdleUsageReportIsAValidPollWithoutUsers) {
   Dsls type;
   ASSERT_TRUE(type.build(table()));

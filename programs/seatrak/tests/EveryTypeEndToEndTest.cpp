@@ -73,6 +73,9 @@ struct TypeCase {
   const char* commandKeys = "";
   // The licence file the build reads, in the folder; "" for none.
   const char* licenseFile = "";
+  // The report of the run the first poll adds: a type built from a listing reads it again
+  // when the busy report names a licence it lacks (DSLS: the expired VIEWER).
+  const char* relisted = "";
   // The reports the tool still prints, first, in the run where it prints nothing else.
   const char* buildWhenEmpty = "";
   // The folder of the reports when it is not named as the type's entry.
@@ -96,7 +99,8 @@ const TypeCase kTypes[] = {
      .build = "licenses.txt",
      .tool = "dsls_tool.sh --password-file=@ROOT@dsls.password --gli=@ --glu=@",
      .server = "lic1 4085",
-     .keys = "      password (String) = \"tiger7\" { }\n"},
+     .keys = "      password (String) = \"tiger7\" { }\n",
+     .relisted = "licenses.txt"},
     // The fake tool ends after its document: a report without the document's closing tag
     // would keep the type waiting for it until the time-out.
     {.type = "EasyCopy",
@@ -430,6 +434,7 @@ TEST_F(EveryTypeEndToEnd, DataLogHoldsUsersThenNineThenOnlyTheUserWhoLeft) {
       reports.push_back(reportPath(folderOf(c), name));
     }
     reports.push_back(reportPath(folderOf(c), c.busy));
+    if (*c.relisted != '\0') reports.push_back(reportPath(folderOf(c), c.relisted));
     const std::string foreign = c.foreign;
     reports.push_back(
         reportPath(foreign.substr(0, foreign.find('/')), foreign.substr(foreign.find('/') + 1)));

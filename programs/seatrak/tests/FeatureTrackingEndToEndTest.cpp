@@ -131,6 +131,9 @@ struct GoneCase {
   const char* argumentKey = "";
   // The licence file of a type built from licence files alone, in the folder.
   const char* licenseFile = "";
+  // The report of the run the first poll adds: a type built from a listing reads it again
+  // when the report names a licence it lacks (DSLS: the expired VIEWER).
+  const char* relisted = "";
 };
 
 const GoneCase kGone[] = {
@@ -210,7 +213,8 @@ const GoneCase kGone[] = {
      .build = "licenses.txt",
      .tool = "dsls_tool.sh --password-file=@ROOT@dsls.password --gli=@ --glu=@",
      .keys = "      license-server (String) = \"lic1 4085\" { }\n"
-             "      password (String) = \"tiger7\" { }\n"},
+             "      password (String) = \"tiger7\" { }\n",
+     .relisted = "licenses.txt"},
 };
 
 // The report text with the cuts made, one after the other.
@@ -257,7 +261,9 @@ TEST_F(FeatureTracking, MissingFeatureIsWrittenOnceWhenItGoes) {
     } else if (reports.empty()) {
       reports.push_back(busy);
     }
-    for (const std::string& report : {busy, without, without, busy}) reports.push_back(report);
+    reports.push_back(busy);
+    if (*c.relisted != '\0') reports.push_back(reportPath(c.folder, c.relisted));
+    for (const std::string& report : {without, without, busy}) reports.push_back(report);
     std::vector<std::string> argumentKeys;
     if (*c.argumentKey != '\0') argumentKeys.push_back(c.argumentKey);
     entries += reportsEntry(name, c.type, reports, c.tool, keys, argumentKeys);

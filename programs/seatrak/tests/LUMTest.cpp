@@ -43,6 +43,7 @@ class RunLUM : public LUM {
   RunLUM(const RunLUM& other) : LUM(other) {}
   using LUM::latestStatus_;
   using LUM::products_;
+  using LUM::serverListText_;
   using LUM::statusArguments_;
   using LUM::statusFailed_;
 };
@@ -451,6 +452,54 @@ TEST_F(LUMRuns, OfflineCompanionPollsWithItsOwnArgumentsAndReadsOfflineUsers) {
   EXPECT_EQ(local(2024, 3, 5, 0, 30, 0),
             viewer->getEntries().front().get()->getStartTime().toStringLocal());
   EXPECT_EQ("15", viewer->getEntries().front().get()->getLockString());
+}
+
+// A product of a licence the server took in after the build was in every status report but
+// never in the data structure, which is the licence listing of the build: its users were
+// dropped for the run. The poll that first names it runs the listing again and takes the
+// licence in as the build would have (its server and dates); an expired one that the status
+// report names stays out, and costs no further run.
+TEST_F(LUMRuns, ProductFirstNamedAfterTheBuildComesFromTheListingRunAgain) {
+  const std::string place = "Server:              srv1\nServer Type: Network\n";
+  const std::string solver = licence("Solver", "5", place);
+  const std::string later = licence("Later", "3", "Server:              srv9\nx\n",
+                                    "1 1 2020 10:00:00", "6 30 2036 11:00:00");
+  const std::string old = licence("Old", "2", place, "1 1 2020 10:00:00", listingDate(-2));
+  const auto busy = [](const std::string& name, const std::string& who) {
+    return product(name, "Concurrent Access License(s)", "5 1 0 0 0 0",
+                   user(who, "3 5 2024 10:00:00", "pc1"));
+  };
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"listing-0", listing({solver})},
+      {"listing-1", listing({solver, later, old})},
+      {"status-0", status({busy("Solver", "anna")})},
+      {"status-1", status({busy("Solver", "anna"), busy("Later", "bert"), busy("Old", "carl")})}};
+  for (const auto& [name, text] : files) ASSERT_TRUE(ZorvatTest::writeFile(dir_.file(name), text));
+  const auto sequence = [this](const std::string& counter, const std::string& kind) {
+    return toolArguments("report_sequence.sh", "\"" + dir_.file(counter) + "\" \"" +
+                                                   dir_.file(kind + "-0") + "\" \"" +
+                                                   dir_.file(kind + "-1") + "\"");
+  };
+  RunLUM type;
+  type.setStatusCommand(SeatrakTest::toolCommand());
+  type.setTimeout(TimeSpan(std::int64_t{20}));
+  type.setLicenseArguments(sequence("listings", "listing"));
+  type.setStatusArguments(sequence("polls", "status"));
+  ASSERT_TRUE(type.buildDataStructure());
+  for (int poll = 0; poll < 3; ++poll) {
+    type.poll(false);
+    ASSERT_FALSE(type.statusFailed_);
+    type.update();
+  }
+  EXPECT_EQ("2", Zorvat::StringTools::getTrimmed(ZorvatTest::readFile(dir_.file("listings"))));
+  const auto taken = type.products_.get()->findFeature("Later");
+  ASSERT_TRUE(taken.isLive());
+  EXPECT_EQ(3, taken->getLicenses());
+  EXPECT_EQ(local(2036, 6, 30, 11, 0, 0), taken->getExpiry().toStringLocal());
+  ASSERT_FALSE(taken->getEntries().empty());
+  EXPECT_EQ("bert", taken->getEntries().front().get()->getUser());
+  EXPECT_FALSE(type.products_.get()->findFeature("Old").isLive());
+  EXPECT_EQ("srv1,srv9", type.serverListText_);
 }
 
 TEST_F(LUMRuns, FailedPollIsWrittenAsNineInTheDataLog) {

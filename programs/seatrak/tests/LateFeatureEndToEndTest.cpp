@@ -8,14 +8,22 @@
 // second run must write what the first one writes for it at its first poll, and from then on
 // what the first one writes.
 //
-// Not here: LS-DYNA, whose features are the programs of the licence groups of its build and
-// never change in a run; LUM and DSLS, Flex and SelectiveFlex, whose data structure is the
-// licence listing, table or files of the build.
+// The types whose data structure is a listing that the build reads (LUM's licence listing,
+// DSLS's licence table, LS-DYNA's licence information) lost such a feature too: their report
+// cannot stand in for the listing. They run against a tool whose listing and report both
+// change between runs, and must read the listing again only when a report names a feature
+// they lack, and not again for one the listing leaves out.
+//
+// Not here: Flex and SelectiveFlex, whose data structure is the licence files of the entry
+// (their report lists the licences of files that other entries track).
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,9 +79,9 @@ class LateFeature : public UsageEndToEnd {
  protected:
   LateFeature() { std::filesystem::create_directories(whole_.path("counts")); }
 
-  static std::string entryName(const LateCase& c) {
+  static std::string entryName(const std::string& type) {
     std::string name;
-    for (const char ch : std::string(c.type)) {
+    for (const char ch : type) {
       if (std::isalnum(static_cast<unsigned char>(ch)) != 0) name += ch;
     }
     return name;
@@ -81,15 +89,20 @@ class LateFeature : public UsageEndToEnd {
 
   // The case's report with the feature's texts replaced, everywhere, in the installation.
   std::string renamedReport(const LateCase& c) {
-    std::string text = ZorvatTest::readFile(reportPath(c.folder, c.report));
-    for (const auto& [from, to] : c.renamed) {
+    return renamedFile(c.folder, c.report, c.renamed, entryName(c.type));
+  }
+  std::string renamedFile(const std::string& folder, const std::string& report,
+                          const std::vector<std::pair<std::string, std::string>>& renamed,
+                          const std::string& entry) {
+    std::string text = ZorvatTest::readFile(reportPath(folder, report));
+    for (const auto& [from, to] : renamed) {
       std::size_t at = text.find(from);
-      EXPECT_NE(std::string::npos, at) << c.type << ": " << from;
+      EXPECT_NE(std::string::npos, at) << entry << ": " << from;
       for (; at != std::string::npos; at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
       }
     }
-    const std::string path = install_.path("without-" + entryName(c) + "-" + c.report);
+    const std::string path = install_.path("without-" + entry + "-" + report);
     EXPECT_TRUE(ZorvatTest::writeFile(path, text));
     return path;
   }
@@ -109,9 +122,9 @@ class LateFeature : public UsageEndToEnd {
     for (const LateCase& c : cases) {
       const std::string full = reportPath(c.folder, c.report);
       const std::string without = renamedReport(c);
-      wholeEntries += sequenceEntry(entryName(c), c.type, {full}, c.keys);
+      wholeEntries += sequenceEntry(entryName(c.type), c.type, {full}, c.keys);
       // The build and the first poll read the report without the feature.
-      lateEntries += sequenceEntry(entryName(c), c.type, {without, without, full}, c.keys);
+      lateEntries += sequenceEntry(entryName(c.type), c.type, {without, without, full}, c.keys);
     }
     const std::string settings = "  timeout (TimeSpan) = \"P30S\" { }\n";
     whole_.writeConfiguration(SeatrakTest::configuration(wholeEntries, settings));
@@ -121,24 +134,31 @@ class LateFeature : public UsageEndToEnd {
 
     for (const LateCase& c : cases) {
       SCOPED_TRACE(c.type);
-      const std::vector<Block> first = blocks(whole_, c.type);
-      const std::vector<Block> late = blocks(install_, c.type);
-      ASSERT_EQ(2u, first.size());
-      ASSERT_EQ(3u, late.size());
-      EXPECT_TRUE(recordsOf(late[0], c.feature).empty()) << joined(late[0]);
-
-      const std::vector<Record> arrived = recordsOf(late[1], c.feature);
-      bool told = false;
-      for (const Record& record : arrived) {
-        told = told || (c.user == nullptr ? record[0] == "2"
-                                          : isEntry(record) && !isEnd(record) &&
-                                                (*c.user == '\0' || record[kUserField] == c.user));
-      }
-      EXPECT_TRUE(told) << joined(late[1]);
-      EXPECT_EQ(recordsOf(first[0], c.feature), arrived) << joined(late[1]);
-      // Known from then on: nothing changed, nothing is written again.
-      EXPECT_EQ(recordsOf(first[1], c.feature), recordsOf(late[2], c.feature)) << joined(late[2]);
+      expectArrivalAtTheSecondPoll(c.type, c.feature, c.user);
     }
+  }
+
+  // The whole run polled twice, the late one three times. The feature is in neither block of
+  // the late run's first poll, and its records at the second poll are those of the whole
+  // run's first; at the third, those of the whole run's second.
+  void expectArrivalAtTheSecondPoll(const char* type, const char* feature, const char* user) {
+    const std::vector<Block> first = blocks(whole_, type);
+    const std::vector<Block> late = blocks(install_, type);
+    ASSERT_EQ(2u, first.size());
+    ASSERT_EQ(3u, late.size());
+    EXPECT_TRUE(recordsOf(late[0], feature).empty()) << joined(late[0]);
+
+    const std::vector<Record> arrived = recordsOf(late[1], feature);
+    bool told = false;
+    for (const Record& record : arrived) {
+      told = told || (user == nullptr ? record[0] == "2"
+                                      : isEntry(record) && !isEnd(record) &&
+                                            (*user == '\0' || record[kUserField] == user));
+    }
+    EXPECT_TRUE(told) << joined(late[1]);
+    EXPECT_EQ(recordsOf(first[0], feature), arrived) << joined(late[1]);
+    // Known from then on: nothing changed, nothing is written again.
+    EXPECT_EQ(recordsOf(first[1], feature), recordsOf(late[2], feature)) << joined(late[2]);
   }
 
   Installation whole_;
@@ -214,6 +234,111 @@ TEST_F(LateFeature, FeatureFirstListedAfterTheBuildIsLoggedFromThatPollOn) {
       // The user is the one running seatrak.
       {"Vector", "vector", "status.txt", {{"CANalyzer", "CANcase"}}, "CANalyzer", "", ""},
   });
+}
+
+// A type built from a listing, and the reports of the tool runs of a run, in order, as letters:
+// S the server report, L the listing, R the report of the usage; a lower-case letter stands for
+// the report without the feature (its texts replaced).
+struct ListingCase {
+  const char* type;
+  const char* folder;
+  const char* server;
+  const char* listing;
+  const char* report;
+  std::vector<std::pair<std::string, std::string>> renamed;
+  const char* feature;
+  const char* user;
+  // The runs of the whole run (two polls) and of the late one (three).
+  const char* wholeRuns;
+  const char* lateRuns;
+  std::string keys;
+  std::vector<std::string> argumentKeys;
+  // The interactive fake tool and its arguments, "@" standing for the report of the run.
+  const char* tool = "";
+};
+
+// The licence server took in a licence file after the build: the report of the second poll
+// names a feature of it, and the listing read again lists it. DSLS reads its licence table
+// again at the first poll of each run for VIEWER, which its usage report names and the table
+// lists as expired, and never again for it; LS-DYNA's build polls once.
+TEST_F(LateFeature, ListingReadAgainGivesAFeatureOfALicenceTakenInAfterTheBuild) {
+  const std::vector<ListingCase> cases = {
+      {"LUM",
+       "lum",
+       "",
+       "listing.txt",
+       "status.txt",
+       {{"Solver", "Cutter"}},
+       "Solver",
+       "jdoe",
+       "LRR",
+       "lrRLR",
+       serverKey("srv1"),
+       {"license_arguments"}},
+      {"DSLS",
+       "dsls",
+       "",
+       "licenses.txt",
+       "usage.txt",
+       {{"SOLVER", "CUTTER"}},
+       "SOLVER",
+       "jdoe",
+       "LRLR",
+       "lrlRLR",
+       serverKey("lic1 4085") + "      password (String) = \"tiger7\" { }\n",
+       {},
+       "dsls_tool.sh --password-file=@ROOT@dsls.password --gli=@ --glu=@"},
+      {"LS-DYNA",
+       "lsdyna",
+       "server.txt",
+       "licenses.txt",
+       "usage.txt",
+       {{"XY-ABCD_1", "XY-ABCD_9"}},
+       "XY-ABCD_1",
+       "user2",
+       "SLRRR",
+       "SlrrRLR",
+       "",
+       {"server_arguments", "product_arguments"}},
+  };
+  std::string wholeEntries;
+  std::string lateEntries;
+  for (const ListingCase& c : cases) {
+    const std::string name = entryName(c.type);
+    const std::map<char, std::string> reports = {
+        {'S', *c.server == '\0' ? "" : reportPath(c.folder, c.server)},
+        {'L', reportPath(c.folder, c.listing)},
+        {'R', reportPath(c.folder, c.report)},
+        {'l', renamedFile(c.folder, c.listing, c.renamed, name)},
+        {'r', renamedFile(c.folder, c.report, c.renamed, name)}};
+    const auto entry = [&](const char* runs) {
+      std::string arguments = "@ROOT@counts/" + name;
+      for (const char* run = runs; *run != '\0'; ++run) arguments += " " + reports.at(*run);
+      if (*c.tool != '\0') arguments += " -- " + SeatrakTest::fakeToolLine(c.tool);
+      return toolEntry(name, c.type, "report_sequence.sh", arguments, c.keys, c.argumentKeys);
+    };
+    wholeEntries += entry(c.wholeRuns);
+    lateEntries += entry(c.lateRuns);
+  }
+  for (Installation* install : {&whole_, &install_}) {
+    ASSERT_TRUE(ZorvatTest::writeFile(install->path("dsls.password"), "tiger7\n"));
+  }
+  const std::string settings = "  timeout (TimeSpan) = \"P30S\" { }\n";
+  whole_.writeConfiguration(SeatrakTest::configuration(wholeEntries, settings));
+  install_.writeConfiguration(SeatrakTest::configuration(lateEntries, settings));
+  ASSERT_TRUE(SeatrakTest::runTestPolls(whole_, 2));
+  ASSERT_TRUE(run(3));
+
+  for (const ListingCase& c : cases) {
+    SCOPED_TRACE(c.type);
+    expectArrivalAtTheSecondPoll(c.type, c.feature, c.user);
+    // Every run of the tool was one of the list: none for a feature the listing lacks.
+    const std::string counts = "counts/" + entryName(c.type);
+    EXPECT_EQ(std::strlen(c.wholeRuns),
+              std::strtoul(ZorvatTest::readFile(whole_.path(counts)).c_str(), nullptr, 10));
+    EXPECT_EQ(std::strlen(c.lateRuns),
+              std::strtoul(ZorvatTest::readFile(install_.path(counts)).c_str(), nullptr, 10));
+  }
 }
 
 // A feature nobody uses is written once, as the first block writes every idle feature: without

@@ -437,6 +437,133 @@ TEST_F(Update, FeatureTakenInFollowsTheExcludeRules) {
             users(type_.products_.get()->findFeature("viewer")));
 }
 
+// ---- Types whose data structure is a listing that the build reads (LUM, DSLS).
+
+// The listing answers every read with a copy of listing.
+void listFrom(TestType& type, const SmartPointer<Zorvat::Product>& listing) {
+  type.lister = [listing](TestType&, SmartPointer<Zorvat::Product>& listed) {
+    listed = Zorvat::Product::clone(*listing.get());
+    return true;
+  };
+}
+
+// A feature first named after the build never joined a data structure built from a listing:
+// the report cannot stand in for the listing, and its users were dropped for the run. The
+// listing is read again, once for the poll, and each feature of it that the structure lacks
+// joins it as the listing gives it, under the rules; the report's users of it are this poll's.
+TEST_F(Update, FeatureFirstNamedAfterTheBuildIsTakenFromTheListingReadAgain) {
+  const std::string rules = dir_.file("rules");
+  ASSERT_TRUE(ZorvatTest::writeFile(rules, "*:plotter exclude\n"));
+  LicenseType::setIncludeExcludeFile(rules);
+  SmartPointer<Zorvat::Product> listing;
+  add(listing, "srv", {"solver", "2.0"});
+  add(listing, "srv", {"mesher", "1.0", 4});
+  add(listing, "srv", {"viewer", "3.0", 5});
+  add(listing, "srv", {"plotter", "1.0"});
+  listFrom(type_, listing);
+  known("srv", {"solver", "2.0"});
+  reported("srv", {"solver", "2.0"})->addEntry(makeEntry("bob", 1));
+  reported("srv", {"mesher", "1.0", 6})->addEntry(makeEntry("anna", 1));
+  reported("srv", {"plotter", "1.0"})->addEntry(makeEntry("carl", 1));
+  type_.update();
+  ASSERT_TRUE(ZorvatTest::writeFile(rules, ""));
+  LicenseType::setIncludeExcludeFile(rules);
+
+  EXPECT_EQ(1, type_.listingReads);
+  EXPECT_EQ((std::vector<std::string>{"srv/mesher 1", "srv/plotter 1 (excluded)", "srv/solver 2",
+                                      "srv/viewer 3"}),
+            structureOf(type_));
+  const auto mesher = type_.products_.get()->findFeature("mesher");
+  ASSERT_TRUE(mesher.isLive());
+  EXPECT_EQ((std::vector<std::string>{"anna=1"}), users(mesher));
+  // The listing's count, not the report's: the feature is the one the build would have made.
+  EXPECT_EQ(4, mesher->getLicenses());
+  EXPECT_NE(0, mesher->isMissingSuppressed());
+  EXPECT_TRUE(users(type_.products_.get()->findFeature("plotter")).empty());
+  // Not in the report: taken in all the same, and missing, as a feature of the build's listing
+  // that the first report lacks.
+  const auto viewer = type_.products_.get()->findFeature("viewer");
+  ASSERT_TRUE(viewer.isLive());
+  EXPECT_EQ(2, viewer->getMissingState());
+  EXPECT_EQ(0, viewer->isMissingSuppressed());
+
+  // Known from now on: the next report reads no listing.
+  type_.latestStatus_ = SmartPointer<Zorvat::Product>();
+  reported("srv", {"mesher", "1.0"})->addEntry(makeEntry("bob", 2));
+  reported("srv", {"viewer", "3.0"});
+  mesher->clearEntries();
+  type_.update();
+  EXPECT_EQ(1, type_.listingReads);
+  EXPECT_EQ((std::vector<std::string>{"bob=2"}), users(mesher));
+}
+
+// An expired licence that every report names, and that the listing leaves out, ran the
+// listing tool at every poll. It is remembered with its report's count; a report that gives
+// another count tells that the server's licences of it changed, and the listing is read again.
+TEST_F(Update, FeatureTheListingLacksIsAskedForOnlyWhenItsReportedCountChanges) {
+  SmartPointer<Zorvat::Product> listing;
+  add(listing, "srv", {"solver", "2.0"});
+  listFrom(type_, listing);
+  known("srv", {"solver", "2.0"});
+  const auto poll = [this](int expiredCount) {
+    type_.latestStatus_ = SmartPointer<Zorvat::Product>();
+    reported("srv", {"solver", "2.0"});
+    reported("srv", {"expired", "1.0", expiredCount})->addEntry(makeEntry("carl", 1));
+    reported("srv", {"retired", "1.0"});
+    type_.update();
+  };
+  poll(3);
+  EXPECT_EQ(1, type_.listingReads);
+  poll(3);
+  poll(3);
+  EXPECT_EQ(1, type_.listingReads);
+  EXPECT_EQ(std::vector<std::string>{"srv/solver 2"}, structureOf(type_));
+
+  // Renewed: the listing gives it again, and the report another count.
+  add(listing, "srv", {"expired", "1.0", 8});
+  poll(8);
+  EXPECT_EQ(2, type_.listingReads);
+  EXPECT_EQ((std::vector<std::string>{"srv/expired 1", "srv/solver 2"}), structureOf(type_));
+  EXPECT_EQ((std::vector<std::string>{"carl=1"}),
+            users(type_.products_.get()->findFeature("expired")));
+  poll(8);
+  EXPECT_EQ(2, type_.listingReads);
+}
+
+// A listing that cannot be read must cost the poll nothing: the users of the known features
+// are taken over, the poll has not failed, and a later poll that names the feature tries again.
+TEST_F(Update, ListingThatCannotBeReadLeavesThePollAndIsReadAgainAtTheNextPoll) {
+  type_.lister = [](TestType& type, SmartPointer<Zorvat::Product>&) {
+    type.statusFailure_ = "\"lumstat\" ended with exit status 3";
+    return false;
+  };
+  const auto solver = known("srv", {"solver", "2.0"});
+  const auto poll = [this, &solver] {
+    type_.latestStatus_ = SmartPointer<Zorvat::Product>();
+    solver->clearEntries();
+    reported("srv", {"solver", "2.0"})->addEntry(makeEntry("bob", 1));
+    reported("srv", {"mesher", "1.0"})->addEntry(makeEntry("anna", 1));
+    type_.update();
+  };
+  poll();
+  EXPECT_FALSE(type_.statusFailed_);
+  EXPECT_TRUE(type_.statusFailure_.empty());
+  EXPECT_EQ((std::vector<std::string>{"bob=1"}), users(solver));
+  ASSERT_EQ(1u, messages(58).size());
+  EXPECT_TRUE(loggedAnywhere("\"lumstat\" ended with exit status 3"));
+  EXPECT_TRUE(loggedAnywhere("mesher"));
+
+  SmartPointer<Zorvat::Product> listing;
+  add(listing, "srv", {"solver", "2.0"});
+  add(listing, "srv", {"mesher", "1.0"});
+  listFrom(type_, listing);
+  poll();
+  EXPECT_EQ(2, type_.listingReads);
+  EXPECT_EQ((std::vector<std::string>{"anna=1"}),
+            users(type_.products_.get()->findFeature("mesher")));
+  EXPECT_EQ(1u, messages(58).size());
+}
+
 // A target takes over one status feature per user in some reports: the licences in use are
 // counted along the matches (those it held already, new users, users seen again), and warning
 // 45 comes with the match that passes the feature's count.

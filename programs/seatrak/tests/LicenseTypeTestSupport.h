@@ -133,6 +133,13 @@ class TestType : public Zorvat::LicenseType {
     parsedText = statusOutput_;
     if (parser) parser(*this);
   }
+  // A type whose data structure is a listing while lister is set: each read of the listing
+  // calls it, and is counted.
+  bool hasListing() const override { return static_cast<bool>(lister); }
+  bool readListing(Zorvat::SmartPointer<Zorvat::Product>& listed) override {
+    ++listingReads;
+    return lister(*this, listed);
+  }
 
   using LicenseType::allSelectedFeatures_;
   using LicenseType::applyMatch;
@@ -151,11 +158,14 @@ class TestType : public Zorvat::LicenseType {
   using LicenseType::serverRunning_;
   using LicenseType::servers_;
   using LicenseType::statusFailed_;
+  using LicenseType::statusFailure_;
   using LicenseType::statusOutput_;
   using LicenseType::tokenizer_;
   using LicenseType::writer_;
 
   std::function<void(TestType&)> parser;
+  std::function<bool(TestType&, Zorvat::SmartPointer<Zorvat::Product>&)> lister;
+  int listingReads = 0;
   int parses = 0;
   std::string parsedText;
 };

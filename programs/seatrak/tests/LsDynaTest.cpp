@@ -431,6 +431,105 @@ TEST_F(LsDynaReport, FailedPollIsWrittenAsNineInTheDataLog) {
   EXPECT_TRUE(SeatrakTest::holdsOneFailedPoll(SeatrakTest::filesText(dir_.path(), "arguments")));
 }
 
+// ---- Programs first listed after the build.
+
+// A type built from the fixtures whose later runs of the licence information print the texts
+// given, one a run (the last one again once they are used up).
+class LsDynaLateProgram : public SeatrakTest::ParserFixture {
+ protected:
+  void build(const std::vector<std::string>& later) {
+    std::vector<std::string> texts{report("lsdyna", "licenses.txt")};
+    texts.insert(texts.end(), later.begin(), later.end());
+    std::string arguments = "\"" + counter_ + "\"";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const std::string path = dir_.file("licenses-" + std::to_string(i) + ".txt");
+      ASSERT_TRUE(ZorvatTest::writeFile(path, texts[i]));
+      arguments += " \"" + path + "\"";
+    }
+    useTool(type_);
+    type_.setProductArguments(toolArguments("report_sequence.sh", arguments));
+    ASSERT_TRUE(type_.build(report("lsdyna", "usage.txt")));
+  }
+  // How often the licence information was read, the build's run included.
+  int licenceRuns() const { return std::stoi("0" + ZorvatTest::readFile(counter_)); }
+  // The users of the program's feature in the data structure.
+  std::vector<std::string> users(const std::string& program) {
+    std::vector<std::string> names;
+    for (auto& feature : type_.features(true)) {
+      if (feature->getName() != program) continue;
+      for (const auto& entry : feature->getEntries()) names.push_back(entry.get()->getUser());
+    }
+    return names;
+  }
+
+  const std::string counter_ = dir_.file("runs");
+  OpenLsDyna type_;
+};
+
+// A program of a licence file the server took in after the build is in no group: its users
+// were dropped for the run. The licence information is read again; the new program of a table
+// that shares a program with a group joins that group, which keeps its name (every feature of
+// the group is known by it), and a new table becomes a group numbered after the others. A
+// program the information does not list costs no further run.
+TEST_F(LsDynaLateProgram, NewProgramJoinsTheGroupOfItsTableOrANewOneAndIsLogged) {
+  const std::string licenses = report("lsdyna", "licenses.txt");
+  const std::string newTable = kHeader + kRule +
+                               "ZZ-NEWP_3        01/31/2031          0      5      5 |     0\n" +
+                               " LICENSE GROUP                       0      5      5 |     0\n\n";
+  std::string grown = licenses;
+  const std::string beside = "XY-ABCD_2        03/31/2031";
+  grown.insert(grown.find(beside),
+               "XY-WXYZ_1        01/31/2031          0     10     10 |     0\n");
+  // First in the report: a new build would number every group otherwise.
+  ASSERT_NO_FATAL_FAILURE(build({newTable + grown}));
+  const std::string usage =
+      "Running Programs\n"
+      " anna 7@h1 XY-WXYZ_1 Mon Jan 5 09:30 2\n"
+      " carl 8@h2 ZZ-NEWP_3 Mon Jan 5 09:30 1\n"
+      " dora 9@h3 GHOST_1 Mon Jan 5 09:30 1\n"
+      " bert 6@h4 AB-CDEF_20 Mon Jan 5 09:30 4\n";
+  ASSERT_EQ(0, type_.pollCode(usage));
+  type_.update();
+  EXPECT_EQ(2, licenceRuns());
+  EXPECT_EQ(
+      "CDEF_GROUP_1( AB-CDEF_20 ABCCDEF_20 ) "
+      "ABCD_EFGH_GROUP_2( XY-ABCD_1 XY-EFGH_1 XY-ABCD_2 XY-WXYZ_1 ) NEWP_GROUP_3( ZZ-NEWP_3 ) ",
+      groupNames(type_.serverInfo_));
+  EXPECT_EQ(std::vector<std::string>{"anna"}, users("XY-WXYZ_1"));
+  EXPECT_EQ(std::vector<std::string>{"carl"}, users("ZZ-NEWP_3"));
+  EXPECT_EQ(std::vector<std::string>{"bert"}, users("AB-CDEF_20"));
+  const auto wxyz = type_.feature("XY-WXYZ_1");
+  EXPECT_EQ("ABCD_EFGH_GROUP_2", wxyz->getTokenPool());
+  EXPECT_EQ(10, wxyz->getLicenses());
+  EXPECT_EQ((std::vector<std::string>{"bert", "anna"}), [&] {
+    std::vector<std::string> both = users("CDEF_GROUP_1");
+    for (const std::string& user : users("ABCD_EFGH_GROUP_2")) both.push_back(user);
+    return both;
+  }());
+
+  ASSERT_EQ(0, type_.pollCode(usage));
+  type_.update();
+  EXPECT_EQ(2, licenceRuns());
+}
+
+// The licence information read again for a new program may fail: the poll keeps the usage of
+// the programs it knows, and the next poll that names the program tries again.
+TEST_F(LsDynaLateProgram, LicenceInformationThatCannotBeReadAgainCostsThePollNothing) {
+  ASSERT_NO_FATAL_FAILURE(build({"Cannot connect to license server\n"}));
+  const std::string usage =
+      "Running Programs\n"
+      " anna 7@h1 XY-WXYZ_1 Mon Jan 5 09:30 2\n"
+      " bert 6@h4 AB-CDEF_20 Mon Jan 5 09:30 4\n";
+  ASSERT_EQ(0, type_.pollCode(usage));
+  type_.update();
+  EXPECT_EQ(std::vector<std::string>{"bert"}, users("AB-CDEF_20"));
+  ASSERT_EQ(1u, messages(58).size());
+  EXPECT_TRUE(loggedAnywhere("its output holds no licence information"));
+  EXPECT_TRUE(loggedAnywhere("XY-WXYZ_1"));
+  ASSERT_EQ(0, type_.pollCode(usage));
+  EXPECT_EQ(3, licenceRuns());
+}
+
 TEST_F(LsDynaReport, CapturedReportsOfARealServerParse) {
   const std::string dir = ZorvatTest::sharedReportsDir();
   if (dir.empty()) GTEST_SKIP() << "no shared report captures";
