@@ -338,7 +338,16 @@ void LicenseType::takeInListedFeatures(const FeatureList& unknown, FeatureList& 
   const std::string pollFailure = statusFailure_;
   statusFailure_.clear();
   SmartPointer<Product> listed;
-  const bool read = readListing(listed);
+  bool read = false;
+  // A listing that cannot be read (a count that does not fit, say) costs this poll nothing
+  // but the new feature.
+  try {
+    read = readListing(listed);
+  } catch (const SeatrakException& caught) {
+    statusFailure_ = "its listing could not be read (" + caught.getMessage() + ")";
+  } catch (const std::exception& caught) {
+    statusFailure_ = std::string("its listing could not be read (") + caught.what() + ")";
+  }
   std::string reason = statusFailure_;
   statusFailure_ = pollFailure;
   if (!read) {

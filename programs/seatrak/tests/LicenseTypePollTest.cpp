@@ -564,6 +564,23 @@ TEST_F(Update, ListingThatCannotBeReadLeavesThePollAndIsReadAgainAtTheNextPoll) 
   EXPECT_EQ(1u, messages(58).size());
 }
 
+// A listing whose parse throws (a count that does not fit) left the update by its exception,
+// past the run's loop, and the run ended without its logs: it is a listing that cannot be read.
+TEST_F(Update, ListingWhoseParseFailsIsAListingThatCannotBeRead) {
+  type_.lister = [](TestType&, SmartPointer<Zorvat::Product>&) -> bool {
+    throw Zorvat::SeatrakException(Zorvat::ST_BAD_OUTPUT, "count beyond 2147483647", __FILE__,
+                                   __LINE__);
+  };
+  const auto solver = known("srv", {"solver", "2.0"});
+  reported("srv", {"solver", "2.0"})->addEntry(makeEntry("bob", 1));
+  reported("srv", {"mesher", "1.0"})->addEntry(makeEntry("anna", 1));
+  EXPECT_NO_THROW(type_.update());
+  EXPECT_FALSE(type_.statusFailed_);
+  EXPECT_EQ((std::vector<std::string>{"bob=1"}), users(solver));
+  ASSERT_EQ(1u, messages(58).size());
+  EXPECT_TRUE(loggedAnywhere("mesher"));
+}
+
 // A target takes over one status feature per user in some reports: the licences in use are
 // counted along the matches (those it held already, new users, users seen again), and warning
 // 45 comes with the match that passes the feature's count.
