@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace ZorvatTest {
@@ -58,6 +59,8 @@ bool setFileAccess(const std::string& path, const std::string& others = "");
 #endif
 // Whether anything stands at path, a dangling link included: links are not followed.
 bool pathExists(const std::string& path);
+// The names of what stands in the folder, links included (not followed), in order.
+std::set<std::string> namesIn(const std::string& folder);
 
 // Fixture steps in the form of the POSIX calls they stand for (0 on success, -1 on failure),
 // so that test files compile for every platform; a test that needs what a platform lacks is

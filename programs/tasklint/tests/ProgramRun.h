@@ -22,6 +22,17 @@ ProgramResult runProgram(const std::vector<std::string>& args,
                          const std::string& cwd = "");
 
 #ifdef _WIN32
+// The text with a CR before every LF: what a Windows console program prints for it, since its
+// standard output is a text stream.
+inline std::string crlf(const std::string& text) {
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
+
 // Windows only: runProgram, ended at once (TerminateProcess, exit code 9) when `moment` answers
 // true; it is asked again and again while the program runs.
 ProgramResult runProgramKilledWhen(const std::function<bool()>& moment,

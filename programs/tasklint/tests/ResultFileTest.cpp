@@ -20,13 +20,7 @@ using Zorvat::ResultFile;
 class ResultFileTest : public ::testing::Test {
  protected:
   // The names in the test's folder, links included.
-  std::set<std::string> names() const {
-    std::set<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      found.insert(entry.path().filename().string());
-    }
-    return found;
-  }
+  std::set<std::string> names() const { return ZorvatTest::namesIn(dir_.path()); }
 
   ZorvatTest::TempDir dir_;
   const std::string json_ = dir_.file("h.json");
@@ -66,13 +60,7 @@ class FixedFolder {
     std::filesystem::remove_all(path_, ignored);
   }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
-  std::set<std::string> names() const {
-    std::set<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      found.insert(entry.path().filename().string());
-    }
-    return found;
-  }
+  std::set<std::string> names() const { return ZorvatTest::namesIn(path_); }
 
  private:
   std::string path_;

@@ -52,13 +52,7 @@ class TasklintRun : public ::testing::Test {
     return runProgram(args, {{"ZORVAT_FREG_DIR", path("freg")}}, dir_.path());
   }
   // The names in the test's folder, links included.
-  std::set<std::string> names() const {
-    std::set<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      found.insert(entry.path().filename().string());
-    }
-    return found;
-  }
+  std::set<std::string> names() const { return ZorvatTest::namesIn(dir_.path()); }
 
   ZorvatTest::TempDir dir_;
 };

@@ -14,18 +14,9 @@
 
 namespace {
 
+using TasklintTest::crlf;
 using TasklintTest::ProgramResult;
 using TasklintTest::runProgram;
-
-// Standard output of a Windows console program is a text stream: each line ends in CR LF.
-std::string crlf(const std::string& text) {
-  std::string lines;
-  for (const char c : text) {
-    if (c == '\n') lines += '\r';
-    lines += c;
-  }
-  return lines;
-}
 
 // The folder listing in the ANSI code page gave the look-alike "Otask.conf" for the name with a
 // Greek capital omega in front: beside a valid "Otask.conf" the invalid file was never read and

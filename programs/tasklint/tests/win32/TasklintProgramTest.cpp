@@ -21,20 +21,11 @@
 
 namespace {
 
+using TasklintTest::crlf;
 using TasklintTest::kOneErrorJson;
 using TasklintTest::oneErrorHandle;
 using TasklintTest::ProgramResult;
 using TasklintTest::runProgram;
-
-// Standard output of a Windows console program is a text stream: each line ends in CR LF.
-std::string crlf(const std::string& text) {
-  std::string lines;
-  for (const char c : text) {
-    if (c == '\n') lines += '\r';
-    lines += c;
-  }
-  return lines;
-}
 
 const std::string kRunning = "Running \"Tasklint\" (Tasklint)\n";
 
@@ -56,13 +47,7 @@ class TasklintProgram : public ::testing::Test {
     return runProgram(args, {}, dir_.path());
   }
   // The names in the test's folder.
-  std::set<std::string> names() const {
-    std::set<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-      found.insert(entry.path().filename().string());
-    }
-    return found;
-  }
+  std::set<std::string> names() const { return ZorvatTest::namesIn(dir_.path()); }
 
   ZorvatTest::TempDir dir_;
 };
