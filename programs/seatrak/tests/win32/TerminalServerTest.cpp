@@ -177,6 +177,11 @@ TEST_F(TerminalServerType, FirstPollAfterTheBuildCountsEachProcessOnce) {
   ASSERT_TRUE(type.buildDataStructure());
   for (int poll = 1; poll <= 2; ++poll) {
     SCOPED_TRACE(poll);
+    // Each poll reads a report of its own, as at poll times an hour apart: a poll time still
+    // to come within a minute would let both polls take the build's report again.
+    Zorvat::DateTime at;
+    at += Zorvat::TimeSpan(static_cast<std::int64_t>(3600 * poll));
+    type.setNextPollTime(at);
     type.poll(true);
     type.update();
     EXPECT_EQ(usage(*type.structure().get()),
