@@ -26,6 +26,31 @@ using SeatrakTest::waitFor;
 // How many times the tool of the counter file has started.
 int runsOf(const std::string& counter) { return std::atoi(ZorvatTest::readFile(counter).c_str()); }
 
+// The end of a run stopped while its tool hung, waited for at most seconds: it ends with 0 (or,
+// where the stop ends the process, as the system ended it) and prints nothing, its tool ran runs
+// times, and its one data log is closed, signed and holds one block, that of the poll before the
+// stop, with user in it.
+void expectClosedAfterTheStop(SeatrakRun& run, const Installation& install, bool endsProcess,
+                              int seconds, const std::string& counter, int runs,
+                              const std::string& user) {
+  const int code = run.wait(seconds);
+  if (endsProcess) {
+    EXPECT_TRUE(code == 0 || code == static_cast<int>(SeatrakTest::kEndedBySystem)) << code;
+  } else {
+    ASSERT_EQ(0, code) << run.err() << install.logText();
+  }
+  EXPECT_EQ("", run.err());
+  EXPECT_EQ(runs, runsOf(counter)) << "polled on after the stop";
+
+  EXPECT_EQ(std::vector<std::string>{}, install.files("Data", ".make"));
+  const std::vector<std::string> logs = install.files("Data", ".data");
+  ASSERT_EQ(1u, logs.size());
+  const std::vector<std::string> blocks =
+      SeatrakTest::pollBlockTexts(ZorvatTest::readFile(logs[0]));
+  ASSERT_EQ(1u, blocks.size()) << "the stopped poll is no failed poll";
+  EXPECT_NE(std::string::npos, blocks[0].find(":" + user + ":")) << blocks[0];
+}
+
 // A Flex entry whose tool prints busy.txt at its first run and, at every later one, the start
 // of a report and then nothing until it is ended: the report sequence picks the fake tool's
 // mode for each run.
@@ -80,22 +105,7 @@ TEST(SeatrakStopDuringPoll, CloseOrDestroyMessageWhileTheToolRunsEndsTheRun) {
     ASSERT_TRUE(waitFor(60, [&] { return runsOf(counter) >= 2 || !run.running(); }));
     ASSERT_TRUE(run.running()) << run.err() << install.logText();
     c.deliver(run);
-    const int code = run.wait(30);
-    if (c.endsProcess) {
-      EXPECT_TRUE(code == 0 || code == static_cast<int>(SeatrakTest::kEndedBySystem)) << code;
-    } else {
-      ASSERT_EQ(0, code) << run.err() << install.logText();
-    }
-    EXPECT_EQ("", run.err());
-    EXPECT_EQ(2, runsOf(counter)) << "polled on after the stop";
-
-    EXPECT_EQ(std::vector<std::string>{}, install.files("Data", ".make"));
-    const std::vector<std::string> logs = install.files("Data", ".data");
-    ASSERT_EQ(1u, logs.size());
-    const std::vector<std::string> blocks =
-        SeatrakTest::pollBlockTexts(ZorvatTest::readFile(logs[0]));
-    ASSERT_EQ(1u, blocks.size()) << "the stopped poll is no failed poll";
-    EXPECT_NE(std::string::npos, blocks[0].find(":jdoe:")) << blocks[0];
+    expectClosedAfterTheStop(run, install, c.endsProcess, 30, counter, 2, "jdoe");
   }
 }
 
@@ -150,22 +160,7 @@ TEST(SeatrakStopDuringPoll, StopWhileASentinelToolHangsEndsTheToolAndClosesTheLo
       ASSERT_TRUE(run.running()) << run.err() << install.logText();
       SeatrakTest::raiseConsoleEvent(run, stop.event, stop.endsProcess);
       // Long before the tool's time-out of two minutes.
-      const int code = run.wait(60);
-      if (stop.endsProcess) {
-        EXPECT_TRUE(code == 0 || code == static_cast<int>(SeatrakTest::kEndedBySystem)) << code;
-      } else {
-        ASSERT_EQ(0, code) << run.err() << install.logText();
-      }
-      EXPECT_EQ("", run.err());
-      EXPECT_EQ(3, runsOf(counter)) << "polled on after the stop";
-
-      EXPECT_EQ(std::vector<std::string>{}, install.files("Data", ".make"));
-      const std::vector<std::string> logs = install.files("Data", ".data");
-      ASSERT_EQ(1u, logs.size());
-      const std::vector<std::string> blocks =
-          SeatrakTest::pollBlockTexts(ZorvatTest::readFile(logs[0]));
-      ASSERT_EQ(1u, blocks.size()) << "the stopped poll is no failed poll";
-      EXPECT_NE(std::string::npos, blocks[0].find(":cid:")) << blocks[0];
+      expectClosedAfterTheStop(run, install, stop.endsProcess, 60, counter, 3, "cid");
     }
   }
 }
