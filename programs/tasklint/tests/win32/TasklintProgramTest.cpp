@@ -29,6 +29,21 @@ using TasklintTest::runProgram;
 
 const std::string kRunning = "Running \"Tasklint\" (Tasklint)\n";
 
+// How many results the folder holds beside its handle files, each checked to be the whole JSON
+// of a handle with one error; anything else left there (a work or lock file) is a failure.
+int wholeResultsIn(const std::string& folder) {
+  int results = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string extension = entry.path().extension().string();
+    EXPECT_TRUE(extension == ".conf" || extension == ".json") << entry.path();
+    if (extension == ".json") {
+      ++results;
+      EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(entry.path().string())) << entry.path();
+    }
+  }
+  return results;
+}
+
 const std::string kOneErrorHandle = oneErrorHandle("h");
 
 // The name in the ANSI code page, as a Windows program gets it in its arguments and listings;
@@ -315,16 +330,7 @@ TEST_F(TasklintProgram, RunKilledWhileSavingLeavesOnlyWholeResults) {
 
   const ProgramResult next = run({"--dir", "h", "-s"});
   EXPECT_EQ(0, next.exitCode) << next.output;
-  int results = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string extension = entry.path().extension().string();
-    EXPECT_TRUE(extension == ".conf" || extension == ".json") << entry.path();
-    if (extension == ".json") {
-      ++results;
-      EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(entry.path().string())) << entry.path();
-    }
-  }
-  EXPECT_EQ(200, results);
+  EXPECT_EQ(200, wholeResultsIn(folder));
 }
 
 TEST_F(TasklintProgram, ResultLockedForAMomentIsWaitedFor) {
@@ -354,16 +360,7 @@ TEST_F(TasklintProgram, TwoSavingRunsOverOneFolderAtOnceBothSaveEveryResult) {
   const ProgramResult one = first.get();
   EXPECT_EQ(0, one.exitCode) << one.output;
   EXPECT_EQ(0, second.exitCode) << second.output;
-  int results = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string extension = entry.path().extension().string();
-    EXPECT_TRUE(extension == ".conf" || extension == ".json") << entry.path();
-    if (extension == ".json") {
-      ++results;
-      EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(entry.path().string())) << entry.path();
-    }
-  }
-  EXPECT_EQ(200, results);
+  EXPECT_EQ(200, wholeResultsIn(folder));
 }
 
 // Windows hands the program its names in the ANSI code page; the JSON names the files in
