@@ -115,8 +115,14 @@ TEST_F(QueuedLog, WriterRotatesAFileThatGrewPastTheLimit) {
   ASSERT_TRUE(agent.start(file("run.log")));
   ASSERT_TRUE(waitFor("run.log", "line 9"));
   agent.write("after the limit");
+  // The writer's next pass finds the file full. A stop that reaches it before it is back at
+  // the start of its loop would end it first, so the test waits for that pass.
+  std::list<std::string> rotated;
+  for (int i = 0; i < 1000 && rotated.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    rotated = logsMatching("run-*.log");
+  }
   EXPECT_TRUE(agent.stop());
-  const std::list<std::string> rotated = logsMatching("run-*.log");
   ASSERT_EQ(1u, rotated.size());
   const std::string old = ZorvatTest::readFile(rotated.front());
   // The queue goes into the old file before the rotation note.
