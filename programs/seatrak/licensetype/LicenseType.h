@@ -396,6 +396,10 @@ class LicenseType {
   // time, and what its try read (the products, the states of the servers and daemons) must
   // not stand beside what the next report gives: each try starts without them.
   void beginBuildFromReport();
+  // The last step of such a build: the data structure keeps the products and features of the
+  // report without their usage, which the first update takes from its own report (left in
+  // place, each user would count twice there).
+  void clearPreliminaryEntries();
   // The answer to a status tool's output that says the licence server could not be reached
   // (line: the line that says so): warning 49, then SeatrakException code 2 as for output
   // that is no report, so the poll fails and the data structure keeps its state.

@@ -89,6 +89,18 @@ void LicenseType::beginBuildFromReport() {
   daemons_.clear();
 }
 
+void LicenseType::clearPreliminaryEntries() {
+  logger().debug(3, "Now removing all entries from preliminary polling...");
+  for (SmartPointer<Product> product = products_; !product.isNull();
+       product = product.get()->getNext()) {
+    product.get()->resetFeatures();
+    for (SmartComparisonPointer<Feature> feature = product.get()->nextFeature(); feature.isLive();
+         feature = product.get()->nextFeature()) {
+      feature->clearEntries();
+    }
+  }
+}
+
 void LicenseType::rejectUnreachableServer(const std::string& line) const {
   logger().warning(kMsgServerUnreachable, LoggerUnit::params() << getDescription() << line);
   throw SeatrakException(ST_WRONG_LM, "The licence server could not be reached: " + line, __FILE__,

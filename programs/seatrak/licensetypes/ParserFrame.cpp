@@ -265,18 +265,6 @@ void ParserFrame::copyToDataStructure() {
   products_ = Product::clone(*latestStatus_.get());
 }
 
-void ParserFrame::clearPreliminaryEntries() {
-  logger().debug(3, "Now removing all entries from preliminary polling...");
-  for (SmartPointer<Product> product = products_; !product.isNull();
-       product = product.get()->getNext()) {
-    product.get()->resetFeatures();
-    for (SmartComparisonPointer<Feature> feature = product.get()->nextFeature(); feature.isLive();
-         feature = product.get()->nextFeature()) {
-      feature->clearEntries();
-    }
-  }
-}
-
 void ParserFrame::ensureProduct() {
   if (!latestStatus_.isNull()) return;
   latestStatus_ = SmartPointer<Product>(new Product());

@@ -95,8 +95,6 @@ class ParserFrame : public LicenseType {
   bool preliminaryPoll();
   // The data structure becomes a deep copy of the latest status (nothing when they are one).
   void copyToDataStructure();
-  // Empties the entry lists of every feature of the data structure.
-  void clearPreliminaryEntries();
   // Makes a product, named by the configured servers, unless the latest status holds one.
   void ensureProduct();
 

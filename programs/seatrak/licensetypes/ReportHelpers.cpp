@@ -78,17 +78,6 @@ void ReportHelpers::adoptDataStructure() {
   products_ = Product::clone(*latestStatus_.get());
 }
 
-void ReportHelpers::clearPreliminaryEntries() {
-  logger().debug(3, "Now removing all entries from preliminary polling...");
-  if (products_.isNull()) return;
-  Product& first = *products_.get();
-  first.resetFeatures();
-  for (SmartComparisonPointer<Feature> feature = first.nextFeature(); feature.isLive();
-       feature = first.nextFeature()) {
-    feature->clearEntries();
-  }
-}
-
 void ReportHelpers::logParsing() const {
   logger().debug(2, "Parsing %s status output...", LoggerUnit::params() << typeName_);
 }

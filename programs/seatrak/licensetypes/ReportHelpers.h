@@ -86,8 +86,6 @@ class ReportHelpers : public LicenseType {
   bool preliminaryPoll();
   // The data structure becomes a deep copy of the current product chain.
   void adoptDataStructure();
-  // Empties the entry lists of the features of the data structure's first product.
-  void clearPreliminaryEntries();
 
   // ---- Steps of the parse.
   void logParsing() const;

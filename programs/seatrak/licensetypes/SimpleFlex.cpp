@@ -91,15 +91,7 @@ bool SimpleFlex::buildDataStructure() {
   }
 
   products_ = Product::clone(*latestStatus_.get());
-  logger().debug(3, "Now removing all entries from preliminary polling...");
-  for (SmartPointer<Product> product = products_; !product.isNull();
-       product = product.get()->getNext()) {
-    product.get()->resetFeatures();
-    for (FeatureRef feature = product.get()->nextFeature(); feature.isLive();
-         feature = product.get()->nextFeature()) {
-      feature->clearEntries();
-    }
-  }
+  clearPreliminaryEntries();
   logger().debug(1, "%s datastructure built.%s", LoggerUnit::params() << typeName_ << kLineEnd);
   return true;
 }

@@ -90,16 +90,8 @@ bool TerminalServer::buildDataStructure() {
     return false;
   }
   products_ = Product::clone(*latestStatus_.get());
-  // The structure keeps the applications, not their use: the first update adds the processes
-  // of its own session list, on top of any entry left here, and would count each one twice.
-  for (SmartPointer<Product> product = products_; !product.isNull();
-       product = product.get()->getNext()) {
-    product.get()->resetFeatures();
-    for (SmartComparisonPointer<Feature> feature = product.get()->nextFeature(); feature.isLive();
-         feature = product.get()->nextFeature()) {
-      feature->clearEntries();
-    }
-  }
+  // The structure keeps the applications, not their use.
+  clearPreliminaryEntries();
   logger().debug(1, "%s datastructure built.%s", LoggerUnit::params() << typeName_ << "\r\n");
   return true;
 }
