@@ -259,12 +259,10 @@ TEST_F(SeatrakMessages, WorkingFolderThatIsEmptyBlankOrAFileStopsTheStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.value + "\"");
-    std::string text =
+    install_.writeConfiguration(SeatrakTest::withWorkingDir(
         SeatrakTest::configuration(sequenceEntry("lic1", "RLM", {reportPath("rlm", "pools.txt")}),
-                                   "  status-logging (Bool) = \"true\" { }\n");
-    const std::string good = "@ROOT@Data";
-    text.replace(text.find(good), good.size(), c.value);
-    install_.writeConfiguration(text);
+                                   "  status-logging (Bool) = \"true\" { }\n"),
+        c.value));
     SeatrakRun run(install_, {"-#", "1", "-?", "0"});
     EXPECT_EQ(kRunNotStarted, run.wait(60));
     std::vector<std::string> err = lines(run.err());

@@ -21,6 +21,7 @@ using SeatrakTest::endsWith;
 using SeatrakTest::entry;
 using SeatrakTest::SeatrakProbe;
 using SeatrakTest::startsWith;
+using SeatrakTest::withWorkingDir;
 
 // A temporary installation named by ZORVAT_ENV, with probe licence types for Flex.
 class SeatrakStartup : public testing::Test {
@@ -113,12 +114,9 @@ TEST_F(SeatrakStartup, MissingWorkingDirectoryStopsStartUp) {
 }
 
 TEST_F(SeatrakStartup, WorkingDirectoryThatCannotBeMadeStopsStartUp) {
-  std::string text = oneEntry();
-  const std::string good = "@ROOT@Data";
   // A plain file stands where a folder of the path would have to be made.
   ASSERT_TRUE(ZorvatTest::writeFile(install_.path("blocker"), "a file\n"));
-  text.replace(text.find(good), good.size(), "@ROOT@blocker/Data");
-  install_.writeConfiguration(text);
+  install_.writeConfiguration(withWorkingDir(oneEntry(), "@ROOT@blocker/Data"));
   auto app = start();
   const std::string error = app->getStartupError();
   EXPECT_TRUE(
@@ -145,10 +143,7 @@ TEST_F(SeatrakStartup, WorkingDirectoryThatIsEmptyBlankOrAFileStopsStartUp) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.value + "\"");
-    std::string text = oneEntry();
-    const std::string good = "@ROOT@Data";
-    text.replace(text.find(good), good.size(), c.value);
-    install_.writeConfiguration(text);
+    install_.writeConfiguration(withWorkingDir(oneEntry(), c.value));
     auto app = start();
     const std::string error = app->getStartupError();
     EXPECT_TRUE(startsWith(
@@ -168,10 +163,7 @@ TEST_F(SeatrakStartup, WorkingDirectoryAtTheRootOfTheDiskIsAccepted) {
 #else
   const std::string root = "/";
 #endif
-  std::string text = oneEntry();
-  const std::string good = "@ROOT@Data";
-  text.replace(text.find(good), good.size(), root);
-  install_.writeConfiguration(text);
+  install_.writeConfiguration(withWorkingDir(oneEntry(), root));
   auto app = start();
   EXPECT_EQ("", app->getStartupError());
   EXPECT_EQ(root, Zorvat::LicenseType::getWorkingDir());

@@ -216,6 +216,13 @@ inline std::string configuration(const std::string& entries, const std::string& 
          seatrakKeys + "  license-types () = \"\" {\n" + entries + "  }\n}\n";
 }
 
+// A configuration made by configuration() with another working-dir value.
+inline std::string withWorkingDir(std::string text, const std::string& dir) {
+  const std::string usual = "\"@ROOT@Data\"";
+  text.replace(text.find(usual), usual.size(), "\"" + dir + "\"");
+  return text;
+}
+
 // A command line as argc/argv; the words stay alive with the object.
 class CommandLine {
  public:

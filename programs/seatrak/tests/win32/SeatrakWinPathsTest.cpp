@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using SeatrakTest::Installation;
+using SeatrakTest::withWorkingDir;
 
 int countOf(const std::string& text, const std::string& part) {
   int count = 0;
@@ -46,13 +47,6 @@ std::string licenseFileKey(const std::string& path) {
 }
 
 const char kStatusLogging[] = "  status-logging (Bool) = \"true\" { }\n";
-
-// The configuration text with another working folder than Data/.
-std::string withWorkingDir(std::string text, const std::string& dir) {
-  const std::string usual = "@ROOT@Data\"";
-  text.replace(text.find(usual), usual.size(), dir + "\"");
-  return text;
-}
 
 // The path as the wide calls take it at any length: "\\?\C:\...".
 fs::path anyLength(const std::string& path) {
