@@ -271,18 +271,16 @@ bool Seatrak::pollOnce(LicenseType& type) {
   }
   // A stop ends the tool, the parse or the update of a poll in progress; such a poll says
   // nothing about the licence server and is not recorded.
-  if (type.hasStatusFailed() && stopRequested()) {
+  const auto endedByStop = [this, &type] {
+    if (!type.hasStatusFailed() || !stopRequested()) return false;
     logger().debug(1, "%s poll ended by the stop of the run.",
                    LoggerUnit::params() << type.getType());
     return true;
-  }
+  };
+  if (endedByStop()) return true;
   (type.hasStatusFailed() ? failedPolls_ : reported_).insert(&type);
   type.update();
-  if (type.hasStatusFailed() && stopRequested()) {
-    logger().debug(1, "%s poll ended by the stop of the run.",
-                   LoggerUnit::params() << type.getType());
-    return true;
-  }
+  if (endedByStop()) return true;
   try {
     type.generateOutput();
   } catch (SeatrakException& caught) {
