@@ -98,6 +98,17 @@ class FileOps {
   // form (a relative path with the current folder in front), Windows in UTF-16 characters of
   // the ANSI text, POSIX systems in bytes.
   static std::size_t pathLength(const std::string& path);
+  // The path in the system's own characters, for the standard library's file calls
+  // (std::filesystem::path takes it as it is). POSIX systems: the bytes as they are. Windows:
+  // the ANSI text read in the code page, as the ANSI calls read it; std::filesystem reads narrow
+  // text one byte to a character there, which holds only for the letters that the code page
+  // shares with Latin-1, so that a name with "€" or "–" (code page 1252), "ą" (1250) or any letter
+  // of a double-byte code page named no file.
+#ifdef _WIN32
+  static std::wstring systemPath(const std::string& path);
+#else
+  static std::string systemPath(const std::string& path);
+#endif
   // False for a missing path and for a path holding '?' or '*'.
   static bool getFileInfo(const std::string& path, FileInfoT& info);
   // Linux: as getFileInfo; one trailing '/' is ignored, so "/" itself counts as missing.

@@ -10,6 +10,7 @@
 
 #include "common/DateTime.h"
 #include "common/Exception.h"
+#include "common/FileOps.h"
 #include "common/StringTools.h"
 
 namespace Zorvat {
@@ -79,7 +80,8 @@ bool HandleValidator::loadHandle(const std::string& path) {
   // fail, block or never end. Neither it nor a file that cannot be opened may pass for an
   // empty handle.
   std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec) && handleFile_.open(path, FAM_READ);
+  return std::filesystem::is_regular_file(FileOps::systemPath(path), ec) &&
+         handleFile_.open(path, FAM_READ);
 }
 
 bool HandleValidator::loadHandle(BasicFile& file) { return loadHandle(file.getName()); }

@@ -30,7 +30,7 @@ std::list<std::string> trimmedPieces(const std::string& list) {
 // The whole content of a licence file; false when it is no regular file or cannot be read.
 bool readWholeFile(const std::string& path, std::string& content) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  if (!std::filesystem::is_regular_file(FileOps::systemPath(path), ec)) return false;
   BasicFile file;
   if (!file.open(path, FAM_READ)) return false;
   const bool ok = file.read(content, FileUtils::getFileSize(path));

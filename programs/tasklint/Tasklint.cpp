@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "common/FileOps.h"
 #include "common/StringTools.h"
 #include "corelib/file/FileTools.h"
 #include "services/SystemBase.h"
@@ -164,7 +165,7 @@ std::string Tasklint::defaultTasksDir(const std::string& confDir) {
   const std::string conf = endsWithSeparator(confDir) ? confDir : confDir + Separator;
   const std::string dist = conf + "dist" + Separator + "seatpruner" + Separator + "tasks";
   std::error_code ec;
-  if (std::filesystem::is_directory(dist, ec)) return dist;
+  if (std::filesystem::is_directory(FileOps::systemPath(dist), ec)) return dist;
   return conf + "seatpruner" + Separator + "tasks";
 }
 
@@ -222,7 +223,7 @@ void Tasklint::validateLoadedFile() {
 bool Tasklint::sameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
   std::error_code ec;
-  const bool same = std::filesystem::equivalent(a, b, ec);
+  const bool same = std::filesystem::equivalent(FileOps::systemPath(a), FileOps::systemPath(b), ec);
   return !ec && same;
 }
 

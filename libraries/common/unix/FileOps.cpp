@@ -278,6 +278,8 @@ bool FileOps::rename(const std::string& source, const std::string& target, bool 
 
 std::size_t FileOps::maxPathLength() { return PATH_MAX - 1; }
 
+std::string FileOps::systemPath(const std::string& path) { return path; }
+
 std::size_t FileOps::pathLength(const std::string& path) {
   if (isAbsolutePath(path)) return path.size();
   std::string cwd = getCWD();

@@ -331,6 +331,8 @@ std::size_t FileOps::pathLength(const std::string& path) {
   return fullLength > wide.size() ? fullLength : wide.size();
 }
 
+std::wstring FileOps::systemPath(const std::string& path) { return wideOf(path); }
+
 bool FileOps::getFileInfo(const std::string& path, FileInfoT& info) {
   info.exists = false;
   info.attributes = 0;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/Exception.h"
+#include "common/FileOps.h"
 #include "common/SystemInfo.h"
 #include "corelib/crypto/HexTools.h"
 #include "seatrak/datalog/KeyFileAccess.h"
@@ -69,7 +70,7 @@ std::string quoted(const std::string& path) { return "Signature key file \"" + p
 std::string readKeyFileText(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
+  const fs::file_status status = fs::status(FileOps::systemPath(path), error);
   if (status.type() == fs::file_type::not_found) {
     fileFault(FileException::FL_EXISTS_NOT, path, "does not exist", __LINE__);
   }

@@ -33,6 +33,10 @@ inline std::string crlf(const std::string& text) {
   return lines;
 }
 
+// Windows only: the name in the ANSI code page, as a Windows program gets it in its arguments
+// and listings; "" when the code page has no letter for one of its characters.
+std::string ansiName(const std::wstring& name);
+
 // Windows only: runProgram, ended at once (TerminateProcess, exit code 9) when `moment` answers
 // true; it is asked again and again while the program runs.
 ProgramResult runProgramKilledWhen(const std::function<bool()>& moment,

@@ -1,5 +1,6 @@
 // The built poller under Windows' file names: a folder name that the ANSI code page cannot hold,
-// a status log that another program holds open, and paths longer than the ANSI calls take.
+// a key file named with letters of the code page beyond Latin-1, a status log that another
+// program holds open, and paths longer than the ANSI calls take.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "corelib/crypto/Crypto.h"
+#include "seatrak/datalog/Crypto.h"
+#include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/SeatrakRun.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -120,6 +124,38 @@ TEST_F(SeatrakWinNames, LicenseDirFolderTheCodePageCannotNameIsNamedAndTheOthers
             names("Data", ".log"));
   EXPECT_EQ(2u, names("Data", ".data").size());
   EXPECT_EQ(1, countOf(install_.logText(), "(10.12.55)")) << install_.logText();
+}
+
+// The key file's check of kind read its name one byte to a character, as if the code page were
+// Latin-1: with "\u2013" or "\u20ac" in its path (code page 1252 keeps them in 0x80-0x9F, where
+// Latin-1 has control codes) the key file "does not exist", and the run did not start. It signs
+// the logs now.
+TEST_F(SeatrakWinNames, SignatureKeyFileNamedWithCodePageLettersBeyondLatin1SignsTheLogs) {
+  if (::GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << ::GetACP();
+  fs::create_directory(fs::path(install_.root()) / L"Schl\u00fcssel\u2013Nord");
+  // The same names in code page 1252, as the settings store hands them over.
+  const std::string keys = install_.path("Schl\xFCssel\x96Nord/signature_\x80.keys");
+  ASSERT_TRUE(ZorvatTest::writeFile(
+      keys,
+      "aes = 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\n"
+      "des = 0123456789abcdef23456789abcdef01456789abcdef0123\n"
+      "des16 = 133457799bbcdff1\n"
+      "md5 = 0123456789abcdeffedcba9876543210\n"));
+  ASSERT_TRUE(ZorvatTest::setFileAccess(keys));
+  install_.addSetting("SignatureKeyFile:string=" + keys);
+  install_.writeConfiguration(SeatrakTest::configuration(
+      siteEntry(ZORVAT_FAKE_TOOL, licenseFileKey(reportPath("site.lic")))));
+
+  SeatrakTest::SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+  ASSERT_EQ(0, run.wait(60)) << run.err();
+  const std::vector<std::string> logs = install_.files("Data", ".data");
+  ASSERT_EQ(1u, logs.size());
+  SeatrakTest::SignedLog signedLog;
+  ASSERT_TRUE(SeatrakTest::splitSignedLog(ZorvatTest::readFile(logs[0]), signedLog));
+  ZorvatCorelib::Crypto::setKeyMaterial(Zorvat::Crypto::readKeyFile(keys));
+  EXPECT_EQ(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
+  ZorvatCorelib::Crypto::setKeyMaterial(ZorvatCorelib::Crypto::builtInKeys());
+  EXPECT_NE(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
 }
 
 // A status log held open by another program (a viewer, a backup, a virus scanner; here one that

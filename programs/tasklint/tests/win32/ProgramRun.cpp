@@ -99,6 +99,14 @@ ProgramResult run(const std::vector<std::string>& args,
 
 }  // namespace
 
+std::string ansiName(const std::wstring& name) {
+  char text[MAX_PATH];
+  BOOL lossy = FALSE;
+  const int length =
+      ::WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, text, sizeof(text), nullptr, &lossy);
+  return length > 0 && lossy == FALSE ? std::string(text) : std::string();
+}
+
 ProgramResult runProgram(const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env, const std::string& cwd) {
   return run(args, env, cwd, nullptr);

@@ -21,6 +21,7 @@
 
 namespace {
 
+using TasklintTest::ansiName;
 using TasklintTest::crlf;
 using TasklintTest::kOneErrorJson;
 using TasklintTest::oneErrorHandle;
@@ -45,16 +46,6 @@ int wholeResultsIn(const std::string& folder) {
 }
 
 const std::string kOneErrorHandle = oneErrorHandle("h");
-
-// The name in the ANSI code page, as a Windows program gets it in its arguments and listings;
-// "" when the code page has no letter for one of its characters.
-std::string ansiName(const std::wstring& name) {
-  char text[MAX_PATH];
-  BOOL lossy = FALSE;
-  const int length =
-      ::WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, text, sizeof(text), nullptr, &lossy);
-  return length > 0 && lossy == FALSE ? std::string(text) : std::string();
-}
 
 class TasklintProgram : public ::testing::Test {
  protected:
