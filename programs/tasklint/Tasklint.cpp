@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -15,11 +16,6 @@
 namespace Zorvat {
 
 namespace {
-
-Tasklint::Source_BadDir invalidFilePath(const std::string& path) {
-  return Tasklint::Source_BadDir("@tasklint.invalid-path{Error: Invalid file path: \"%\"};",
-                                 ZorvatCorelib::ParamStream() << path);
-}
 
 // One "Error: Invalid file path" line for each path.
 Tasklint::Source_BadDir invalidFilePaths(const std::vector<std::string>& paths) {
@@ -175,7 +171,12 @@ bool Tasklint::scanHandleNames(std::string directory) {
   if (!ZorvatCorelib::FileTools::readDir(directory, "*.conf", &names, nullptr)) return false;
   for (const std::string& name : names) {
     const std::string path = joinPath(directory, name);
-    if (!scanner.loadHandle(path)) continue;
+    // Passed over, the file would hide a duplicate of its name and the run would end as if
+    // there were none.
+    if (!scanner.loadHandle(path)) {
+      noteUnreadable(path);
+      continue;
+    }
     std::string handleName;
     scanner.nameScanner(handleName);
     handleNames_.emplace(handleName, path);
@@ -200,14 +201,24 @@ void Tasklint::validateHandleDir(const std::string& directory) {
     if (validator_.loadHandle(filePath_)) {
       validateLoadedFile();
     } else {
-      unreadableFiles_.push_back(filePath_);
+      noteUnreadable(filePath_);
     }
   }
 }
 
 void Tasklint::validateFile() {
-  if (!validator_.loadHandle(filePath_)) throw invalidFilePath(filePath_);
+  if (!validator_.loadHandle(filePath_)) {
+    // The run ends here: what the name scan could not read is named with it.
+    noteUnreadable(filePath_);
+    throw invalidFilePaths(unreadableFiles_);
+  }
   validateLoadedFile();
+}
+
+void Tasklint::noteUnreadable(const std::string& path) {
+  if (std::find(unreadableFiles_.begin(), unreadableFiles_.end(), path) == unreadableFiles_.end()) {
+    unreadableFiles_.push_back(path);
+  }
 }
 
 void Tasklint::validateLoadedFile() {

@@ -59,8 +59,9 @@ class Tasklint : public ZorvatCorelib::AppFrame {
 
   void validateFile();
   void validateHandleDir(const std::string& directory);
-  // Collects the handle name of every "*.conf" file of the folder; false, with none collected,
-  // when the folder cannot be listed (missing, no folder, unreadable).
+  // Collects the handle name of every "*.conf" file of the folder, and notes each one that
+  // cannot be read; false, with none collected, when the folder cannot be listed (missing, no
+  // folder, unreadable).
   bool scanHandleNames(std::string directory);
   void validateName();
   void parseResultsToJsonFormat();
@@ -82,6 +83,8 @@ class Tasklint : public ZorvatCorelib::AppFrame {
   static std::string joinPath(const std::string& directory, const std::string& name);
   // validateFile once the validator has loaded filePath_.
   void validateLoadedFile();
+  // Adds the path to unreadableFiles_ unless it is there: a --dir folder is scanned as well.
+  void noteUnreadable(const std::string& path);
 
   std::multimap<std::string, std::string> handleNames_;  // handle name -> file path
   std::map<std::string, std::uint64_t> errorCounts_;
@@ -92,7 +95,8 @@ class Tasklint : public ZorvatCorelib::AppFrame {
   HandleValidator validator_;
   std::list<ValidationResult> results_;
   std::vector<std::string> createdFiles_;
-  // Files of the --dir folder that could not be read; named when the run ends.
+  // Handle files that could not be read (of the scanned folder, the --dir folder, --file), in
+  // the order met, each once; named when the run ends.
   std::vector<std::string> unreadableFiles_;
 };
 

@@ -483,6 +483,45 @@ TEST_F(UnreadableHandles, FolderReportsTheOtherFilesAndThenNamesEachUnreadableOn
   EXPECT_EQ(kOneErrorJson, ZorvatTest::readFile(path("t/b.json")));
 }
 
+// The folder read for the names alone passed over every file it could not read: a duplicate of
+// the validated file's name there went unseen, and the run ended with 0. Each such file is now
+// named as --dir names it, whichever folder the names come from.
+TEST_F(UnreadableHandles, FolderScannedForNamesNamesEachUnreadableFile) {
+  makeDir("h");
+  openToOthers("h");
+  std::string errors;
+  for (const std::string& file : makeUnreadable("h")) {
+    errors += "Error: Invalid file path: \"" + file + "\"\n";
+  }
+  write("f.conf", validHandle("f"));
+  // The default tasks folder, named by the configuration folder of the file registry.
+  makeDir("freg");
+  makeDir("freg/ConfigurationDir");
+  write("freg/ConfigurationDir/string", path("conf") + "\n");
+  for (const char* folder : {"conf", "conf/seatpruner", "conf/seatpruner/tasks"}) makeDir(folder);
+  const std::string dangling = path("conf/seatpruner/tasks/dangling.conf");
+  ASSERT_EQ(0, ::symlink("absent.conf", dangling.c_str()));
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const Case kCases[] = {
+      {{"--file", "f.conf", "--handle-dir", "h"}, "{}\n" + errors},
+      {{"--file", "f.conf", "--dir", "h"}, "{}\n" + errors},
+      {{"--dir", "h"}, errors},
+      {{"--file", "f.conf"}, "{}\nError: Invalid file path: \"" + dangling + "\"\n"},
+      // The run ends at a --file it cannot read, naming what the scan could not read first.
+      {{"--file", "missing.conf", "--handle-dir", "h"},
+       errors + "Error: Invalid file path: \"missing.conf\"\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ProgramResult r = runWithoutRoot(c.args);
+    EXPECT_EQ(4, r.exitCode);
+    EXPECT_EQ(c.output, r.output);
+  }
+}
+
 TEST_F(TasklintRun, HandlesOfOneFolderSharingANameAreReportedOnBothSides) {
   makeDir("t");
   write("t/a.conf", validHandle("shared"));

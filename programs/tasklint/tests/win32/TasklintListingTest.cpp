@@ -1,6 +1,6 @@
 // Handle files named beyond ASCII, in the ANSI code page that Windows gives the program its names
-// in: every letter of the code page names its file, and a name the code page cannot hold has no
-// form that opens its file.
+// in: every letter of the code page names its file, and a name the code page cannot hold, which
+// has no form that opens its file, is named in every run that lists it.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -179,6 +179,37 @@ TEST(TasklintListing, DistTasksFolderBelowCodePageLettersBeyondLatin1IsFound) {
   EXPECT_EQ(0, r.exitCode);
   EXPECT_NE(std::string::npos, r.output.find("dist.conf")) << r.output;
   EXPECT_EQ(std::string::npos, r.output.find("plain.conf")) << r.output;
+}
+
+// The folders read for the names alone (--handle-dir, and --dir beside --file) passed over such
+// a file: a duplicate of the validated file's name in it went unseen, and the run ended with 0.
+// It is named there as --dir names it.
+TEST(TasklintListing, FileNamedBeyondTheCodePageIsNamedInEveryListing) {
+  if (::GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << ::GetACP();
+  ZorvatTest::TempDir dir;
+  const std::filesystem::path folder = std::filesystem::path(dir.path()) / "h";
+  std::filesystem::create_directory(folder);
+  ASSERT_TRUE(ZorvatTest::writeFile(dir.file("handle"), oneErrorHandle("dup")));
+  std::filesystem::rename(dir.file("handle"), folder / L"\u03A9dup.conf");
+  ASSERT_TRUE(ZorvatTest::writeFile(dir.file("f.conf"), oneErrorHandle("dup")));
+  const std::string error = "Error: Invalid file path: \"h\\?dup.conf\"\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const Case kCases[] = {
+      {{"--file", "f.conf", "--handle-dir", "h"}, kOneErrorJson + error},
+      {{"--file", "f.conf", "--dir", "h"}, kOneErrorJson + error},
+      {{"--file", "f.conf", "--dir", "h", "-h", "h"}, kOneErrorJson + error},
+      {{"--file", "missing.conf", "-h", "h"},
+       error + "Error: Invalid file path: \"missing.conf\"\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ProgramResult r = runProgram(c.args, {}, dir.path());
+    EXPECT_EQ(4, r.exitCode);
+    EXPECT_EQ(crlf(kRunning + c.output), r.output);
+  }
 }
 
 }  // namespace
