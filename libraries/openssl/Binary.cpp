@@ -10,6 +10,7 @@
 
 #include "corelib/file/FileTools.h"
 #include "openssl/Failure.h"
+#include "openssl/FileBio.h"
 
 namespace ZorvatOpenSSL {
 
@@ -42,7 +43,7 @@ Binary::Binary(const std::string& fileName) : mode_(kOwned) {
   if (owned_ == nullptr) {
     fail("Failed to allocate memory of size " + std::to_string(size) + " for file " + fileName);
   }
-  BIO* bio = BIO_new_file(fileName.c_str(), "rb");
+  BIO* bio = openFileBio(fileName, "rb");
   if (bio == nullptr) {
     OPENSSL_free(owned_);
     fail("Failed to create new file Bio to read: " + fileName);
@@ -80,7 +81,7 @@ void BinaryIO::setBinary(const unsigned char* data, const size_t* length, int mo
 Binary BinaryIO::getBinary() const { return Binary(data_, length_, mode_); }
 
 void BinaryIO::toFile(const std::string& fileName) const {
-  BIO* bio = BIO_new_file(fileName.c_str(), "wb");
+  BIO* bio = openFileBio(fileName, "wb");
   if (bio == nullptr) fail("Failed to create new file Bio to write: " + fileName);
   const size_t total = length_ == nullptr ? 0 : *length_;
   size_t written = 0;

@@ -9,6 +9,7 @@
 #endif
 
 #include "openssl/Failure.h"
+#include "openssl/FileBio.h"
 
 namespace ZorvatOpenSSL {
 
@@ -22,7 +23,7 @@ int noPassPhrase(char*, int, int, void*) { return -1; }
 // is narrowed to that mode before anything is written to it.
 BIO* openPrivateFile(const std::string& fileName) {
 #ifdef _WIN32
-  return BIO_new_file(fileName.c_str(), "w");
+  return openFileBio(fileName, "w");
 #else
   const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;

@@ -4,6 +4,7 @@
 #include <openssl/x509.h>
 
 #include "openssl/Failure.h"
+#include "openssl/FileBio.h"
 
 namespace ZorvatOpenSSL {
 
@@ -36,7 +37,7 @@ RsaPubKey::RsaPubKey(const std::string& fileName) : XPubKey<rsa_st*>(fileName) {
 RsaPubKey::RsaPubKey(EVP_PKEY* key) : XPubKey<rsa_st*>(key) {}
 
 void RsaPubKey::write(const std::string& fileName) const {
-  BIO* bio = BIO_new_file(fileName.c_str(), "w");
+  BIO* bio = openFileBio(fileName, "w");
   if (bio == nullptr) fail("Cannot open file for writing: " + fileName);
   // The flush brings out a failed write that BIO_free would not report.
   const bool written =

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "openssl/Failure.h"
+#include "openssl/FileBio.h"
 #include "openssl/PKey.h"
 
 // OpenSSL's RSA key structure. Keys are held as EVP_PKEY; the name only selects the algorithm.
@@ -32,7 +33,7 @@ class XPKey {
  public:
   // Opens the file for the subclass to read its key from getBio(). Throws
   // ZorvatCorelib::Exception when the file cannot be opened.
-  explicit XPKey(const std::string& fileName) : bio_(BIO_new_file(fileName.c_str(), "r")) {
+  explicit XPKey(const std::string& fileName) : bio_(openFileBio(fileName, "r")) {
     if (bio_ == nullptr) fail("Failed to read file " + fileName);
   }
   // A null key gives a holder without a key, which no view can be made of.
