@@ -435,6 +435,85 @@ TEST_F(SeatrakWinProgram, PathsOfAConfigurationInUtf8ReachTheFileSystemAsWritten
   }
 }
 
+// The value of a header line of a log ("\n@poller.lmstat=" or "\npoller-lmstat="), or "<none>".
+std::string headerValue(const std::string& log, const std::string& key) {
+  const std::size_t at = log.find(key);
+  if (at == std::string::npos) return "<none>";
+  const std::size_t start = at + key.size();
+  return log.substr(start, log.find('\n', start) - start);
+}
+
+// The reader turns every word of the configuration into the code page, for the paths; the
+// product name, the server name and the status tool's path went into the data log so, beside
+// the report's user names in UTF-8: "CAD_M\xFCller" and "j\xC3\xB6rg" in one record. The logs
+// hold UTF-8 throughout, the logs of the Linux build for the same configuration, whether it was
+// saved in UTF-8 (with a byte-order mark or without) or in the code page, and with the server
+// name given on the command line, which comes in the code page; the status log keeps its name
+// in the file system.
+TEST_F(SeatrakWinProgram, NamesOfTheConfigurationAreWrittenInUtf8AsTheLinuxBuildWritesThem) {
+  if (::GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << ::GetACP();
+  namespace fs = std::filesystem;
+  const std::string scenario = "flex-utf8-names";
+  const fs::path root(install_.root());
+  const fs::path tools = root / fs::path(u8"Lizenz\u00fcberwachung");
+  const fs::path licenses = root / fs::path(u8"Lizenzen_M\u00fcnchen");
+  fs::create_directories(tools);
+  fs::create_directories(licenses);
+  fs::copy_file(ZORVAT_FAKE_TOOL, tools / "lmstat.exe");
+  fs::copy_file(SeatrakTest::testsDir() + "/data/reports/flex/site.lic", licenses / "site.lic");
+  const fs::path statusLog =
+      root / "Data" / fs::path(u8"status-site-CAD_M\u00fcller_Lizenzen_M\u00fcnchen_K\u00f6ln.log");
+
+  const std::string utf8 = SeatrakTest::runConfiguration(
+      scenario, std::string("@ROOT@Lizenz\xc3\xbc") + "berwachung/lmstat.exe");
+  std::string withoutServer = utf8;
+  const std::string serverKey = "  server-name (String) = \"K\xc3\xb6ln\" { }\n";
+  ASSERT_NE(std::string::npos, withoutServer.find(serverKey));
+  withoutServer.erase(withoutServer.find(serverKey), serverKey.size());
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"utf-8", utf8, {}},
+      {"utf-8 with byte-order mark", "\xEF\xBB\xBF" + utf8, {}},
+      {"code page 1252", inCodePage1252(utf8), {}},
+      {"server name on the command line", withoutServer, {"-s", "K\xf6ln"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root / "Data");
+    fs::create_directories(root / "Data");
+    install_.writeConfiguration(c.text);
+    std::vector<std::string> arguments = {"-#", "2", "-?", "0"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    SeatrakTest::SeatrakRun run(install_, arguments);
+    ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
+    EXPECT_EQ("", run.err());
+
+    const std::vector<std::string> logs = dataFiles(".data");
+    ASSERT_EQ(1u, logs.size());
+    const std::string log = ZorvatTest::readFile(logs[0]);
+    expectSignedWithLineFeeds(log, logs[0]);
+    SeatrakTest::SignedLog signedLog;
+    ASSERT_TRUE(SeatrakTest::splitSignedLog(log, signedLog));
+    EXPECT_EQ(SeatrakTest::runLogFixture(scenario + ".data"), masked(signedLog.body));
+    const std::string program = headerValue(signedLog.body, "\n@poller.lmstat=");
+    EXPECT_NE(std::string::npos, program.find("Lizenz\xc3\xbc"
+                                              "berwachung"))
+        << program;
+    EXPECT_TRUE(SeatrakTest::endsWith(program, "lmstat.exe")) << program;
+
+    // Read through the wide name: the narrow form of path is UTF-8 here.
+    ASSERT_TRUE(fs::exists(statusLog)) << install_.logText();
+    std::ifstream in(statusLog, std::ios::binary);
+    const std::string status((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(SeatrakTest::runLogFixture(scenario + ".status"), masked(status));
+    EXPECT_EQ(program, headerValue(status, "\npoller-lmstat="));
+  }
+}
+
 // A path with a letter that the code page cannot hold would name another file: the run does not
 // start, and says where the value is and which letter it is.
 TEST_F(SeatrakWinProgram, LetterTheCodePageCannotHoldStopsTheRunAtItsLine) {
