@@ -12,6 +12,10 @@ namespace Zorvat {
 // page itself and is taken as it stands. POSIX systems take names as bytes: their half
 // converts nothing.
 //
+// The logs go the other way: the data log and the status logs hold UTF-8 on every system, as
+// the status tools' reports mostly do, so a text of the system (a path, a word of the
+// configuration as the reader keeps it) is converted back before a log shows it.
+//
 // Stateless; any thread.
 class CodePage {
  public:
@@ -40,6 +44,9 @@ class CodePage {
   // POSIX systems: converted is the word.
   static bool fromUtf8(const std::string& word, bool mayBePath, std::string& converted,
                        Refusal& refusal);
+  // A text in the system's code page in UTF-8: "M\xE4rz" gives "M\xC3\xA4rz" in code page 1252.
+  // A word fromUtf8 converted comes back as it was written. POSIX systems: the text itself.
+  static std::string toUtf8(const std::string& text);
   // The ANSI code page's number as text ("1252"), for messages; "" on POSIX systems.
   static std::string systemName();
 
@@ -48,6 +55,8 @@ class CodePage {
   // pages are tested on systems whose own is 1252.
   static bool fromUtf8(unsigned codePage, const std::string& word, bool mayBePath,
                        std::string& converted, Refusal& refusal);
+  // toUtf8 from the code page of that number.
+  static std::string toUtf8(unsigned codePage, const std::string& text);
 #endif
 };
 

@@ -669,6 +669,12 @@ int ConfReader::getString(const std::string& path, std::string& value, bool trim
   return getText(path, "String", value, trim, lower);
 }
 
+int ConfReader::getUtf8String(const std::string& path, std::string& value, bool trim) {
+  const int result = getText(path, "String", value, trim, false);
+  if (result == kFound) value = CodePage::toUtf8(value);
+  return result;
+}
+
 int ConfReader::getSecret(const std::string& path, std::string& value, bool trim) {
   std::string text;
   const int result = readValue(path, "String", text, true);

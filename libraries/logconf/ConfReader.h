@@ -42,6 +42,7 @@ class Vault;
 // page; a file with a byte-order mark is UTF-8 throughout. A letter that the code page cannot
 // hold, or in a value holds with a second byte that reads as '\', and a word not in UTF-8
 // behind a byte-order mark are errors of the file, reported like syntax errors at their lines.
+// What the logs show is UTF-8 again (getUtf8String): only paths stay in the code page.
 //
 // The reader owns its tree, logger unit, lock and vault. buildTree holds an in-process
 // recursive lock; the queries take none, so query from the thread that builds.
@@ -108,7 +109,14 @@ class ConfReader {
   int getValue(const std::string& path, const std::string& type, std::string& value);
 
   // ---- Typed getters
+  // The text as the system takes it (on Windows in its code page): for what is handed to the
+  // system, such as a command line.
   int getString(const std::string& path, std::string& value, bool trim = false, bool lower = false);
+  // A String that the data log or the status logs show (a product name, a server name): in
+  // UTF-8 on every system, as the logs hold it, whether the file was saved in UTF-8 or in the
+  // code page. On Windows getString would give it in the code page, and a record would mix
+  // it with the report's UTF-8.
+  int getUtf8String(const std::string& path, std::string& value, bool trim = false);
   // A String that holds a secret, whatever its key is named: as getString, but no debug line
   // ever shows the value.
   int getSecret(const std::string& path, std::string& value, bool trim = false);

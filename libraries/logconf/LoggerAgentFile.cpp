@@ -130,19 +130,23 @@ bool LoggerAgentFile::openFile() {
 void LoggerAgentFile::close(const std::string& reason) {
   MonopolyGuard threads(writeLock_);
   if (!threads.held() || !fileOpen_) return;
-  if (LogFileSettings::notesOn) {
-    writeLine(kLineEnd + "Closing log file \"" + file_.get()->getBaseName() +
-                  "\". Time: " + localText(currentTime()) + ". Reason: " + reason + "." + kLineEnd,
-              true);
-  }
+  if (LogFileSettings::notesOn) writeLine(closingNote(reason), true);
   // A rotation started by the note may have closed the file already.
-  if (!fileOpen_) return;
+  if (fileOpen_) closeFile();
+}
+
+void LoggerAgentFile::closeFile() {
   fileOpen_ = false;
   try {
     file_.get()->close();
   } catch (...) {
     // The bytes that could not be flushed are lost either way; the next write reopens.
   }
+}
+
+std::string LoggerAgentFile::closingNote(const std::string& reason) const {
+  return kLineEnd + "Closing log file \"" + file_.get()->getBaseName() +
+         "\". Time: " + localText(currentTime()) + ". Reason: " + reason + "." + kLineEnd;
 }
 
 bool LoggerAgentFile::reopen() {
@@ -181,6 +185,8 @@ bool LoggerAgentFile::setFile(const std::string& path) {
   lockUsable_ = true;
   file_ = next;
   fileOpen_ = false;
+  // A rename refused for the old file says nothing of the new one.
+  rotationRefused_ = false;
   if (LogFileSettings::notesOn && !note.empty()) writeLine(note, true);
   return true;
 }

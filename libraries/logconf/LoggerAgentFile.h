@@ -34,7 +34,13 @@ namespace Zorvat {
 // Rotation: before a line is written the agent checks the process-wide rotation scheme (init,
 // time, size) and may rename the file to "<name>_<creation time>_<counter>.<suffix>", the
 // counter kept in the settings store under "<prefix>LogCounter", and continue in a new file.
-// A rename that fails raises the size limit for this agent by a quarter each time.
+// The rename is tried once and never waited for: another program may hold the file open for
+// hours (a viewer, on Windows even one that shares it), and every thread that logs waits while
+// the agent rotates. A refused rename leaves the lines going on into the same file, says so
+// once ("Log file rotation error."), and is tried again when a trigger next holds: the next
+// rotation time, or a quarter more of the size limit (the size factor grows each time), or for
+// init at the next line. Those attempts are silent until one succeeds; the rotated file then
+// gets the notes it would have got.
 //
 // The static settings are process-wide; set them during start-up.
 class LoggerAgentFile : public LoggerAgent {
@@ -125,6 +131,14 @@ class LoggerAgentFile : public LoggerAgent {
  private:
   // Opens the closed file, writing the header when it is idle.
   bool openFile();
+  // Closes the file without a note.
+  void closeFile();
+  // The closing note: an empty line, "Closing log file "<name>". Time: <now>. Reason: <reason>."
+  // and another empty line.
+  std::string closingNote(const std::string& reason) const;
+  // A note of the rotation under way: written now, or while a refused rotation is tried again
+  // held back for the rotated file (see above).
+  void rotationNote(const std::string& line);
   // Remembers the thread that left idle, so that its own lines never wait for themselves.
   void setRotationState(int state);
   // The settings-store key of the rotation counter.
@@ -167,6 +181,10 @@ class LoggerAgentFile : public LoggerAgent {
   std::atomic<int> rotationState_{kIdle};
   std::atomic<std::thread::id> stateOwner_;
   float sizeFactor_ = 1.0f;
+  // A rotation was refused, and none has succeeded since: the attempts are silent, their notes
+  // held in heldNotes_ until the rename succeeds.
+  bool rotationRefused_ = false;
+  std::string heldNotes_;
   std::int64_t rotationBase_ = 0;
   int linesSinceFlush_ = 0;
   // The settings the next rotation time was computed from.

@@ -55,6 +55,15 @@ std::string localText(const DateTime& at, bool compact) {
   }
 }
 
+std::string rotationErrorNote() {
+#ifdef _WIN32
+  // The Windows log names the system's error code of the refused rename as well.
+  return "Log file rotation error. (" + std::to_string(FileOps::getLastError()) + ")";
+#else
+  return "Log file rotation error.";
+#endif
+}
+
 void LoggerAgentFile::setRotationState(int state) {
   if (state != kIdle) stateOwner_ = std::this_thread::get_id();
   rotationState_ = state;
@@ -117,8 +126,16 @@ void LoggerAgentFile::checkRotation() {
     setRotationState(kIdle);
     return;
   }
-  if (LogFileSettings::notesOn) writeLine("\nRotate condition(s):" + reasons, true);
+  if (LogFileSettings::notesOn) rotationNote("\nRotate condition(s):" + reasons);
   rotate(true);
+}
+
+void LoggerAgentFile::rotationNote(const std::string& line) {
+  if (rotationRefused_) {
+    heldNotes_ += line + kLineEnd;
+  } else {
+    writeLine(line, true);
+  }
 }
 
 void LoggerAgentFile::checkRotationWhenIdle() {
@@ -136,7 +153,7 @@ void LoggerAgentFile::rotate(bool notes) {
   const FileLockScope processes(*this);
   setRotationState(kRotating);
   const bool notesOn = LogFileSettings::notesOn;
-  if (notesOn) writeLine("\nRotation process started...", true);
+  if (notesOn) rotationNote("\nRotation process started...");
 
   const std::string key = counterKey();
   std::string counter;
@@ -153,23 +170,40 @@ void LoggerAgentFile::rotate(bool notes) {
   const std::string fullName = file_.get()->getFileName();
   const std::string rotated = rotatedName(fullName, creationTime_, counter);
   if (notesOn && notes) {
-    writeLine("Renaming file from \"" + fullName + "\" to \"" + rotated + "\".", true);
+    rotationNote("Renaming file from \"" + fullName + "\" to \"" + rotated + "\".");
   }
-  close("Rotating log file");
-  if (FileUtils::rename(fullName, rotated, true)) {
+  if (fileOpen_) {
+    if (notesOn) rotationNote(closingNote("Rotating log file"));
+    closeFile();
+  }
+  // Once, under the locks that every thread and process logging here waits for: a program that
+  // holds the file open may keep it for hours.
+  if (FileOps::replace(fullName, rotated)) {
     sizeFactor_ = 1.0f;
+    if (rotationRefused_) {
+      // The rotated file ends as it would have, had the first attempt succeeded.
+      if (!heldNotes_.empty()) FileUtils::appendFile(rotated, heldNotes_);
+      rotationRefused_ = false;
+      heldNotes_.clear();
+    }
     // Opens the new file, which gets no header while the state is rotating.
     if (notesOn && notes) {
       writeLine("Log continued from \"" + FileUtils::getBaseName(rotated) + "\".", true);
     }
   } else {
     sizeFactor_ += kFactorStep;
-#ifdef _WIN32
-    // The Windows log names the system's error code of the refused rename as well.
-    writeLine("Log file rotation error. (" + std::to_string(FileOps::getLastError()) + ")", true);
-#else
-    writeLine("Log file rotation error.", true);
-#endif
+    heldNotes_.clear();
+    if (!rotationRefused_) {
+      rotationRefused_ = true;
+      // Reopens the file that was not renamed, without a header while the state is rotating.
+      writeLine(rotationErrorNote(), true);
+    } else if (!fileOpen_) {
+      openFile();
+    }
+    // The next rotation time is the next after now: counted from the file's creation, the time
+    // that has just come would hold again at the next line of the same second.
+    rotationBase_ = currentTime().getInternalTime();
+    computeNextRotation();
   }
   setRotationState(kIdle);
 }

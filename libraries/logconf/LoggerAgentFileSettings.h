@@ -52,6 +52,10 @@ inline DateTime currentTime() {
 // "INVALID TIME STAMP" when the instant has no text.
 std::string localText(const DateTime& at, bool compact = false);
 
+// What a log says once when its rotation was refused: "Log file rotation error.", on Windows
+// with the system's error code of the refused rename ("Log file rotation error. (32)").
+std::string rotationErrorNote();
+
 // Process-wide settings shared by every file agent.
 namespace LogFileSettings {
 

@@ -108,22 +108,42 @@ bool LoggerAgentFileThread::openFile() {
 }
 
 bool LoggerAgentFileThread::rotateFile() {
+  // While renames are refused, the attempts leave no line: the old file's last line goes into
+  // it once it is renamed.
+  std::string lastLine;
   if (file_.isClosed()) {
     if (FileOps::exists(path_)) {
-      FileUtils::appendFile(
-          path_, "\n\n" + localText(currentTime()) + kStampSeparator + "ROTATING OLD LOG FILE\n");
+      lastLine = "\n\n" + localText(currentTime()) + kStampSeparator + "ROTATING OLD LOG FILE\n";
+      if (!rotationRefused_) FileUtils::appendFile(path_, lastLine);
     }
   } else {
-    writeStamped("Rotating log file", true);
+    lastLine = localText(currentTime()) + kStampSeparator + "Rotating log file\n";
+    if (rotationRefused_) {
+      flushQueue();
+    } else {
+      writeStamped("Rotating log file", true);
+    }
     file_.close();
   }
-  continuedFrom_ = rotatedName(path_);
-  return FileUtils::rename(path_, continuedFrom_, true);
+  const std::string rotated = rotatedName(path_);
+  // Once: the writer would wait with the lines queued behind it, and a stop with it.
+  if (!FileOps::replace(path_, rotated)) return false;
+  if (rotationRefused_ && !lastLine.empty()) FileUtils::appendFile(rotated, lastLine);
+  rotationRefused_ = false;
+  continuedFrom_ = rotated;
+  return true;
 }
 
 bool LoggerAgentFileThread::rotateIfFull() {
   if (bytesWritten_ < sizeLimit_) return true;
-  if (rotateFile() && openFile()) return true;
+  if (rotateFile()) {
+    if (openFile()) return true;
+  } else if (file_.open(path_, FAM_APPEND)) {
+    // The bytes written stay at the limit: the next pass tries again.
+    if (rotationRefused_) return true;
+    rotationRefused_ = true;
+    if (writeStamped(rotationErrorNote(), false)) return true;
+  }
   running_ = false;
   return false;
 }
@@ -133,14 +153,18 @@ bool LoggerAgentFileThread::start(const std::string& path) {
   // A file still open from an earlier start belongs to the old path.
   if (!file_.isClosed()) file_.close();
   path_ = path;
+  rotationRefused_ = false;
+  bool refused = false;
   if (FileOps::exists(path_)) {
     bytesWritten_ = static_cast<std::uint32_t>(FileUtils::getFileSize(path_));
-    if (bytesWritten_ >= sizeLimit_ && !rotateFile()) {
-      running_ = false;
-      return false;
-    }
+    refused = bytesWritten_ >= sizeLimit_ && !rotateFile();
   }
   if (!openFile()) return false;
+  // The writer's passes try the rename again.
+  if (refused) {
+    rotationRefused_ = true;
+    if (!writeStamped(rotationErrorNote(), false)) return false;
+  }
   thread_ = createThread(writerLoop, this);
   if (!startThread(thread_)) {
     destroyThread(thread_);

@@ -22,10 +22,14 @@ struct ThreadRecord;
 //   2024-01-15T13:34:56 : Zorvat VERSION(7.0.0.0) REVISION(25749)
 //
 // and when the file reaches the size limit it is renamed to "<path without suffix>-<compact
-// local time>.<suffix>" and a fresh file names the old one.
+// local time>.<suffix>" and a fresh file names the old one. The rename is tried once: another
+// program may hold the file open for hours. A refused rename leaves the lines going on into
+// the same file, says so once in it ("Log file rotation error."), and is tried again, silently,
+// at each pass of the writer until it succeeds.
 //
 // write() may be called from any thread; start, stop and the destructor only from the
-// owning one. A failed write or rotation stops the agent for good: later lines are refused.
+// owning one. A failed write, or a file that cannot be opened again, stops the agent for good:
+// later lines are refused.
 class LoggerAgentFileThread : public LoggerAgent {
  public:
   static constexpr std::uint32_t kDefaultSizeLimit = 10485760;
@@ -50,7 +54,10 @@ class LoggerAgentFileThread : public LoggerAgent {
   bool writeStamped(const std::string& text, bool flushFirst);
   bool writeStamped(const std::string& text, bool flushFirst, int blankLines);
   bool openFile();
+  // Renames the file aside (see above); false when the rename was refused.
   bool rotateFile();
+  // Rotates a full file and opens the next; a refused rename opens the same file again. False
+  // when no file could be opened.
   bool rotateIfFull();
 
   bool isRunning() const { return running_; }
@@ -73,6 +80,8 @@ class LoggerAgentFileThread : public LoggerAgent {
   std::atomic<std::uint32_t> sizeLimit_{kDefaultSizeLimit};
   std::atomic<std::uint32_t> bytesWritten_{0};
   std::string continuedFrom_;
+  // A rename was refused, and none has succeeded since: the attempts leave no line.
+  bool rotationRefused_ = false;
   // Wakes the writer early for a stop request.
   std::mutex wakeLock_;
   std::condition_variable wake_;

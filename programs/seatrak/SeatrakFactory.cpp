@@ -282,7 +282,7 @@ void Seatrak::createLicenseTypes(LicenseTypeList& types, const std::string& /*in
     }
     type.setOffset(offset);
 
-    if (found(conf.getString(key + ".product-name", text, true))) {
+    if (found(conf.getUtf8String(key + ".product-name", text, true))) {
       type.setProductName(typeName, text);
     }
 

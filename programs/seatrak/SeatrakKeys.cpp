@@ -8,6 +8,7 @@
 #include "common/FileUtils.h"
 #include "common/InventoryOps.h"
 #include "common/StringTools.h"
+#include "logconf/CodePage.h"
 #include "logconf/ConfReader.h"
 #include "logconf/LogMessenger.h"
 #include "logconf/LoggerCentre.h"
@@ -183,11 +184,15 @@ void Seatrak::readKeys(const std::string& installDir, const std::string& configu
   }
   logger().debug(5, "Got main offset = %s.", LoggerUnit::params() << offset_.toString());
 
+  // Both go into every product name of the logs, which hold UTF-8; the command line comes in
+  // the code page on Windows.
   std::string serverName;
   std::string separator;
-  if (!getOption(kServerName, serverName)) {
-    conf.getString(kServerNameKey, serverName, true);
-    conf.getString(kServerSeparatorKey, separator, true);
+  if (getOption(kServerName, serverName)) {
+    serverName = CodePage::toUtf8(serverName);
+  } else {
+    conf.getUtf8String(kServerNameKey, serverName, true);
+    conf.getUtf8String(kServerSeparatorKey, separator, true);
   }
   if (!serverName.empty()) LicenseType::setServerName(serverName);
   if (!separator.empty()) LicenseType::setServerSeparator(separator);
@@ -325,7 +330,8 @@ void Seatrak::readDefaultProductNames() {
   conf.getSubObjects(kDefaultProductNamesKey, names);
   for (const std::string& name : names) {
     std::string value;
-    if (!found(conf.getString(std::string(kDefaultProductNamesKey) + "." + name, value, true))) {
+    if (!found(
+            conf.getUtf8String(std::string(kDefaultProductNamesKey) + "." + name, value, true))) {
       continue;
     }
     const std::size_t equals = value.find('=');

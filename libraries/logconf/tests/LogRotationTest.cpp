@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <list>
 #include <string>
 
 #include "common/FileUtils.h"
@@ -46,7 +48,24 @@ class LogRotation : public ZorvatTest::LogFolderTest {
   static Zorvat::DateTime createTime(const std::string& path) {
     return Zorvat::DateTime(Zorvat::FileUtils::getCreateTime(path));
   }
+  // A non-empty folder under the name, which makes a rename to it fail.
+  static void block(const std::string& name) {
+    ASSERT_TRUE(Zorvat::FileUtils::makeDir(name));
+    ASSERT_TRUE(ZorvatTest::writeFile(name + "/keep", "x"));
+  }
 };
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+int countOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
 
 TEST_F(LogRotation, FullFileIsRenamedWithNotesAndTheNewFileNamesIt) {
   LoggerAgentFile::setRotationScheme(LoggerAgentFile::kRotateSize);
@@ -138,6 +157,71 @@ TEST_F(LogRotation, FailedRenameWaitsForAQuarterMoreBeforeTheNextAttempt) {
   EXPECT_NE(std::string::npos, ZorvatTest::readFile(rotated).find(written("Size 13 >= 12.5\n")));
   EXPECT_EQ(written("Log continued from \"" + Zorvat::FileUtils::getBaseName(rotated) +
                     "\".\n13 MiB rotates\n"),
+            read("run.log"));
+}
+
+// A rename refused for hours (a viewer holds the file) was tried again at every rotation time
+// with all its notes and an error each time, on Windows six tries 2 s apart while every thread
+// that logs waited; and the rotation time that had just failed held again at the next line of
+// the same second. The refusal is said once, the attempts after it leave no line, one a
+// rotation time, and the first that succeeds gives the rotated file the notes of any rotation.
+TEST_F(LogRotation, RefusedRenameIsSaidOnceAndTriedAgainAtEachRotationTime) {
+  LoggerAgentFile::setRotationScheme(LoggerAgentFile::kRotateTime);
+  LoggerAgentFile::setRotationTime(Zorvat::TimeSpan(0, 0, 1, 0));
+  clock_.setNow(ZorvatTest::gmt(2024, 6, 15, 10, 20, 30));
+  LoggerAgentFile agent;
+  agent.setFile(file("run.log"));
+  ASSERT_TRUE(agent.write("10:20:30"));
+  // The first attempt names the file after its opening; the later ones after the creation
+  // time the file system keeps, read again at each opening (on some systems the time of the
+  // last change, which may pass into the next seconds).
+  block(file("run_20240615T102030_7.log"));
+  const Zorvat::DateTime created = createTime(file("run.log"));
+  for (const char* count : {"8", "9"}) {
+    for (int later = 0; later <= 2; ++later) {
+      Zorvat::DateTime time = created;
+      time += Zorvat::TimeSpan(static_cast<std::int64_t>(later));
+      block(rotatedName(file("run"), time, count, ".log"));
+    }
+  }
+
+  for (const char* minute : {"21", "22", "23"}) {
+    clock_.setNow(ZorvatTest::gmt(2024, 6, 15, 10, std::atoi(minute)));
+    ASSERT_TRUE(agent.write(std::string("10:") + minute));
+    ASSERT_TRUE(agent.write(std::string("10:") + minute + ", the same second"));
+  }
+  EXPECT_EQ("10", counter());
+  const std::string held = read("run.log");
+  for (const char* note : {"Log file rotation error.", "Rotate condition(s):",
+                           "Rotation process started...", "Closing log file", "Opened log file"}) {
+    EXPECT_EQ(1, countOf(held, note)) << note << "\n" << held;
+  }
+  EXPECT_TRUE(endsWith(held, written("\n10:21\n10:21, the same second\n10:22\n"
+                                     "10:22, the same second\n10:23\n"
+                                     "10:23, the same second\n")))
+      << held;
+
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    if (entry.is_directory()) std::filesystem::remove_all(entry.path());
+  }
+  clock_.setNow(ZorvatTest::gmt(2024, 6, 15, 10, 24));
+  ASSERT_TRUE(agent.write("10:24"));
+  EXPECT_EQ("11", counter());
+  const std::list<std::string> rotated =
+      Zorvat::FileUtils::findPlainFilesMatching(dir_.path(), "run_*_10.log");
+  ASSERT_EQ(1u, rotated.size());
+  const std::string& end = Zorvat::kLineEnd;
+  EXPECT_TRUE(endsWith(
+      ZorvatTest::readFile(rotated.front()),
+      "10:23, the same second" + end +
+          "\nRotate condition(s): Time 2024-06-15T10:24:00 <= 2024-06-15T10:24:00" + end +
+          "\nRotation process started..." + end + "Renaming file from \"" + file("run.log") +
+          "\" to \"" + file(Zorvat::FileUtils::getBaseName(rotated.front())) + "\"." + end + end +
+          "Closing log file \"run.log\". Time: " + nowText() + ". Reason: Rotating log file." +
+          end + end))
+      << ZorvatTest::readFile(rotated.front());
+  EXPECT_EQ(written("Log continued from \"" + Zorvat::FileUtils::getBaseName(rotated.front()) +
+                    "\".\n10:24\n"),
             read("run.log"));
 }
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <thread>
 
+#include "common/DateTime.h"
 #include "common/FileUtils.h"
+#include "common/tests/TimeTestSupport.h"
 #include "logconf/LogMessenger.h"
 #include "logconf/LoggerAgentFileThread.h"
 #include "testsupport/TestSupport.h"
@@ -131,6 +133,45 @@ TEST_F(QueuedLog, WriterRotatesAFileThatGrewPastTheLimit) {
   EXPECT_NE(std::string::npos, last);
   EXPECT_LT(last, old.find(" : Rotating log file\n"));
   EXPECT_NE(std::string::npos, read("run.log").find("continued from \"" + rotated.front() + "\""));
+}
+
+// A rename refused (here by a folder under the rotated name; on Windows by any program that
+// holds the file) was tried for ten seconds and then stopped the agent for good: every later
+// line was lost. The lines go on into the file, the refusal is said once, each pass of the
+// writer tries again, and the first that succeeds rotates.
+TEST_F(QueuedLog, RefusedRotationKeepsEveryLineAndRotatesOnceTheRenameIsPossible) {
+  // A clock that stands still gives every attempt the same rotated name.
+  const ZorvatTest::FakeClock clock(ZorvatTest::kNow);
+  const std::string rotated =
+      file("run-" + Zorvat::DateTime(ZorvatTest::kNow).toStringLocal(true, false) + ".log");
+  ASSERT_TRUE(Zorvat::FileUtils::makeDir(rotated));
+  ASSERT_TRUE(ZorvatTest::writeFile(rotated + "/keep", "x"));
+  // Full, where the next file is not with the few lines it gets here.
+  ASSERT_TRUE(ZorvatTest::writeFile(file("run.log"), "old\n" + std::string(1000, '.') + "\n"));
+  LoggerAgentFileThread agent;
+  agent.setSizeLimit(1000);
+  ASSERT_TRUE(agent.start(file("run.log")));
+  // Two lines a pass apart: the second comes after at least one more attempt.
+  ASSERT_TRUE(agent.write("first"));
+  ASSERT_TRUE(waitFor("run.log", "first\n"));
+  ASSERT_TRUE(agent.write("second"));
+  ASSERT_TRUE(waitFor("run.log", "second\n"));
+  EXPECT_TRUE(agent.isRunning());
+  const std::string held = read("run.log");
+  EXPECT_EQ(0u, held.find("old\n"));
+  EXPECT_EQ(held.rfind("Log file rotation error."), held.find("Log file rotation error.")) << held;
+  EXPECT_NE(std::string::npos, held.find("Log file rotation error.")) << held;
+
+  std::filesystem::remove_all(rotated);
+  ASSERT_TRUE(agent.write("third"));
+  ASSERT_TRUE(waitFor("run.log", "continued from \"" + rotated + "\""));
+  EXPECT_TRUE(agent.stop());
+  // What was queued goes into the old file before it is renamed.
+  const std::string old = ZorvatTest::readFile(rotated);
+  EXPECT_EQ(0u, old.find("old\n"));
+  EXPECT_NE(std::string::npos, old.find("third\n"));
+  const std::string last = " : Rotating log file\n";
+  EXPECT_EQ(old.size() - last.size(), old.rfind(last)) << old;
 }
 
 TEST_F(QueuedLog, MessengerMovesTheQueuedLogToANewFile) {

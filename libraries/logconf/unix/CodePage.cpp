@@ -11,6 +11,8 @@ bool CodePage::fromUtf8(const std::string& word, bool, std::string& converted, R
   return true;
 }
 
+std::string CodePage::toUtf8(const std::string& text) { return text; }
+
 std::string CodePage::systemName() { return ""; }
 
 }  // namespace Zorvat

@@ -121,6 +121,33 @@ bool CodePage::fromUtf8(unsigned codePage, const std::string& word, bool mayBePa
   return true;
 }
 
+std::string CodePage::toUtf8(const std::string& text) { return toUtf8(::GetACP(), text); }
+
+std::string CodePage::toUtf8(unsigned codePage, const std::string& text) {
+  if (isAscii(text) || codePage == CP_UTF8 || text.size() > static_cast<std::size_t>(INT_MAX)) {
+    return text;
+  }
+  // Every byte of a single-byte code page stands for a character; a double-byte one may meet a
+  // lead byte without its second, which then becomes the code page's stand-in character rather
+  // than a byte that is no UTF-8.
+  const int size = static_cast<int>(text.size());
+  const int length = ::MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+  if (length <= 0) return text;
+  std::wstring units(static_cast<std::size_t>(length), L'\0');
+  if (::MultiByteToWideChar(codePage, 0, text.data(), size, units.data(), length) != length) {
+    return text;
+  }
+  const int bytes =
+      ::WideCharToMultiByte(CP_UTF8, 0, units.data(), length, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return text;
+  std::string utf8(static_cast<std::size_t>(bytes), '\0');
+  if (::WideCharToMultiByte(CP_UTF8, 0, units.data(), length, utf8.data(), bytes, nullptr,
+                            nullptr) != bytes) {
+    return text;
+  }
+  return utf8;
+}
+
 std::string CodePage::systemName() { return std::to_string(::GetACP()); }
 
 }  // namespace Zorvat

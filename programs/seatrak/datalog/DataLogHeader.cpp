@@ -10,6 +10,7 @@
 //   @poller.daemon=...            every block, one line per daemon status
 #include <string>
 
+#include "logconf/CodePage.h"
 #include "seatrak/datalog/DataLogFormat.h"
 #include "seatrak/licensetype/LicenseType.h"
 
@@ -72,12 +73,15 @@ void LicenseType::createLogHeader() {
     appendWhenNew(out, "server.mac", serverMac_, header_.serverMac);
     appendWhenNew(out, "client.name", clientName_, header_.clientName);
     if (version >= 24) appendWhenNew(out, "client.customer.id", customerId_, header_.customerId);
-    if (statusCommand_ != header_.statusProgram) {
-      DataLogFormat::appendHeaderLine(out, "poller.lmstat", statusCommand_);
+    // The path runs in the system's code page; the log names it in UTF-8, as it does every
+    // other text.
+    const std::string statusProgram = CodePage::toUtf8(statusCommand_);
+    if (statusProgram != header_.statusProgram) {
+      DataLogFormat::appendHeaderLine(out, "poller.lmstat", statusProgram);
       if (version >= 23)
         DataLogFormat::appendHeaderLine(out, "poller.lmstat.version", lmstatVersion_);
       DataLogFormat::appendHeaderLine(out, "poller.cc", getCommandSignature(statusCommand_));
-      header_.statusProgram = statusCommand_;
+      header_.statusProgram = statusProgram;
       header_.statusProgramVersion = lmstatVersion_;
     }
 

@@ -10,6 +10,7 @@
 #include "common/FileOps.h"
 #include "common/FileUtils.h"
 #include "common/Timer.h"
+#include "logconf/CodePage.h"
 #include "seatrak/datalog/DataLogFormat.h"
 #include "seatrak/licensetype/LicenseType.h"
 #include "seatrak/model/Component.h"
@@ -71,6 +72,21 @@ std::string replaceFile(const std::string& path, const std::string& workPath, lo
   }
   FileUtils::remove(work, true);
   return failure;
+}
+
+// A product name as part of a status log's file name. Product names are UTF-8, as the logs
+// hold them, but the file system takes names in its code page (Windows); a name the code page
+// cannot hold keeps its bytes.
+std::string fileNameOf(const std::string& productName) {
+  std::string name = productName;
+  CodePage::Refusal refusal;
+  if (CodePage::classify(productName) == CodePage::Text::kUtf8) {
+    CodePage::fromUtf8(productName, true, name, refusal);
+  }
+  for (char& c : name) {
+    if (kNameReplaced.find(c) != std::string_view::npos) c = '_';
+  }
+  return name;
 }
 
 // The value as a status log carries it: escaped as in the data log, so that no control byte of
@@ -252,11 +268,7 @@ void LicenseType::groupFeaturesByProduct(FeatureGroups& groups) {
 void LicenseType::logProductStatus(const std::string& productName, const FeatureList& features,
                                    const std::string& headerText, const std::string& serversText) {
   const std::string shownName = getStatusProductName(productName);
-  std::string name = shownName;
-  for (char& c : name) {
-    if (kNameReplaced.find(c) != std::string_view::npos) c = '_';
-  }
-  const std::string path = statusLogBase_ + "-" + name + ".log";
+  const std::string path = statusLogBase_ + "-" + fileNameOf(shownName) + ".log";
   const std::string workPath = path + ".bak";
   logger().debug(3, "   Logging status for product \"%s\" to file \"%s\"...",
                  LoggerUnit::params() << productName << path);

@@ -9,6 +9,7 @@
 #include "common/StringTools.h"
 #include "common/Token.h"
 #include "common/TzDef.h"
+#include "logconf/CodePage.h"
 #include "seatrak/licensetypes/DSLS.h"
 #include "seatrak/licensetypes/ReportNumbers.h"
 
@@ -103,7 +104,9 @@ std::string DSLS::productName() const {
 void DSLS::parseProduct() {
   ParseContext context;
   context.product = latestStatus_;
-  serverListText_ = licenseServer_.substr(0, licenseServer_.find(' '));
+  // The configured server, as the logs show it (in UTF-8) rather than as the tool got it.
+  const std::string server = CodePage::toUtf8(licenseServer_);
+  serverListText_ = server.substr(0, server.find(' '));
   tableRows_.clear();
   usageRecords_.clear();
   try {

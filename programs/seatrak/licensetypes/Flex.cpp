@@ -7,6 +7,7 @@
 #include "common/FileUtils.h"
 #include "common/StringTools.h"
 #include "corelib/base/Unicode.h"
+#include "logconf/CodePage.h"
 #include "seatrak/licensetypes/FlexText.h"
 
 namespace Zorvat {
@@ -108,7 +109,8 @@ bool Flex::buildDataStructure() {
       logger().warning(40, LoggerUnit::params() << path);
     }
     products_.setNull();
-    productNames_.setAttribute("dir", FlexText::directoryNameOf(path));
+    // A product name, which the logs hold in UTF-8; the path is the system's.
+    productNames_.setAttribute("dir", CodePage::toUtf8(FlexText::directoryNameOf(path)));
   }
 
   if (content.empty()) {

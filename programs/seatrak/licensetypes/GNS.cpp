@@ -6,6 +6,7 @@
 
 #include "common/StringTools.h"
 #include "common/TimeSpan.h"
+#include "logconf/CodePage.h"
 #include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Entry.h"
 
@@ -138,7 +139,8 @@ void GNS::parseUserLine(std::string_view line) {
   const long long seconds = tail.size() < 5 ? 0 : std::strtoll(tail[4].c_str(), nullptr, 10);
 
   UserRecord record;
-  record.server = licenseServer_;
+  // The configured server, as the logs show it (in UTF-8) rather than as the tool got it.
+  record.server = CodePage::toUtf8(licenseServer_);
   record.licenses = availableLicenses_;
 
   std::string userPart = parts[0];

@@ -13,6 +13,7 @@
 #include "common/Exception.h"
 #include "common/OptionList.h"
 #include "common/StringTools.h"
+#include "logconf/CodePage.h"
 #include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Entry.h"
 
@@ -162,10 +163,12 @@ void LMX::parseXml(const std::string& xml) {
     context.serverVersion = serverVersion;
   }
   if (const char* vendor = root->Attribute("VENDOR")) context.vendor = vendor;
-  context.serverHost = licenseServer_;
-  context.serverText = licenseServer_;
+  // The configured server, as the logs show it (in UTF-8) rather than as the tool got it.
+  const std::string server = CodePage::toUtf8(licenseServer_);
+  context.serverHost = server;
+  context.serverText = server;
   context.serverPort = port_;
-  addServerStatus(licenseServer_);
+  addServerStatus(server);
   for (const TiXmlElement* feature = first; feature != nullptr;
        feature = feature->NextSiblingElement()) {
     parseUnlessStopping(elements_);

@@ -10,6 +10,7 @@
 #include "common/FileUtils.h"
 #include "common/StringTools.h"
 #include "common/Token.h"
+#include "logconf/CodePage.h"
 #include "seatrak/licensetypes/RLM.h"
 #include "seatrak/licensetypes/ReportNumbers.h"
 
@@ -109,7 +110,8 @@ bool RLM::readLicenseFiles() {
     products_.setNull();
     std::string dir = FileUtils::getDirName(path);
     if (!dir.empty()) dir.pop_back();
-    productNames_.setAttribute("dir", FileUtils::getBaseName(dir));
+    // A product name, which the logs hold in UTF-8; the path is the system's.
+    productNames_.setAttribute("dir", CodePage::toUtf8(FileUtils::getBaseName(dir)));
   }
   if (combined.empty()) {
     logger().error(24, LoggerUnit::params() << typeName_);

@@ -45,6 +45,41 @@ inline std::string runConfiguration(const std::string& scenario, const std::stri
   return text;
 }
 
+// Scenarios whose configuration names things beyond ASCII, in UTF-8: a product name that takes
+// in the folder of the licence file, a server name, the folder of the status tool. Each keeps
+// to the letters of some code pages, so that a Windows system of such a code page can run it
+// from a configuration saved in the code page as well.
+struct NamesScenario {
+  const char* scenario;
+  const char* toolFolder;     // below the installation's root; the tool is "lmstat" in it
+  const char* licenseFolder;  // below the root; the licence file is "site.lic" in it
+  const char* serverName;     // seatrak.server-name
+  const char* statusLog;      // the status log's name in Data/
+};
+
+inline const NamesScenario kNamesScenarios[] = {
+    {"flex-utf8-names",
+     "Lizenz\xc3\xbc"
+     "berwachung",
+     "Lizenzen_M\xc3\xbcnchen", "K\xc3\xb6ln",
+     "status-site-CAD_M\xc3\xbcller_Lizenzen_M\xc3\xbcnchen_K\xc3\xb6ln.log"},
+    // Shift-JIS writes none of these letters with the byte of '\' as its second.
+    {"flex-utf8-names-japanese",
+     "\xe3\x83\xa9\xe3\x82\xa4\xe3\x82\xbb\xe3\x83\xb3\xe3\x82\xb9\xe7\xae\xa1\xe7\x90\x86",
+     "\xe3\x83\xa9\xe3\x82\xa4\xe3\x82\xbb\xe3\x83\xb3\xe3\x82\xb9", "\xe6\x9d\xb1\xe4\xba\xac",
+     "status-site-CAD_\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf_\xe3\x83\xa9\xe3\x82\xa4\xe3\x82\xbb"
+     "\xe3\x83\xb3\xe3\x82\xb9_\xe6\x9d\xb1\xe4\xba\xac.log"},
+};
+
+// The value of a header line of a log (key "\n@poller.lmstat=" or "\npoller-lmstat="), or
+// "<none>".
+inline std::string headerValue(const std::string& log, const std::string& key) {
+  const std::size_t at = log.find(key);
+  if (at == std::string::npos) return "<none>";
+  const std::size_t start = at + key.size();
+  return log.substr(start, log.find('\n', start) - start);
+}
+
 namespace RunLogMask {
 
 // Header lines of data logs and status logs whose values name this machine, this run, the

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logconf/CodePage.h"
@@ -122,6 +123,48 @@ TEST(CodePage, NameMayHoldALetterWhoseSecondByteReadsAsABackslash) {
   EXPECT_EQ(0xE4u, refusal.codePoint);
 }
 
+struct BackCase {
+  const char* name;
+  unsigned codePage;
+  const char* text;  // in the code page
+  const char* utf8;
+};
+
+// The logs hold UTF-8: what the reader made of a word, or what a file in the code page held,
+// goes back to UTF-8 before a log shows it. Wine's code page is 1252, so the code pages of the
+// runs that found the mixed records are named.
+const BackCase kBack[] = {
+    {"1252: ascii", 1252, "CAD_Mueller", "CAD_Mueller"},
+    {"1252: u umlaut", 1252, "CAD_M\xfcller", "CAD_M\xc3\xbcller"},
+    {"1252: euro sign", 1252, "\x80", "\xe2\x82\xac"},
+    {"1250: r caron and a acute", 1250, "Dvo\xf8\xe1k", "Dvo\xc5\x99\xc3\xa1k"},
+    {"1250: s caron", 1250, "\x8a", "\xc5\xa0"},
+    {"932: katakana", 932, "\x83\x66\x81\x5b\x83\x5e", "\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf"},
+    {"932: second byte of '\\'", 932, "\x95\x5c", "\xe8\xa1\xa8"},
+};
+
+TEST(CodePage, TextOfTheCodePageComesBackInUtf8) {
+  for (const auto& c : kBack) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.utf8, CodePage::toUtf8(c.codePage, c.text));
+    // And every word the reader converts comes back as it was written.
+    std::string converted;
+    CodePage::Refusal refusal;
+    ASSERT_TRUE(CodePage::fromUtf8(c.codePage, c.utf8, false, converted, refusal));
+    EXPECT_EQ(c.text, converted);
+  }
+}
+
+// A lead byte of a double-byte code page without its second byte, as a file cut short or saved
+// in another code page may hold, still gives UTF-8, never a byte that is none.
+TEST(CodePage, LeadByteWithoutItsSecondStillGivesUtf8) {
+  const std::string utf8 = CodePage::toUtf8(932, "ab\x83");
+  ASSERT_EQ(0u, utf8.find("ab"));
+  EXPECT_LT(0, ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                     static_cast<int>(utf8.size()), nullptr, 0))
+      << utf8;
+}
+
 TEST(CodePage, EachWordIsAsciiUtf8OrInTheCodePage) {
   SKIP_UNLESS_CODE_PAGE_1252();
   const struct {
@@ -171,6 +214,45 @@ TEST_F(ConfReaderCodePage, FilesInUtf8AndInTheCodePageGiveTheSameText) {
     EXPECT_EQ("C:\\Nutzungsdaten_M\xe4rz", string("seatrak.working-dir"));
     EXPECT_EQ("/* \xe4 */", string("seatrak.r\xe9sum\xe9"));
   }
+}
+
+// A product name or a server name went into the data log in the code page ("CAD_M\xFCller")
+// beside the report's user names in UTF-8. What the logs show is UTF-8 whatever the file was
+// saved in, with what its references insert; the text handed to the system stays in the code
+// page.
+TEST_F(ConfReaderCodePage, TextForTheLogsIsUtf8WhateverTheFileWasSavedIn) {
+  SKIP_UNLESS_CODE_PAGE_1252();
+  const std::string utf8 =
+      "s () = \"\" {\n"
+      "  site (String) = \"M\xc3\xbcller\" { }\n"
+      "  product-name (String) = \" CAD_${s.site}_K\xc3\xb6ln \" { }\n"
+      "}\n";
+  std::string ansi = utf8;
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\xc3\xbc", "\xfc"},
+                                 std::pair<std::string, std::string>{"\xc3\xb6", "\xf6"}}) {
+    ansi.replace(ansi.find(from), from.size(), to);
+  }
+  std::string mixed = utf8;
+  mixed.replace(mixed.find("\xc3\xbc"), 2, "\xfc");
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {{"utf-8", utf8},
+               {"utf-8 with byte-order mark", "\xEF\xBB\xBF" + utf8},
+               {"code page 1252", ansi},
+               {"the referenced value in 1252", mixed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(build(c.text)) << reader().getBuildError().toString();
+    std::string text;
+    ASSERT_EQ(ConfReader::kFound, reader().getUtf8String("s.product-name", text, true));
+    EXPECT_EQ("CAD_M\xc3\xbcller_K\xc3\xb6ln", text);
+    EXPECT_EQ(" CAD_M\xfcller_K\xf6ln ", string("s.product-name"));
+    reader().takeValueWarnings();
+  }
+  std::string untouched = "<untouched>";
+  EXPECT_EQ(ConfReader::kNotFound, reader().getUtf8String("s.missing", untouched));
+  EXPECT_EQ("<untouched>", untouched);
 }
 
 // One byte of the code page anywhere, a comment's included, used to turn the conversion off

@@ -1,6 +1,6 @@
 // The built poller under Windows' file names: a folder name that the ANSI code page cannot hold,
-// a key file named with letters of the code page beyond Latin-1, a status log that another
-// program holds open, and paths longer than the ANSI calls take.
+// a key file named with letters of the code page beyond Latin-1, a status log and the run's own
+// log that another program holds open, and paths longer than the ANSI calls take.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -193,6 +193,52 @@ TEST_F(SeatrakWinNames, StatusLogHeldOpenByAnotherProgramIsNamedOnceAndHoldsNoPo
   SeatrakTest::SeatrakRun next(install_, {"-#", "1", "-?", "0"});
   ASSERT_EQ(0, next.wait(60)) << next.err();
   EXPECT_TRUE(SeatrakTest::startsWith(ZorvatTest::readFile(status), "HEADER\n"));
+}
+
+// The run's own log, opened by a viewer that shares it for reading and writing but not for
+// deletion, while the log rotates every second: each rotation time tried the rename six times
+// 2 s apart under the lock that every poll's lines wait for, so that the polls came late, and
+// the log said "Log file rotation error." with all the notes of a rotation at every attempt.
+// The lines go on into the held log, which says once that it could not be rotated.
+TEST_F(SeatrakWinNames, LogHeldOpenByAViewerIsNeverWaitedForAndSaysSoOnce) {
+  // At debug level 5 every poll writes lines, and each line may find a rotation time.
+  install_.writeConfiguration(
+      SeatrakTest::configuration(
+          siteEntry(ZORVAT_FAKE_TOOL, licenseFileKey(reportPath("site.lic"))),
+          "  log () = \"\" {\n    debug-level (Integer) = 5 { }\n  }\n") +
+      "log () = \"\" {\n"
+      "  rotation () = \"\" {\n"
+      "    scheme (String) = \"time\" { }\n"
+      "    time (TimeSpan) = \"P1S\" { }\n"
+      "  }\n"
+      "}\n");
+
+  // Polls 3 s apart: long enough for attempts of 10 s to reach a second rotation time.
+  SeatrakTest::SeatrakRun run(install_, {"-#", "5", "-?", "3"});
+  ASSERT_TRUE(run.started());
+  const std::string log =
+      install_.path("Log/" + std::to_string(run.processId()) + "-SeatrakDebug.log");
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  // Between a rename and the next line there is no file of that name for a moment.
+  SeatrakTest::waitFor(30, [&] {
+    holder = ::CreateFileA(log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return holder != INVALID_HANDLE_VALUE || !run.running();
+  });
+  ASSERT_NE(INVALID_HANDLE_VALUE, holder) << "the log never appeared";
+  // A guard against the waits of old (10 s at every rotation time), not a measure of speed.
+  const int code = run.wait(90);
+  ::CloseHandle(holder);
+  ASSERT_EQ(0, code) << run.err();
+
+  const std::vector<std::string> logs = install_.files("Data", ".data");
+  ASSERT_EQ(1u, logs.size());
+  EXPECT_EQ(5, countOf(ZorvatTest::readFile(logs[0]), "@polling.start="));
+  const std::string held = ZorvatTest::readFile(log);
+  EXPECT_EQ(1, countOf(held, "Log file rotation error. (32)")) << held;
+  EXPECT_EQ(1, countOf(held, "Rotation process started...")) << held;
+  // The lines up to the run's end went into the held log.
+  EXPECT_NE(std::string::npos, held.find("Reason: Quitting Logger Agent.")) << held;
 }
 
 // Paths longer than the ANSI calls take (259 characters) were answered as missing: an existing

@@ -435,6 +435,109 @@ TEST_F(SeatrakWinProgram, PathsOfAConfigurationInUtf8ReachTheFileSystemAsWritten
   }
 }
 
+// The text in the system's code page, as an editor saves it there; false when the code page
+// cannot hold every letter of it.
+bool inSystemCodePage(const std::string& utf8, std::string& text) {
+  const int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                          static_cast<int>(utf8.size()), nullptr, 0);
+  if (units <= 0) return false;
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), units);
+  BOOL lossy = FALSE;
+  const int bytes = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr,
+                                          0, nullptr, &lossy);
+  if (bytes <= 0 || lossy) return false;
+  text.assign(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, text.data(), bytes,
+                        nullptr, &lossy);
+  return !lossy;
+}
+
+std::filesystem::path utf8Path(const std::string& name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+// The reader turns every word of the configuration into the code page, for the paths; the
+// product name, the server name and the status tool's path went into the data log so, beside
+// the report's user names in UTF-8: "CAD_M\xFCller" and "j\xC3\xB6rg" in one record, Shift-JIS
+// bytes under code page 932. The logs hold UTF-8 throughout, the logs of the Linux build for the
+// same configuration, whether it was saved in UTF-8 (with a byte-order mark or without) or in the
+// code page, and with the server name given on the command line, which comes in the code page;
+// the status log keeps its name in the file system. Each scenario whose letters the system's
+// code page holds is run (code page 1252 or 1250: the German names; 932: the Japanese ones).
+TEST_F(SeatrakWinProgram, NamesOfTheConfigurationAreWrittenInUtf8AsTheLinuxBuildWritesThem) {
+  namespace fs = std::filesystem;
+  int scenarios = 0;
+  for (const SeatrakTest::NamesScenario& scenario : SeatrakTest::kNamesScenarios) {
+    SCOPED_TRACE(scenario.scenario);
+    const std::string utf8 = SeatrakTest::runConfiguration(
+        scenario.scenario, std::string("@ROOT@") + scenario.toolFolder + "/lmstat.exe");
+    std::string ansi;
+    std::string serverAnsi;
+    if (!inSystemCodePage(utf8, ansi) || !inSystemCodePage(scenario.serverName, serverAnsi)) {
+      continue;
+    }
+    ++scenarios;
+    Installation install;
+    const fs::path root(install.root());
+    fs::create_directories(root / utf8Path(scenario.toolFolder));
+    fs::create_directories(root / utf8Path(scenario.licenseFolder));
+    fs::copy_file(ZORVAT_FAKE_TOOL, root / utf8Path(scenario.toolFolder) / "lmstat.exe");
+    fs::copy_file(SeatrakTest::testsDir() + "/data/reports/flex/site.lic",
+                  root / utf8Path(scenario.licenseFolder) / "site.lic");
+    const fs::path statusLog = root / "Data" / utf8Path(scenario.statusLog);
+
+    std::string withoutServer = utf8;
+    const std::string serverKey =
+        std::string("  server-name (String) = \"") + scenario.serverName + "\" { }\n";
+    ASSERT_NE(std::string::npos, withoutServer.find(serverKey));
+    withoutServer.erase(withoutServer.find(serverKey), serverKey.size());
+    const struct {
+      const char* name;
+      std::string text;
+      std::vector<std::string> arguments;
+    } cases[] = {
+        {"utf-8", utf8, {}},
+        {"utf-8 with byte-order mark", "\xEF\xBB\xBF" + utf8, {}},
+        {"the system's code page", ansi, {}},
+        {"server name on the command line", withoutServer, {"-s", serverAnsi}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      fs::remove_all(root / "Data");
+      fs::create_directories(root / "Data");
+      install.writeConfiguration(c.text);
+      std::vector<std::string> arguments = {"-#", "2", "-?", "0"};
+      arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+      SeatrakTest::SeatrakRun run(install, arguments);
+      ASSERT_EQ(0, run.wait(60)) << run.err() << install.logText();
+      EXPECT_EQ("", run.err());
+
+      const std::vector<std::string> logs = install.files("Data", ".data");
+      ASSERT_EQ(1u, logs.size());
+      const std::string log = ZorvatTest::readFile(logs[0]);
+      expectSignedWithLineFeeds(log, logs[0]);
+      SeatrakTest::SignedLog signedLog;
+      ASSERT_TRUE(SeatrakTest::splitSignedLog(log, signedLog));
+      EXPECT_EQ(SeatrakTest::runLogFixture(std::string(scenario.scenario) + ".data"),
+                masked(signedLog.body));
+      const std::string program = SeatrakTest::headerValue(signedLog.body, "\n@poller.lmstat=");
+      EXPECT_NE(std::string::npos, program.find(scenario.toolFolder)) << program;
+      EXPECT_TRUE(SeatrakTest::endsWith(program, "lmstat.exe")) << program;
+
+      // Read through the wide name: the narrow form of path is UTF-8 here.
+      ASSERT_TRUE(fs::exists(statusLog)) << install.logText();
+      std::ifstream in(statusLog, std::ios::binary);
+      const std::string status((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+      EXPECT_EQ(SeatrakTest::runLogFixture(std::string(scenario.scenario) + ".status"),
+                masked(status));
+      EXPECT_EQ(program, SeatrakTest::headerValue(status, "\npoller-lmstat="));
+    }
+  }
+  if (scenarios == 0) GTEST_SKIP() << "no scenario in the letters of code page " << ::GetACP();
+}
+
 // A path with a letter that the code page cannot hold would name another file: the run does not
 // start, and says where the value is and which letter it is.
 TEST_F(SeatrakWinProgram, LetterTheCodePageCannotHoldStopsTheRunAtItsLine) {
