@@ -209,6 +209,66 @@ TEST_F(HostileReportEndToEnd, LicenceFileCountThatDoesNotFitRefusesTheFile) {
   EXPECT_NE(std::string::npos, seatrak.err().find("Entry flex is not polled")) << seatrak.err();
 }
 
+// The text with every occurrence of from replaced by to.
+std::string replacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// An LM-X report declared ISO-8859-1 with the users "Jos\xE9" and "J\xF6rg" and a dozen more
+// was refused as holding an element of more than 64 attributes (12.3): the bound before the XML
+// reader took each letter for the lead byte of a UTF-8 character that swallowed the quote
+// behind it. The LM-X entry was dropped at its build, and EasyCopy, whose reports pass the same
+// bound, failed every poll. Both are read whole and log every user under the name printed.
+TEST_F(HostileReportEndToEnd, Latin1NamesInXmlReportsAreLogged) {
+  std::string lmx = ZorvatTest::readFile(reportPath("lmx", "servers.txt"));
+  const std::string ann = lmx.substr(lmx.find("      <USER NAME=\"ann\""));
+  std::string more;
+  for (int i = 1; i <= 12; ++i) {
+    more += replacedAll(ann.substr(0, ann.find('\n') + 1), "ann", "user" + std::to_string(i));
+  }
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"UTF-8", "ISO-8859-1"},
+                                 {"\"joe\"", "\"Jos\xE9\""},
+                                 {"\"ann\"", "\"J\xF6rg\""},
+                                 {"    </FEATURE>", more + "    </FEATURE>"}}) {
+    ASSERT_NE(std::string::npos, lmx.find(from)) << from;
+    lmx.replace(lmx.find(from), from.size(), to);
+  }
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("lmx.txt"), lmx));
+  std::string easyCopy = ZorvatTest::readFile(reportPath("easycopy", "two-features.xml"));
+  const std::string jdoe = easyCopy.substr(easyCopy.find("    <USER name=\"jdoe\""));
+  more.clear();
+  for (int i = 1; i <= 12; ++i) {
+    more += replacedAll(jdoe.substr(0, jdoe.find('\n') + 1), "jdoe", "user" + std::to_string(i));
+  }
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"UTF-8", "ISO-8859-1"},
+                                 {"\"jdoe\"", "\"Jos\xE9\""},
+                                 {"\"asmith\"", "\"J\xF6rg\""},
+                                 {"  </FEATURE>", more + "  </FEATURE>"}}) {
+    ASSERT_NE(std::string::npos, easyCopy.find(from)) << from;
+    easyCopy.replace(easyCopy.find(from), from.size(), to);
+  }
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("easycopy.xml"), easyCopy));
+  configure(sequenceEntry("lmx", "LM-X", {install_.path("lmx.txt")},
+                          "      license-server (String) = \"lic1\" { }\n") +
+            toolEntry("easycopy", "EasyCopy", "report_sequence.sh",
+                      "@ROOT@counts/easycopy " + install_.path("easycopy.xml") + " -- " +
+                          SeatrakTest::fakeToolLine("easycopy_tool.sh end @")));
+  ASSERT_TRUE(run(2));
+  for (const char* type : {"LM-X", "EasyCopy"}) {
+    SCOPED_TRACE(type);
+    const std::vector<Block> blocks = blocksOf(type);
+    ASSERT_EQ(2u, blocks.size());
+    for (const char* user : {"Jos\xE9", "J\xF6rg", "user1", "user12"}) {
+      EXPECT_EQ(1u, withField(blocks[0], kUserField, user).size()) << user << joined(blocks[0]);
+    }
+    EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "0")) << joined(blocks[1]);
+  }
+}
+
 // The text as UTF-16LE units behind a byte-order mark with CR LF line ends, as Windows tools
 // print when their output is redirected; a byte 0x01 stands for a unit that is no character
 // (a low surrogate without its high one).
