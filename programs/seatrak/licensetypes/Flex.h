@@ -93,9 +93,9 @@ class Flex : public FlexReportBase {
   void parseStatusOutput() override;
 
   // Turns a report that starts with a UTF-16 byte-order mark into UTF-8 (a unit that is no
-  // character becomes '?'); drops a UTF-8 byte-order mark; leaves other text alone. False
-  // when a unit was no character (an unpaired surrogate): the text is then no report to read.
-  static bool decodeUnicodeOutput(std::string& text);
+  // character, an unpaired surrogate, becomes '?' and the rest is read as usual); drops a
+  // UTF-8 byte-order mark; leaves other text alone.
+  static void decodeUnicodeOutput(std::string& text);
 
   // ---- Licence files (FlexLicenseFile.cpp).
   // The separator line that stands between the texts of two licence files.

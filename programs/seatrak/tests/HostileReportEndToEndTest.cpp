@@ -286,33 +286,37 @@ std::string asUtf16(const std::string& text) {
   return result;
 }
 
-// A unit that is no character in a Flex report printed in UTF-16 was decoded as '?': jdoe's
-// display changed, and the data log ended the checkout and began another. Such a report is
-// no report to read: its poll fails, and jdoe's checkout stands as it was.
-TEST_F(HostileReportEndToEnd, Utf16ReportWithAUnitThatIsNoCharacterFailsThePoll) {
-  const std::string busy = ZorvatTest::readFile(reportPath("flex", "busy.txt"));
-  std::string broken = busy;
-  const std::string display = "/dev/pts/1";
-  ASSERT_NE(std::string::npos, broken.find(display));
-  broken.replace(broken.find(display), display.size(),
-                 "/dev/pts/\x01"
-                 "1");
-  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("good.txt"), asUtf16(busy)));
+// A Flex report printed in UTF-16 with a unit that is no character (a surrogate without its
+// partner, here in a vendor string and in jdoe's display) failed every poll, and every user of
+// the report was lost. The unit reads as '?', the rest of the report as usual: every user is
+// logged, and the next poll of the same report changes nothing.
+TEST_F(HostileReportEndToEnd, Utf16ReportWithAUnitThatIsNoCharacterIsReadWhole) {
+  std::string broken = ZorvatTest::readFile(reportPath("flex", "busy.txt"));
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"/dev/pts/1", "/dev/pts/\x01"
+                                                                                   "1"},
+                                 {"expiry: 31-dec-2030\n", "expiry: 31-dec-2030\n"
+                                                           "  vendor_string: team \x01"
+                                                           "a\n"}}) {
+    ASSERT_NE(std::string::npos, broken.find(from)) << from;
+    broken.replace(broken.find(from), from.size(), to);
+  }
   ASSERT_TRUE(ZorvatTest::writeFile(install_.path("broken.txt"), asUtf16(broken)));
   configure(sequenceEntry(
-      "flex", "Flex",
-      {install_.path("good.txt"), install_.path("broken.txt"), install_.path("good.txt")},
+      "flex", "Flex", {install_.path("broken.txt")},
       "      license-file (FileName) = \"" + reportPath("flex", "site.lic") + "\" { }\n"));
-  ASSERT_TRUE(run(3));
+  ASSERT_TRUE(run(2));
   const std::vector<Block> blocks = blocksOf("Flex");
-  ASSERT_EQ(3u, blocks.size());
-  const Block jdoe = withField(blocks[0], kUserField, "jdoe");
-  ASSERT_EQ(1u, jdoe.size()) << joined(blocks[0]);
-  EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "9")) << joined(blocks[1]);
-  // Written again after the failed poll, as it was.
-  EXPECT_EQ(joined(jdoe), joined(withField(blocks[2], kUserField, "jdoe")));
+  ASSERT_EQ(2u, blocks.size());
+  for (const char* user : {"jdoe", "asmith", "bwong", "cdoe"}) {
+    const Block records = withField(blocks[0], kUserField, user);
+    ASSERT_EQ(1u, records.size()) << user << "\n" << joined(blocks[0]);
+    EXPECT_FALSE(SeatrakTest::isEnd(records[0])) << joined(records);
+  }
+  constexpr std::size_t kDisplayField = kUserField + 1;
+  EXPECT_EQ("/dev/pts/?1", withField(blocks[0], kUserField, "jdoe")[0][kDisplayField]);
+  EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "0")) << joined(blocks[1]);
   const std::string log = install_.logText();
-  EXPECT_NE(std::string::npos, log.find("UTF-16 with a unit that is no character")) << log;
+  EXPECT_EQ(std::string::npos, log.find("(10.12.11)")) << log;
 }
 
 }  // namespace
