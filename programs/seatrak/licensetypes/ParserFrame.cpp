@@ -120,15 +120,17 @@ class NestingScan {
     while (p < text_.size()) {
       if (isXmlSpace(text_[p])) {
         ++p;
-      } else if (utf8_ && (text_.compare(p, 3, kUtf8Bom) == 0 ||
-                           text_.compare(p, 3, "\xEF\xBF\xBE") == 0 ||
-                           text_.compare(p, 3, "\xEF\xBF\xBF") == 0)) {
+      } else if (utf8_ && isSkippedMark(p)) {
         p += 3;
       } else {
         break;
       }
     }
     return p;
+  }
+  bool isSkippedMark(std::size_t p) const {
+    return text_.compare(p, 3, kUtf8Bom) == 0 || text_.compare(p, 3, "\xEF\xBF\xBE") == 0 ||
+           text_.compare(p, 3, "\xEF\xBF\xBF") == 0;
   }
 
   // From the '<' at i to behind the construct it opens; kStop where the reader stops.

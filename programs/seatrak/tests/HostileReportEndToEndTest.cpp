@@ -292,11 +292,13 @@ std::string asUtf16(const std::string& text) {
 // logged, and the next poll of the same report changes nothing.
 TEST_F(HostileReportEndToEnd, Utf16ReportWithAUnitThatIsNoCharacterIsReadWhole) {
   std::string broken = ZorvatTest::readFile(reportPath("flex", "busy.txt"));
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"/dev/pts/1", "/dev/pts/\x01"
-                                                                                   "1"},
-                                 {"expiry: 31-dec-2030\n", "expiry: 31-dec-2030\n"
-                                                           "  vendor_string: team \x01"
-                                                           "a\n"}}) {
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"/dev/pts/1",
+                                                                     "/dev/pts/\x01"
+                                                                     "1"},
+                                 {"expiry: 31-dec-2030\n",
+                                  "expiry: 31-dec-2030\n"
+                                  "  vendor_string: team \x01"
+                                  "a\n"}}) {
     ASSERT_NE(std::string::npos, broken.find(from)) << from;
     broken.replace(broken.find(from), from.size(), to);
   }

@@ -335,9 +335,10 @@ TEST_F(LMXTest, Latin1NamesOfAReportInASingleByteEncodingAreRead) {
   };
   const Declared declared[] = {
       {"ISO-8859-1", iso},
-      {"single quotes, other case", "<?xml version='1.0' encoding='iso-8859-1'?>" +
-                                        iso.substr(iso.find('\n'))},
-      {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + iso.substr(iso.find('\n'))},
+      {"single quotes, other case",
+       "<?xml version='1.0' encoding='iso-8859-1'?>" + iso.substr(iso.find('\n'))},
+      {"windows-1252",
+       "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + iso.substr(iso.find('\n'))},
   };
   for (const Declared& c : declared) {
     SCOPED_TRACE(c.name);
