@@ -43,9 +43,10 @@ PrimeTime::PrimeTime() : lastTime_(std::int64_t{0}) {}
 bool PrimeTime::load(const std::string& path) {
   BasicFile file;
   if (!file.open(path, FAM_READ)) return false;
-  while (!file.atEof(FOP_READ)) {
+  for (bool first = true; !file.atEof(FOP_READ); first = false) {
     std::string line = file.readLine();
     if (file.getLastError() != 0) break;
+    if (first) StringTools::dropUtf8Bom(line);
     addLine(std::move(line));
   }
   return true;

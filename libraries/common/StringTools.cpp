@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 namespace Zorvat {
 
@@ -172,6 +173,17 @@ std::size_t StringTools::chomp(std::string& text) {
     ++n;
   }
   return n;
+}
+
+std::size_t StringTools::utf8BomLength(std::string_view text) {
+  static constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+  return text.substr(0, kUtf8Bom.size()) == kUtf8Bom ? kUtf8Bom.size() : 0;
+}
+
+bool StringTools::dropUtf8Bom(std::string& text) {
+  const std::size_t length = utf8BomLength(text);
+  text.erase(0, length);
+  return length != 0;
 }
 
 // ---- Case

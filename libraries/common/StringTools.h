@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Zorvat {
@@ -44,6 +45,13 @@ class StringTools {
   static std::string getTrimmed(const std::string& text);
   // Removes every trailing '\n' and '\r'; returns how many.
   static std::size_t chomp(std::string& text);
+  // Windows editors, Notepad among them, save a UTF-8 byte-order mark (EF BB BF) in front of
+  // a text: every reader of a text file passes over it at the file's start (its first line or
+  // whole text), so that it never becomes part of the first word.
+  // The length of such a mark at the start of text: 3, or 0 without one.
+  static std::size_t utf8BomLength(std::string_view text);
+  // Takes such a mark off the start of text; whether there was one.
+  static bool dropUtf8Bom(std::string& text);
 
   // ---- Case
   static void makeLower(std::string& text);

@@ -149,9 +149,6 @@ bool isWholeNumber(std::string text) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// The byte-order mark of UTF-8.
-constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
-
 // Whether text is UTF-16, which no reading of bytes can parse: it starts with a byte-order
 // mark of UTF-16, or, saved without one, has zero bytes in every other place of its start and
 // in no other place. Text in UTF-8 or in a code page holds no zero byte, and the syntax of the
@@ -292,8 +289,7 @@ bool ConfReader::readFile(const std::string& file, std::string& text, bool& mark
     }
     // Windows editors save UTF-8 with a byte-order mark; it would become part of the first
     // word.
-    markedUtf8 = text.rfind(kUtf8Bom, 0) == 0;
-    if (markedUtf8) text.erase(0, sizeof kUtf8Bom - 1);
+    markedUtf8 = StringTools::dropUtf8Bom(text);
     return true;
   } catch (const FileException& caught) {
     FileException e(caught);

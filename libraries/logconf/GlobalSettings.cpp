@@ -20,12 +20,13 @@ bool GlobalSettings::load() {
   BasicFile file;
   if (!file.open(getPath(), FAM_READ)) return false;
   std::vector<std::string> lines;
-  while (!file.atEof(FOP_READ)) {
+  for (bool first = true; !file.atEof(FOP_READ); first = false) {
     std::string line = file.readLine();
     if (line.empty() && file.getLastError() != 0) {
       file.close();
       return false;
     }
+    if (first) StringTools::dropUtf8Bom(line);
     const std::size_t hash = line.find('#');
     if (hash != std::string::npos) line.erase(hash);
     StringTools::trim(line);

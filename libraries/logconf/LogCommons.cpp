@@ -289,10 +289,12 @@ LogCommons::LoadReport LogCommons::loadMessages(const std::string& dir,
       file.open(FM_READ);
       const std::string keyPrefix = std::to_string(module) + ".";
       int count = 0;
-      while (!file.atEOF()) {
+      for (bool first = true; !file.atEOF(); first = false) {
+        std::string line = file.readLine();
+        if (first) StringTools::dropUtf8Bom(line);
         long code = 0;
         std::string text;
-        if (!parseCatalogueLine(file.readLine(), code, text)) continue;
+        if (!parseCatalogueLine(line, code, text)) continue;
         messages_.emplace(keyPrefix + std::to_string(code), std::move(text));
         ++count;
       }

@@ -17,9 +17,6 @@ namespace Zorvat {
 
 namespace {
 
-// The byte-order mark of UTF-8.
-constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
-
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
 const std::map<std::string, HandleValidator::ParseObject>& sectionKeywords() {
@@ -96,7 +93,7 @@ bool HandleValidator::nextLine(std::string& line) {
   if (handleFile_.getLastError() != 0 || handleFile_.getPos(FOP_READ) <= before) return false;
   // Windows editors save UTF-8 with a byte-order mark; it would make the first line's keyword
   // unknown.
-  if (before == 0 && line.rfind(kUtf8Bom, 0) == 0) line.erase(0, sizeof kUtf8Bom - 1);
+  if (before == 0) StringTools::dropUtf8Bom(line);
   return true;
 }
 

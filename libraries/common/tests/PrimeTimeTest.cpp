@@ -125,6 +125,13 @@ TEST_F(PrimeTimeTest, CommentsAndEmptyLinesMakeNoRules) {
   EXPECT_EQ(0, at(p, gmt(2024, 6, 11, 0, 0)));
 }
 
+// Notepad saves UTF-8 with a byte-order mark: it became part of the first rule's year field,
+// a rule that never matched, and a schedule of that one rule wrote no @polling.primetime.
+TEST_F(PrimeTimeTest, ByteOrderMarkBeforeTheFirstRuleIsPassedOver) {
+  PrimeTime& p = schedule("\xEF\xBB\xBF*:*:*:*:0-23\r\n");
+  EXPECT_EQ(1, at(p, gmt(2024, 6, 11, 10, 0)));
+}
+
 TEST_F(PrimeTimeTest, MissingFileIsReportedAndAddsNothing) {
   PrimeTime p;
   EXPECT_FALSE(p.load(dir_.file("absent.txt")));

@@ -101,6 +101,37 @@ TEST(StringToolsTrim, ChompRemovesEveryTrailingLineEnd) {
   EXPECT_EQ("a\nb ", inner);
 }
 
+TEST(StringToolsTrim, OnlyAWholeLeadingByteOrderMarkIsDropped) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"mark", "\xEF\xBB\xBF*:x exclude", "*:x exclude"},
+      {"mark alone", "\xEF\xBB\xBF", ""},
+      {"second mark stays",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "a",
+       "\xEF\xBB\xBF"
+       "a"},
+      {"cut mark",
+       "\xEF\xBB"
+       "a",
+       "\xEF\xBB"
+       "a"},
+      {"mark later on", "a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.text;
+    const bool dropped = text != c.rest;
+    EXPECT_EQ(dropped, StringTools::dropUtf8Bom(text));
+    EXPECT_EQ(c.rest, text);
+  }
+}
+
 TEST(StringToolsCase, OnlyAsciiLettersChange) {
   EXPECT_EQ("abc-\xc4\xe4z", StringTools::getLower("ABc-\xc4\xe4Z"));
   EXPECT_EQ("ABC-\xc4\xe4Z", StringTools::getUpper("abc-\xc4\xe4z"));

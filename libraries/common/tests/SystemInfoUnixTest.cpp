@@ -86,6 +86,15 @@ TEST_F(SystemInfoUnixTest, ReadsEntriesWithTheStoreLineRules) {
   EXPECT_TRUE(Zorvat::ValueMap.empty());
 }
 
+// A store saved by a Windows editor: the byte-order mark made the first comment a bad line,
+// and with it the whole store unreadable.
+TEST_F(SystemInfoUnixTest, ByteOrderMarkBeforeTheFirstLineIsPassedOver) {
+  writeStore("\xEF\xBB\xBF# settings\nKey:string=x\n");
+  std::string value;
+  EXPECT_EQ(0, SystemInfo::getSystemInfo("Key", value));
+  EXPECT_EQ("x", value);
+}
+
 TEST_F(SystemInfoUnixTest, BadLineMakesWholeStoreUnreadableAndUnchangeable) {
   const char* kBadLines[] = {"Key:string =x", "Key:int=1",    "no colon at all",
                              "Key:string",    "Key=string:x", ":"};

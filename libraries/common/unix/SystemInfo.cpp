@@ -99,8 +99,9 @@ int32_t readInfoData() {
   try {
     SmartPointer<FileBase> file(new FilePlain(ConfigFile));
     file.get()->open(FM_READ);
-    while (!file.get()->atEOF()) {
+    for (bool first = true; !file.get()->atEOF(); first = false) {
       std::string line = file.get()->readLine();
+      if (first) StringTools::dropUtf8Bom(line);
       StringTools::trim(line);
       if (line.empty() || line[0] == '#') continue;
       std::string key;

@@ -70,6 +70,17 @@ TEST_F(GlobalSettingsTest, ReadsKeysAndValues) {
   }
 }
 
+TEST_F(GlobalSettingsTest, ByteOrderMarkBeforeTheFirstKeyIsPassedOver) {
+  ASSERT_TRUE(ZorvatTest::writeFile(path(),
+                                    "\xEF\xBB\xBF"
+                                    "COMPRESSION global=gzip\r\n"));
+  GlobalSettings settings(nullptr);
+  ASSERT_TRUE(settings.load());
+  std::string value;
+  EXPECT_TRUE(settings.get("COMPRESSION", value));
+  EXPECT_EQ("global=gzip", value);
+}
+
 TEST_F(GlobalSettingsTest, CommentsOnlyLoadAnEmptyTable) {
   ASSERT_TRUE(ZorvatTest::writeFile(path(), "# nothing\n\n  \t\n# here\n"));
   GlobalSettings settings(nullptr);

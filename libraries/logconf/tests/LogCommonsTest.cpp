@@ -176,6 +176,18 @@ TEST_F(Catalogue, ReadsTrimmedEntriesAndKeepsTheFirstOfARepeatedCode) {
   EXPECT_EQ("untouched", text);
 }
 
+TEST_F(Catalogue, ByteOrderMarkBeforeTheFirstEntryIsPassedOver) {
+  writeCatalogue("seatrak.mess",
+                 "\xEF\xBB\xBF"
+                 "7: Polled %s.\r\n8: Done.\r\n");
+  const LogCommons::LoadReport report = commons_.loadMessages(dir_.path(), "seatrak");
+  ASSERT_TRUE(report.success) << report.error;
+  EXPECT_EQ(std::list<int>{2}, report.messageCounts);
+  std::string text;
+  ASSERT_TRUE(commons_.getMessage(12, 7, text));
+  EXPECT_EQ("Polled %s.", text);
+}
+
 TEST_F(Catalogue, RejectsUnknownAndUnwantedModules) {
   writeCatalogue("logger.mess", "1: logger text\n");
   writeCatalogue("flex.mess", "1: no such module\n");

@@ -12,6 +12,7 @@
 
 #include "common/Exception.h"
 #include "common/FileOps.h"
+#include "common/StringTools.h"
 #include "common/SystemInfo.h"
 #include "corelib/crypto/HexTools.h"
 #include "seatrak/datalog/KeyFileAccess.h"
@@ -25,8 +26,6 @@ using Signature = CoreCrypto::Signature;
 
 // A key file holds four short lines; anything much longer is not one.
 constexpr std::size_t kMaxKeyFileSize = 64 * 1024;
-
-constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 std::string signatureOf(Signature* digest, int cipher, bool withHeader) {
   if (digest == nullptr) return std::string();
@@ -240,7 +239,7 @@ void Crypto::loadInstallationKeys() {
 CoreCrypto::KeyMaterial Crypto::readKeyFile(const std::string& path) {
   std::string text = readKeyFileText(path);
   // Windows editors save UTF-8 with a byte-order mark; it is no part of the first line.
-  if (text.rfind(kUtf8Bom, 0) == 0) text.erase(0, sizeof kUtf8Bom - 1);
+  StringTools::dropUtf8Bom(text);
   std::string values[std::size(kKeyNames)];
   bool seen[std::size(kKeyNames)] = {};
   std::size_t lineNumber = 0;

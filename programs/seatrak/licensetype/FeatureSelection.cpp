@@ -130,9 +130,11 @@ void LicenseType::loadRules() {
   try {
     FilePlain file(rulesFile_);
     file.open(FM_READ);
-    while (!file.atEOF()) {
+    for (bool first = true; !file.atEOF(); first = false) {
+      std::string line = file.readLine();
+      if (first) StringTools::dropUtf8Bom(line);
       FeatureRule rule;
-      if (parseFeatureRule(file.readLine(), rule)) rules_.push_back(std::move(rule));
+      if (parseFeatureRule(line, rule)) rules_.push_back(std::move(rule));
     }
     file.close();
   } catch (FileException& caught) {
@@ -229,9 +231,10 @@ void LicenseType::loadSelectedFeatures(const std::string& name, const std::strin
     return;
   }
   std::vector<std::string> features;
-  while (!file.atEof(FOP_TEXT)) {
+  for (bool first = true; !file.atEof(FOP_TEXT); first = false) {
     std::string line = file.readLine();
     if (file.getLastError() != 0) break;
+    if (first) StringTools::dropUtf8Bom(line);
     StringTools::trim(line);
     if (line.empty()) continue;
     allSelectedFeatures_.insert(line);

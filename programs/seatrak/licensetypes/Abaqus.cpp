@@ -101,8 +101,9 @@ void Abaqus::readMap() {
   try {
     FilePlain file(mapFile_);
     file.open(FM_READ);
-    while (!file.atEOF()) {
+    for (bool first = true; !file.atEOF(); first = false) {
       std::string line = file.readLine();
+      if (first) StringTools::dropUtf8Bom(line);
       StringTools::trim(line);
       if (line.empty() || line[0] == '#') continue;
       const std::size_t equals = line.find('=');

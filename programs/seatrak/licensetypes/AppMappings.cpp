@@ -75,8 +75,9 @@ bool loadAppMappings(const std::string& path, AppMappingTable& table, LoggerUnit
     AppMappingReader reader;
     int lineNumber = 0;
     while (!file.atEOF()) {
-      ++lineNumber;
-      if (!reader.addLine(file.readLine())) {
+      std::string line = file.readLine();
+      if (++lineNumber == 1) StringTools::dropUtf8Bom(line);
+      if (!reader.addLine(std::move(line))) {
         logger.debug(1, "Error in applications mapping file, line %i: Illegal '{'.",
                      LoggerUnit::params() << lineNumber);
         file.close();

@@ -157,28 +157,24 @@ SmartPointer<ProcessInstance> Flex::createProcessInstance(const std::string& com
 
 bool Flex::runStatusCommand(std::string& output) {
   const bool succeeded = LicenseType::runStatusCommand(output);
-  if (decodeUnicodeOutput(output) || !succeeded) return succeeded;
-  // A unit that is no character: a byte of the stream was lost or put in, and the names and
-  // counts around it cannot be trusted. Read anyway, a user's display would change and end
-  // the checkout.
-  statusFailure_ = "the status tool printed UTF-16 with a unit that is no character";
-  logger().warning(11, LoggerUnit::params() << typeName_ << statusFailure_);
-  return false;
+  decodeUnicodeOutput(output);
+  return succeeded;
 }
 
 // Windows tools redirected by a shell often print UTF-16LE with a byte-order mark and CR LF
 // line ends. The output may have lost trailing blank bytes (the run trims them); an odd last
-// byte gets its lost partner back as 0.
-bool Flex::decodeUnicodeOutput(std::string& text) {
+// byte gets its lost partner back as 0. A unit that is no character (a surrogate without its
+// partner) spoils no more than its own place: it becomes '?', and the units around it are
+// read as they are, so that the users of the rest of the report are not lost.
+void Flex::decodeUnicodeOutput(std::string& text) {
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     text.erase(0, 3);
-    return true;
+    return;
   }
-  if (text.size() < 2) return true;
+  if (text.size() < 2) return;
   const bool littleEndian = text[0] == '\xFF' && text[1] == '\xFE';
   const bool bigEndian = text[0] == '\xFE' && text[1] == '\xFF';
-  if (!littleEndian && !bigEndian) return true;
-  bool whole = true;
+  if (!littleEndian && !bigEndian) return;
   // The units are read in place, past the mark; a lost last byte is put back first.
   if (text.size() % 2 != 0) text.push_back('\0');
   const std::size_t unitBytes = text.size() - 2;
@@ -230,12 +226,10 @@ bool Flex::decodeUnicodeOutput(std::string& text) {
       // A lone surrogate: the unit is no character.
       decoded.push_back('?');
       cursor = unit + 2;
-      whole = false;
     }
   }
   decoded.append(ascii, pending);
   text.swap(decoded);
-  return whole;
 }
 
 }  // namespace Zorvat

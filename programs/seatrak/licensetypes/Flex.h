@@ -93,17 +93,17 @@ class Flex : public FlexReportBase {
   void parseStatusOutput() override;
 
   // Turns a report that starts with a UTF-16 byte-order mark into UTF-8 (a unit that is no
-  // character becomes '?'); drops a UTF-8 byte-order mark; leaves other text alone. False
-  // when a unit was no character (an unpaired surrogate): the text is then no report to read.
-  static bool decodeUnicodeOutput(std::string& text);
+  // character, an unpaired surrogate, becomes '?' and the rest is read as usual); drops a
+  // UTF-8 byte-order mark; leaves other text alone.
+  static void decodeUnicodeOutput(std::string& text);
 
   // ---- Licence files (FlexLicenseFile.cpp).
   // The separator line that stands between the texts of two licence files.
   static const char* const kFileSeparator;
-  // Appends one licence file's bytes to the content text: continued lines joined, comment
-  // and empty lines dropped, a logical line seen before in the same file dropped, bytes
-  // outside TAB and printable ASCII dropped, and a separator line first unless content is
-  // still empty.
+  // Appends one licence file's bytes to the content text: a UTF-8 byte-order mark at its
+  // start passed over, continued lines joined, comment and empty lines dropped, a logical
+  // line seen before in the same file dropped, bytes outside TAB and printable ASCII dropped,
+  // and a separator line first unless content is still empty.
   static void appendLicenseText(const std::string& raw, std::string& content);
   // Normalises the gathered content before it is parsed (PACKAGE lines first and unquoted
   // vendor strings of the "vi=...:ei=...:" form quoted).

@@ -86,7 +86,7 @@ void Flex::appendLicenseText(const std::string& raw, std::string& content) {
   std::unordered_set<std::string> seen;
   std::string pending;
   std::string line;
-  std::size_t start = 0;
+  std::size_t start = StringTools::utf8BomLength(raw);
   while (start < raw.size()) {
     std::size_t end = raw.find('\n', start);
     if (end == std::string::npos) end = raw.size();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -40,144 +41,258 @@ bool startsWithLower(std::string_view text, std::size_t at, std::string_view low
   return true;
 }
 
-// Whether the byte at k may belong to a multi-byte character that starts before it: the XML
-// reader steps over whole UTF-8 sequences by their first byte, so a '<' or a quote there may
-// be no markup to it.
-bool mayBeInsideCharacter(std::string_view text, std::size_t k) {
-  const auto at = [&](std::size_t back) { return static_cast<unsigned char>(text[k - back]); };
-  return (k >= 1 && at(1) >= 0xC0) || (k >= 2 && at(2) >= 0xE0) || (k >= 3 && at(3) >= 0xF0);
+// How many bytes the XML reader takes as one character when it reads UTF-8: it steps from a
+// lead byte over the whole length that byte announces, whatever the bytes behind it are.
+std::size_t utf8Step(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 1;
+}
+int digitValue(char c, bool hex) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (!hex) return -1;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
-// An upper bound of the element nesting the XML reader reaches on text, and of the attributes
-// it reads on one element. The scan follows the reader's grammar: comments, character data,
-// declarations and other markup are passed as it passes them, start tags (quoted values
-// included) up to their '>', and each end tag ends one level; every '=' of a start tag outside
-// its quoted values may begin an attribute's value. Where it cannot be sure how the reader
-// sees a byte, it assumes the worst: an unclear '<' opens a level, and an unclear tag or
-// declaration lets every later '<' open one and every later '=' be an attribute of one element.
+// The named references the XML reader knows and the byte each stands for.
+struct NamedReference {
+  std::string_view text;
+  char byte;
+};
+constexpr NamedReference kNamedReferences[] = {
+    {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+
+// An upper bound of the element nesting the XML reader reaches on text, and the most
+// attributes it reads on one element. The scan reads the text as the reader does, so that it
+// sees each quote, '<' and '>' as the reader sees it:
+// - the reader reads a text in single bytes until a declaration at the top of it names
+//   UTF-8 (or no encoding at all); then, and from the start behind a UTF-8 byte-order mark,
+//   values and character data are read in UTF-8 characters, which it steps over whole by
+//   their first byte, a quote or '<' among the bytes it takes included. A report declared
+//   ISO-8859-1 is read in single bytes throughout, whatever its names hold;
+// - in values and character data a character reference runs from its "&#" to the first ';'
+//   behind it, wherever that is;
+// - comments, character-data sections and other markup end at the first end they name;
+//   attributes are a name, '=' and a value, quoted or up to a blank, '/' or '>'.
+// The scan stops where the reader stops: at the end of the text inside a construct, at
+// markup the reader gives up on, and at text outside the root element. Each start tag not
+// closed by "/>" opens a level and each end tag closes one; an element's attributes are
+// counted one by one, so a value, whatever bytes it holds, counts once. Linear in the text:
+// every byte is passed once, and the ';' behind a reference is found by one forward search.
 class NestingScan {
  public:
   explicit NestingScan(std::string_view text) : text_(text) {}
 
   std::size_t deepest() {
+    utf8_ = text_.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0;
+    encodingKnown_ = utf8_;
     std::size_t i = 0;
-    while ((i = text_.find('<', i)) != std::string_view::npos) {
-      if (mayBeInsideCharacter(text_, i)) {
-        open();
-        ++i;
-        continue;
-      }
-      std::size_t next = std::string_view::npos;
-      bool unclear = false;
-      if (text_.compare(i, 4, "<!--") == 0) {
-        next = passTo(i + 4, "-->");
-      } else if (text_.compare(i, 9, "<![CDATA[") == 0) {
-        next = passTo(i + 9, "]]>");
-      } else if (startsWithLower(text_, i, "<?xml")) {
-        next = passDeclaration(i + 5, unclear);
-      } else if (i + 1 < text_.size() && text_[i + 1] == '/') {
-        if (depth_ > 0) --depth_;
-        next = i + 2;
-      } else if (i + 1 < text_.size() && isNameStart(text_[i + 1])) {
-        next = passStartTag(i + 1, unclear);
-      } else {
-        next = passTo(i + 1, ">");
-      }
-      if (unclear) {
-        mostAttributes_ = std::max(mostAttributes_, later(i, '='));
-        return std::max(deepest_, depth_ + later(i, '<'));
-      }
-      // The reader stops where the text ends inside a construct.
-      if (next == std::string_view::npos) return deepest_;
-      i = next;
+    for (;;) {
+      // Between the nodes at the top the reader takes nothing but blanks.
+      i = depth_ == 0 ? passSpace(i) : passCharacters(i, '<', nullptr);
+      if (i >= text_.size() || text_[i] != '<') return deepest_;
+      i = passMarkup(i);
+      if (i == kStop) return deepest_;
     }
-    return deepest_;
   }
   // REQUIRES: deepest() was called.
   std::size_t mostAttributes() const { return mostAttributes_; }
 
  private:
+  static constexpr std::size_t kStop = std::string_view::npos;
+  static constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
   void open() { deepest_ = std::max(deepest_, ++depth_); }
-  std::size_t later(std::size_t from, char c) const {
-    return static_cast<std::size_t>(std::count(text_.begin() + from, text_.end(), c));
-  }
-  void countAttributes(std::size_t equals) { mostAttributes_ = std::max(mostAttributes_, equals); }
+
   std::size_t passTo(std::size_t from, std::string_view end) const {
     const std::size_t at = text_.find(end, from);
-    return at == std::string_view::npos ? at : at + end.size();
+    return at == kStop ? at : at + end.size();
   }
-  // From the name of a start tag to after its '>'; a tag not ending in "/>" opens a level.
-  std::size_t passStartTag(std::size_t from, bool& unclear) {
-    char quote = 0;
-    std::size_t equals = 0;
-    for (std::size_t j = from; j < text_.size(); ++j) {
-      const char c = text_[j];
-      if (quote != 0) {
-        if (c != quote) continue;
-        if (mayBeInsideCharacter(text_, j)) {
-          countAttributes(equals);
-          unclear = true;
-          return j;
-        }
-        quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '=') {
-        ++equals;
-      } else if (c == '>') {
-        countAttributes(equals);
-        if (text_[j - 1] != '/') open();
-        return j + 1;
-      }
-    }
-    countAttributes(equals);
-    return std::string_view::npos;
+  std::size_t passName(std::size_t p) const {
+    while (p < text_.size() && isNameByte(text_[p])) ++p;
+    return p;
   }
-  // An XML declaration from behind "<?xml" to after its end, as the reader reads it: the
-  // values of "version", "encoding" and "standalone" may be quoted, anything else runs to
-  // the next blank or '>'. Bytes from 0x80 up make it unclear.
-  std::size_t passDeclaration(std::size_t p, bool& unclear) {
-    const std::size_t size = text_.size();
-    const auto skipSpace = [&] {
-      while (p < size && isXmlSpace(text_[p])) ++p;
-    };
-    while (p < size) {
-      if (static_cast<unsigned char>(text_[p]) >= 0x80) break;
-      if (text_[p] == '>') return p + 1;
-      skipSpace();
-      if (p >= size) return std::string_view::npos;
-      if (startsWithLower(text_, p, "version") || startsWithLower(text_, p, "encoding") ||
-          startsWithLower(text_, p, "standalone")) {
-        while (p < size && isNameByte(text_[p])) ++p;
-        skipSpace();
-        if (p >= size || text_[p] != '=') return std::string_view::npos;
+  // Blanks, and in UTF-8 also the three-byte marks the reader skips as if they were blanks.
+  std::size_t passSpace(std::size_t p) const {
+    while (p < text_.size()) {
+      if (isXmlSpace(text_[p])) {
         ++p;
-        skipSpace();
-        if (p >= size) return std::string_view::npos;
-        const char quote = text_[p];
-        if (quote == '"' || quote == '\'') {
-          const std::size_t end = text_.find(quote, p + 1);
-          if (end == std::string_view::npos) return end;
-          for (std::size_t k = p; k < end; ++k) {
-            if (static_cast<unsigned char>(text_[k]) >= 0x80) unclear = true;
-          }
-          if (unclear) return end;
-          p = end + 1;
-        } else {
-          while (p < size && !isXmlSpace(text_[p]) && text_[p] != '/' && text_[p] != '>') {
-            if (text_[p] == '"' || text_[p] == '\'') return std::string_view::npos;
-            ++p;
-          }
-        }
+      } else if (utf8_ && isSkippedMark(p)) {
+        p += 3;
       } else {
-        while (p < size && text_[p] != '>' && !isXmlSpace(text_[p])) ++p;
+        break;
       }
     }
-    unclear = p < size;
-    return p < size ? p : std::string_view::npos;
+    return p;
+  }
+  bool isSkippedMark(std::size_t p) const {
+    return text_.compare(p, 3, kUtf8Bom) == 0 || text_.compare(p, 3, "\xEF\xBF\xBE") == 0 ||
+           text_.compare(p, 3, "\xEF\xBF\xBF") == 0;
+  }
+
+  // From the '<' at i to behind the construct it opens; kStop where the reader stops.
+  std::size_t passMarkup(std::size_t i) {
+    if (startsWithLower(text_, i, "<?xml")) return passDeclaration(i + 5);
+    if (text_.compare(i, 4, "<!--") == 0) return passTo(i + 4, "-->");
+    if (text_.compare(i, 9, "<![CDATA[") == 0) return passTo(i + 9, "]]>");
+    if (text_.compare(i, 2, "</") == 0) {
+      // The end of the element the reader is in; at the top, markup it passes over.
+      if (depth_ > 0) --depth_;
+      return passTo(i + 2, ">");
+    }
+    if (i + 1 < text_.size() && isNameStart(text_[i + 1])) return passStartTag(i + 1);
+    return passTo(i + 1, ">");
+  }
+
+  // Characters of a value or of character data from p up to the first end byte the reader
+  // meets at the start of a character: the position of that byte, or kStop. decoded, when
+  // given, gets the value as the reader keeps it.
+  std::size_t passCharacters(std::size_t p, char end, std::string* decoded) {
+    while (p < text_.size()) {
+      const char c = text_[p];
+      if (c == end) return p;
+      if (c == '&') {
+        p = passReference(p, decoded);
+        if (p == kStop) return kStop;
+        continue;
+      }
+      const std::size_t step = utf8_ ? utf8Step(static_cast<unsigned char>(c)) : 1;
+      if (decoded != nullptr) decoded->append(text_.substr(p, step));
+      p += step;
+    }
+    return kStop;
+  }
+
+  // A reference from its '&' at p. "&#" and "&#x" run to the first ';' behind them, and the
+  // digits are read backwards from there to the nearest '#' or 'x' (a ';' that far away
+  // jumps over quotes and markup); one not of digits, or without a ';', stops the reader.
+  // A named reference stands for its byte, and any other '&' is dropped.
+  std::size_t passReference(std::size_t p, std::string* decoded) {
+    if (p + 2 < text_.size() && text_[p + 1] == '#') {
+      const bool hex = text_[p + 2] == 'x';
+      const std::size_t from = hex ? p + 3 : p + 2;
+      if (from >= text_.size()) return kStop;
+      const std::size_t semicolon = nextSemicolon(from);
+      if (semicolon == kStop) return kStop;
+      // The byte the reader keeps is the value's low byte: the sums wrap as its do.
+      std::uint32_t value = 0;
+      std::uint32_t weight = 1;
+      for (std::size_t k = semicolon - 1; text_[k] != (hex ? 'x' : '#'); --k) {
+        const int digit = digitValue(text_[k], hex);
+        if (digit < 0) return kStop;
+        value += weight * static_cast<std::uint32_t>(digit);
+        weight *= hex ? 16 : 10;
+      }
+      if (decoded != nullptr) decoded->push_back(static_cast<char>(value));
+      return semicolon + 1;
+    }
+    for (const NamedReference& named : kNamedReferences) {
+      if (text_.compare(p, named.text.size(), named.text) == 0) {
+        if (decoded != nullptr) decoded->push_back(named.byte);
+        return p + named.text.size();
+      }
+    }
+    return p + 1;
+  }
+  // The first ';' at or behind from. The scan asks for rising positions only, so the search
+  // goes on from the last one found.
+  std::size_t nextSemicolon(std::size_t from) {
+    if (semicolon_ != kStop && semicolon_ < from) semicolon_ = text_.find(';', from);
+    return semicolon_;
+  }
+
+  // An attribute value from its first byte at p (a quote or not) to behind it; kStop where
+  // the reader stops. decoded as in passCharacters.
+  std::size_t passValue(std::size_t p, std::string* decoded) {
+    const char quote = text_[p];
+    if (quote == '"' || quote == '\'') {
+      p = passCharacters(p + 1, quote, decoded);
+      return p == kStop ? kStop : p + 1;
+    }
+    while (p < text_.size() && !isXmlSpace(text_[p]) && text_[p] != '/' && text_[p] != '>') {
+      if (text_[p] == '"' || text_[p] == '\'') return kStop;
+      if (decoded != nullptr) decoded->push_back(text_[p]);
+      ++p;
+    }
+    return p;
+  }
+  // A name, blanks, '=' and blanks from p to the value behind them; kStop when the reader
+  // finds no '=' or no value there.
+  std::size_t passToValue(std::size_t p) const {
+    p = passSpace(passName(p));
+    if (p >= text_.size() || text_[p] != '=') return kStop;
+    p = passSpace(p + 1);
+    return p < text_.size() ? p : kStop;
+  }
+
+  // From the element name at p to behind its start tag.
+  std::size_t passStartTag(std::size_t p) {
+    p = passName(p);
+    std::size_t attributes = 0;
+    for (;;) {
+      p = passSpace(p);
+      if (p >= text_.size()) return kStop;
+      if (text_[p] == '/') return text_.compare(p, 2, "/>") == 0 ? p + 2 : kStop;
+      if (text_[p] == '>') {
+        open();
+        return p + 1;
+      }
+      if (!isNameStart(text_[p])) return kStop;
+      p = passToValue(p);
+      if (p == kStop) return kStop;
+      mostAttributes_ = std::max(mostAttributes_, ++attributes);
+      p = passValue(p, nullptr);
+      if (p == kStop) return kStop;
+    }
+  }
+
+  // An XML declaration from behind "<?xml" to behind its '>', as the reader reads it: an
+  // attribute whose name begins with "version", "encoding" or "standalone" is read with its
+  // value, anything else up to the next blank or '>'. The first declaration at the top of a
+  // text without a byte-order mark sets how the rest is read.
+  std::size_t passDeclaration(std::size_t p) {
+    const bool setsEncoding = !encodingKnown_ && depth_ == 0;
+    std::string encoding;
+    while (p < text_.size()) {
+      if (text_[p] == '>') {
+        if (setsEncoding) readEncoding(encoding);
+        return p + 1;
+      }
+      p = passSpace(p);
+      if (p >= text_.size()) return kStop;
+      const bool isEncoding = startsWithLower(text_, p, "encoding");
+      if (isEncoding || startsWithLower(text_, p, "version") ||
+          startsWithLower(text_, p, "standalone")) {
+        std::string value;
+        p = passToValue(p);
+        if (p == kStop) return kStop;
+        p = passValue(p, &value);
+        if (p == kStop) return kStop;
+        if (isEncoding) encoding = std::move(value);
+      } else {
+        while (p < text_.size() && text_[p] != '>' && !isXmlSpace(text_[p])) ++p;
+      }
+    }
+    return kStop;
+  }
+  // The reader takes the encoding's name up to a zero byte in it; no name, or one beginning
+  // with "UTF-8" or "UTF8" in any letter case, is UTF-8, and any other name single bytes.
+  void readEncoding(std::string_view name) {
+    name = name.substr(0, name.find('\0'));
+    utf8_ = name.empty() || startsWithLower(name, 0, "utf-8") || startsWithLower(name, 0, "utf8");
+    encodingKnown_ = true;
   }
 
   std::string_view text_;
+  // Whether values and character data are read in UTF-8 characters, and whether that is
+  // settled for the rest of the text.
+  bool utf8_ = false;
+  bool encodingKnown_ = false;
+  // Below any position asked for, so that the first question searches.
+  std::size_t semicolon_ = 0;
   std::size_t depth_ = 0;
   std::size_t deepest_ = 0;
   std::size_t mostAttributes_ = 0;

@@ -134,9 +134,10 @@ class ParserFrame : public LicenseType {
   std::string firstLine() const;
   // The text to hand the XML reader for a report's xml: xml up to its first zero byte, with
   // zero bytes behind it. SeatrakException code 3 "XML output nested too deeply." when the
-  // reader could descend so deep into it that its stack might run out, and "XML element with
-  // more than 64 attributes." when one element could carry so many (the reader's time grows
-  // with their square; report elements carry a dozen or two).
+  // reader would descend so deep into it that its stack might run out, and "XML element with
+  // more than 64 attributes." when it would read so many on one element (its time grows with
+  // their square; report elements carry a dozen or two). Both are counted as the reader reads
+  // the text, in the encoding its declaration names: what a value holds counts for nothing.
   std::string xmlReaderText(std::string_view xml) const;
   // Adds feature to product; when product holds an equal feature already, the entries of
   // feature move to that one. Returns the feature that is in product afterwards.

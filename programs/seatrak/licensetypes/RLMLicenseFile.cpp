@@ -37,14 +37,15 @@ void readWholeFile(const std::string& path, std::string& raw) {
   file.close();
 }
 
-// Appends the lines of one licence file: each trimmed, only tabs and printable ASCII kept,
-// blank lines left out and a line that this file already gave once not repeated. A line
-// with nothing printable leaves a bare line end.
+// Appends the lines of one licence file: a UTF-8 byte-order mark at its start passed over,
+// each line trimmed, only tabs and printable ASCII kept, blank lines left out and a line that
+// this file already gave once not repeated. A line with nothing printable leaves a bare line
+// end.
 void appendLicenseLines(const std::string& raw, std::string& combined) {
   std::unordered_set<std::string> seen;
   std::string line;
   std::string kept;
-  std::size_t start = 0;
+  std::size_t start = StringTools::utf8BomLength(raw);
   while (start < raw.size()) {
     std::size_t end = raw.find('\n', start);
     if (end == std::string::npos) end = raw.size();

@@ -130,6 +130,15 @@ TEST_F(AbaqusReport, MapFileKeepsTheFirstLineOfANumberAndSkipsComments) {
   EXPECT_TRUE(debugged("   Mapped feature number 0099 to \"99\"."));
 }
 
+// As Notepad saves UTF-8: the byte-order mark made the first line's number 0.
+TEST_F(AbaqusReport, ByteOrderMarkBeforeTheFirstMapLineIsPassedOver) {
+  useMap(
+      "\xEF\xBB\xBF"
+      "12=cae\r\n");
+  Fed<Abaqus> type;
+  EXPECT_EQ("cae [12]", Abaqus::mapFeatureNumber(12));
+}
+
 TEST_F(AbaqusReport, MissingMapFileIsReportedAndLeavesNumbers) {
   Abaqus::setMapFile(dir_.file("absent.map"));
   ASSERT_EQ(1u, messages(1).size());

@@ -135,6 +135,31 @@ TEST_F(EasyCopyReport, DocumentsItCannotReadFailWithTheirReason) {
   }
 }
 
+// A report with a user "Jos\xE9" and a dozen more was refused as holding an element of more
+// than 64 attributes: the bound before the XML reader took the letter for the lead byte of a
+// UTF-8 character that swallowed the closing quote. A document declared ISO-8859-1, or with no
+// declaration at all, is read in single bytes, by the reader and by the bound.
+TEST_F(EasyCopyReport, Latin1NamesAreRead) {
+  // Users as the tool prints them, five attributes each.
+  const auto user = [](const std::string& name, const std::string& workstation) {
+    return "<USER name=\"" + name + "\" workstation=\"" + workstation +
+           "\" number_of_lics=\"1\" start_time_utc=\"1420070000\" linger_time=\"0\"/>\n";
+  };
+  std::string users = user("Jos\xe9", "h0") + user("J\xf6rg", "h1");
+  for (int i = 2; i < 14; ++i) users += user("u" + std::to_string(i), "h");
+  const std::string body = document(feature(kScan, users));
+  for (const std::string& text :
+       {body, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body}) {
+    SCOPED_TRACE(text.substr(0, 20));
+    Fed<EasyCopy> type;
+    ASSERT_EQ(0, type.pollCode(text)) << type.lastDescription;
+    auto scan = type.feature("scan");
+    EXPECT_EQ(14u, scan->getEntries().size());
+    EXPECT_EQ("h0", entryOf(*scan, "Jos\xe9").get()->getHost());
+    EXPECT_EQ("h1", entryOf(*scan, "J\xf6rg").get()->getHost());
+  }
+}
+
 TEST_F(EasyCopyReport, MissingCountsTakeTheirDefaults) {
   Fed<EasyCopy> type;
   ASSERT_EQ(0, type.pollCode(document(feature(kScan, "<USER name=\"ann\" workstation=\"h\"/>"))));

@@ -99,6 +99,15 @@ TEST_F(AppMappingLoad, FileIsReadWhateverItsLineEnds) {
   EXPECT_EQ(describe(table), "conhost=/1;notepad=Text editor/2;");
 }
 
+// As Notepad saves UTF-8: the byte-order mark made the first keyword unknown, and its '{' an
+// error that left every mapping out.
+TEST_F(AppMappingLoad, ByteOrderMarkBeforeTheFirstKeywordIsPassedOver) {
+  AppMappingTable table;
+  ASSERT_TRUE(Zorvat::loadAppMappings(
+      write("\xEF\xBB\xBFmapalways\r\n{\r\nNotepad = Text editor\r\n}\r\n"), table, unit()));
+  EXPECT_EQ(describe(table), "notepad=Text editor/2;");
+}
+
 TEST_F(AppMappingLoad, MissingFileOrBraceWithoutKeywordLeavesTheTableAlone) {
   AppMappingTable table;
   table["kept"] = {"Kept", Zorvat::kMapAlways};

@@ -113,6 +113,9 @@ const DecisionCase kDecisions[] = {
      true},
     {"decision 0 excludes", "*:x 0\n", "p", "x", "1", "", false},
     {"comments and blank lines", "# head\n\n  \n*:x exclude # why\n", "p", "x", "1", "", false},
+    // As Notepad saves UTF-8; the mark made the first rule's product "\xEF\xBB\xBF*".
+    {"byte-order mark before the first rule", "\xEF\xBB\xBF*:mesher exclude\n", "p", "mesher", "1",
+     "", false},
 };
 
 TEST_F(Selection, LastApplicableRuleDecides) {
@@ -188,6 +191,15 @@ TEST_F(Selection, FirstListOfANameIsKeptAndEveryListCounts) {
   for (const char* name : {"solver", "mesher", "viewer"}) {
     EXPECT_EQ(1u, SeatrakTest::TestType::allSelectedFeatures_.count(name)) << name;
   }
+}
+
+TEST_F(Selection, ByteOrderMarkBeforeTheFirstSelectedFeatureIsPassedOver) {
+  const std::string list = dir_.file("marked");
+  ZorvatTest::writeFile(list, "\xEF\xBB\xBFsolver\r\nmesher\r\n");
+  LicenseType::loadSelectedFeatures("selection-marked", list);
+  std::vector<std::string> features;
+  ASSERT_TRUE(LicenseType::getSelectedFeatures("selection-marked", features));
+  EXPECT_EQ((std::vector<std::string>{"solver", "mesher"}), features);
 }
 
 }  // namespace

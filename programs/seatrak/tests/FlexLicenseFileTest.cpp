@@ -60,6 +60,12 @@ const GatherCase kGatherCases[] = {
      "x\tz\n",
      "caf x\tz\n"},
     {"a line of dropped bytes is an empty line", "\x7F\nA\n", "\nA\n"},
+    // As Notepad saves UTF-8: the mark made a first comment ending in a backslash a line that
+    // took the next one with it.
+    {"byte-order mark before a comment",
+     "\xEF\xBB\xBF# site \\\n"
+     "A\n",
+     "A\n"},
 };
 
 TEST_F(FlexLicenseFileTest, GathersLogicalLines) {

@@ -172,8 +172,6 @@ struct DecodeCase {
   const char* name;
   std::string raw;
   std::string text;
-  // Whether every unit was a character; a report with one that is not fails its poll.
-  bool whole = true;
 };
 
 TEST_F(FlexTypeTest, DecodesUnicodeReports) {
@@ -191,15 +189,24 @@ TEST_F(FlexTypeTest, DecodesUnicodeReports) {
        "\xFF\xFE"
        "a\0b"s,
        "ab"},
+      // A unit that is no character is '?', and the units around it are read as usual.
       {"lone surrogate",
        "\xFF\xFE"
        "\x00\xD8"
        "a\0"s,
-       "?a", false},
+       "?a"},
       {"low surrogate alone",
        "\xFE\xFF"
        "\0a\xDC\x00"s,
-       "a?", false},
+       "a?"},
+      {"high surrogate cut off by the end",
+       "\xFF\xFE"
+       "a\0\x00\xD8"s,
+       "a?"},
+      {"two high surrogates before a pair",
+       "\xFF\xFE"
+       "\x00\xD8\x00\xD8\x3D\xD8\x00\xDE"s,
+       "??\xF0\x9F\x98\x80"},
       {"surrogate pair",
        "\xFF\xFE"
        "\x3D\xD8\x00\xDE"s,
@@ -213,7 +220,7 @@ TEST_F(FlexTypeTest, DecodesUnicodeReports) {
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string text = c.raw;
-    EXPECT_EQ(c.whole, Flex::decodeUnicodeOutput(text));
+    Flex::decodeUnicodeOutput(text);
     EXPECT_EQ(c.text, text);
   }
   // Long ASCII runs go through a buffer four units at a time; its edges, with a last unit

@@ -209,6 +209,66 @@ TEST_F(HostileReportEndToEnd, LicenceFileCountThatDoesNotFitRefusesTheFile) {
   EXPECT_NE(std::string::npos, seatrak.err().find("Entry flex is not polled")) << seatrak.err();
 }
 
+// The text with every occurrence of from replaced by to.
+std::string replacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// An LM-X report declared ISO-8859-1 with the users "Jos\xE9" and "J\xF6rg" and a dozen more
+// was refused as holding an element of more than 64 attributes (12.3): the bound before the XML
+// reader took each letter for the lead byte of a UTF-8 character that swallowed the quote
+// behind it. The LM-X entry was dropped at its build, and EasyCopy, whose reports pass the same
+// bound, failed every poll. Both are read whole and log every user under the name printed.
+TEST_F(HostileReportEndToEnd, Latin1NamesInXmlReportsAreLogged) {
+  std::string lmx = ZorvatTest::readFile(reportPath("lmx", "servers.txt"));
+  const std::string ann = lmx.substr(lmx.find("      <USER NAME=\"ann\""));
+  std::string more;
+  for (int i = 1; i <= 12; ++i) {
+    more += replacedAll(ann.substr(0, ann.find('\n') + 1), "ann", "user" + std::to_string(i));
+  }
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"UTF-8", "ISO-8859-1"},
+                                 {"\"joe\"", "\"Jos\xE9\""},
+                                 {"\"ann\"", "\"J\xF6rg\""},
+                                 {"    </FEATURE>", more + "    </FEATURE>"}}) {
+    ASSERT_NE(std::string::npos, lmx.find(from)) << from;
+    lmx.replace(lmx.find(from), from.size(), to);
+  }
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("lmx.txt"), lmx));
+  std::string easyCopy = ZorvatTest::readFile(reportPath("easycopy", "two-features.xml"));
+  const std::string jdoe = easyCopy.substr(easyCopy.find("    <USER name=\"jdoe\""));
+  more.clear();
+  for (int i = 1; i <= 12; ++i) {
+    more += replacedAll(jdoe.substr(0, jdoe.find('\n') + 1), "jdoe", "user" + std::to_string(i));
+  }
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"UTF-8", "ISO-8859-1"},
+                                 {"\"jdoe\"", "\"Jos\xE9\""},
+                                 {"\"asmith\"", "\"J\xF6rg\""},
+                                 {"  </FEATURE>", more + "  </FEATURE>"}}) {
+    ASSERT_NE(std::string::npos, easyCopy.find(from)) << from;
+    easyCopy.replace(easyCopy.find(from), from.size(), to);
+  }
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("easycopy.xml"), easyCopy));
+  configure(sequenceEntry("lmx", "LM-X", {install_.path("lmx.txt")},
+                          "      license-server (String) = \"lic1\" { }\n") +
+            toolEntry("easycopy", "EasyCopy", "report_sequence.sh",
+                      "@ROOT@counts/easycopy " + install_.path("easycopy.xml") + " -- " +
+                          SeatrakTest::fakeToolLine("easycopy_tool.sh end @")));
+  ASSERT_TRUE(run(2));
+  for (const char* type : {"LM-X", "EasyCopy"}) {
+    SCOPED_TRACE(type);
+    const std::vector<Block> blocks = blocksOf(type);
+    ASSERT_EQ(2u, blocks.size());
+    for (const char* user : {"Jos\xE9", "J\xF6rg", "user1", "user12"}) {
+      EXPECT_EQ(1u, withField(blocks[0], kUserField, user).size()) << user << joined(blocks[0]);
+    }
+    EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "0")) << joined(blocks[1]);
+  }
+}
+
 // The text as UTF-16LE units behind a byte-order mark with CR LF line ends, as Windows tools
 // print when their output is redirected; a byte 0x01 stands for a unit that is no character
 // (a low surrogate without its high one).
@@ -226,33 +286,39 @@ std::string asUtf16(const std::string& text) {
   return result;
 }
 
-// A unit that is no character in a Flex report printed in UTF-16 was decoded as '?': jdoe's
-// display changed, and the data log ended the checkout and began another. Such a report is
-// no report to read: its poll fails, and jdoe's checkout stands as it was.
-TEST_F(HostileReportEndToEnd, Utf16ReportWithAUnitThatIsNoCharacterFailsThePoll) {
-  const std::string busy = ZorvatTest::readFile(reportPath("flex", "busy.txt"));
-  std::string broken = busy;
-  const std::string display = "/dev/pts/1";
-  ASSERT_NE(std::string::npos, broken.find(display));
-  broken.replace(broken.find(display), display.size(),
-                 "/dev/pts/\x01"
-                 "1");
-  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("good.txt"), asUtf16(busy)));
+// A Flex report printed in UTF-16 with a unit that is no character (a surrogate without its
+// partner, here in a vendor string and in jdoe's display) failed every poll, and every user of
+// the report was lost. The unit reads as '?', the rest of the report as usual: every user is
+// logged, and the next poll of the same report changes nothing.
+TEST_F(HostileReportEndToEnd, Utf16ReportWithAUnitThatIsNoCharacterIsReadWhole) {
+  std::string broken = ZorvatTest::readFile(reportPath("flex", "busy.txt"));
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"/dev/pts/1",
+                                                                     "/dev/pts/\x01"
+                                                                     "1"},
+                                 {"expiry: 31-dec-2030\n",
+                                  "expiry: 31-dec-2030\n"
+                                  "  vendor_string: team \x01"
+                                  "a\n"}}) {
+    ASSERT_NE(std::string::npos, broken.find(from)) << from;
+    broken.replace(broken.find(from), from.size(), to);
+  }
   ASSERT_TRUE(ZorvatTest::writeFile(install_.path("broken.txt"), asUtf16(broken)));
   configure(sequenceEntry(
-      "flex", "Flex",
-      {install_.path("good.txt"), install_.path("broken.txt"), install_.path("good.txt")},
+      "flex", "Flex", {install_.path("broken.txt")},
       "      license-file (FileName) = \"" + reportPath("flex", "site.lic") + "\" { }\n"));
-  ASSERT_TRUE(run(3));
+  ASSERT_TRUE(run(2));
   const std::vector<Block> blocks = blocksOf("Flex");
-  ASSERT_EQ(3u, blocks.size());
-  const Block jdoe = withField(blocks[0], kUserField, "jdoe");
-  ASSERT_EQ(1u, jdoe.size()) << joined(blocks[0]);
-  EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "9")) << joined(blocks[1]);
-  // Written again after the failed poll, as it was.
-  EXPECT_EQ(joined(jdoe), joined(withField(blocks[2], kUserField, "jdoe")));
+  ASSERT_EQ(2u, blocks.size());
+  for (const char* user : {"jdoe", "asmith", "bwong", "cdoe"}) {
+    const Block records = withField(blocks[0], kUserField, user);
+    ASSERT_EQ(1u, records.size()) << user << "\n" << joined(blocks[0]);
+    EXPECT_FALSE(SeatrakTest::isEnd(records[0])) << joined(records);
+  }
+  constexpr std::size_t kDisplayField = kUserField + 1;
+  EXPECT_EQ("/dev/pts/?1", withField(blocks[0], kUserField, "jdoe")[0][kDisplayField]);
+  EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "0")) << joined(blocks[1]);
   const std::string log = install_.logText();
-  EXPECT_NE(std::string::npos, log.find("UTF-16 with a unit that is no character")) << log;
+  EXPECT_EQ(std::string::npos, log.find("(10.12.11)")) << log;
 }
 
 }  // namespace

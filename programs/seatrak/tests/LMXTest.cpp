@@ -297,9 +297,63 @@ TEST_F(LMXTest, DeeplyNestedDocumentIsRefusedWithoutReadingIt) {
   EXPECT_EQ(1u, type_.feature("x>y")->getEntries().size());
 }
 
+// " A1="1" A2="1" ..." up to count.
+std::string numbered(int count) {
+  std::string attributes;
+  for (int i = 1; i <= count; ++i) attributes += " A" + std::to_string(i) + "=\"1\"";
+  return attributes;
+}
+
+// A flat document around the feature elements, declared ISO-8859-1 as the report of a server
+// whose users have Latin-1 names.
+std::string latin1(const std::string& features) {
+  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+         "<LM-X STAT_VERSION=\"2.2\" SERVER_VERSION=\"3.8\">\n" +
+         features + "</LM-X>\n";
+}
+
+// A report declared ISO-8859-1 with a user "Jos\xE9" and a dozen more was refused as holding an
+// element of more than 64 attributes: the bound took the letter for the lead byte of a UTF-8
+// character that swallowed the closing quote, and every '=' behind it for an attribute of one
+// element. The reader reads such a report in single bytes, and so does the bound.
+TEST_F(LMXTest, Latin1NamesOfAReportInASingleByteEncodingAreRead) {
+  // Users as a server prints them, six attributes each.
+  const auto user = [](const std::string& name, const std::string& host) {
+    return "<U NAME=\"" + name + "\" HOST=\"" + host +
+           "\" IP=\"192.0.2.1\" USED_LICENSES=\"1\" LOGIN_TIME=\"2024-05-02 08:15\""
+           " CHECKOUT_TIME=\"2024-05-02 08:15\"/>\n";
+  };
+  std::string userElements = user("Jos\xe9", "pc0") + user("J\xf6rg", "pc1");
+  for (int i = 2; i < 14; ++i) {
+    userElements += user("user" + std::to_string(i), "pc" + std::to_string(i));
+  }
+  const std::string features = "<F NAME=\"f\">" + userElements + "</F>\n";
+  const std::string iso = latin1(features);
+  struct Declared {
+    const char* name;
+    std::string report;
+  };
+  const Declared declared[] = {
+      {"ISO-8859-1", iso},
+      {"single quotes, other case",
+       "<?xml version='1.0' encoding='iso-8859-1'?>" + iso.substr(iso.find('\n'))},
+      {"windows-1252",
+       "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + iso.substr(iso.find('\n'))},
+  };
+  for (const Declared& c : declared) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(0, type_.pollCode(c.report)) << type_.lastDescription;
+    const std::vector<std::string> read = users("f");
+    ASSERT_EQ(14u, read.size());
+    EXPECT_EQ("Jos\xe9@pc0", read[0]);
+    EXPECT_EQ("J\xf6rg@pc1", read[1]);
+    EXPECT_EQ("user13@pc13", read[13]);
+  }
+}
+
 // The XML reader checks each attribute of an element against every one before it: a user
-// element with 200,000 attributes took minutes, and no stop ended it. An element that could
-// carry more than 64 is refused before the reader sees it.
+// element with 200,000 attributes took minutes, and no stop ended it. An element of which the
+// reader would read more than 64 is refused before the reader sees it.
 TEST_F(LMXTest, ElementWithMoreAttributesThanAReportsIsRefusedWithoutReadingIt) {
   const auto withAttributes = [](int count, const std::string& value) {
     std::string user = R"(<F NAME="f"><U NAME="joe" HOST="pc1")";
@@ -310,6 +364,10 @@ TEST_F(LMXTest, ElementWithMoreAttributesThanAReportsIsRefusedWithoutReadingIt) 
   EXPECT_EQ((std::vector<std::string>{"joe@pc1"}), users("f"));
   // A '=' or '>' inside a quoted value begins no attribute and ends no element.
   ASSERT_EQ(0, type_.pollCode(withAttributes(64, "\"a=b>c=d\"")));
+  // Nor does a Latin-1 letter before the closing quote of a value hide it, in a report
+  // declared ISO-8859-1.
+  ASSERT_EQ(0, type_.pollCode(latin1("<F NAME=\"f\xe9\"" + numbered(63) + "/>")));
+  EXPECT_TRUE(type_.feature("f\xe9").isLive());
   struct Refused {
     const char* name;
     std::string report;
@@ -317,9 +375,12 @@ TEST_F(LMXTest, ElementWithMoreAttributesThanAReportsIsRefusedWithoutReadingIt) 
   const Refused refused[] = {
       {"65 attributes", withAttributes(65, "\"x\"")},
       {"200,000 attributes", withAttributes(200000, "\"x\"")},
-      // Behind a quote the reader takes for part of a character nothing is clear: every '='
-      // counts.
-      {"unclear quote", flat("<F NAME=\"a\xd4\">" + std::string(65, '=') + "</F>")},
+      // The reader reads UTF-8 here and takes the quote behind a lead byte into its
+      // character: NAME runs to the quote after "x=", and A1 to A65 are attributes of F.
+      {"behind a lead byte", flat("<F NAME=\"a\xd4\" x=\"" + numbered(65) + "/>")},
+      // A character reference runs to the first ';' behind it, over the quote.
+      {"behind a character reference", flat("<F NAME=\"&#x\" x;\"" + numbered(65) + "/>")},
+      {"declared ISO-8859-1", latin1("<F NAME=\"f\xe9\"" + numbered(65) + "/>")},
   };
   for (const Refused& c : refused) {
     SCOPED_TRACE(c.name);

@@ -517,4 +517,24 @@ TEST_F(SeatrakMessages, ByteOrderMarksBeforeConfigurationAndKeyFileArePassedOver
   }
 }
 
+// The include/exclude rules and the prime-time schedule saved by Notepad begin with a UTF-8
+// byte-order mark. It became part of the first rule, which then matched nothing: mesher was
+// logged although "*:mesher exclude" kept it out, and a schedule "*:*:*:*:0-23" wrote no
+// @polling.primetime.
+TEST_F(SeatrakMessages, ByteOrderMarksBeforeRulesAndScheduleArePassedOver) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string rules = file("include_exclude", bom + "*:mesher exclude\r\n");
+  const std::string schedule = file("primetime", bom + "*:*:*:*:0-23\r\n");
+  configure(sequenceEntry("flex", "Flex", {reportPath("flex", "busy.txt")},
+                          licenseFileKey(reportPath("flex", "site.lic"))));
+  SeatrakRun run(install_, {"-#", "1", "-?", "0", "-x", rules, "-P", schedule});
+  ASSERT_EQ(0, run.wait(60)) << run.err();
+  const std::string log = dataLogOf("Flex");
+  EXPECT_NE(std::string::npos, log.find("\n@polling.primetime=1")) << log;
+  const std::vector<std::string> blocks = SeatrakTest::pollBlockTexts(log);
+  ASSERT_EQ(1u, blocks.size());
+  EXPECT_NE(std::string::npos, blocks[0].find(":solver:")) << blocks[0];
+  EXPECT_EQ(std::string::npos, blocks[0].find(":mesher:")) << blocks[0];
+}
+
 }  // namespace
