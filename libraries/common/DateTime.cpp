@@ -253,13 +253,9 @@ DateTime& DateTime::set(int year, int month, int day, int hour, int minute, int 
 DateTime& DateTime::set(int year, int month, int day, int hour, int minute, int second, bool gmt) {
   set(year, month, day, hour, minute, second, TzDef(), false);
   if (gmt) return *this;
-  const TzDef zone = getCurrentTz(false);
-  if (zone.followsSystem) {
-    internalTime_ = std::max<int64_t>(0, zone.wallToInstantAt(internalTime_, true));
-    return *this;
-  }
-  const int64_t offset = zone.getTzSecondsAt(internalTime_);
-  internalTime_ = internalTime_ < offset ? 0 : internalTime_ - offset;
+  // Whether DST is in force is asked of the instants the wall time can be, never of the wall
+  // time read as GMT: that is hours away from them, and across a change on the wrong side.
+  internalTime_ = std::max<int64_t>(0, getCurrentTz(false).wallToInstantAt(internalTime_, true));
   return *this;
 }
 

@@ -221,6 +221,12 @@ int64_t TzDef::changeInstant(const DstDef& rule, uint64_t year) const {
     // May run past the month's end; the field conversion clamps it to the last day.
     day = 1 + (rule.weekDay - firstWeekDay + 7) % 7 + 7 * (occurrence - 1);
   }
+  // A change past 2038-01-19 03:14 has no instant: the field conversion would clamp it to
+  // that limit and so make up a change there.
+  if (calendarYear > 2038 ||
+      (calendarYear == 2038 && (rule.month > 1 || day > 19 || (day == 19 && rule.hour > 3)))) {
+    return 0;
+  }
   DateTime at(int64_t{0});
   at.set(clampToInt(calendarYear), clampToInt(rule.month), clampToInt(day), clampToInt(rule.hour),
          0, 0, TzDef(*this, true), false);
@@ -236,12 +242,32 @@ int64_t TzDef::getDstEnd(uint64_t year) const {
 }
 
 bool TzDef::dstBetweenChanges(int64_t instant) const {
-  const auto year = static_cast<uint64_t>(std::max<int64_t>(0, gmtYear(instant)));
-  const int64_t start = getDstStart(year);
-  const int64_t end = getDstEnd(year);
+  const int64_t year = std::max<int64_t>(0, gmtYear(instant));
+  // The last year whose changes all have instants tells whether the rules give DST at all.
+  const auto ruleYear = static_cast<uint64_t>(std::min<int64_t>(year, 2037));
+  const int64_t start = getDstStart(ruleYear);
+  const int64_t end = getDstEnd(ruleYear);
   if (start == 0 || end == 0 || start == end) return false;
-  if (start < end) return instant >= start && instant < end;
-  return instant >= start || instant < end;
+  // The rules name local days, so a change near the new year may lie in the GMT year before
+  // or after its own (a start at midnight of 1 January east of GMT falls on 31 December):
+  // the last change before the instant, of the year or of either neighbour, decides.
+  bool found = false;
+  bool dst = false;
+  int64_t latest = 0;
+  for (int64_t near = std::max<int64_t>(0, year - 1); near <= year + 1; ++near) {
+    const int64_t changes[] = {getDstStart(static_cast<uint64_t>(near)),
+                               getDstEnd(static_cast<uint64_t>(near))};
+    for (int i = 0; i < 2; ++i) {
+      const int64_t change = changes[i];
+      if (change == 0 || change > instant || (found && change <= latest)) continue;
+      found = true;
+      latest = change;
+      dst = i == 0;
+    }
+  }
+  if (found) return dst;
+  // Before every change of these years (the first days of 1970): the year's own pattern.
+  return start > end && instant < end;
 }
 
 bool TzDef::isDstAt(int64_t instant) const {
@@ -276,7 +302,10 @@ int TzDef::dstQuickTestAt(int64_t wall) const {
   constexpr int kDst = 1;
   constexpr int kStandard = 2;
   if (!isValid()) return kStandard;
-  const auto year = static_cast<uint64_t>(std::clamp<int64_t>(gmtYear(wall), 0, 2037));
+  // The rules of the wall time's own year: the GMT year of the value may be the one before
+  // or after it, and miss a change near the new year.
+  const auto year =
+      static_cast<uint64_t>(std::clamp<int64_t>(gmtYear(wrapSub(wall, -gmtOffset)), 0, 2037));
   const int64_t start = getDstStart(year);
   const int64_t end = getDstEnd(year);
   if (start == end) return kStandard;
@@ -296,7 +325,9 @@ int TzDef::dstQuickTestAt(int64_t wall) const {
   } else {
     if (wall < end - shift) {
       result = kDst;
-    } else if (wall <= end + shift) {
+    } else if (wall < end + shift) {
+      // The repeated hour and the one before it; from end + shift on, the wall time is
+      // standard time alone.
       undecided = true;
     } else if (wall < start - shift) {
       result = kStandard;
@@ -326,25 +357,18 @@ std::string TzDef::toIsoString(const DateTime& at, bool compact) const {
 }
 
 int64_t TzDef::wallToInstantAt(int64_t wall, bool dstCheck) const {
-  if (!followsSystem) {
-    int64_t instant = wrapSub(wall, gmtOffset);
-    if (dstCheck) {
-      const int kind = dstQuickTestAt(instant);
-      if (kind == 1 || kind == 4) instant = wrapSub(instant, dstShift);
-    }
-    return instant;
-  }
   if (!dstCheck) return wrapSub(wall, gmtOffset);
-  // Every instant whose local time the wall time can be lies within a day of it, so the
+  // One reading for the system zone and for zones of rules alike, from the offsets in force:
+  // every instant whose local time the wall time can be lies within a day of it, so the
   // offsets in force a day before and a day after are the ones around a change near it.
-  const int64_t before = getTzSecondsAt(wall - kDay);
-  const int64_t after = getTzSecondsAt(wall + kDay);
-  const bool beforeFits = getTzSecondsAt(wall - before) == before;
-  const bool afterFits = getTzSecondsAt(wall - after) == after;
-  if (beforeFits != afterFits) return beforeFits ? wall - before : wall - after;
+  const int64_t before = getTzSecondsAt(wrapSub(wall, kDay));
+  const int64_t after = getTzSecondsAt(wrapSub(wall, -kDay));
+  const bool beforeFits = getTzSecondsAt(wrapSub(wall, before)) == before;
+  const bool afterFits = getTzSecondsAt(wrapSub(wall, after)) == after;
+  if (beforeFits != afterFits) return wrapSub(wall, beforeFits ? before : after);
   // Both fit a repeated wall time, whose first occurrence is the one of the larger offset;
-  // neither fits a skipped one, which counts in the larger offset as well, as in the rules.
-  return wall - std::max(before, after);
+  // neither fits a skipped one, which counts in the larger offset as well: as DST.
+  return wrapSub(wall, std::max(before, after));
 }
 
 bool TzDef::systemOffsetAt(int64_t instant, int64_t& offset, bool& dst) {

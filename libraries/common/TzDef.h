@@ -70,7 +70,8 @@ class TzDef {
   // By gmtOffset, then dstShift: -1, 0 or 1.
   int compare(const TzDef& other) const;
 
-  // Instants of the DST start and end in a year; 0 when there is none.
+  // Instants of the DST start and end in a year; 0 when there is none, also for a change
+  // past 2038-01-19 03:14, which has no instant.
   int64_t getDstStart(uint64_t year) const;
   int64_t getDstEnd(uint64_t year) const;
   bool isDst(const DateTime& at) const;

@@ -114,8 +114,10 @@ bool LoggerAgentFile::openFile() {
     header += ' ';
     header += kLogRevisionText;
     header += kLineEnd;
+    // The offset in force, not the zone's standard one: with that, the local time would name
+    // an instant an hour off while daylight-saving time is in force.
     header += "Opened log file \"" + file.getBaseName() + "\". Time: " + localText(now) + " " +
-              now.getTimeZone().toString() + kLineEnd;
+              now.getTimeZone().toIsoString(now, false) + kLineEnd;
     setRotationState(kWritingHeader);
     writeLine(header, true);
     setRotationState(kIdle);

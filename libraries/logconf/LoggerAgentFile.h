@@ -19,7 +19,10 @@ namespace Zorvat {
 // the first line and starts with a header:
 //
 //   Zorvat VERSION(7.0.0.0) REVISION(25749)
-//   Opened log file "seatrak.log". Time: 2024-01-15T13:34:56 3600 (3600 ...)
+//   Opened log file "seatrak.log". Time: 2024-06-15T14:34:56 +02:00
+//
+// the local time of the opening and the offset from UTC in force then, so that the stamp
+// names its instant also while daylight-saving time is in force.
 //
 // Closing it (a move, a rotation, the agent's end) writes a closing note, and the file a log
 // moves to starts with a note naming the previous one. Each line is written under a lock of

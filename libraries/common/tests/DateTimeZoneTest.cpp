@@ -124,6 +124,49 @@ TEST(DefaultZone, BareOffsetHasNoDstEvenInJuly) {
   EXPECT_EQ(19800, DateTime::getCurrentTz(false).gmtOffset);
 }
 
+struct WallCase {
+  const char* zone;
+  const char* wall;
+  const char* gmt;
+};
+
+// Wall-clock times beside the changes of 2026 under ZORVAT_TZ, read as local time of the
+// default zone. Whether DST was in force was once asked of the wall time read as GMT, hours
+// away from the instant: a checkout at 01:30 before Berlin's spring change was logged at
+// 23:30 GMT, New York's 02:00 after its autumn change at 06:00 GMT.
+const WallCase kWallsBesideChanges[] = {
+    {ZorvatTest::kEurope, "2026-03-29T01:30:00", "2026-03-29T00:30:00Z"},
+    {ZorvatTest::kEurope, "2026-03-29T02:30:00", "2026-03-29T00:30:00Z"},  // skipped: DST
+    {ZorvatTest::kEurope, "2026-03-29T03:30:00", "2026-03-29T01:30:00Z"},
+    {ZorvatTest::kEurope, "2026-10-25T02:30:00", "2026-10-25T00:30:00Z"},  // repeated: first
+    {ZorvatTest::kEurope, "2026-10-25T03:00:00", "2026-10-25T02:00:00Z"},
+    {ZorvatTest::kNewYork, "2026-03-08T03:30:00", "2026-03-08T07:30:00Z"},
+    {ZorvatTest::kNewYork, "2026-03-08T05:00:00", "2026-03-08T09:00:00Z"},
+    {ZorvatTest::kNewYork, "2026-11-01T01:30:00", "2026-11-01T05:30:00Z"},  // repeated: first
+    {ZorvatTest::kNewYork, "2026-11-01T02:00:00", "2026-11-01T07:00:00Z"},
+    {ZorvatTest::kNewYork, "2026-10-31T22:00:00", "2026-11-01T02:00:00Z"},
+    {ZorvatTest::kSydney, "2026-04-05T00:30:00", "2026-04-04T13:30:00Z"},
+    {ZorvatTest::kSydney, "2026-04-05T02:30:00", "2026-04-04T15:30:00Z"},  // repeated: first
+    {ZorvatTest::kSydney, "2026-04-05T03:00:00", "2026-04-04T17:00:00Z"},
+    {ZorvatTest::kSydney, "2026-10-04T01:30:00", "2026-10-03T15:30:00Z"},
+    {ZorvatTest::kSydney, "2026-10-04T05:00:00", "2026-10-03T18:00:00Z"},
+};
+
+TEST(DefaultZone, WallTimesBesideAChangeAreNotReadAnHourOff) {
+  FakeClock clock(kNow);
+  for (const WallCase& c : kWallsBesideChanges) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.wall);
+    ScopedZone zone("UTC", c.zone);
+    Zorvat::DateTimeT fields;
+    fields.fromString(std::string(c.wall) + "Z");
+    DateTime local(int64_t{0});
+    local.set(fields.date.year, fields.date.month, fields.date.day, fields.time.hour,
+              fields.time.minute, fields.time.second, false);
+    EXPECT_EQ(c.gmt, local.toStringGmt());
+    EXPECT_EQ(c.gmt, DateTime(std::string(c.wall)).toStringGmt());
+  }
+}
+
 TEST(DefaultZone, InvalidValueLeavesSystemZone) {
   FakeClock clock(kNow);
   for (const char* value : {"", "+01:00 (+01:00 3M5W6D2H-5M5W6D3H)", "+13:00"}) {

@@ -204,6 +204,64 @@ TEST(TzDefDst, DstAcrossNewYearIsInForceInJanuaryAndDecember) {
   EXPECT_EQ(39600, sydney.getTzSeconds(DateTime(gmt(2024, 1, 15))));
 }
 
+// Rules name local days, so a change near the new year can fall into the GMT year before or
+// after its own. Such a change was looked for only among the changes of the instant's GMT
+// year, and so missed: DST began an hour late, or ended hours late.
+TEST(TzDefDst, ChangesInTheNeighbouringGmtYearCount) {
+  // DST from midnight of the first Sunday of the year, 1 January 2023, at +01:00.
+  const TzDef newYear = zone("+01:00 (+01:00 1M1W6D0H-7M1W6D0H)");
+  const int64_t start = gmt(2022, 12, 31, 23);
+  EXPECT_EQ(start, newYear.getDstStart(2023));
+  EXPECT_FALSE(newYear.isDstAt(start - 1));
+  EXPECT_TRUE(newYear.isDstAt(start));
+  EXPECT_EQ("+02:00", newYear.toIsoStringAt(start + 1800, false));
+  EXPECT_EQ(start + 1800, newYear.wallToInstantAt(gmt(2023, 1, 1, 1, 30), true));
+  // The skipped hour counts as DST.
+  EXPECT_EQ(start - 1800, newYear.wallToInstantAt(gmt(2023, 1, 1, 0, 30), true));
+  EXPECT_EQ(start - 1800, newYear.wallToInstantAt(gmt(2022, 12, 31, 23, 30), true));
+
+  // DST until 23:00 daylight time (-04:00) of the last Sunday of the year, 31 December
+  // 2023: 03:00 GMT of the new year.
+  const TzDef yearsEnd = zone("-05:00 (+01:00 6M1W6D0H-12M5W6D23H)");
+  const int64_t end = gmt(2024, 1, 1, 3);
+  EXPECT_EQ(end, yearsEnd.getDstEnd(2023));
+  EXPECT_TRUE(yearsEnd.isDstAt(end - 1));
+  EXPECT_FALSE(yearsEnd.isDstAt(end));
+  EXPECT_EQ("-05:00", yearsEnd.toIsoStringAt(end, false));
+  // 22:30 comes twice and is read as its first (daylight) occurrence; 23:30 once.
+  EXPECT_EQ(end - 1800, yearsEnd.wallToInstantAt(gmt(2023, 12, 31, 22, 30), true));
+  EXPECT_EQ(end + 5400, yearsEnd.wallToInstantAt(gmt(2023, 12, 31, 23, 30), true));
+}
+
+// The quick test's DST verdict (1 or 4) is the reading of the wall time that the conversion
+// takes, at and around every change: it once gave the end of the repeated hour in the south
+// (03:00 in Sydney) as DST, an hour early.
+TEST(TzDefDst, QuickTestAgreesWithTheReadingOfEveryWallTime) {
+  const char* const zones[] = {kEurope,
+                               kNewYork,
+                               kSydney,
+                               "+12:00 (+01:00 9M5W6D2H-4M1W6D3H)",
+                               "-04:00 (+01:00 9M1W6D0H-4M1W6D0H)",
+                               "+10:30 (+00:30 10M1W6D2H-4M1W6D2H)",
+                               "+01:00 (+01:00 1M1W6D0H-7M1W6D0H)",
+                               "-05:00 (+01:00 6M1W6D0H-12M5W6D23H)"};
+  for (const char* text : zones) {
+    const TzDef rules = zone(text);
+    for (unsigned year = 2020; year <= 2030; ++year) {
+      for (const int64_t change : {rules.getDstStart(year), rules.getDstEnd(year)}) {
+        const int64_t wall = change + rules.getTzSecondsAt(change - 1);
+        for (int64_t delta = -3 * 3600; delta <= 3 * 3600; delta += 900) {
+          SCOPED_TRACE(testing::Message()
+                       << text << " at " << DateTime(wall + delta).toStringGmt());
+          const int64_t instant = rules.wallToInstantAt(wall + delta, true);
+          const int kind = rules.dstQuickTestAt(wall + delta - rules.gmtOffset);
+          EXPECT_EQ(instant != wall + delta - rules.gmtOffset, kind == 1 || kind == 4);
+        }
+      }
+    }
+  }
+}
+
 struct WallCase {
   const char* zone;
   int64_t wall;  // wall time read as GMT minus the standard offset

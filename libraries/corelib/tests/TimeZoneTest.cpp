@@ -263,6 +263,83 @@ TEST(TimeZoneDst, QuickTestClassifiesWallClockNearChanges) {
   }
 }
 
+// Wall-clock fields of a zone were once tested for daylight time at their GMT reading, hours
+// away from the instants they name, so that the hour before a change (01:30 on the last
+// Sunday of March in Central Europe) or after one (02:00 on the first Sunday of November in
+// New York) came out an hour off; and the end of the repeated hour in the south (03:00 in
+// Sydney) counted as daylight time.
+TEST(TimeZoneDst, WallClockFieldsNameTheirInstantAtEveryChange) {
+  const TimeZone cet = zoneOf(kCet);
+  const TimeZone sydney = zoneOf(kSydney);
+  const TimeZone newYork = zoneOf("-05:00 (+01:00 3M2W6D2H-11M1W6D2H)");
+  const struct {
+    const char* name;
+    const TimeZone* zone;
+    int64_t hour;
+    int64_t minute;
+    uint64_t expected;
+  } cases[] = {
+      {"Central Europe, the hour before the jump", &cet, 1, 30, gmtValue(2024, 3, 31, 0, 30)},
+      {"Central Europe, the skipped hour", &cet, 2, 30, gmtValue(2024, 3, 31, 0, 30)},
+      {"Central Europe, after the jump", &cet, 3, 30, gmtValue(2024, 3, 31, 1, 30)},
+      {"New York, the repeated hour", &newYork, 1, 30, gmtValue(2024, 11, 3, 5, 30)},
+      {"New York, after the repeated hour", &newYork, 2, 0, gmtValue(2024, 11, 3, 7)},
+      {"Sydney, the repeated hour", &sydney, 2, 30, gmtValue(2024, 4, 6, 15, 30)},
+      {"Sydney, after the repeated hour", &sydney, 3, 0, gmtValue(2024, 4, 6, 17)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t day = c.zone == &cet ? 31 : (c.zone == &sydney ? 7 : 3);
+    const int64_t month = c.zone == &cet ? 3 : (c.zone == &sydney ? 4 : 11);
+    DateTime t;
+    t.setTZ(*c.zone, 2024, month, day, c.hour, c.minute, 0, 0);
+    EXPECT_EQ(c.expected, t.value);
+  }
+
+  // Every wall-clock time around every change of a decade names the instant whose local
+  // time it is; a skipped one counts as daylight time, a repeated one as its first, daylight
+  // occurrence.
+  const TimeZone midnight = zoneOf("-04:00 (+01:00 9M1W6D0H-4M1W6D0H)");
+  const TimeZone newYear = zoneOf("+01:00 (+01:00 1M1W6D0H-7M1W6D0H)");
+  const TimeZone yearsEnd = zoneOf("-05:00 (+01:00 6M1W6D0H-12M5W6D23H)");
+  constexpr uint64_t kQuarter = 900000;
+  for (const TimeZone* zone : {&cet, &sydney, &newYork, &midnight, &newYear, &yearsEnd}) {
+    for (int64_t year = 2020; year <= 2030; ++year) {
+      for (const uint64_t change : {zone->getDstStart(year), zone->getDstEnd(year)}) {
+        const uint64_t wall = change + zone->getGmtLocalDiff(DateTime(change - 1));
+        for (uint64_t probe = wall - 12 * kQuarter; probe <= wall + 12 * kQuarter;
+             probe += kQuarter) {
+          const DateTimeDetails fields(probe);
+          SCOPED_TRACE(testing::Message()
+                       << zone->getString() << " at " << fields.getString(false, false, false));
+          const uint64_t standard = probe - zone->gmtOffset;
+          const uint64_t daylight = standard - zone->dstShift;
+          const bool standardFits = !zone->isDST(DateTime(standard));
+          const bool daylightFits = zone->isDST(DateTime(daylight));
+          DateTime t;
+          t.setTZ(*zone, fields.year, fields.month, fields.day, fields.hour, fields.minute, 0, 0);
+          EXPECT_EQ(standardFits && !daylightFits ? standard : daylight, t.value);
+        }
+      }
+    }
+  }
+}
+
+// Rules name local days, so a change near the new year can fall into the GMT year before or
+// after its own; it was looked for only among the changes of the instant's GMT year.
+TEST(TimeZoneDst, ChangesInTheNeighbouringGmtYearCount) {
+  // From midnight of Sunday 1 January 2023 at +01:00: 23:00 GMT the day before.
+  const TimeZone newYear = zoneOf("+01:00 (+01:00 1M1W6D0H-7M1W6D0H)");
+  const uint64_t start = gmtValue(2022, 12, 31, 23);
+  EXPECT_FALSE(newYear.isDST(DateTime(start - 1)));
+  EXPECT_TRUE(newYear.isDST(DateTime(start)));
+  // Until 23:00 daylight time (-04:00) of Sunday 31 December 2023: 03:00 GMT of 2024.
+  const TimeZone yearsEnd = zoneOf("-05:00 (+01:00 6M1W6D0H-12M5W6D23H)");
+  const uint64_t end = gmtValue(2024, 1, 1, 3);
+  EXPECT_TRUE(yearsEnd.isDST(DateTime(end - 1)));
+  EXPECT_FALSE(yearsEnd.isDST(DateTime(end)));
+}
+
 TEST(TimeZoneDst, SystemTimeConversionIsAPortableTimegm) {
   struct tm fields {};
   fields.tm_year = 70;

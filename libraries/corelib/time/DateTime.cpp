@@ -115,10 +115,12 @@ void DateTime::setGmt(int64_t y, int64_t mo, int64_t d, int64_t h, int64_t mi, i
 
 void DateTime::setTZ(const TimeZone& zone, int64_t y, int64_t mo, int64_t d, int64_t h, int64_t mi,
                      int64_t s, int64_t ms) {
-  // The daylight test uses the GMT reading of the wall-clock fields.
-  const uint64_t gmt = DateTimeDetails(y, mo, d, h, mi, s, ms, false).getTimeType();
-  const int64_t diff = zone.getGmtLocalDiff(DateTime(gmt, zone));
-  value = addClamped(gmt, -diff);
+  // Wall-clock fields of the zone, read as the details read them: whether daylight time is
+  // in force is asked of the instants the fields can be, never of their GMT reading, which
+  // lies hours away and across a change on the wrong side of it.
+  DateTimeDetails wall(y, mo, d, h, mi, s, ms, true);
+  wall.timeZone = zone;
+  value = wall.getTimeType();
   timeZone.reset();
 }
 

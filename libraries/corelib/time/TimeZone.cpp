@@ -1,5 +1,6 @@
 #include "corelib/time/TimeZone.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -286,8 +287,24 @@ bool TimeZone::isDST(const DateTime& at) const {
   const uint64_t start = getDstStart(year);
   const uint64_t end = getDstEnd(year);
   if (start == end) return false;
-  if (start < end) return start <= at.value && at.value < end;
-  return at.value >= start || at.value < end;
+  // The rules name local days, so a change near the new year may lie in the GMT year before
+  // or after its own: the last change before the instant, of the year or of either
+  // neighbour, decides.
+  bool found = false;
+  bool dst = false;
+  uint64_t latest = 0;
+  // The calendar begins in 1900: an earlier year has no changes.
+  for (int64_t near = std::max<int64_t>(1900, year - 1); near <= year + 1; ++near) {
+    const uint64_t changes[] = {getDstStart(near), getDstEnd(near)};
+    for (int i = 0; i < 2; ++i) {
+      if (changes[i] > at.value || (found && changes[i] <= latest)) continue;
+      found = true;
+      latest = changes[i];
+      dst = i == 0;
+    }
+  }
+  if (found) return dst;
+  return start > end && at.value < end;
 }
 
 uint64_t TimeZone::getDstStart(int64_t year) const {
@@ -315,7 +332,9 @@ int TimeZone::dstQuickTest(const DateTime& candidate) const {
   if (dstShift == 0 || dstStart.month == 0 || dstEnd.month == 0) return 2;
   const uint64_t t = candidate.value;
   const uint64_t shift = static_cast<uint64_t>(dstShift);
-  const int64_t year = gmtYear(t);
+  // The rules of the wall-clock time's own year: the GMT year of the candidate may be the
+  // one before or after it, and miss a change near the new year.
+  const int64_t year = gmtYear(minusOffset(t, -gmtOffset));
   const uint64_t start = getDstStart(year);
   const uint64_t end = getDstEnd(year);
   if (start == end) return 2;
@@ -327,7 +346,8 @@ int TimeZone::dstQuickTest(const DateTime& candidate) const {
   }
   if (t >= start) return 1;
   if (t + shift < end) return 1;
-  if (t - shift <= end || t + shift >= start) {
+  // From end + shift on the wall-clock time is standard time alone.
+  if (t - shift < end || t + shift >= start) {
     return distance(t, start) < distance(t, end) ? 3 : 4;
   }
   return 2;

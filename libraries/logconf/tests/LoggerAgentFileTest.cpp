@@ -16,8 +16,7 @@ class LogFile : public ZorvatTest::LogFolderTest {
  protected:
   std::string header(const std::string& baseName) const {
     return written("\nZorvat VERSION(7.0.0.0) REVISION(25749)\nOpened log file \"" + baseName +
-                   "\". Time: " + nowText() + " " + Zorvat::DateTime().getTimeZone().toString() +
-                   "\n\n");
+                   "\". Time: " + nowText() + " +00:00\n\n");
   }
   std::string closing(const std::string& baseName, const std::string& reason) const {
     return written("\nClosing log file \"" + baseName + "\". Time: " + nowText() +
@@ -37,6 +36,41 @@ TEST_F(LogFile, FirstLineOpensTheFileBehindAHeaderAndTheEndAddsAClosingNote) {
   EXPECT_EQ(
       header("run.log") + written("first\nsecond\n") + closing("run.log", "Quitting Logger Agent"),
       read("run.log"));
+}
+
+// The opening line gave the zone's standard offset (and its rules) behind the local time, so
+// that while daylight-saving time was in force the stamp named an instant an hour off.
+TEST_F(LogFile, OpeningLineGivesTheOffsetInForce) {
+  struct Case {
+    const char* zone;
+    int64_t now;
+    const char* time;
+  };
+  const Case cases[] = {
+      {ZorvatTest::kEurope, ZorvatTest::kNow, "2024-06-15T14:00:00 +02:00"},
+      {ZorvatTest::kEurope, ZorvatTest::gmt(2024, 12, 15, 12), "2024-12-15T13:00:00 +01:00"},
+      {ZorvatTest::kSydney, ZorvatTest::kNow, "2024-06-15T22:00:00 +10:00"},
+      {ZorvatTest::kSydney, ZorvatTest::gmt(2024, 12, 15, 12), "2024-12-15T23:00:00 +11:00"},
+      {"+10:30 (+00:30 10M1W6D2H-4M1W6D2H)", ZorvatTest::gmt(2024, 12, 15, 12),
+       "2024-12-15T23:00:00 +11:00"},
+      {"-04:00 (+01:00 9M1W6D0H-4M1W6D0H)", ZorvatTest::gmt(2024, 12, 15, 12),
+       "2024-12-15T09:00:00 -03:00"},
+      {"+12:00 (+01:00 9M5W6D2H-4M1W6D3H)", ZorvatTest::gmt(2024, 12, 15, 12),
+       "2024-12-16T01:00:00 +13:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    ZorvatTest::ScopedZone zone("UTC", c.zone);
+    clock_.setNow(c.now);
+    const std::string name = "run" + std::to_string(&c - cases) + ".log";
+    {
+      LoggerAgentFile agent;
+      ASSERT_TRUE(agent.setFile(file(name)));
+      ASSERT_TRUE(agent.write("line"));
+    }
+    const std::string opened = "Opened log file \"" + name + "\". Time: " + c.time + written("\n");
+    EXPECT_NE(std::string::npos, read(name).find(opened)) << read(name);
+  }
 }
 
 TEST_F(LogFile, AppendsToAnExistingLog) {

@@ -497,7 +497,9 @@ void Flex::parseComponents(const FeatureRef& package, Tokenizer& tokenizer) {
 //   Type=license-file
 //   Product=site1
 //   Time=1705322096
-//   TZ=+01:00 ...
+//   TZ=+01:00
+// TZ is the offset from UTC in force at that time, so that the local time of the name and the
+// offset name the same instant as Time, also while daylight-saving time is in force.
 // When the type reads several licence files of one directory, each name also holds the
 // file's own name ("LicFile.site1.license.dat.20240115T133456.last"), so that each file
 // keeps a snapshot of its own.
@@ -528,7 +530,7 @@ bool Flex::saveLicenseSnapshot(const std::string& path) {
   if (!data.open(dataName, FAM_WRITE)) return false;
   const std::string header = "Type=license-file\nProduct=" + directoryName +
                              "\nTime=" + std::to_string(seconds) +
-                             "\nTZ=" + now.getTimeZone().toString() + "\n";
+                             "\nTZ=" + now.getTimeZone().toIsoString(now, false) + "\n";
   if (!data.write(header)) {
     data.close();
     FileUtils::remove(dataName, false);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/tests/TimeTestSupport.h"
 #include "seatrak/model/Component.h"
 #include "seatrak/tests/FlexTestSupport.h"
 
@@ -314,6 +315,23 @@ TEST_F(FlexLicenseFileTest, SnapshotKeepsACopyAndAHeaderedTwin) {
   EXPECT_NE(std::string::npos, data.find("\nTZ="));
   EXPECT_EQ(data.size() - text.size(), data.rfind(text));
   EXPECT_TRUE(messages(40).empty());
+}
+
+// The twin's TZ line gave the zone's standard offset and its rules, so that in the southern
+// summer the local time of the name and the offset named an instant an hour off Time.
+TEST_F(FlexLicenseFileTest, SnapshotTwinGivesTheOffsetInForce) {
+  const std::string work = dir_.file("work");
+  std::filesystem::create_directories(work);
+  Zorvat::LicenseType::setWorkingDir(work);
+  Flex::setCollectLicenseFiles(true);
+  ZorvatTest::FakeClock clock(ZorvatTest::gmt(2024, 12, 15, 12));
+  ZorvatTest::ScopedZone zone("UTC", ZorvatTest::kSydney);
+  FlexProbe flex;
+  ASSERT_TRUE(flex.setLicenseFiles(writeLicense("site1", "license.dat", "VENDOR v\n")));
+  ASSERT_TRUE(flex.buildDataStructure());
+  const std::string data = ZorvatTest::readFile(work + "/LicFile.site1.20241215T230000.data");
+  EXPECT_EQ(0u, data.find("Type=license-file\nProduct=site1\nTime=1734264000\nTZ=+11:00\n"))
+      << data;
 }
 
 TEST_F(FlexLicenseFileTest, UnchangedLicenceFileWritesNoNewSnapshot) {

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "seatrak/tests/UsageEndToEnd.h"
+#include "seatrak/tests/ZoneRunEndToEnd.h"
 
 namespace {
 
@@ -24,6 +24,7 @@ using SeatrakTest::reportPath;
 using SeatrakTest::SeatrakRun;
 using SeatrakTest::startsWith;
 using SeatrakTest::UsageEndToEnd;
+using SeatrakTest::ZoneRunEndToEnd;
 
 constexpr std::int64_t kHour = 3600;
 constexpr std::int64_t kDay = 86400;
@@ -37,6 +38,16 @@ std::string posixOffset(std::int64_t east) {
                 static_cast<long long>(magnitude / kHour),
                 static_cast<long long>(magnitude / 60 % 60),
                 static_cast<long long>(magnitude % 60));
+  return text;
+}
+
+// The offset east of GMT as the log writes it: "+10:30".
+std::string offsetText(std::int64_t east) {
+  const std::int64_t magnitude = east < 0 ? -east : east;
+  char text[48];
+  std::snprintf(text, sizeof text, "%c%02lld:%02lld", east < 0 ? '-' : '+',
+                static_cast<long long>(magnitude / kHour),
+                static_cast<long long>(magnitude / 60 % 60));
   return text;
 }
 
@@ -252,6 +263,100 @@ TEST_F(LocalTimeEndToEnd, PrimeTimeChangeRestatesIdleFeaturesInTheBlockThatShows
   EXPECT_NE(std::string::npos, shown.find("@polling.primetime=1\n")) << shown;
   EXPECT_EQ(std::vector<std::string>{"2:0:UnknownProduct:editor:2: :1:0:10"}, recordsOf(shown))
       << install_.dataLogOf("RLM");
+}
+
+// The zone form of ZORVAT_TZ reads wall-clock times as the system reads them in a zone of the
+// same rules: checkouts that an RLM report gives at every half hour of the night of a change,
+// run once under ZORVAT_TZ and once under the same rules in TZ, land in the data log at the
+// same instants. The zone form once asked whether DST was in force at the wall time read as
+// UTC, and read the hours beside a change an hour off.
+TEST_F(ZoneRunEndToEnd, RulesZoneReadsCheckoutsAsTheSystemZoneOfTheSameRules) {
+  const SeatrakTest::ChangeDay day = SeatrakTest::changeDayAFortnightBack(std::time(nullptr));
+  struct Case {
+    const char* name;
+    std::int64_t standard;
+    std::int64_t shift;
+    bool startsThen;  // DST starts on the change day, else ends there
+    const char* hour;
+  };
+  const Case cases[] = {
+      {"a spring change east of UTC", kHour, kHour, true, "2"},
+      {"an autumn change west of UTC", -5 * kHour, kHour, false, "2"},
+      {"an autumn change of the south", 10 * kHour, kHour, false, "3"},
+      {"a shift of 30 minutes", 10 * kHour + 1800, 1800, false, "2"},
+      {"a change at midnight", -4 * kHour, kHour, true, "0"},
+  };
+  std::vector<std::string> walls;
+  for (int minutes = 0; minutes < 6 * 60; minutes += 30) {
+    char wall[8];
+    std::snprintf(wall, sizeof wall, "%02d:%02d", minutes / 60, minutes % 60);
+    walls.push_back(wall);
+  }
+  for (const Case& c : cases) {
+    const std::string onDay = c.startsThen ? day.rule : day.otherRule;
+    const std::string other = c.startsThen ? day.otherRule : day.rule;
+    const std::string startHour = c.startsThen ? c.hour : "2";
+    const std::string endHour = c.startsThen ? "3" : c.hour;
+    const std::string rules = "ZORVAT_TZ=" + offsetText(c.standard) + " (" + offsetText(c.shift) +
+                              " " + onDay + startHour + "H-" + other + endHour + "H)";
+    const std::string posixStart = c.startsThen ? day.posixRule : day.otherPosixRule;
+    const std::string posixEnd = c.startsThen ? day.otherPosixRule : day.posixRule;
+    const std::string tz = "TZ=STD" + posixOffset(c.standard) + "DST" +
+                           posixOffset(c.standard + c.shift) + "," + posixStart + "/" + startHour +
+                           "," + posixEnd + "/" + endHour;
+    SCOPED_TRACE(std::string(c.name) + ": " + rules + ", " + tz);
+    const std::vector<std::string> system = checkoutStarts(day, walls, {tz});
+    const std::vector<std::string> own = checkoutStarts(day, walls, {rules, "TZ=UTC"});
+    ASSERT_EQ(walls.size(), system.size());
+    ASSERT_EQ(walls.size(), own.size());
+    for (std::size_t i = 0; i < walls.size(); ++i) {
+      EXPECT_EQ(system[i], own[i]) << walls[i];
+    }
+  }
+}
+
+// The log file's opening line gave the standard offset of the system's zone while
+// daylight-saving time was in force: Sydney in December wrote +10:00 where +11:00 was in
+// force, Lord Howe +10:30, Auckland, Santiago and Chatham alike, so that the stamp read an
+// hour off in UTC. Zones written out with DST in force on any date, and the zones of the
+// zone database, whose offset in force the C library tells.
+TEST_F(ZoneRunEndToEnd, LogOpeningLineGivesTheOffsetInForceInEveryZone) {
+  const std::int64_t now = std::time(nullptr);
+  const std::tm today = shiftedFields(now, noonOffset(now));
+  // In force from 65 days back until 60 days on.
+  const std::string inForce = "," + std::to_string((today.tm_yday + 300) % 365) + "/2," +
+                              std::to_string((today.tm_yday + 60) % 365) + "/2";
+  struct Case {
+    std::string tz;
+    std::string offset;  // empty: the C library's offset in force
+  };
+  const Case cases[] = {
+      {"AEST-10AEDT" + inForce, "+11:00"},
+      {"LHST-10:30LHDT-11" + inForce, "+11:00"},
+      {"NZST-12NZDT" + inForce, "+13:00"},
+      {"CHAST-12:45CHADT-13:45" + inForce, "+13:45"},
+      {"CLT4CLST" + inForce, "-03:00"},
+      {"Australia/Sydney", ""},
+      {"Australia/Lord_Howe", ""},
+      {"Pacific/Auckland", ""},
+      {"Pacific/Chatham", ""},
+      {"America/Santiago", ""},
+      {"Europe/Berlin", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tz);
+    const SeatrakTest::OpeningTime opening = openingTimeOfRun({"TZ=" + c.tz});
+    std::string expected = c.offset;
+    if (expected.empty()) {
+      const ZorvatTest::ScopedEnv tz("TZ", c.tz);
+      const time_t value = static_cast<time_t>(opening.before);
+      std::tm fields{};
+      localtime_r(&value, &fields);
+      expected = offsetText(fields.tm_gmtoff);
+    }
+    EXPECT_EQ(expected, opening.offset) << opening.line;
+    EXPECT_TRUE(opening.namesTheRun()) << opening.line;
+  }
 }
 
 }  // namespace
