@@ -4,14 +4,16 @@
 #include <string>
 
 #include "common/StringSearcher.h"
+#include "common/StringTools.h"
 
 namespace Zorvat {
 
 // Cuts licence-manager status reports. Tokens are:
 // - a run of one blank byte repeated (a tab after spaces starts a new run), not a word; the
-//   blanks are the space and the white-space controls (tab, line feed, vertical tab, form
-//   feed, carriage return): any other control byte, a NUL too, is a byte of the word it
-//   stands in, so that a name holding one stays one whole value;
+//   blanks are the space, the tab, the line feed and the carriage return
+//   (StringTools::isSpace): any other control byte, a NUL, a vertical tab or a form feed too,
+//   is a byte of the word it stands in, so that a name holding one, at its ends as well,
+//   stays one whole value;
 // - each byte of the separator set as a one-byte word (the line feed among them, so that a
 //   report's line structure reaches the parser);
 // - a quoted string with backslash escapes, quotes included; a backslash at the end of a
@@ -33,8 +35,7 @@ class SeatrakSearcher : public StringSearcher {
   std::string getSeparators() const { return separators_; }
 
  private:
-  static bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-  bool isGap(char c) const { return isSpace(c) && !(c == '\n' && isSeparator(c)); }
+  bool isGap(char c) const { return StringTools::isSpace(c) && !(c == '\n' && isSeparator(c)); }
   bool isSeparator(char c) const { return separators_.find(c) != std::string::npos; }
   // End of the quoted word whose opening quote stands at start.
   std::size_t quotedEnd(const std::string& s, std::size_t start, std::size_t end) const;

@@ -166,6 +166,34 @@ std::string StringTools::getTrimmed(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+std::size_t StringTools::trimSpaceLeft(std::string& text) {
+  std::size_t n = 0;
+  while (n < text.size() && isSpace(text[n])) ++n;
+  text.erase(0, n);
+  return n;
+}
+
+std::size_t StringTools::trimSpaceRight(std::string& text) {
+  std::size_t keep = text.size();
+  while (keep > 0 && isSpace(text[keep - 1])) --keep;
+  const std::size_t n = text.size() - keep;
+  text.resize(keep);
+  return n;
+}
+
+std::size_t StringTools::trimSpace(std::string& text) {
+  const std::size_t n = trimSpaceLeft(text);
+  return n + trimSpaceRight(text);
+}
+
+std::string StringTools::getSpaceTrimmed(const std::string& text) {
+  std::size_t begin = 0;
+  while (begin < text.size() && isSpace(text[begin])) ++begin;
+  std::size_t end = text.size();
+  while (end > begin && isSpace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
 std::size_t StringTools::chomp(std::string& text) {
   std::size_t n = 0;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {

@@ -43,6 +43,14 @@ class StringTools {
   static std::size_t trimRight(std::string& text);
   static std::size_t trim(std::string& text);
   static std::string getTrimmed(const std::string& text);
+  // ---- The same for names a status report gives: only the space, the tab and the line-end
+  // bytes CR and LF are blank, so a name keeps every other control byte at its ends (a NUL,
+  // ESC, DEL, vertical tab, form feed ...), and "u\x01" stays another name than "u".
+  static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  static std::size_t trimSpaceLeft(std::string& text);
+  static std::size_t trimSpaceRight(std::string& text);
+  static std::size_t trimSpace(std::string& text);
+  static std::string getSpaceTrimmed(const std::string& text);
   // Removes every trailing '\n' and '\r'; returns how many.
   static std::size_t chomp(std::string& text);
   // Windows editors, Notepad among them, save a UTF-8 byte-order mark (EF BB BF) in front of

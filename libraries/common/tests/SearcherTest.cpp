@@ -152,9 +152,20 @@ TEST(SeatrakSearcher, ControlBytesOtherThanWhiteSpaceStayInTheirWord) {
                               W},
                              {" ", S},
                              {"d", W}}},
-                           {"vertical tab and form feed part words",
-                            "a\vb\fc",
-                            {{"a", W}, {"\v", S}, {"b", W}, {"\f", S}, {"c", W}}},
+                           // A name that begins or ends with one kept only its other bytes.
+                           {"vertical tab, form feed and controls at a word's ends",
+                            "\va\f \x01"
+                            "b\x7F\tc\r\nd"s,
+                            {{"\va\f", W},
+                             {" ", S},
+                             {"\x01"
+                              "b\x7F",
+                              W},
+                             {"\t", S},
+                             {"c", W},
+                             {"\r", S},
+                             {"\n", W},
+                             {"d", W}}},
                        });
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <limits>
@@ -90,6 +91,41 @@ TEST(StringToolsTrim, DeleteByteIsNotBlank) {
       "a",
       StringTools::getTrimmed(" \x7f"
                               "a\n"));
+}
+
+// Report names lost the control bytes at their ends ("u\x01" read as "u"): trimming a name
+// takes only the space, the tab, CR and LF.
+TEST(StringToolsTrim, NameTrimKeepsControlBytesOtherThanBlanks) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string trimmed;
+    std::size_t left;
+    std::size_t right;
+  };
+  const Case cases[] = {
+      {"blanks of both kinds", " \t\r\nann \r\n", "ann", 4, 3},
+      {"controls at both ends", "\x01u\x1F", "\x01u\x1F", 0, 0},
+      {"NUL, VT, FF, ESC and DEL", "\0\v\f\x1Bu\x7F"s, "\0\v\f\x1Bu\x7F"s, 0, 0},
+      {"blanks outside a control byte", "  \x01pc\x01 \t", "\x01pc\x01", 2, 2},
+      {"backslash before a control byte", "bs\\\x01\n", "bs\\\x01", 0, 1},
+      {"only blanks", " \t\n", "", 3, 3},
+      {"high bytes are text", " Jos\xc3\xa9 ", "Jos\xc3\xa9", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.trimmed, StringTools::getSpaceTrimmed(c.text));
+    std::string both = c.text;
+    EXPECT_EQ(std::min(c.text.size(), c.left + c.right), StringTools::trimSpace(both));
+    EXPECT_EQ(c.trimmed, both);
+    std::string left = c.text;
+    EXPECT_EQ(c.left, StringTools::trimSpaceLeft(left));
+    EXPECT_EQ(c.text.substr(c.left), left);
+    std::string right = c.text;
+    EXPECT_EQ(c.right, StringTools::trimSpaceRight(right));
+    EXPECT_EQ(c.text.substr(0, c.text.size() - c.right), right);
+  }
 }
 
 TEST(StringToolsTrim, ChompRemovesEveryTrailingLineEnd) {

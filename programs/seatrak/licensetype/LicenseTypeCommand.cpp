@@ -164,7 +164,7 @@ bool LicenseType::runCommand(const std::string& command, const std::string& argu
     }
   }
   if (result) {
-    StringTools::trimRight(output);
+    StringTools::trimSpaceRight(output);
     logOutputStart(output, startLength);
   }
   return result;
@@ -285,7 +285,7 @@ bool LicenseType::killIfRunning(SmartPointer<ProcessInstance>& process, const st
 void LicenseType::trimFields(std::vector<std::string>& fields) {
   std::size_t kept = 0;
   for (std::string& field : fields) {
-    StringTools::trim(field);
+    StringTools::trimSpace(field);
     if (field.empty()) continue;
     if (&fields[kept] != &field) fields[kept] = std::move(field);
     ++kept;

@@ -148,7 +148,7 @@ void Altair::parseProduct(ParseContext& context) {
   while (tokenizer_.next(token)) {
     if (!token.isWord) continue;
     std::string line = token.text;
-    StringTools::trim(line);
+    StringTools::trimSpace(line);
     switch (kindOf(line)) {
       case LineKind::kServer:
         StringTools::split(line, "LM-X License Server on ");

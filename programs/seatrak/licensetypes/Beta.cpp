@@ -112,7 +112,7 @@ void Beta::parseStatusOutput() {
 void Beta::parseReport() {
   Token token;
   std::string line;
-  if (tokenizer_.nextWord(token)) line = StringTools::getTrimmed(token.text);
+  if (tokenizer_.nextWord(token)) line = StringTools::getSpaceTrimmed(token.text);
   if (!StringTools::patternIMatch(kMarker, line)) {
     rejectReport("Beta", line, quoteMarkers({kMarker}), __LINE__);
   }
@@ -124,15 +124,15 @@ void Beta::parseReport() {
     if (StringTools::patternIMatch(kMarker, line)) {
       std::string rest = line;
       StringTools::split(rest, ' ');
-      StringTools::trim(rest);
-      port = StringTools::getTrimmed(StringTools::split(rest, '@'));
-      StringTools::trim(rest);
+      StringTools::trimSpace(rest);
+      port = StringTools::getSpaceTrimmed(StringTools::split(rest, '@'));
+      StringTools::trimSpace(rest);
       const std::string address = rest.substr(0, rest.find_first_of(" \t"));
       if (isIPv4(address)) {
         host = address;
       } else {
         // A host with its domain counts by its own name.
-        host = StringTools::getTrimmed(rest.substr(0, rest.find('.')));
+        host = StringTools::getSpaceTrimmed(rest.substr(0, rest.find('.')));
       }
       appendServerListItem(port + "@" + host);
       addServerStatus(host);
@@ -145,7 +145,7 @@ void Beta::parseReport() {
       unreadLine = line;
     }
     if (!tokenizer_.nextWord(token)) break;
-    line = StringTools::getTrimmed(token.text);
+    line = StringTools::getSpaceTrimmed(token.text);
   }
   // Without a feature, a trace with lines of another kind (a daemon that did not answer,
   // tables whose titles could not be read) says nothing of the licences: they must not all
@@ -165,7 +165,7 @@ void Beta::parseUsers(const std::string& host, const std::string& port) {
   for (;;) {
     tokenizer_.mark();
     if (!tokenizer_.nextWord(token)) return;
-    const std::string line = StringTools::getTrimmed(token.text);
+    const std::string line = StringTools::getSpaceTrimmed(token.text);
     if (equalsIgnoringCase(line, kPackageTitle)) {
       // The daemon loop reads the title again and starts the package table.
       tokenizer_.returnToMark();
@@ -174,7 +174,7 @@ void Beta::parseUsers(const std::string& host, const std::string& port) {
     if (startsWithIgnoringCase(line, kUsersHeading) || bars(line) < 3) continue;
 
     StringTools::split(line, "|", columns, 2147483647);
-    const std::string name = StringTools::getTrimmed(columns[1]);
+    const std::string name = StringTools::getSpaceTrimmed(columns[1]);
     DateTime start;
     parseDateTime(columns[3], start);
     // "user@host(anything)": the user before the at sign, the host up to the parenthesis.
@@ -227,7 +227,7 @@ void Beta::parsePackage(const std::string& host, const std::string& port) {
   Token token;
   std::vector<std::string> columns;
   while (tokenizer_.nextWord(token)) {
-    const std::string line = StringTools::getTrimmed(token.text);
+    const std::string line = StringTools::getSpaceTrimmed(token.text);
     if (startsWithIgnoringCase(line, kTrying)) break;
     if (startsWithIgnoringCase(line, kPackageHeading)) continue;
     const std::size_t barCount = bars(line);
@@ -236,7 +236,7 @@ void Beta::parsePackage(const std::string& host, const std::string& port) {
 
     if (barCount == 3) {
       // A package: name, issued, expires, licences.
-      const std::string name = StringTools::getTrimmed(columns[0]);
+      const std::string name = StringTools::getSpaceTrimmed(columns[0]);
       DateTime issued;
       DateTime expires(std::int64_t{0});
       expires.set(2037, 1, 1, 0, 0, 0, true);
@@ -257,9 +257,9 @@ void Beta::parsePackage(const std::string& host, const std::string& port) {
     // licence its users hold counts.
     const std::string& named = columns[0];
     const std::size_t colon = named.find(':');
-    const std::string packageName = StringTools::getTrimmed(named.substr(0, colon));
+    const std::string packageName = StringTools::getSpaceTrimmed(named.substr(0, colon));
     const std::string featureName =
-        colon == std::string::npos ? "" : StringTools::getTrimmed(named.substr(colon + 1));
+        colon == std::string::npos ? "" : StringTools::getSpaceTrimmed(named.substr(colon + 1));
     const int licenses = ReportNumbers::count(columns[1], "Licences");
     const int divisor = ReportNumbers::count(columns[4], "Divisor");
     const int ratio = divisor == 0 ? 0 : ReportNumbers::count(columns[2], "Ratio") / divisor;

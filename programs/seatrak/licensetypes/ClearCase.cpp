@@ -41,7 +41,7 @@ void dropFinalDot(std::string& text) {
 // Cuts the text up to the first blank off rest, and the blanks in front of what is left.
 std::string cutWord(std::string& rest) {
   std::string word = StringTools::split(rest, ' ');
-  StringTools::trimLeft(rest);
+  StringTools::trimSpaceLeft(rest);
   return word;
 }
 
@@ -66,7 +66,7 @@ std::string ClearCase::readMarker() {
   Token token;
   while (words < 3 && tokenizer_.next(token)) {
     if (!token.isWord) continue;
-    StringTools::trim(token.text);
+    StringTools::trimSpace(token.text);
     if (token.text.empty()) continue;
     marker += token.text;
     ++words;
@@ -88,12 +88,12 @@ void ClearCase::parseProduct(SmartPointer<Product>& product) {
   Token token;
   while (tokenizer_.nextWord(token)) {
     std::string& line = token.text;
-    StringTools::trim(line);
+    StringTools::trimSpace(line);
     if (line.empty()) continue;
     dropFinalDot(line);
     if (startsWith(line, kServerLine)) {
       server = line.substr(kServerLine.size());
-      StringTools::trim(server);
+      StringTools::trimSpace(server);
       dropFinalDot(server);
       StringTools::unQuote(server);
       appendServerListItem(server);
@@ -102,7 +102,7 @@ void ClearCase::parseProduct(SmartPointer<Product>& product) {
     } else if (startsWith(line, kSectionLine)) {
       feature = createPlainFeature(&productNames_);
       std::string name = line.substr(kSectionLine.size());
-      StringTools::trimLeft(name);
+      StringTools::trimSpaceLeft(name);
       feature->setName(name);
       logger().debug(5, "Got feature \"%s\".", LoggerUnit::params() << name);
     } else if (!feature.isLive()) {
@@ -134,7 +134,7 @@ bool ClearCase::readLicenseLine(Feature& feature) {
   Token token;
   // The column heading, then the licence line itself.
   if (!tokenizer_.nextWord(token) || !tokenizer_.nextWord(token)) return false;
-  std::string rest = StringTools::getTrimmed(token.text);
+  std::string rest = StringTools::getSpaceTrimmed(token.text);
   cutWord(rest);
   const std::string date = cutWord(rest);
   const std::string key = cutWord(rest);
@@ -161,7 +161,7 @@ bool ClearCase::readUsers(Feature& feature, const std::string& server) {
   Token token;
   if (!tokenizer_.nextWord(token)) return true;  // the column heading
   while (tokenizer_.nextWord(token)) {
-    std::string rest = StringTools::getTrimmed(token.text);
+    std::string rest = StringTools::getSpaceTrimmed(token.text);
     // A line of blanks ends the block.
     if (rest.empty()) return true;
     if (startsWith(rest, kStatisticsLine)) {

@@ -217,7 +217,9 @@ void DSLS::checkPrompt(Session& session) {
   }
   session.prompt = StringTools::getTrimmed(buffer.substr(cut, size - 2 - cut));
   buffer.erase(cut);
-  StringTools::trim(buffer);
+  // The answer before the prompt may be the report: blanks only, so that a name on its last
+  // line keeps a control byte at its end.
+  StringTools::trimSpace(buffer);
 }
 
 bool DSLS::connectServer(Session& session, std::string& output) {

@@ -150,7 +150,7 @@ void DSLS::readColumns(ParseContext& context) {
     std::size_t next = blank == std::string::npos ? size : line.find_first_not_of(' ', blank);
     if (next == std::string::npos) next = size;
     Column column;
-    column.name = StringTools::getTrimmed(line.substr(start, next - start));
+    column.name = StringTools::getSpaceTrimmed(line.substr(start, next - start));
     column.start = start;
     column.width = next - start - 1;
     context.columns.push_back(std::move(column));
@@ -165,7 +165,7 @@ bool DSLS::parseTableRow(ParseContext& context) {
   TableRow row;
   for (const Column& column : context.columns) {
     row[StringTools::getLower(column.name)] =
-        StringTools::getTrimmed(context.line.substr(column.start, column.width));
+        StringTools::getSpaceTrimmed(context.line.substr(column.start, column.width));
   }
   if (!hasColumns(row, context.line)) return false;
   if (cell(row, "status") != "active") return true;

@@ -63,7 +63,7 @@ void DSLS::parseLicenseUsage(ParseContext& context) {
   while (tokenizer_.nextWord(token)) {
     std::string& line = token.text;
     if (StringTools::patternMatch(kFeatureLine, line)) {
-      std::string rest = StringTools::getTrimmed(line);
+      std::string rest = StringTools::getSpaceTrimmed(line);
       UsageRecord record;
       record.featureName = StringTools::split(rest, "maxReleaseNumber:");
       StringTools::split(rest, "type:");
@@ -72,9 +72,9 @@ void DSLS::parseLicenseUsage(ParseContext& context) {
       record.customerId = StringTools::patternMatch("?* pricing structure: ?*", rest)
                               ? StringTools::split(rest, "pricing structure:")
                               : rest;
-      StringTools::trim(record.featureName);
-      StringTools::trim(record.featureType);
-      StringTools::trim(record.customerId);
+      StringTools::trimSpace(record.featureName);
+      StringTools::trimSpace(record.featureType);
+      StringTools::trimSpace(record.customerId);
       record.header = header;
       record.isFeature = true;
       lastFeature = record;
@@ -118,7 +118,7 @@ void DSLS::parseLicenseUsage(ParseContext& context) {
       if (StringTools::iCompare(record.header, headerSeen) != 0) {
         headerSeen = record.header;
         if (StringTools::patternMatch(kHeaderLine, headerSeen)) {
-          context.vendor = StringTools::getTrimmed(headerSeen.substr(0, headerSeen.find('(')));
+          context.vendor = StringTools::getSpaceTrimmed(headerSeen.substr(0, headerSeen.find('(')));
         }
       }
       skip = !parseFeatureLine(context);
@@ -143,7 +143,7 @@ std::string DSLS::mergeFeatureLines(std::string& first, std::string& second) {
   std::string merged = prefix + " count: " + StringTools::toString(count + secondCount) +
                        " inuse: " + StringTools::toString(inUse + secondInUse) +
                        " customerId: " + one;
-  StringTools::trim(merged);
+  StringTools::trimSpace(merged);
   return merged;
 }
 
@@ -151,9 +151,9 @@ bool DSLS::parseFeatureLine(ParseContext& context) {
   if (context.currentFeature.isLive()) addOrJoin(*context.product.get(), context.currentFeature);
   context.currentFeature = createPlainFeature(&productNames_);
   Feature& feature = *context.currentFeature;
-  StringTools::trim(context.line);
+  StringTools::trimSpace(context.line);
   std::string name = StringTools::split(context.line, ' ');
-  StringTools::trim(name);
+  StringTools::trimSpace(name);
   feature.setName(name);
   feature.setVendor(context.vendor);
   const std::map<std::string, std::string> values = parseKeyValues(context);
@@ -193,7 +193,7 @@ void DSLS::normaliseUsageKeys(ParseContext& context) {
 }
 
 std::map<std::string, std::string> DSLS::parseKeyValues(ParseContext& context) {
-  StringTools::trim(context.line);
+  StringTools::trimSpace(context.line);
   std::string text;
   if (StringTools::patternMatch("?* pricing?*", context.line)) {
     text = StringTools::split(context.line, "pricing structure:");
@@ -215,8 +215,8 @@ std::map<std::string, std::string> DSLS::parseKeyValues(ParseContext& context) {
     if (valueStart == count) break;
     const std::size_t valueEnd = findValueEnd(tokens, valueStart);
     std::string value = join(tokens, valueStart, valueEnd);
-    StringTools::trim(key);
-    StringTools::trim(value);
+    StringTools::trimSpace(key);
+    StringTools::trimSpace(value);
     if (!key.empty() && !value.empty()) values[key] = std::move(value);
     at = valueEnd + 1;
     while (at < count && isBlankRun(tokens[at])) ++at;
@@ -299,7 +299,7 @@ void DSLS::parseYearFirst(std::string text, std::string& yearText, DateTimeT& ou
   out.date.month = monthOf(month);
   out.date.day = toInt(text);
   StringTools::split(text, dateParts);
-  StringTools::trimLeft(text);
+  StringTools::trimSpaceLeft(text);
   parseTime(text, out);
 }
 
@@ -332,13 +332,13 @@ int DSLS::monthOf(const std::string& text) {
 void DSLS::parseTime(std::string& text, DateTimeT& out) {
   PredefCharSearcher timeParts(".:");
   // A second blank before the time must not turn the hour into 0.
-  StringTools::trimLeft(text);
+  StringTools::trimSpaceLeft(text);
   int hour = toInt(StringTools::split(text, timeParts));
   StringTools::split(text, timeParts);
   out.time.minute = toInt(StringTools::split(text, timeParts));
   StringTools::split(text, timeParts);
   out.time.second = toInt(StringTools::split(text, timeParts));
-  StringTools::trimLeft(text);
+  StringTools::trimSpaceLeft(text);
   StringTools::makeLower(text);
   if (text == "pm" && hour <= 11) hour += 12;
   // Midnight is written 12 am.

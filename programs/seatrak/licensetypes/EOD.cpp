@@ -63,9 +63,9 @@ void EOD::parseStatusOutput() {
                      LoggerUnit::params() << statusOutput_);
       rejectReport("EOD", firstLine(), quoteMarkers({std::string(kProductLine) + "*"}), __LINE__);
     }
-    std::string text = StringTools::getTrimmed(token.text);
+    std::string text = StringTools::getSpaceTrimmed(token.text);
     text.erase(0, kProductPrefix);
-    StringTools::trimLeft(text);
+    StringTools::trimSpaceLeft(text);
 
     latestStatus_ = SmartPointer<Product>(new Product());
     latestStatus_.get()->setName(getServerList(false));
@@ -111,7 +111,7 @@ void EOD::parseUsage(Feature& feature) {
       licenseLine = true;
       break;
     }
-    lastLine = StringTools::getTrimmed(token.text);
+    lastLine = StringTools::getSpaceTrimmed(token.text);
     const std::string& line = lastLine;
     StringTools::split(line, ' ', fields, 2147483647, true);
     trimFields(fields);
@@ -194,7 +194,7 @@ std::map<std::string, std::string> EOD::parseKeyValues(const std::string& text) 
   for (const char c : text) {
     if (inValue) {
       if (c == ',') {
-        StringTools::trim(value);
+        StringTools::trimSpace(value);
         values[key] = value;
         key.clear();
         value.clear();
@@ -203,10 +203,10 @@ std::map<std::string, std::string> EOD::parseKeyValues(const std::string& text) 
         value += c;
       }
     } else if (c == ':') {
-      StringTools::trim(key);
+      StringTools::trimSpace(key);
       inValue = true;
     } else if (c == ',' && !key.empty()) {
-      StringTools::trim(key);
+      StringTools::trimSpace(key);
       values[key].clear();
       key.clear();
     } else {
@@ -214,7 +214,7 @@ std::map<std::string, std::string> EOD::parseKeyValues(const std::string& text) 
     }
   }
   if (!key.empty()) {
-    StringTools::trim(value);
+    StringTools::trimSpace(value);
     values[key] = value;
   }
   return values;

@@ -77,7 +77,7 @@ void Flex::readEntry(FeatureRef& current, FeatureSet& features, int lockType,
   std::string line;
   std::size_t lineStart = 0;
   while (words.nextWord(raw)) {
-    line = StringTools::getTrimmed(raw.text);
+    line = StringTools::getSpaceTrimmed(raw.text);
     if (!line.empty()) {
       lineStart = words.getPosition() - raw.text.size();
       break;

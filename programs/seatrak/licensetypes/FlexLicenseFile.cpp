@@ -93,12 +93,12 @@ void Flex::appendLicenseText(const std::string& raw, std::string& content) {
     line.assign(raw, start, end - start);
     start = end + 1;
     StringTools::removeChar(line, '\r');
-    StringTools::trim(line);
+    StringTools::trimSpace(line);
     if (line.empty() || line[0] == '#') continue;
     if (line.back() == '\\') {
       if (line.size() == 1) {
         line.clear();
-      } else if (static_cast<unsigned char>(line[line.size() - 2]) <= ' ') {
+      } else if (StringTools::isSpace(line[line.size() - 2])) {
         line.pop_back();
       } else {
         line.back() = ' ';

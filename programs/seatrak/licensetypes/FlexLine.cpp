@@ -76,7 +76,7 @@ std::vector<std::string> cutItems(const std::string& text, bool atBlanks, char s
   std::vector<std::string> items;
   std::string item;
   for (char c : text) {
-    const bool cut = atBlanks ? static_cast<unsigned char>(c) <= ' ' : c == separator;
+    const bool cut = atBlanks ? StringTools::isSpace(c) : c == separator;
     if (!cut) {
       item.push_back(c);
     } else if (!item.empty()) {
@@ -260,7 +260,7 @@ void Flex::parseHostId(LineCursor& line, const FeatureRef& feature, IdRecord& re
     const std::size_t equals = item.find('=');
     std::string typeText = equals == std::string::npos ? "HOSTID" : item.substr(0, equals);
     const std::string lockValue = equals == std::string::npos ? item : item.substr(equals + 1);
-    StringTools::trim(typeText);
+    StringTools::trimSpace(typeText);
     const int type = Feature::getLockType(typeText);
     if (type == 1 || type == 2) {
       feature->addLock(type, lockValue);

@@ -44,7 +44,7 @@ using FlexText::lowered;
 using FlexText::SearcherSwap;
 using FlexText::withoutQuotes;
 
-std::string trimmed(const std::string& text) { return StringTools::getTrimmed(text); }
+std::string trimmed(const std::string& text) { return StringTools::getSpaceTrimmed(text); }
 
 }  // namespace
 
@@ -89,7 +89,7 @@ void Flex::parseReport() {
       // "Error getting status: Cannot connect to license server system. (-15,10:111 ...)":
       // lmstat could not ask the server, and the blocks after it say nothing of its usage.
       logger().debug(1, "Error in LM status output.");
-      rejectUnreachableServer(StringTools::getTrimmed("Error" + tokenizer_.peekUntil('\n')));
+      rejectUnreachableServer(StringTools::getSpaceTrimmed("Error" + tokenizer_.peekUntil('\n')));
     } else {
       tokenizer_.skipPast('\n');
     }
@@ -138,7 +138,7 @@ void Flex::readFeature() {
     std::string described = withoutQuotes(ahead.text);
     StringTools::searchAndReplace(described, ':', '_');
     StringTools::searchAndReplace(described, ';', ' ');
-    StringTools::trim(described);
+    StringTools::trimSpace(described);
 
     // A quoted description that names another feature than its block (an edited report,
     // a name printed otherwise) still describes this block: its users are this feature's.

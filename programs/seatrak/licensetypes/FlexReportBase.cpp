@@ -67,7 +67,7 @@ bool FlexReportBase::isStatusOutput(Tokenizer& tokenizer) {
   while (start < text->size()) {
     std::size_t end = text->find('\n', start);
     if (end == std::string::npos) end = text->size();
-    const std::string line = StringTools::getTrimmed(text->substr(start, end - start));
+    const std::string line = StringTools::getSpaceTrimmed(text->substr(start, end - start));
     if (!line.empty()) return line.find("Flexible License Manager status") != std::string::npos;
     start = end + 1;
   }
@@ -91,7 +91,7 @@ void FlexReportBase::checkServerReached() const {
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const std::string line = StringTools::getTrimmed(text.substr(start, end - start));
+    const std::string line = StringTools::getSpaceTrimmed(text.substr(start, end - start));
     // "Error getting status: Cannot connect to license server system. (-15,10:111 ...)"
     if (line.compare(0, 5, "Error") == 0) rejectUnreachableServer(line);
     reached = reached || line.compare(0, 9, "Users of ") == 0 ||
@@ -108,7 +108,7 @@ void FlexReportBase::parseServerStatus() {
   bool vendorSection = false;
   Token token;
   while (tokenizer_.nextWord(token)) {
-    const std::string line = StringTools::getTrimmed(token.text);
+    const std::string line = StringTools::getSpaceTrimmed(token.text);
     if (line.empty()) continue;
     if (line == "Feature usage info:") break;
     if (vendorSection) {
@@ -140,7 +140,7 @@ FlexReportBase::ServerMap FlexReportBase::parseServerStatusLine(std::string line
   if (line[0] == '(' && StringTools::subIMatch(line, "(License file:", 0)) {
     std::string file = FlexText::after(line, 14);
     file.erase(file.size() >= 2 ? file.size() - 2 : 0);
-    StringTools::trim(file);
+    StringTools::trimSpace(file);
     productNames_.setAttribute("license-file", file);
     licenseFileText_ = file;
     return servers;
@@ -191,7 +191,7 @@ void FlexReportBase::parseServerLine(ServerMap& servers, std::string line) {
   std::string version;
   if (!word.empty()) {
     if (word[0] == 'v') word.erase(0, 1);
-    StringTools::trim(word);
+    StringTools::trimSpace(word);
     if (!word.empty()) {
       StringTools::trimNumber(word);
       version = word;
@@ -222,7 +222,7 @@ void FlexReportBase::parseLicenseFileLine(std::string line) {
   const std::string host = line.substr(0, colon);
   std::string rest = colon == std::string::npos ? std::string() : line.substr(colon + 1);
   if (!rest.empty()) rest.pop_back();
-  StringTools::trim(rest);
+  StringTools::trimSpace(rest);
   productNames_.setAttribute("license-file", rest);
   licenseFileText_ = host + ": " + rest;
 }
@@ -318,11 +318,11 @@ void FlexReportBase::parseLmutilVersion(Tokenizer& tokenizer) {
   while (tokenizer.next(token)) {
     if (token.text != "\n") collected += token.text;
   }
-  StringTools::trim(collected);
+  StringTools::trimSpace(collected);
   std::string version;
   if (StringTools::patternMatch("lmutil v*", collected)) {
     version = collected.substr(collected.find("lmutil ") + 7);
-    StringTools::trim(version);
+    StringTools::trimSpace(version);
   }
   lmstatVersion_ = version;
 }
@@ -383,7 +383,7 @@ bool FlexReportBase::passUndescribedLines(FeatureRef& feature, bool& consumed) {
   FlexText::SearcherSwap lines(tokenizer_, &quotedLines_);
   Token raw;
   while (tokenizer_.peekWord(raw)) {
-    const std::string line = StringTools::getTrimmed(raw.text);
+    const std::string line = StringTools::getSpaceTrimmed(raw.text);
     if (line == "Feature usage info:") {
       tokenizer_.skipWord();
       return true;
@@ -418,7 +418,7 @@ int FlexReportBase::readLockKind(FlexText::LineCursor& line, bool withIds, std::
     if (trace) logger().debug(5, "   License locked to host id.");
   } else if (withIds && FlexText::startsWith(kind, "id=")) {
     lockType = 16;
-    value = StringTools::getTrimmed(kind.substr(3));
+    value = StringTools::getSpaceTrimmed(kind.substr(3));
     if (trace) logger().debug(5, "   License locked to id = %s.", LoggerUnit::params() << value);
   } else if (kind == "ethernet") {
     lockType = 13;

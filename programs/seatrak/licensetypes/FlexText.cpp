@@ -8,6 +8,7 @@
 
 #include "common/Exception.h"
 #include "common/FileUtils.h"
+#include "common/StringTools.h"
 
 namespace Zorvat::FlexText {
 
@@ -90,7 +91,7 @@ std::string between(const std::string& text, std::string_view open, char close) 
 
 void dropLeadingBlanks(std::string& text) {
   std::size_t i = 0;
-  while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+  while (i < text.size() && StringTools::isSpace(text[i])) ++i;
   text.erase(0, i);
 }
 
@@ -111,9 +112,9 @@ std::string withoutQuotes(const std::string& text) {
 }
 
 std::vector<std::string> splitAtBlanks(const std::string& text) {
-  // Only white space parts words: a NUL or another control byte in a user's name is a byte of
-  // the name, not a gap that would move the host into its place.
-  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  // Only white space parts words: a NUL or another control byte in a user's name, at its ends
+  // too, is a byte of the name, not a gap that would move the host into its place.
+  const auto blank = [](char c) { return StringTools::isSpace(c); };
   std::vector<std::string> words;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -163,7 +164,7 @@ void passBlankLine(Tokenizer& tokenizer) {
   const std::string* text = tokenizer.getText();
   if (text == nullptr) return;
   for (std::size_t at = tokenizer.getPosition(); at < text->size() && (*text)[at] != '\n'; ++at) {
-    if (static_cast<unsigned char>((*text)[at]) > ' ') return;
+    if (!StringTools::isSpace((*text)[at])) return;
   }
   tokenizer.skipPast('\n');
 }

@@ -37,7 +37,7 @@ int multiplyCounts(int a, int b);
 std::string directoryNameOf(const std::string& path);
 // The text between the first open and the next close after it; "" when open is missing.
 std::string between(const std::string& text, std::string_view open, char close);
-// Blank bytes (up to ' ') at the front removed.
+// Blank bytes (StringTools::isSpace) at the front removed.
 void dropLeadingBlanks(std::string& text);
 // text without its first count bytes ("" when it is shorter).
 std::string after(const std::string& text, std::size_t count);
@@ -45,8 +45,8 @@ std::string after(const std::string& text, std::size_t count);
 std::string lowered(std::string text);
 // One pair of enclosing double quotes removed.
 std::string withoutQuotes(const std::string& text);
-// Splits at blanks (the space and the white-space controls tab to carriage return), dropping
-// empty pieces; other control bytes belong to the words they stand in.
+// Splits at blanks (StringTools::isSpace: the space, the tab, CR and LF), dropping empty
+// pieces; other control bytes belong to the words they stand in.
 std::vector<std::string> splitAtBlanks(const std::string& text);
 // The linger time of a line holding "(linger: <seconds>)" in any letter case: the text up to
 // the next ')'; "" when the line holds none.

@@ -28,9 +28,9 @@ bool beginsNoCase(std::string_view text, std::string_view part) {
 }
 
 std::string_view trimmed(std::string_view text) {
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  // Blanks only: a control byte at the end of a user's or a host's name is a byte of it.
+  while (!text.empty() && StringTools::isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && StringTools::isSpace(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -145,18 +145,18 @@ void GNS::parseUserLine(std::string_view line) {
 
   std::string userPart = parts[0];
   StringTools::split(userPart, ' ');
-  StringTools::trim(userPart);
+  StringTools::trimSpace(userPart);
   record.user = StringTools::split(userPart, '@');
-  StringTools::trim(userPart);
+  StringTools::trimSpace(userPart);
   record.host = std::move(userPart);
 
   std::string inside = detail.front();
   StringTools::split(inside, ' ');
-  StringTools::trim(inside);
+  StringTools::trimSpace(inside);
   record.handle = StringTools::split(inside, ',');
-  StringTools::trim(inside);
+  StringTools::trimSpace(inside);
   StringTools::split(inside, '"');
-  StringTools::trim(inside);
+  StringTools::trimSpace(inside);
   record.feature = StringTools::split(inside, ' ');
 
   // A start before 1970 throws: the poll then fails as one that could not be parsed.

@@ -289,19 +289,19 @@ GenericLicense::Attributes GenericLicense::readFields(const std::string& line,
 
 std::vector<std::string> GenericLicense::splitFields(const std::string& line) {
   std::vector<std::string> fields;
-  const std::string text = StringTools::getTrimmed(line);
+  const std::string text = StringTools::getSpaceTrimmed(line);
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(';', start);
     if (end == std::string::npos) end = text.size();
-    std::string field = StringTools::getTrimmed(text.substr(start, end - start));
+    std::string field = StringTools::getSpaceTrimmed(text.substr(start, end - start));
     start = end + 1;
     if (field.empty()) continue;
     const std::size_t colon = field.find(':');
     const std::string_view head = std::string_view(field).substr(0, colon);
     if (head == "product" || head == "package" || head == "feature" || head == "usage") {
       field = colon == std::string::npos ? std::string()
-                                         : StringTools::getTrimmed(field.substr(colon + 1));
+                                         : StringTools::getSpaceTrimmed(field.substr(colon + 1));
     }
     fields.push_back(std::move(field));
   }

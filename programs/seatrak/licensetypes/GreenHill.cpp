@@ -80,7 +80,7 @@ void GreenHill::parseProduct(SmartPointer<Product>& product) {
   while (tokenizer_.next(token)) {
     if (!token.isWord) continue;
     context.rawLine = std::move(token.text);
-    context.line = StringTools::getTrimmed(context.rawLine);
+    context.line = StringTools::getSpaceTrimmed(context.rawLine);
     if (context.line.empty()) continue;
     if (!isTaggedLine(context.line)) {
       logger().warning(42, LoggerUnit::params()
@@ -96,8 +96,8 @@ void GreenHill::parseFeatureLine(ParseContext& context) {
   context.feature = createPlainFeature(&productNames_);
   std::string& line = context.line;
   StringTools::split(line, ' ');
-  context.server = StringTools::getTrimmed(StringTools::split(line, ']'));
-  context.featureName = StringTools::getTrimmed(StringTools::split(line, ':'));
+  context.server = StringTools::getSpaceTrimmed(StringTools::split(line, ']'));
+  context.featureName = StringTools::getSpaceTrimmed(StringTools::split(line, ':'));
   context.feature->setName(context.featureName);
   logger().debug(4, "   Feature name: %s", LoggerUnit::params() << context.featureName);
 
@@ -124,9 +124,9 @@ void GreenHill::parseCounts(ParseContext& context) {
   std::vector<std::string> counts;
   StringTools::split(StringTools::split(context.line, "<<"), ',', counts, 2147483647, true);
   for (std::string& piece : counts) {
-    StringTools::trim(piece);
+    StringTools::trimSpace(piece);
     const std::string number = StringTools::split(piece, ' ');
-    StringTools::trim(piece);
+    StringTools::trimSpace(piece);
     // A negative count, or one beyond the range, fails the poll: left out, the feature
     // would be logged missing.
     if (piece == "installed") {
@@ -147,7 +147,7 @@ void GreenHill::parseUsers(ParseContext& context) {
   while (true) {
     const std::size_t close = users.find('}', start);
     if (close == std::string::npos) break;
-    parseUser(context, StringTools::getTrimmed(users.substr(start, close + 1 - start)));
+    parseUser(context, StringTools::getSpaceTrimmed(users.substr(start, close + 1 - start)));
     start = close + 1;
     if (start < users.size() && users[start] == ',') ++start;
   }
@@ -160,7 +160,8 @@ void GreenHill::parseUser(ParseContext& context, const std::string& item) {
   e.setFeatureName(context.featureName);
   e.setUser(StringTools::split(rest, '@'));
   e.setHost(StringTools::split(rest, ' '));
-  const TimeSpan elapsed = parseElapsed(StringTools::getTrimmed(StringTools::split(rest, '{')));
+  const TimeSpan elapsed =
+      parseElapsed(StringTools::getSpaceTrimmed(StringTools::split(rest, '{')));
   e.setStartTime(before(context.referenceTime, elapsed));
   e.setHandle(StringTools::split(rest, '}'));
   e.setLicenses(1);

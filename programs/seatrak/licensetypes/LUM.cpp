@@ -71,7 +71,7 @@ std::string restOfLine(Tokenizer& tokens) {
 std::string afterLabel(const std::string& text) {
   const std::size_t colon = text.find(':');
   std::string rest = colon == std::string::npos ? text : text.substr(colon + 1);
-  StringTools::trim(rest);
+  StringTools::trimSpace(rest);
   return rest;
 }
 
@@ -295,7 +295,7 @@ void LUM::readLicense(const std::string& block, Product& product) {
     if (!server.empty()) {
       if (StringTools::subIMatch(server, "ip:", 0)) {
         server.erase(0, 3);
-        StringTools::trimLeft(server);
+        StringTools::trimSpaceLeft(server);
       }
       // A column mark is no part of a server's name.
       server = firstColumn(server);

@@ -30,7 +30,8 @@ namespace Zorvat {
 //   the poll.
 //
 // Every block is read from a copy of its own text, so no field is ever taken from the block
-// behind it. Inside a field value a run of blanks is kept as the column mark 0x1B.
+// behind it. Inside a field value a run of blanks is kept as the column mark, a carriage
+// return.
 //
 // An entry with "<name>.offline-status" true and "<name>.offline-status.arguments" gets an
 // offline companion: a copy of the configured object (this copy constructor copies the
@@ -42,8 +43,10 @@ class LUM : public ParserFrame {
   // Field labels, each mapped to the value read for it.
   using Fields = std::map<std::string, std::string>;
 
-  // Separates the columns of a field value.
-  static constexpr char kColumnMark = '\x1B';
+  // Separates the columns of a field value: a byte that no report text holds, since the poll
+  // makes every carriage return a line end (unifyLineEnds). Any other byte, ESC as well, may
+  // stand in a name, at its ends too, and must not be taken for a column's end.
+  static constexpr char kColumnMark = '\r';
   // Lock types of the licence types "Concurrent Node-Locked License(s)" and "Concurrent
   // OffLine License(s)".
   static constexpr int kNodeLockedLock = 14;

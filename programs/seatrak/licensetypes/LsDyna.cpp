@@ -61,8 +61,9 @@ Title titleOf(std::string_view line) {
   return Title::kNone;
 }
 
-// Bytes the line reader trims, as StringTools::trim does.
-bool isTrimmed(char c) { return static_cast<signed char>(c) <= 32; }
+// Bytes the line reader trims (readLine): blanks only, so that a title is found as the line
+// reader would read it.
+bool isTrimmed(char c) { return StringTools::isSpace(c); }
 
 // Whether output holds a line that only a usage report has: a section title or the line
 // that says a section is empty.
@@ -94,20 +95,20 @@ bool readLine(Tokenizer& report, std::string& line, bool& complete) {
     any = true;
     if (token.isWord && token.text == "\n") {
       complete = true;
-      StringTools::trim(line);
+      StringTools::trimSpace(line);
       return true;
     }
     line += token.text;
   }
   complete = false;
-  StringTools::trim(line);
+  StringTools::trimSpace(line);
   return any;
 }
 
 // The text after the first label in line, trimmed.
 std::string afterLabel(const std::string& line, const std::string& label) {
   std::string value = line.substr(line.find(label) + label.size());
-  StringTools::trim(value);
+  StringTools::trimSpace(value);
   return value;
 }
 
@@ -181,7 +182,7 @@ bool LsDyna::buildDataStructure() {
     return false;
   }
   unifyLineEnds(serverReport);
-  if (!StringTools::patternMatch(kServerMarker, StringTools::getTrimmed(serverReport))) {
+  if (!StringTools::patternMatch(kServerMarker, StringTools::getSpaceTrimmed(serverReport))) {
     logger().error(46);
     markStatusUnreadable();
     return false;
@@ -476,7 +477,7 @@ void LsDyna::parseProduct(ParseContext& context) {
   Token token;
   while (tokenizer_.next(token)) {
     if (!token.isWord) continue;
-    const std::string line = StringTools::getTrimmed(token.text);
+    const std::string line = StringTools::getSpaceTrimmed(token.text);
     if (line.empty()) continue;
     const Title title = titleOf(line);
     if (title == Title::kRunning) {
@@ -502,7 +503,8 @@ void LsDyna::addIdleFeatures(ParseContext& context) {
 }
 
 void LsDyna::parseUsageLine(ParseContext& context, int kind) {
-  const std::vector<std::string> fields = splitFields(StringTools::getTrimmed(context.lineText));
+  const std::vector<std::string> fields =
+      splitFields(StringTools::getSpaceTrimmed(context.lineText));
   if (fields.size() != 8) {
     logger().warning(46, LoggerUnit::params() << typeName_ << "Unknown");
     logger().debug(5, "This is new Usage Format.");

@@ -91,10 +91,10 @@ void MathLM::parseStatusOutput() {
 bool MathLM::verifyOutput() {
   std::string line;
   while (nextLine(line)) {
-    StringTools::trim(line);
+    StringTools::trimSpace(line);
     if (line.empty() || !StringTools::patternMatch(kVersionPattern, line)) continue;
     serverVersion_ = line.substr(16);
-    StringTools::trim(serverVersion_);
+    StringTools::trimSpace(serverVersion_);
     StringTools::trimNumber(serverVersion_);
     productNames_.setAttribute("server-version", serverVersion_);
     logger().debug(2, "MathLM status output verified, got version %s",
@@ -131,7 +131,7 @@ void MathLM::parseProduct(Product& product) {
 void MathLM::parseMetadata() {
   std::string line;
   while (nextLine(line)) {
-    StringTools::trim(line);
+    StringTools::trimSpace(line);
     if (line == kSummaryTitle) return;
     if (startsWith(line, kServerLabel)) {
       parseServerLine(line);
@@ -144,7 +144,7 @@ void MathLM::parseMetadata() {
 
 void MathLM::parseServerLine(const std::string& line) {
   serverName_ = line.substr(kServerLabel.size());
-  StringTools::trimLeft(serverName_);
+  StringTools::trimSpaceLeft(serverName_);
   if (!serverListText_.empty()) serverListText_ += ',';
   serverListText_ += serverName_;
   addServerStatus(serverName_);
@@ -156,7 +156,7 @@ void MathLM::parseServerLine(const std::string& line) {
 void MathLM::parseDateLine(std::string line) {
   // "Date: Tue, June 30 2015 14:05:59": the weekday goes, the rest is read field by field.
   StringTools::split(line, ',');
-  StringTools::trimLeft(line);
+  StringTools::trimSpaceLeft(line);
   const std::string month = StringTools::split(line, ' ');
   const long day = leadingNumber(StringTools::split(line, ' '));
   const long year = leadingNumber(StringTools::split(line, ' '));
@@ -236,7 +236,7 @@ void MathLM::nameColumns(const std::vector<std::string>& header, std::vector<Col
     for (Column& column : columns) {
       if (column.start >= text.size()) break;
       std::string piece = text.substr(column.start, column.length);
-      StringTools::trim(piece);
+      StringTools::trimSpace(piece);
       if (piece.empty()) continue;
       if (!column.name.empty()) column.name += ' ';
       column.name += piece;
@@ -253,7 +253,7 @@ MathLM::Row MathLM::splitRow(const std::string& line, const Table& table) const 
   for (const Column& column : table.columns) {
     if (column.start >= expanded.size()) break;
     std::string cell = expanded.substr(column.start, column.length);
-    StringTools::trim(cell);
+    StringTools::trimSpace(cell);
     row.cells.push_back(std::move(cell));
   }
   return row;
@@ -275,7 +275,7 @@ void MathLM::parseSummaryTable() {
   while (nextLine(line)) {
     if (line.find(kUsageTitle) != std::string::npos) return;
     // A line of blanks is as empty as one without any.
-    if (StringTools::getTrimmed(line).empty()) continue;
+    if (StringTools::getSpaceTrimmed(line).empty()) continue;
     parseSummaryRow(line, table);
   }
 }
@@ -295,7 +295,7 @@ void MathLM::parseUsageTable(Product& product) {
   const Table table = readTableHeader();
   std::string line;
   while (nextLine(line)) {
-    if (StringTools::getTrimmed(line).empty()) continue;
+    if (StringTools::getSpaceTrimmed(line).empty()) continue;
     parseUsageRow(line, table, product);
   }
 }

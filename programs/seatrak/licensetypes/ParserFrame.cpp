@@ -446,7 +446,7 @@ void ParserFrame::appendServerListItem(const std::string& item) {
 
 std::string ParserFrame::firstLine() const {
   const std::size_t end = statusOutput_.find('\n');
-  return StringTools::getTrimmed(statusOutput_.substr(0, end));
+  return StringTools::getSpaceTrimmed(statusOutput_.substr(0, end));
 }
 
 SmartComparisonPointer<Feature> ParserFrame::addOrJoin(

@@ -181,7 +181,7 @@ bool RLM::parsePoolSections() {
 
 void RLM::parsePoolSection(const std::string& headerLine, std::string& host, int& port) {
   // "acme license pool status on lic01 (port 49679)"
-  std::string header = StringTools::getTrimmed(headerLine);
+  std::string header = StringTools::getSpaceTrimmed(headerLine);
   const std::string isv = firstWord(header);
   // Cut behind the words of the header rather than behind the first "on ": an ISV name
   // may end in "on".
@@ -233,7 +233,7 @@ void RLM::parsePoolSection(const std::string& headerLine, std::string& host, int
   Token token;
   std::size_t before = tokenizer_.getPosition();
   if (!tokenizer_.nextWord(token)) return;
-  std::string line = StringTools::getTrimmed(token.text);
+  std::string line = StringTools::getSpaceTrimmed(token.text);
   if (!StringTools::patternMatch(kProductLine, line)) {
     // Not a pool: the line is passed over, unless it opens the next part of the report.
     if (isSectionHeader(token.text)) tokenizer_.setPosition(before);
@@ -283,7 +283,7 @@ void RLM::parsePoolSection(const std::string& headerLine, std::string& host, int
         tokenizer_.setPosition(before);
         return;
       }
-      line = StringTools::getTrimmed(token.text);
+      line = StringTools::getSpaceTrimmed(token.text);
       if (StringTools::patternMatch(kProductLine, line)) {
         addPool(pool);
         nextPool = true;
@@ -342,8 +342,8 @@ std::map<std::string, std::string> RLM::parseKeyValues(const std::string& line) 
   std::string value;
   bool inValue = false;
   auto store = [&pairs](std::string k, std::string v) {
-    StringTools::trim(k);
-    StringTools::trim(v);
+    StringTools::trimSpace(k);
+    StringTools::trimSpace(v);
     if (!k.empty()) pairs[k] = v;
   };
   for (const char c : line) {
@@ -399,7 +399,7 @@ void RLM::parseUsageSection(const std::string& host, int port) {
       return;
     }
     // "editor v2024.0331: alice@ws01 1/0 at 03/28 21:44  (handle: 36a5)"
-    const std::string line = StringTools::getTrimmed(token.text);
+    const std::string line = StringTools::getSpaceTrimmed(token.text);
     const std::size_t colon = line.find(':');
     const std::string productVersion = line.substr(0, colon);
     const std::size_t blank = productVersion.rfind(' ');
@@ -409,7 +409,7 @@ void RLM::parseUsageSection(const std::string& host, int port) {
                                     : productVersion.substr(blank + 2);
     const std::string lookupVersion = versionName(version);
     std::string columnText = line.substr(colon + 1);
-    StringTools::trimLeft(columnText);
+    StringTools::trimSpaceLeft(columnText);
 
     SmartComparisonPointer<Feature> feature = product.findFeature(name, lookupVersion);
     if (!feature.isLive()) {

@@ -51,7 +51,7 @@ void appendLicenseLines(const std::string& raw, std::string& combined) {
     if (end == std::string::npos) end = raw.size();
     line.assign(raw, start, end - start);
     start = end + 1;
-    StringTools::trim(line);
+    StringTools::trimSpace(line);
     if (line.empty()) continue;
     kept.clear();
     for (const char c : line) {
@@ -157,7 +157,7 @@ void RLM::parseLicenseText(Tokenizer& tokens) {
 
 // "LICENSE <isv> <product> <version> <expiry> <count> [options]"
 void RLM::parseLicenseLine(const std::string& licenseLine) {
-  const std::string line = StringTools::getTrimmed(licenseLine);
+  const std::string line = StringTools::getSpaceTrimmed(licenseLine);
   std::vector<std::string> fields;
   StringTools::split(line, ' ', fields, 7, false);
   trimFields(fields);
@@ -189,7 +189,7 @@ void RLM::parseLicenseLine(const std::string& licenseLine) {
 
 bool RLM::parseLicenseDate(const std::string& text, DateTime& date) {
   std::vector<std::string> pieces;
-  StringTools::split(StringTools::getTrimmed(text), '-', pieces, INT_MAX, true);
+  StringTools::split(StringTools::getSpaceTrimmed(text), '-', pieces, INT_MAX, true);
   trimFields(pieces);
   if (pieces.size() < 3) return false;
   date.set(toInt(pieces[2]), getMonthNumber(pieces[1]), toInt(pieces[0]), 0, 0, 0, false);

@@ -175,7 +175,7 @@ std::string ReportHelpers::firstReportLine() const {
     std::size_t end = statusOutput_.find('\n', start);
     if (end == std::string::npos) end = statusOutput_.size();
     std::string line = statusOutput_.substr(start, end - start);
-    StringTools::trim(line);
+    StringTools::trimSpace(line);
     if (!line.empty()) return line;
     start = end + 1;
   }

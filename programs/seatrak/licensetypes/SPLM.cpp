@@ -73,7 +73,7 @@ void SPLM::parseLines(ParseState& state) {
   Token token;
   while (tokenizer_.nextWord(token)) {
     state.line = token.text;
-    state.trimmedLine = StringTools::getTrimmed(token.text);
+    state.trimmedLine = StringTools::getSpaceTrimmed(token.text);
     const std::string& line = state.trimmedLine;
     if (part == Part::kSeats) {
       if (line.empty() || line == kDashLine ||
@@ -257,7 +257,7 @@ void SPLM::readExpiryLine(ParseState& state) {
   const std::size_t arrow = state.trimmedLine.find("->");
   if (arrow == std::string::npos) return;
   std::vector<std::string> date;
-  StringTools::split(StringTools::getTrimmed(state.trimmedLine.substr(arrow + 2)), '-', date,
+  StringTools::split(StringTools::getSpaceTrimmed(state.trimmedLine.substr(arrow + 2)), '-', date,
                      INT_MAX, true);
   trimFields(date);
   const std::string month = date.size() == 3 ? monthNumberText(date[1]) : std::string();

@@ -29,7 +29,7 @@ std::vector<std::string> pieces(const std::string& line) {
 }
 
 std::string keyOf(const std::string& piece) {
-  std::string key = StringTools::getTrimmed(piece);
+  std::string key = StringTools::getSpaceTrimmed(piece);
   StringTools::makeLower(key);
   return key;
 }
@@ -103,7 +103,7 @@ void STI::parseLines(StiState& state) {
   while (tokenizer_.next(token)) {
     if (!token.isWord) continue;
     state.line = token.text;
-    state.trimmedLine = StringTools::getTrimmed(token.text);
+    state.trimmedLine = StringTools::getSpaceTrimmed(token.text);
     if (state.trimmedLine.empty() || state.trimmedLine[0] == '#') continue;
     if (!parse(state)) break;
   }
@@ -120,7 +120,7 @@ void STI::parseLines(StiState& state) {
 bool STI::parse(StiState& state) {
   std::string& line = state.trimmedLine;
   if (StringTools::patternMatch(linePattern_, line)) {
-    state.licenseFile = StringTools::getTrimmed(line.substr(line.find(':') + 1));
+    state.licenseFile = StringTools::getSpaceTrimmed(line.substr(line.find(':') + 1));
     line.clear();
     logger().debug(4, "   License file: %s", LoggerUnit::params() << state.licenseFile);
     return true;
@@ -128,10 +128,10 @@ bool STI::parse(StiState& state) {
   if (StringTools::patternMatch(kServerLine, line)) {
     // "Server: sti01 (hostid: 0a1b2c3d, port: 7070)"
     std::string rest = line.substr(line.find(':') + 1);
-    state.server = StringTools::getTrimmed(rest.substr(0, rest.find('(')));
+    state.server = StringTools::getSpaceTrimmed(rest.substr(0, rest.find('(')));
     const std::size_t port = rest.find("port:");
     rest = port == std::string::npos ? std::string() : rest.substr(port + 5);
-    state.port = toInt64(StringTools::getTrimmed(rest.substr(0, rest.find(')'))));
+    state.port = toInt64(StringTools::getSpaceTrimmed(rest.substr(0, rest.find(')'))));
     logger().debug(4, "   Server: %i@%s",
                    LoggerUnit::params() << static_cast<long>(state.port) << state.server);
     return true;
@@ -152,9 +152,9 @@ bool STI::parseFeatureLine(StiState& state) {
   // "solver qty: 5 inuse: 2 ...": the name, then pairs of a key and a value.
   std::string& line = state.trimmedLine;
   const std::size_t blank = line.find(' ');
-  state.featureName = StringTools::getTrimmed(line.substr(0, blank));
+  state.featureName = StringTools::getSpaceTrimmed(line.substr(0, blank));
   line = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-  StringTools::trimLeft(line);
+  StringTools::trimSpaceLeft(line);
   feature.setName(state.featureName);
   if (debugging(4)) {
     logger().debug(4, "   Feature name: %s", LoggerUnit::params() << state.featureName);
@@ -195,7 +195,7 @@ bool STI::parseFeatureLine(StiState& state) {
       break;
     }
     state.line = token.text;
-    state.trimmedLine = StringTools::getTrimmed(token.text);
+    state.trimmedLine = StringTools::getSpaceTrimmed(token.text);
     if (!state.trimmedLine.empty() && state.trimmedLine[0] != '#' && !parseEntryLine(state)) {
       break;
     }

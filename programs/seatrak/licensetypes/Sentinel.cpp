@@ -123,7 +123,7 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
       logger().debug(1, "%s has timed out. Killing it.", LoggerUnit::params() << command);
       process->terminate();
     }
-    StringTools::trimRight(output);
+    StringTools::trimSpaceRight(output);
     logOutputStart(output, 0);
     return true;
   } catch (...) {

@@ -88,9 +88,9 @@ int leadingNumber(const std::string& text) {
 void splitLabel(const std::string& line, std::string& key, std::string& value) {
   const std::size_t colon = line.find(':');
   key = line.substr(0, colon);
-  StringTools::trimRight(key);
+  StringTools::trimSpaceRight(key);
   value = colon == std::string::npos ? std::string() : line.substr(colon + 1);
-  StringTools::trimLeft(value);
+  StringTools::trimSpaceLeft(value);
 }
 
 // The fields of a date text up to the next blank or the next stop byte; the blanks after it
@@ -189,7 +189,7 @@ void Sentinel::parseFeatureBlock() {
   bool newBlock = false;
   while (tokenizer_.nextWord(raw)) {
     const std::size_t lineStart = tokenizer_.getPosition() - raw.text.size();
-    std::string line = StringTools::getTrimmed(raw.text);
+    std::string line = StringTools::getSpaceTrimmed(raw.text);
     if (line.empty()) continue;
     removeMarks(line);
     if ((beginsWith(line, "License type") || contains(line, "Feature Information")) &&
@@ -215,7 +215,7 @@ void Sentinel::parseFeatureBlock() {
       continue;
     }
     splitLabel(line, key, value);
-    StringTools::trimLeft(key);
+    StringTools::trimSpaceLeft(key);
 
     if (beginsWithAny(
             key, {"License type", "Trial period", "License Version", "Commuter License Allowed",
@@ -228,7 +228,7 @@ void Sentinel::parseFeatureBlock() {
       std::string quoted = StringTools::splitQuote(rest, true);
       if (quoted.size() >= 2) quoted = quoted.substr(1, quoted.size() - 2);
       feature->setName(quoted);
-      StringTools::trimLeft(rest);
+      StringTools::trimSpaceLeft(rest);
       std::string versionKey;
       std::string versionValue;
       splitLabel(rest, versionKey, versionValue);
@@ -275,10 +275,10 @@ void Sentinel::parseFeatureBlock() {
   // The client section: one user block after another.
   while (tokenizer_.nextWord(raw)) {
     const std::size_t lineStart = tokenizer_.getPosition() - raw.text.size();
-    std::string line = StringTools::getTrimmed(raw.text);
+    std::string line = StringTools::getSpaceTrimmed(raw.text);
     if (line.empty()) continue;
     removeMarks(line);
-    StringTools::trim(line);
+    StringTools::trimSpace(line);
     if (beginsWith(line, "License type") || contains(line, "Feature Information")) {
       tokenizer_.setPosition(lineStart);
       break;
@@ -305,7 +305,7 @@ void Sentinel::parseUserBlock(SmartComparisonPointer<Feature>& feature, int lock
     const std::size_t lineStart = tokenizer_.getPosition() - raw.text.size();
     std::string line = raw.text;
     removeMarks(line);
-    StringTools::trim(line);
+    StringTools::trimSpace(line);
     if (line.empty()) continue;
     if (beginsWith(line, "License type") || contains(line, "Feature Information")) {
       finishUserBlock(feature, entry, line, lineStart, true);
@@ -329,7 +329,7 @@ void Sentinel::parseUserBlock(SmartComparisonPointer<Feature>& feature, int lock
       if (beginsWith(value, "Running since")) {
         const std::size_t at = value.find("Running since");
         std::string date = at == std::string::npos ? std::string() : value.substr(at + 13);
-        StringTools::trimLeft(date);
+        StringTools::trimSpaceLeft(date);
         client_.start = parseDate(date);
       }
     } else if (beginsWithAny(key,

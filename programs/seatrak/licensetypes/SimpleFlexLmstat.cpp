@@ -44,7 +44,7 @@ using FlexText::SearcherSwap;
 using FlexText::startsWith;
 using FlexText::withoutQuotes;
 
-std::string trimmed(const std::string& text) { return StringTools::getTrimmed(text); }
+std::string trimmed(const std::string& text) { return StringTools::getSpaceTrimmed(text); }
 
 // Report lines know no continuation marks: a lone backslash is a word.
 constexpr bool kNoContinuations = false;
@@ -86,7 +86,7 @@ void SimpleFlex::parseReport() {
       // "Error getting status: Cannot connect to license server system. (-15,10:111 ...)":
       // lmstat could not ask the server, and the blocks after it say nothing of its usage.
       logger().debug(1, "Error in LM status output.");
-      rejectUnreachableServer(StringTools::getTrimmed("Error" + tokenizer_.peekUntil('\n')));
+      rejectUnreachableServer(StringTools::getSpaceTrimmed("Error" + tokenizer_.peekUntil('\n')));
     } else {
       tokenizer_.skipPast('\n');
     }

@@ -27,7 +27,7 @@ std::string takeValue(std::string& rest, const std::string& key, bool toEnd) {
   } else {
     value = StringTools::split(rest, ' ');
   }
-  StringTools::trim(value);
+  StringTools::trimSpace(value);
   return value;
 }
 
@@ -68,7 +68,7 @@ void SlickEdit::parseStatusOutput() {
   bool hasServer = false;
   Token token;
   while (!hasServer && tokenizer_.nextWord(token)) {
-    hasServer = StringTools::patternMatch(kServerLine, StringTools::getTrimmed(token.text));
+    hasServer = StringTools::patternMatch(kServerLine, StringTools::getSpaceTrimmed(token.text));
   }
   if (!hasServer) {
     rejectReport("SlickEdit: Got output \"%s\", expected a line matching \"%s\".",
@@ -88,7 +88,7 @@ void SlickEdit::parseLines(ParseState& state) {
   Token token;
   while (tokenizer_.nextWord(token)) {
     state.line = token.text;
-    state.trimmedLine = StringTools::getTrimmed(token.text);
+    state.trimmedLine = StringTools::getSpaceTrimmed(token.text);
     const std::string& line = state.trimmedLine;
     if (line.empty()) continue;
     if (StringTools::patternMatch(kServerLine, line)) {
@@ -132,8 +132,8 @@ void SlickEdit::parseServerLine(const std::string& line) {
   // server="27100@slick01"
   std::string rest = line;
   StringTools::split(rest, std::string("server=\""));
-  serverPort_ = StringTools::getTrimmed(StringTools::split(rest, '@'));
-  serverHost_ = StringTools::getTrimmed(StringTools::split(rest, '"'));
+  serverPort_ = StringTools::getSpaceTrimmed(StringTools::split(rest, '@'));
+  serverHost_ = StringTools::getSpaceTrimmed(StringTools::split(rest, '"'));
 }
 
 void SlickEdit::parseProductLine(const std::string& line) {
@@ -163,8 +163,8 @@ void SlickEdit::parseStartLine(const std::string& line) {
   // Start=2024-03-28 09:15:00 Platform=Linux x86_64
   std::string rest = line;
   StringTools::split(rest, std::string("Start="));
-  const std::string date = StringTools::getTrimmed(StringTools::split(rest, ' '));
-  const std::string time = StringTools::getTrimmed(StringTools::split(rest, ' '));
+  const std::string date = StringTools::getSpaceTrimmed(StringTools::split(rest, ' '));
+  const std::string time = StringTools::getSpaceTrimmed(StringTools::split(rest, ' '));
   userRecord_["Start"] = date + " " + time;
   userRecord_["Platform"] = takeValue(rest, "Platform=", true);
   userRecords_.push_back(std::move(userRecord_));
@@ -204,7 +204,7 @@ void SlickEdit::joinRecords() {
       // stands joined with an empty second word.
       DateTimeT fields = today;
       try {
-        fields.fromString(StringTools::getTrimmed(field(user, "Start")));
+        fields.fromString(StringTools::getSpaceTrimmed(field(user, "Start")));
         row.start.set(fields);
       } catch (const TimeException&) {
         logger().debug(1, "SlickEdit: unreadable start \"%s\" of user %s; start unknown.",

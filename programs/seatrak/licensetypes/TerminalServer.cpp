@@ -157,11 +157,13 @@ void TerminalServer::parseProcessList(Product& product) {
   Token token;
   while (tokenizer_.nextWord(token)) {
     std::string line = token.text;
-    StringTools::trim(line);
+    // Blanks only: a control byte at the start of a user's name or the end of an image's is
+    // a byte of that name.
+    StringTools::trimSpace(line);
     if (line.empty()) continue;
     if (line[0] == '>') {
       line.erase(0, 1);
-      StringTools::trimLeft(line);
+      StringTools::trimSpaceLeft(line);
     }
     SmartPointer<Entry> entry(new (std::nothrow) Entry());
     if (entry.isNull()) {

@@ -77,7 +77,7 @@ void Vector::parseStatusOutput() {
 
 // "serial=4711;license=CANoe;license=CANalyzer"
 void Vector::parseLine(std::string line) {
-  StringTools::trim(line);
+  StringTools::trimSpace(line);
   std::vector<std::string> pieces;
   StringTools::split(line, ';', pieces, INT_MAX, true);
   keepDataLog_ = true;
@@ -86,8 +86,8 @@ void Vector::parseLine(std::string line) {
   std::vector<std::string> parts;
   for (const std::string& piece : pieces) {
     StringTools::split(piece, '=', parts, INT_MAX, true);
-    const std::string key = parts.empty() ? std::string() : StringTools::getTrimmed(parts[0]);
-    std::string value = parts.size() < 2 ? std::string() : StringTools::getTrimmed(parts[1]);
+    const std::string key = parts.empty() ? std::string() : StringTools::getSpaceTrimmed(parts[0]);
+    std::string value = parts.size() < 2 ? std::string() : StringTools::getSpaceTrimmed(parts[1]);
     if (key == "serial") {
       // A serial that names a known product does not become a version.
       if (findProduct(value).isNull()) serial = value;

@@ -25,7 +25,7 @@ const std::string& cmpAttribute(const Feature& feature) {
 }
 
 void normaliseVersion(std::string& version) {
-  StringTools::trim(version);
+  StringTools::trimSpace(version);
   if (!version.empty() && version[0] == 'v') version.erase(0, 1);
   StringTools::trimNumber(version);
 }

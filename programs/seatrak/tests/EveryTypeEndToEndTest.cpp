@@ -411,14 +411,15 @@ class EveryTypeEndToEnd : public testing::Test {
   }
 
   // Writes the configuration of the types, each polled through its list of reports.
-  void configure(const std::vector<std::string>& entries) {
+  void configure(const std::vector<std::string>& entries, const std::string& keys = "") {
     std::string text;
     for (const std::string& entry : entries) text += entry;
     install_.writeConfiguration(
         SeatrakTest::configuration(text,
                                    "  timeout (TimeSpan) = \"P30S\" { }\n"
                                    "  selected-features () = \"\" {\n"
-                                   "    SELECTED (FileName) = \"@ROOT@selected.list\" { }\n  }\n"));
+                                   "    SELECTED (FileName) = \"@ROOT@selected.list\" { }\n  }\n" +
+                                       keys));
   }
 
   testing::AssertionResult run(int polls) { return SeatrakTest::runTestPolls(install_, polls); }
@@ -601,3 +602,347 @@ TEST_F(EveryTypeEndToEnd, CarriageReturnsEndLinesAndAReportReadInNoPartFailsTheP
 }
 
 }  // namespace
+
+namespace {
+
+// A value of the data log or a status log as a reader reads it back (docs/data-log.md): a
+// value that holds "\x" and the two hex digits of a control byte has every "\xHH" replaced by
+// its byte; any other value stands as it is.
+std::string readBack(const std::string& value) {
+  const auto hex = [&](std::size_t at) {
+    return at + 4 <= value.size() && std::isxdigit(static_cast<unsigned char>(value[at + 2])) &&
+           std::isxdigit(static_cast<unsigned char>(value[at + 3]));
+  };
+  bool escaped = false;
+  for (std::size_t at = value.find("\\x"); at != std::string::npos && !escaped;
+       at = value.find("\\x", at + 1)) {
+    if (!hex(at)) continue;
+    const int byte = std::stoi(value.substr(at + 2, 2), nullptr, 16);
+    escaped = byte < 0x20 || byte == 0x7F;
+  }
+  if (!escaped) return value;
+  std::string result;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    if (value.compare(at, 2, "\\x") == 0 && hex(at)) {
+      result += static_cast<char>(std::stoi(value.substr(at + 2, 2), nullptr, 16));
+      at += 3;
+    } else {
+      result += value[at];
+    }
+  }
+  return result;
+}
+
+constexpr std::size_t kDisplayField = 12;
+constexpr std::size_t kDaemonField = 13;
+constexpr std::size_t kServerField = 14;
+constexpr std::size_t kHostField = 17;
+
+// A name of a report and the field of the entry record that must read it back.
+struct FieldName {
+  std::size_t field;
+  std::string name;
+};
+
+// One licence type, edits of its reports that put control bytes at the ends of names, and
+// the names of the usages that its first poll must write.
+struct NameCase {
+  const char* type;
+  // Each applied wherever its text stands in the reports of the build and of the polls.
+  std::vector<std::pair<std::string, std::string>> edits;
+  // The names of one usage: an entry record reads back all of them.
+  std::vector<std::vector<FieldName>> usages;
+};
+
+// Whether the entry record reads back every name of the usage; a ':' of a name is written
+// '_', as in every record.
+bool readsBack(const Record& record, const std::vector<FieldName>& usage) {
+  return isEntry(record) && std::all_of(usage.begin(), usage.end(), [&](const FieldName& f) {
+           std::string name = f.name;
+           std::replace(name.begin(), name.end(), ':', '_');
+           return readBack(record[f.field]) == name;
+         });
+}
+
+// The lines of the status logs of an entry: "status-<entry>-<product>.log", and
+// "status-<entry>.<selection>-<product>.log" for each selection of a SelectiveFlex entry.
+std::vector<std::string> statusLines(const Installation& install, const std::string& entry) {
+  std::vector<std::string> lines;
+  const std::string prefix = "status-" + entry;
+  for (const std::string& path : install.files("Data", ".log")) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name.rfind(prefix, 0) != 0 || name.find_first_of("-.", prefix.size()) != prefix.size()) {
+      continue;
+    }
+    std::istringstream in(ZorvatTest::readFile(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Whether a status log line "entry=user:display:host:..." reads back the user, display and
+// host of the usage, and a "name=" line its feature.
+bool statusReadsBack(const std::vector<std::string>& lines, const std::vector<FieldName>& usage) {
+  std::string user;
+  std::string display;
+  std::string host;
+  for (const FieldName& f : usage) {
+    std::string name = f.name;
+    std::replace(name.begin(), name.end(), ':', '_');
+    if (f.field == kUserField) user = name;
+    if (f.field == kDisplayField) display = name;
+    if (f.field == kHostField) host = name;
+    if (f.field == SeatrakTest::kFeatureField &&
+        std::none_of(lines.begin(), lines.end(), [&](const std::string& line) {
+          return line.rfind("name=", 0) == 0 && readBack(line.substr(5)) == name;
+        })) {
+      return false;
+    }
+  }
+  if (user.empty()) return true;
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    if (line.rfind("entry=", 0) != 0) return false;
+    std::vector<std::string> fields;
+    std::istringstream in(line.substr(6));
+    for (std::string field; std::getline(in, field, ':');) fields.push_back(readBack(field));
+    return fields.size() > 2 && fields[0] == user && (display.empty() || fields[1] == display) &&
+           (host.empty() || fields[2] == host);
+  });
+}
+
+}  // namespace
+
+// A control byte at the start or the end of a name was dropped, though one inside it was kept
+// and escaped: GenericLicense "user=trail" and 0x01 was written "trail", a host "pc" and 0x01
+// "pc", Sentinel and RLM lost the bytes in front, the Flex types those in front of a user, and
+// distinct names became one. Every type now writes such a name whole, escaped as the data log
+// escapes, in its data log and its status log alike; the next poll of the same report finds
+// nothing changed.
+TEST_F(EveryTypeEndToEnd, ControlBytesAtTheEndsOfANameStayInTheName) {
+  // Each name begins and ends with a control byte: 0x01 and 0x02 stand around users, 0x03 and
+  // 0x04 around hosts, 0x05 and 0x06 around displays and daemons, VT and FF around features
+  // and DEL around servers (octal escapes, which end after three digits).
+  const std::vector<NameCase> cases = {
+      {"ClearCase",
+       {{"jdoe     1", "\001jdoe\002     1"},
+        {"for MultiSite", "for \vMultiSite\f"},
+        {"host \"alpha\"", "host \"\177alpha\177\""}},
+       {{{kUserField, "\001jdoe\002"}, {kServerField, "\177alpha\177"}},
+        {{kUserField, "bwong"}, {kFeatureField, "\vMultiSite\f"}}}},
+      {"Abaqus",
+       {{"jdoe@pc7,pts/1", "\001jdoe\002@\003pc7\004,\005pts/1\006"},
+        {"   cae   ", "   \vcae\f "},
+        {"cae: 10", "\vcae\f: 10"},
+        {"Server lic01:", "Server \177lic01\177:"}},
+       {{{kUserField, "\001jdoe\002"},
+         {kHostField, "\003pc7\004"},
+         {kDisplayField, "\005pts/1\006"},
+         {kFeatureField, "\vcae\f"},
+         {kServerField, "\177lic01\177"}}}},
+      {"Altair",
+       {{"used by jdoe@pc7 [", "used by \001jdoe\002@\003pc7\004 ["},
+        {"Feature: solver Version:", "Feature: \vsolver\f Version:"}},
+       {{{kUserField, "\001jdoe\002"},
+         {kHostField, "\003pc7\004"},
+         {kFeatureField, "\vsolver\f"}}}},
+      {"EOD",
+       {{"asmith@pc9 Jul14", "\001asmith\002@\003pc9\004 Jul14"},
+        {"ecsinfo: My Product", "ecsinfo: \vMy Product\f"}},
+       {{{kUserField, "\001asmith\002"},
+         {kHostField, "\003pc9\004"},
+         {kFeatureField, "\vMy Product\f"}}}},
+      {"Beta",
+       {{"jdoe@pc7(tty1)", "\001jdoe\002@\003pc7\004(tty1)"},
+        {"|  solve     |", "|  \vsolve\f   |"},
+        {"PKG:solve |", "PKG:\vsolve\f |"}},
+       {{{kUserField, "\001jdoe\002"}, {kHostField, "\003pc7\004"}, {kFeatureField, "\vsolve\f"}}}},
+      {"DSLS",
+       {{"by user: jdoe  on host: pc7 (", "by user: \001jdoe\002  on host: \003pc7\004 ("},
+        {"CFG     SOLVER    10", "CFG     \vSOLVER\f  10"},
+        {"  SOLVER maxReleaseNumber:", "  \vSOLVER\f maxReleaseNumber:"}},
+       {{{kUserField, "\001jdoe\002"},
+         {kHostField, "\003pc7\004"},
+         {kFeatureField, "\vSOLVER\f"}}}},
+      {"EasyCopy",
+       {{"name=\"jdoe\" workstation=\"pc7\"", "name=\"\001jdoe\002\" workstation=\"\003pc7\004\""},
+        {"id=\"scan\"", "id=\"\vscan\f\""}},
+       {{{kUserField, "\001jdoe\002"}, {kHostField, "\003pc7\004"}, {kFeatureField, "\vscan\f"}}}},
+      // The names the testers found cut: "trail" and 0x01, a name ending in a backslash and
+      // 0x01 (written "bs\" it read back as another name), the host "pc" and 0x01.
+      {"GenericLicense",
+       {{"user=user1; host=ws12;", "user=\001user1\002; host=\003ws12\004;"},
+        {"display=ws12:0;", "display=\005ws12:0\006;"},
+        {"name=Solver;", "name=\vSolver\f;"},
+        {"host=lichost1;", "host=\177lichost1\177;"},
+        {"user=user2; host=ws14;", "user=bs\\\001; host=pc\001;"},
+        // The report's last line, without a line end behind it.
+        {"name=Viewer; version=1.0; licenses=5;\n",
+         "name=Viewer; version=1.0; licenses=5;\nusage: id=103; licenses=1; user=trail\001"}},
+       {{{kUserField, "\001user1\002"},
+         {kHostField, "\003ws12\004"},
+         {kDisplayField, "\005ws12:0\006"},
+         {kFeatureField, "\vSolver\f"},
+         {kServerField, "\177lichost1\177"}},
+        {{kUserField, "bs\\\001"}, {kHostField, "pc\001"}},
+        {{kUserField, "trail\001"}}}},
+      {"GNS",
+       {{"USER user1@ws1 (", "USER \001user1\002@\003ws1\004 ("},
+        {"\"FeatX 2.0)", "\"\vFeatX\f 2.0)"}},
+       {{{kUserField, "\001user1\002"},
+         {kHostField, "\003ws1\004"},
+         {kFeatureField, "\vFeatX\f"}}}},
+      {"GreenHill",
+       {{"joe@pc1 1h", "\001joe\002@\003pc1\004 1h"},
+        {"[G srv1] feat:", "[G \005srv1\006] \vfeat\f:"}},
+       {{{kUserField, "\001joe\002"},
+         {kHostField, "\003pc1\004"},
+         {kFeatureField, "\vfeat\f"},
+         {kDaemonField, "\005srv1\006"}}}},
+      {"LM-X",
+       {{"NAME=\"joe\" HOST=\"pc1\"", "NAME=\"\001joe\002\" HOST=\"\003pc1\004\""},
+        {"NAME=\"ann\" HOST=\"pc2\"", "NAME=\"&#1;ann&#2;\" HOST=\"&#3;pc2&#4;\""},
+        {"NAME=\"solver\"", "NAME=\"\vsolver\f\""}},
+       {{{kUserField, "\001joe\002"}, {kHostField, "\003pc1\004"}, {kFeatureField, "\vsolver\f"}},
+        {{kUserField, "\001ann\002"}, {kHostField, "\003pc2\004"}}}},
+      {"LUM",
+       {{"User:       jdoe           2", "User:       \001jdoe\002           2"},
+        {"Node:       pc7            Serial", "Node:       \003pc7\004            Serial"},
+        {"User:       asmith         1", "User:       \033asmith\033         1"},
+        {"Product Name:        Solver  ", "Product Name:        \vSolver\f"}},
+       {{{kUserField, "\001jdoe\002"}, {kHostField, "\003pc7\004"}, {kFeatureField, "\vSolver\f"}},
+        {{kUserField, "\033asmith\033"}}}},
+      // Columns stand where the header puts them: the bytes take the place of blanks.
+      {"MathLM",
+       {{"asmith      pc2.example.org   0:10:00",
+         "\001asmith\002    \003pc2.example.org\004 0:10:00"},
+        {"Site       Notebook              3", "Site       \vNotebook\f            3"},
+        {"Site       Notebook      1", "Site       \vNotebook\f    1"}},
+       {{{kUserField, "\001asmith\002"},
+         {kHostField, "\003pc2.example.org\004"},
+         {kFeatureField, "\vNotebook\f_class-Site"}}}},
+      {"LS-DYNA",
+       {{"   user1    1234@hostA ", "   \001user1\002    1234@\003hostA\004 "}},
+       {{{kUserField, "\001user1\002"}, {kHostField, "\003hostA\004"}}}},
+      {"RLM",
+       {{"alice@ws01 1/0", "\001alice\002@\003ws01\004 1/0"},
+        {"\teditor v2.0", "\t\veditor\f v2.0"}},
+       {{{kUserField, "\001alice\002"},
+         {kHostField, "\003ws01\004"},
+         {kFeatureField, "\veditor\f"}}}},
+      {"SPLM",
+       {{"alice      10.1.2.3        ws-alice",
+         "\001alice\002      10.1.2.3        \003ws-alice\004"},
+        {"NX100", "\vNX100\f"}},
+       {{{kUserField, "\001alice\002"},
+         {kHostField, "\003ws-alice\004"},
+         {kFeatureField, "\vNX100\f"}}}},
+      {"STI",
+       {{"user: alice host: ws1 qty", "user: \001alice\002 host: \003ws1\004 qty"},
+        {"solver qty: 5", "\vsolver\f qty: 5"},
+        {"Server: sti01 (", "Server: \177sti01\177 ("}},
+       {{{kUserField, "\001alice\002"},
+         {kHostField, "\003ws1\004"},
+         {kFeatureField, "\vsolver\f"},
+         {kDaemonField, "\177sti01\177"}}}},
+      {"SlickEdit",
+       {{"User=alice Host=ws1 ", "User=\001alice\002 Host=\003ws1\004 "},
+        {"ProductID=SE2015", "ProductID=\vSE2015\f"},
+        {"ProductID=se2015", "ProductID=\vse2015\f"}},
+       {{{kUserField, "\001alice\002"},
+         {kHostField, "\003ws1\004"},
+         {kFeatureField, "\vSE2015\f"}}}},
+      {"Vector",
+       {{"license=vFlash;", "license=\001vFlash\002;"}},
+       {{{kFeatureField, "\001vFlash\002"}}}},
+      // The licence file names the features and daemons of these two.
+      {"Flex",
+       {{"    jdoe ws1 /dev/pts/1 (v2.0)",
+         "    \001jdoe\002 \003ws1\004 \005/dev/pts/1\006 (v2.0)"}},
+       {{{kUserField, "\001jdoe\002"},
+         {kHostField, "\003ws1\004"},
+         {kDisplayField, "\005/dev/pts/1\006"}}}},
+      {"SelectiveFlex",
+       {{"    jdoe ws1 /dev/pts/1 (v2.0)",
+         "    \001jdoe\002 \003ws1\004 \005/dev/pts/1\006 (v2.0)"}},
+       {{{kUserField, "\001jdoe\002"},
+         {kHostField, "\003ws1\004"},
+         {kDisplayField, "\005/dev/pts/1\006"}}}},
+      {"SimpleFlex",
+       {{"    jdoe ws1 /dev/pts/1 (v2.0)",
+         "    \001jdoe\002 \003ws1\004 \005/dev/pts/1\006 (v2.0)"},
+        {"Users of solver:", "Users of \vsolver\f:"},
+        {"\"solver\" v2.0, vendor: alpha", "\"\vsolver\f\" v2.0, vendor: \005alpha\006"},
+        {"     alpha: UP", "     \005alpha\006: UP"}},
+       {{{kUserField, "\001jdoe\002"},
+         {kHostField, "\003ws1\004"},
+         {kDisplayField, "\005/dev/pts/1\006"},
+         {kFeatureField, "\vsolver\f"},
+         {kDaemonField, "\005alpha\006"}}}},
+      {"Sentinel",
+       {{": dee\n", ": \001dee\002\n"},
+        {": ws4\n", ": \003ws4\004\n     |- X display name               : \005:1\006\n"},
+        {": \"cad\"", ": \"\vcad\f\""},
+        {"host \"lic9\"", "host \"\177lic9\177\""}},
+       {{{kUserField, "\001dee\002"},
+         {kHostField, "\003ws4\004"},
+         {kDisplayField, "\005:1\006"},
+         {kFeatureField, "\vcad\f"},
+         {kServerField, "\177lic9\177"}}}},
+  };
+  std::filesystem::create_directories(install_.path("reports"));
+  std::vector<std::string> entries;
+  for (const NameCase& n : cases) {
+    const TypeCase& c = *std::find_if(std::begin(kTypes), std::end(kTypes), [&](const TypeCase& t) {
+      return std::string(t.type) == n.type;
+    });
+    std::vector<std::string> names = words(c.build == nullptr ? c.busy : c.build);
+    names.push_back(c.busy);
+    names.push_back(c.busy);
+    names.push_back(c.busy);
+    std::vector<bool> used(n.edits.size(), false);
+    std::vector<std::string> reports;
+    for (const std::string& name : names) {
+      std::string text = ZorvatTest::readFile(reportPath(folderOf(c), name));
+      for (std::size_t i = 0; i < n.edits.size(); ++i) {
+        const auto& [from, to] = n.edits[i];
+        for (std::size_t at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + to.size())) {
+          text.replace(at, from.size(), to);
+          used[i] = true;
+        }
+      }
+      const std::string path = install_.path("reports/" + entryName(c.type) + "-" + name);
+      ASSERT_TRUE(ZorvatTest::writeFile(path, text));
+      reports.push_back(path);
+    }
+    for (std::size_t i = 0; i < used.size(); ++i) EXPECT_TRUE(used[i]) << n.type << " " << i;
+    const std::string license =
+        *c.licenseFile == '\0' ? "" : reportPath(folderOf(c), c.licenseFile);
+    entries.push_back(typeEntry(c, reports, license));
+  }
+  configure(entries, "  status-logging (Bool) = \"true\" { }\n");
+  ASSERT_TRUE(run(2));
+  for (const NameCase& n : cases) {
+    SCOPED_TRACE(n.type);
+    // Every type is checked, whatever another one did.
+    SeatrakTest::SignedLog signedLog;
+    if (!SeatrakTest::splitSignedLog(install_.dataLogOf(n.type), signedLog)) {
+      ADD_FAILURE() << "no data log\n" << install_.logText();
+      continue;
+    }
+    const std::vector<std::vector<Record>> blocks = pollBlocks(signedLog.body);
+    if (blocks.size() != 2) {
+      ADD_FAILURE() << signedLog.body;
+      continue;
+    }
+    const std::vector<std::string> status = statusLines(install_, entryName(n.type));
+    for (const std::vector<FieldName>& usage : n.usages) {
+      EXPECT_TRUE(std::any_of(blocks[0].begin(), blocks[0].end(),
+                              [&](const Record& r) { return readsBack(r, usage); }))
+          << usage[0].name << "\n"
+          << signedLog.body;
+      EXPECT_TRUE(statusReadsBack(status, usage)) << usage[0].name;
+    }
+    EXPECT_TRUE(isCode(blocks[1], "0")) << signedLog.body;
+  }
+}

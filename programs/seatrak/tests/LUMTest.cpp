@@ -205,10 +205,13 @@ TEST_F(LUMReport, FieldValuesKeepTheirColumns) {
     bool found;
   };
   const FieldCase kCases[] = {
-      {"Vendor Name: Acme Inc     Vendor ID: 42\n", "Acme Inc\x1BVendor ID: 42", true},
-      {"Vendor Name:                         Acme\n",
+      {"Vendor Name: Acme Inc     Vendor ID: 42\n", "Acme Inc\rVendor ID: 42", true},
+      {"Vendor Name:                         Acme\n", "\rAcme", true},
+      // ESC, once the column mark, cut a name that began with it down to nothing.
+      {"Vendor Name: \x1B"
+       "Acme\x1B     ID\n",
        "\x1B"
-       "Acme",
+       "Acme\x1B\rID",
        true},
       {"Vendor Name: a@b,c\n", "a @ b , c", true},
       {"Vendor\nName: split label\n", "split label", true},

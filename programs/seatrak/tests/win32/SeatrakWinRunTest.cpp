@@ -646,6 +646,44 @@ TEST_F(SeatrakWinProgram, TerminalServerCountsEachProcessOnceFromTheFirstPoll) {
   EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "0")) << signedLog.body;
 }
 
+// A control byte at the start of a user's name (behind the mark of the current session, or
+// behind the blank of another) or at the end of a session's name was dropped, and two users
+// became one. The names stay whole, escaped in the data log.
+TEST_F(SeatrakWinProgram, TerminalServerKeepsControlBytesAtTheEndsOfNames) {
+  const std::string sessions = install_.path("sessions.txt");
+  ASSERT_TRUE(ZorvatTest::writeFile(sessions,
+                                    " USERNAME  SESSIONNAME  ID   PID  IMAGE\n"
+                                    ">\001alice  rdp-tcp#0\002  2  4711  notepad.exe\n"
+                                    " alice     rdp-tcp#0     2  4712  notepad.exe\n"
+                                    " \001alice  rdp-tcp#0     2  4713  notepad.exe\n"));
+  install_.writeConfiguration(SeatrakTest::configuration(
+      SeatrakTest::entry("terminals", "TerminalServer",
+                         "      active (Bool) = \"true\" { }\n"
+                         "      status-command (FileName) = \"" ZORVAT_FAKE_TOOL "\" {\n"
+                         "        arguments (String) = \"print_file " +
+                             sessions + "\" { }\n      }\n")));
+
+  SeatrakTest::SeatrakRun run(install_, {"-#", "1", "-?", "0"});
+  ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
+  SeatrakTest::SignedLog signedLog;
+  ASSERT_TRUE(SeatrakTest::splitSignedLog(install_.dataLogOf("TerminalServer"), signedLog))
+      << install_.logText();
+  const auto blocks = SeatrakTest::pollBlocks(signedLog.body);
+  ASSERT_EQ(1u, blocks.size()) << signedLog.body;
+  std::vector<std::string> inUse;
+  for (const SeatrakTest::Record& record : blocks[0]) {
+    if (!SeatrakTest::isEntry(record)) continue;
+    // The display field follows the user's.
+    inUse.push_back(record[SeatrakTest::kUserField] + "/" + record[SeatrakTest::kUserField + 1] +
+                    " x" + record[SeatrakTest::kLicensesField]);
+  }
+  std::sort(inUse.begin(), inUse.end());
+  EXPECT_EQ((std::vector<std::string>{"\\x01alice/rdp-tcp#0 x1", "\\x01alice/rdp-tcp#0\\x02 x1",
+                                      "alice/rdp-tcp#0 x1"}),
+            inUse)
+      << signedLog.body;
+}
+
 TEST(SeatrakWinRun, ThreePollsOfTheFakeToolLeaveOneSignedLogWithLineFeedsOnly) {
   ZorvatTest::TempDir dir;
   // Written with '/': configuration text takes '\\' as an escape.
