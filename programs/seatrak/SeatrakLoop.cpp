@@ -308,8 +308,11 @@ Seatrak::BuildRetry Seatrak::retryBuild(LicenseType& type) {
 }
 
 void Seatrak::logBuildRetry(LicenseType& type) {
+  // Why, as the end of the run would name it: the log of a run whose later build succeeds
+  // has no other word of it.
   logger().warning(kMsgBuildRetry, LoggerUnit::params()
                                        << type.getDescription() << type.getEntryName()
+                                       << type.getStatusFailure()
                                        << timeText(type.getNextPollTime()));
 }
 

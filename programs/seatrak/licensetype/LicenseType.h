@@ -170,7 +170,8 @@ class LicenseType {
   // ---- Poll cycle (the run calls poll(true), update(), generateOutput()).
   // One poll: reads and parses the status, or with mayReuse reuses the status read when the
   // data structure was just built for this poll time. Exceptions of the parser are passed
-  // on after the poll was marked failed and the next poll time was set.
+  // on after the poll was marked failed, the status marked unreadable and the next poll time
+  // was set.
   void poll(bool mayReuse);
   void initNextPollTime();
   void advanceNextPollTime();
@@ -181,9 +182,10 @@ class LicenseType {
 
   // ---- State read by the run and the data-log writer.
   bool hasStatusFailed() const { return statusFailed_; }
-  // Set whenever a status run fails or prints no report of the manager. The run clears it
-  // before a build: a build that fails with it set failed because the licence server could
-  // not be asked, and is tried again at the next poll time.
+  // Set whenever a status run fails, prints no report of the manager or prints a report the
+  // parser refuses. The run clears it before a build: a build that fails with it set failed
+  // because of what the licence server answered, or that it could not be asked, and is tried
+  // again at the next poll time; one that fails without it failed for its configuration.
   bool isStatusUnreadable() const { return statusUnreadable_; }
   void clearStatusUnreadable() { statusUnreadable_ = false; }
   // Records a poll time at which the data structure could not be built: the data log gets

@@ -127,9 +127,9 @@ class LsDyna : public ParserFrame {
   const ServerInfo& getServerInfo() const { return serverInfo_; }
 
   // The two build runs, then the frame's preliminary poll; false rejects the type, unless
-  // the status could not be read (a run failed, a report of another form, no feature, a
-  // licence table without a program): the run then builds it again at the next poll time,
-  // from both reports read afresh.
+  // the status could not be read (a run failed, a report of another form or one the parser
+  // refuses, no feature, a licence table without a program): the run then builds it again at
+  // the next poll time, from both reports read afresh.
   bool buildDataStructure() override;
   void parseStatusOutput() override;
 
