@@ -582,8 +582,8 @@ class LicenseType {
   // latest status that the data structure lacks. Unless each is remembered as one the listing
   // does not give, the listing is read again, once: its features that the structure lacks join
   // it (and added), and the features of unknown it does not give are remembered. A listing
-  // that cannot be read changes nothing and is logged; a later poll that names such a feature
-  // reads it again.
+  // that cannot be read, or that lists no feature, changes nothing and is logged (warning 58);
+  // a later poll that names such a feature reads it again.
   void takeInListedFeatures(const FeatureList& unknown, FeatureList& added);
   // Whether status is remembered as a feature that the listing does not give, with the licence
   // count it has. A report that gives another count tells of a change of the server's licences

@@ -358,6 +358,13 @@ void LicenseType::takeInListedFeatures(const FeatureList& unknown, FeatureList& 
   }
   std::string reason = statusFailure_;
   statusFailure_ = pollFailure;
+  // A listing without a feature (a server whose licences are not loaded yet, a listing read
+  // in no part) tells no more than one that could not be read: as the build refuses it, it
+  // must not have the features of the report remembered as ones it does not give.
+  if (read && !holdsFeatures(listed)) {
+    read = false;
+    reason = "it lists no feature";
+  }
   if (!read) {
     if (stopRequested()) return;
     if (reason.empty()) reason = "see the log";

@@ -131,8 +131,8 @@ bool isLicenseReport(const std::string& output) {
          StringTools::patternMatch(kNoProgramsText, output);
 }
 
-bool listsProgram(const LsDyna::ServerInfo& info) {
-  for (const LsDyna::LicenseGroup& group : info.licenseGroups) {
+bool listsProgram(const std::vector<LsDyna::LicenseGroup>& groups) {
+  for (const LsDyna::LicenseGroup& group : groups) {
     if (!group.programs.empty()) return true;
   }
   return false;
@@ -210,7 +210,8 @@ bool LsDyna::buildDataStructure() {
   // A table of group rows alone (a server whose licences are not loaded yet) names nothing a
   // usage line could be matched with: its groups would drop every user of the run. It lists
   // no feature, like a usage report that gives none.
-  if (!listsProgram(serverInfo_)) return acceptBuildReport(SmartPointer<Product>(new Product()));
+  const std::vector<LicenseGroup>& groups = serverInfo_.licenseGroups;
+  if (!listsProgram(groups)) return acceptBuildReport(SmartPointer<Product>(new Product()));
   groupsFresh_ = true;
   return pollAndAdopt();
 }
@@ -399,6 +400,13 @@ bool LsDyna::takeInNewPrograms(const std::vector<std::string>& programs) {
     logCompleteInput("usage list: ", licenseReport);
     Tokenizer licenseTokens(licenseReport, &reportSearcher_);
     readLicenseGroups(licenseTokens, read);
+    // A table without a program (a server whose licences are not loaded yet) tells no more
+    // than one that could not be read: as the build refuses it, it must not have the
+    // programs of the report remembered as ones it does not list.
+    if (!listsProgram(read)) {
+      statusFailure_ = "it lists no program";
+      readable = false;
+    }
   }
   std::string reason = statusFailure_;
   statusFailure_ = pollFailure;

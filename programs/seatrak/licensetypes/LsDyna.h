@@ -163,7 +163,8 @@ class LsDyna : public ParserFrame {
   void readLicenseGroups(Tokenizer& report, std::vector<LicenseGroup>& groups);
   // For the programs of a usage report that no group holds: the licence information read
   // again and its new programs taken into the groups (mergeLicenseGroups). Gives whether the
-  // groups grew; the programs still in no group are remembered. A run that fails is logged.
+  // groups grew; the programs still in no group are remembered. A run that fails, or a table
+  // without a program, is logged (warning 58) and remembers nothing.
   bool takeInNewPrograms(const std::vector<std::string>& programs);
   // The programs of read that no group of serverInfo_ holds, added to the group that holds a
   // program of their table, or as a new group behind the others, named by its place. The

@@ -38,6 +38,7 @@ using SeatrakTest::kUserField;
 using SeatrakTest::pollBlocks;
 using SeatrakTest::Record;
 using SeatrakTest::reportPath;
+using SeatrakTest::withLineEnds;
 
 // A usage of a report: the user on the feature; null stands for any.
 struct Usage {
@@ -372,18 +373,6 @@ std::string withoutUser(const std::string& report, const std::string& user) {
   return result;
 }
 
-// The text with every line feed made the line end given: "\r" or "\r\n".
-std::string withLineEnds(const std::string& text, const std::string& end) {
-  std::string result;
-  for (const char c : text) {
-    if (c == '\n') {
-      result += end;
-    } else {
-      result += c;
-    }
-  }
-  return result;
-}
 
 // Every line of the text with bytes put into its middle.
 std::string intoEveryLine(const std::string& text, const std::string& bytes) {
