@@ -373,7 +373,6 @@ std::string withoutUser(const std::string& report, const std::string& user) {
   return result;
 }
 
-
 // Every line of the text with bytes put into its middle.
 std::string intoEveryLine(const std::string& text, const std::string& bytes) {
   std::string result;
