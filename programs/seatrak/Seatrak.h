@@ -245,6 +245,9 @@ class Seatrak {
   // At the end of the run, a note for each licence type whose every poll failed, or whose
   // data structure was never built: a data log of failed polls alone must not go unnoticed.
   void noteEntriesWithoutReport();
+  // The end of every run that got past the builds: the notes of its end, then the licence
+  // types released, which finishes their data logs.
+  void finishRun();
 
   LoggerSetup setup_;
   LogCommons catalogue_;

@@ -290,7 +290,8 @@ class LicenseType {
   bool runCommand(const std::string& command, const std::string& arguments, const TimeSpan& timeout,
                   std::string& output);
   // A started process with its standard output (and with withInput its standard input)
-  // piped; null after a logged failure. Begins a tool run (beginToolRun).
+  // piped; null after a logged failure. Begins a tool run (beginToolRun). When the run is to
+  // stop, no process is started: null, with the tool run abandoned (toolRunAbandoned).
   SmartPointer<ProcessInstance> startProcess(const std::string& command,
                                              const std::string& arguments, bool withInput);
   // Appends the process's output until the deadline (seconds since 1970) passes, a read
@@ -573,6 +574,9 @@ class LicenseType {
   // Whether the update in progress is to end: every kStopStride-th call asks the stop query,
   // and a stop marks the poll failed (the run drops it).
   bool updateStopped();
+  // Ends the update in progress for the stop of the run: the poll is marked failed, and the
+  // run drops it unrecorded.
+  void endUpdateByStop();
   // The last step of update(): each feature of the latest status that no feature of the data
   // structure matched, and of which the structure holds no equal, joins the structure
   // (makeStructureFeature) in the product named as its status product. The include and
@@ -583,7 +587,8 @@ class LicenseType {
   // does not give, the listing is read again, once: its features that the structure lacks join
   // it (and added), and the features of unknown it does not give are remembered. A listing
   // that cannot be read, or that lists no feature, changes nothing and is logged (warning 58);
-  // a later poll that names such a feature reads it again.
+  // a later poll that names such a feature reads it again. A stop that ends the listing's run
+  // ends the update (endUpdateByStop).
   void takeInListedFeatures(const FeatureList& unknown, FeatureList& added);
   // Whether status is remembered as a feature that the listing does not give, with the licence
   // count it has. A report that gives another count tells of a change of the server's licences

@@ -211,11 +211,15 @@ void LicenseType::ensureStatusIndex() {
 bool LicenseType::updateStopped() {
   if (updateStopped_) return true;
   if (++updateSteps_ % kStopStride != 0 || !stopRequested()) return false;
+  endUpdateByStop();
+  return true;
+}
+
+void LicenseType::endUpdateByStop() {
   updateStopped_ = true;
   statusFailed_ = true;
   logger().debug(1, "Update of %s ended by the stop of the run.",
                  LoggerUnit::params() << typeName_);
-  return true;
 }
 
 void LicenseType::update() {
@@ -366,7 +370,11 @@ void LicenseType::takeInListedFeatures(const FeatureList& unknown, FeatureList& 
     reason = "it lists no feature";
   }
   if (!read) {
-    if (stopRequested()) return;
+    // The stop ended the run of the listing: the poll it cut short is not recorded.
+    if (stopRequested()) {
+      endUpdateByStop();
+      return;
+    }
     if (reason.empty()) reason = "see the log";
     logger().warning(58, LoggerUnit::params() << typeName_ << reason << first->getName());
     problemDetected_ = true;

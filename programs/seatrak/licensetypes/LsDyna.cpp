@@ -411,7 +411,11 @@ bool LsDyna::takeInNewPrograms(const std::vector<std::string>& programs) {
   std::string reason = statusFailure_;
   statusFailure_ = pollFailure;
   if (!readable) {
-    if (stopRequested()) return false;
+    // The stop ended the run of the licence information: the parse ends as a stop ends any,
+    // and the poll it cut short is not recorded.
+    if (stopRequested()) {
+      throw SeatrakException(ST_UNKNOWN, "The run is stopping.", __FILE__, __LINE__);
+    }
     if (reason.empty()) reason = "see the log";
     logger().warning(58, LoggerUnit::params() << typeName_ << reason << programs.front());
     problemDetected_ = true;

@@ -164,7 +164,8 @@ class LsDyna : public ParserFrame {
   // For the programs of a usage report that no group holds: the licence information read
   // again and its new programs taken into the groups (mergeLicenseGroups). Gives whether the
   // groups grew; the programs still in no group are remembered. A run that fails, or a table
-  // without a program, is logged (warning 58) and remembers nothing.
+  // without a program, is logged (warning 58) and remembers nothing; a run that the stop of
+  // the run ended ends the parse (SeatrakException code 1), so that the poll is not recorded.
   bool takeInNewPrograms(const std::vector<std::string>& programs);
   // The programs of read that no group of serverInfo_ holds, added to the group that holds a
   // program of their table, or as a new group behind the others, named by its place. The
