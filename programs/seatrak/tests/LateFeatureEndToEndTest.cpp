@@ -316,7 +316,9 @@ class LateListedFeature : public LateFeature {
       // A copy of a report of the late run, its lines ended by lineEnd.
       const auto late = [&](const std::string& path, char letter) {
         if (path.empty() || lineEnd == "\n") return path;
-        const std::string copy = install_.path("ends-" + name + "-" + letter);
+        // Named apart from the letter's case: Windows file names ignore it.
+        const std::string copy = install_.path("ends-" + name + "-" + letter +
+                                               (std::isupper(letter) != 0 ? "-whole" : "-without"));
         EXPECT_TRUE(ZorvatTest::writeFile(
             copy, SeatrakTest::withLineEnds(ZorvatTest::readFile(path), lineEnd)));
         return copy;
