@@ -232,8 +232,8 @@ class Seatrak {
   // The outcome of retryBuild: built (or never unbuilt), so the type is polled now; failed,
   // recorded as this poll time's failed poll; or failed because the run is stopping.
   enum class BuildRetry { kBuilt, kFailed, kStopping };
-  // At a poll time of a type whose build failed because its status could not be read, the
-  // build is tried again; each failed attempt logs warning 50.
+  // At a poll time of a type whose build failed because its status could not be read (or
+  // its report was refused), the build is tried again; each failed attempt logs warning 50.
   BuildRetry retryBuild(LicenseType& type);
   void logBuildRetry(LicenseType& type);
   // One poll, update and output of a type; the failures of the poll and of the output are
@@ -245,6 +245,9 @@ class Seatrak {
   // At the end of the run, a note for each licence type whose every poll failed, or whose
   // data structure was never built: a data log of failed polls alone must not go unnoticed.
   void noteEntriesWithoutReport();
+  // The end of every run that got past the builds: the notes of its end, then the licence
+  // types released, which finishes their data logs.
+  void finishRun();
 
   LoggerSetup setup_;
   LogCommons catalogue_;

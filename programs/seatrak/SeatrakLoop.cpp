@@ -59,6 +59,7 @@ void Seatrak::run() {
   const StopQueryScope stopQuery(stopQuery_);
   logger().debug(1, "Building datastructures...");
   const DateTime start = firstPollStart(DateTime(), period_);
+  bool stoppedInBuild = false;
   for (auto it = licenseTypes_.begin(); it != licenseTypes_.end();) {
     LicenseType& type = *it->get();
     if (start > type.getNextPollTime()) type.setNextPollTime(start + type.getOffset());
@@ -69,9 +70,15 @@ void Seatrak::run() {
       continue;
     }
     if (type.isStatusUnreadable()) {
-      // A licence server that is down at start-up must not cost the whole period: the
-      // build is tried again at each poll time, and each poll time it fails is a failed poll
-      // in the data log. A live run's poll time that has come is this attempt's.
+      // A build that the stop of the run ended tells nothing of the licence server: it is
+      // not recorded, no other type is built, and the run ends before it polls.
+      if (stopRequested()) {
+        stoppedInBuild = true;
+        break;
+      }
+      // A licence server that is down at start-up, or one bad report, must not cost the whole
+      // period: the build is tried again at each poll time, and each poll time it fails is a
+      // failed poll in the data log. A live run's poll time that has come is this attempt's.
       unbuilt_.insert(&type);
       if (testPolls_ == 0 && !(type.getNextPollTime() > DateTime())) type.recordFailedBuild();
       logBuildRetry(type);
@@ -86,6 +93,10 @@ void Seatrak::run() {
             type.getDescription() + " could not be built" +
             (reason.empty() ? " (see the log)." : ": " + reason + "."));
     it = licenseTypes_.erase(it);
+  }
+  if (stoppedInBuild) {
+    finishRun();
+    return;
   }
   for (SmartPointer<LicenseType>& type : licenseTypes_) {
     if (unbuilt_.count(type.get()) == 0) type.get()->markExcluded();
@@ -201,7 +212,10 @@ void Seatrak::run() {
     now = DateTime();
     nextTick += testInterval_;
   }
+  finishRun();
+}
 
+void Seatrak::finishRun() {
   noteEntriesWithoutReport();
   noteUnfinishedLogs();
   logger().debug(1, "Main loop exited.");
@@ -249,10 +263,7 @@ void Seatrak::testRun() {
     }
     nextTest += testInterval_;
   }
-  noteEntriesWithoutReport();
-  noteUnfinishedLogs();
-  logger().debug(1, "Main loop exited.");
-  for (SmartPointer<LicenseType>& type : licenseTypes_) type.setNull();
+  finishRun();
 }
 
 bool Seatrak::pollOnce(LicenseType& type) {
@@ -308,8 +319,11 @@ Seatrak::BuildRetry Seatrak::retryBuild(LicenseType& type) {
 }
 
 void Seatrak::logBuildRetry(LicenseType& type) {
+  // Why, as the end of the run would name it: the log of a run whose later build succeeds
+  // has no other word of it.
   logger().warning(kMsgBuildRetry, LoggerUnit::params()
                                        << type.getDescription() << type.getEntryName()
+                                       << type.getStatusFailure()
                                        << timeText(type.getNextPollTime()));
 }
 

@@ -170,7 +170,8 @@ class LicenseType {
   // ---- Poll cycle (the run calls poll(true), update(), generateOutput()).
   // One poll: reads and parses the status, or with mayReuse reuses the status read when the
   // data structure was just built for this poll time. Exceptions of the parser are passed
-  // on after the poll was marked failed and the next poll time was set.
+  // on after the poll was marked failed, the status marked unreadable and the next poll time
+  // was set.
   void poll(bool mayReuse);
   void initNextPollTime();
   void advanceNextPollTime();
@@ -181,9 +182,10 @@ class LicenseType {
 
   // ---- State read by the run and the data-log writer.
   bool hasStatusFailed() const { return statusFailed_; }
-  // Set whenever a status run fails or prints no report of the manager. The run clears it
-  // before a build: a build that fails with it set failed because the licence server could
-  // not be asked, and is tried again at the next poll time.
+  // Set whenever a status run fails, prints no report of the manager or prints a report the
+  // parser refuses. The run clears it before a build: a build that fails with it set failed
+  // because of what the licence server answered, or that it could not be asked, and is tried
+  // again at the next poll time; one that fails without it failed for its configuration.
   bool isStatusUnreadable() const { return statusUnreadable_; }
   void clearStatusUnreadable() { statusUnreadable_ = false; }
   // Records a poll time at which the data structure could not be built: the data log gets
@@ -288,7 +290,8 @@ class LicenseType {
   bool runCommand(const std::string& command, const std::string& arguments, const TimeSpan& timeout,
                   std::string& output);
   // A started process with its standard output (and with withInput its standard input)
-  // piped; null after a logged failure. Begins a tool run (beginToolRun).
+  // piped; null after a logged failure. Begins a tool run (beginToolRun). When the run is to
+  // stop, no process is started: null, with the tool run abandoned (toolRunAbandoned).
   SmartPointer<ProcessInstance> startProcess(const std::string& command,
                                              const std::string& arguments, bool withInput);
   // Appends the process's output until the deadline (seconds since 1970) passes, a read
@@ -571,6 +574,9 @@ class LicenseType {
   // Whether the update in progress is to end: every kStopStride-th call asks the stop query,
   // and a stop marks the poll failed (the run drops it).
   bool updateStopped();
+  // Ends the update in progress for the stop of the run: the poll is marked failed, and the
+  // run drops it unrecorded.
+  void endUpdateByStop();
   // The last step of update(): each feature of the latest status that no feature of the data
   // structure matched, and of which the structure holds no equal, joins the structure
   // (makeStructureFeature) in the product named as its status product. The include and
@@ -580,8 +586,9 @@ class LicenseType {
   // latest status that the data structure lacks. Unless each is remembered as one the listing
   // does not give, the listing is read again, once: its features that the structure lacks join
   // it (and added), and the features of unknown it does not give are remembered. A listing
-  // that cannot be read changes nothing and is logged; a later poll that names such a feature
-  // reads it again.
+  // that cannot be read, or that lists no feature, changes nothing and is logged (warning 58);
+  // a later poll that names such a feature reads it again. A stop that ends the listing's run
+  // ends the update (endUpdateByStop).
   void takeInListedFeatures(const FeatureList& unknown, FeatureList& added);
   // Whether status is remembered as a feature that the listing does not give, with the licence
   // count it has. A report that gives another count tells of a change of the server's licences

@@ -81,6 +81,16 @@ SmartPointer<ProcessInstance> LicenseType::createProcessInstance(const std::stri
 SmartPointer<ProcessInstance> LicenseType::startProcess(const std::string& command,
                                                         const std::string& arguments,
                                                         bool withInput) {
+  beginToolRun();
+  // A stopping run starts no tool: its output would not be read. The run is abandoned, not
+  // failed to start, so that nothing takes it for a fault of the installation.
+  if (stopRequested()) {
+    toolRunAbandoned_ = true;
+    statusFailure_ = quoted(command) + " was not started: the run is stopping";
+    logger().debug(1, "   The run is stopping: \"%s\" is not started.",
+                   LoggerUnit::params() << command);
+    return SmartPointer<ProcessInstance>();
+  }
   try {
     SmartPointer<ProcessInstance> process = createProcessInstance(command, arguments);
     if (process.isNull()) return process;
@@ -96,7 +106,6 @@ SmartPointer<ProcessInstance> LicenseType::startProcess(const std::string& comma
       return SmartPointer<ProcessInstance>();
     }
     logger().debug(3, "Running \"%s\"...", LoggerUnit::params() << process.get()->getCommandLine());
-    beginToolRun();
     toolStartFailure_.clear();
     try {
       process.get()->start();
@@ -120,6 +129,7 @@ bool LicenseType::runCommand(const std::string& command, const std::string& argu
   output.clear();
   SmartPointer<ProcessInstance> process = startProcess(command, arguments, false);
   if (process.isNull()) {
+    if (toolRunAbandoned_) return false;
     logger().debug(1, "No process for \"%s\".", LoggerUnit::params() << command);
     statusFailure_ =
         toolStartFailure_.empty() ? quoted(command) + " could not be run" : toolStartFailure_;

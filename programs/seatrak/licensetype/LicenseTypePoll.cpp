@@ -103,13 +103,17 @@ void LicenseType::poll(bool mayReuse) {
       parseStatusOutput();
     }
   } catch (const SeatrakException& caught) {
-    // Output that is no report of the manager says nothing of the licences: like a tool
-    // that failed, it says the status could not be read. So does a parse that a stop ended.
-    if (caught.getCode() == ST_WRONG_LM || stopRequested()) markStatusUnreadable();
+    // A report the parser refuses says nothing of the licences, whatever it was refused for
+    // (output that is no report of the manager, a count that does not fit, a parse that a
+    // stop ended): like a tool that failed, it says the status could not be read, and a build
+    // that met it is tried again at the next poll time. One bad report must not cost the
+    // period.
+    markStatusUnreadable();
     statusFailed_ = true;
     noteReportRejected(caught);
     failure = std::current_exception();
   } catch (...) {
+    markStatusUnreadable();
     statusFailed_ = true;
     if (statusFailure_.empty()) statusFailure_ = "its report could not be read";
     failure = std::current_exception();
@@ -156,7 +160,11 @@ void LicenseType::noteReportRejected(const SeatrakException& caught) {
   if (caught.getCode() == ST_WRONG_LM && !caught.getDescription().empty()) {
     statusFailure_ = caught.getDescription();
   } else if (statusFailure_.empty()) {
-    statusFailure_ = "its report could not be read (" + caught.getMessage() + ")";
+    // What the parser found wrong ("Licence count "99999999999" is beyond 2147483647") tells
+    // the administrator more than the code's general text, which stands where it gave none.
+    const std::string& detail = caught.getDescription();
+    const bool told = !detail.empty() && caught.getCode() != ST_UNKNOWN;
+    statusFailure_ = "its report could not be read (" + (told ? detail : caught.getMessage()) + ")";
   }
 }
 
@@ -203,11 +211,15 @@ void LicenseType::ensureStatusIndex() {
 bool LicenseType::updateStopped() {
   if (updateStopped_) return true;
   if (++updateSteps_ % kStopStride != 0 || !stopRequested()) return false;
+  endUpdateByStop();
+  return true;
+}
+
+void LicenseType::endUpdateByStop() {
   updateStopped_ = true;
   statusFailed_ = true;
   logger().debug(1, "Update of %s ended by the stop of the run.",
                  LoggerUnit::params() << typeName_);
-  return true;
 }
 
 void LicenseType::update() {
@@ -350,8 +362,19 @@ void LicenseType::takeInListedFeatures(const FeatureList& unknown, FeatureList& 
   }
   std::string reason = statusFailure_;
   statusFailure_ = pollFailure;
+  // A listing without a feature (a server whose licences are not loaded yet, a listing read
+  // in no part) tells no more than one that could not be read: as the build refuses it, it
+  // must not have the features of the report remembered as ones it does not give.
+  if (read && !holdsFeatures(listed)) {
+    read = false;
+    reason = "it lists no feature";
+  }
   if (!read) {
-    if (stopRequested()) return;
+    // The stop ended the run of the listing: the poll it cut short is not recorded.
+    if (stopRequested()) {
+      endUpdateByStop();
+      return;
+    }
     if (reason.empty()) reason = "see the log";
     logger().warning(58, LoggerUnit::params() << typeName_ << reason << first->getName());
     problemDetected_ = true;

@@ -22,10 +22,13 @@ std::time_t now() { return static_cast<std::time_t>(Clock::current().time()); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The lines of text, each trimmed, empty ones dropped.
+// The lines of an answer of the tool, each trimmed, empty ones dropped; its lines end as those
+// of every report do (LicenseType::unifyLineEnds).
 std::vector<std::string> trimmedLines(const std::string& text) {
+  std::string unified = text;
+  LicenseType::unifyLineEnds(unified);
   std::vector<std::string> lines;
-  StringTools::split(text, '\n', lines, 2147483647, true);
+  StringTools::split(unified, '\n', lines, 2147483647, true);
   std::vector<std::string> kept;
   kept.reserve(lines.size());
   for (std::string& line : lines) {
@@ -91,7 +94,8 @@ bool DSLS::readListing(SmartPointer<Product>& listed) {
     mode_ = mode;
     return false;
   }
-  StringTools::removeChar(table, '\r');
+  // The lines of the table end as those of the build's table did.
+  unifyLineEnds(table);
   logCompleteInput("License table", table);
   // The table goes through the build's parser, which reads the type's tokenizer and empties
   // the server list; both are this poll's again afterwards.
@@ -210,9 +214,10 @@ void DSLS::checkPrompt(Session& session) {
   const std::size_t size = buffer.size();
   session.promptSeen = size >= 2 && buffer[size - 2] == ' ' && buffer[size - 1] == '>';
   if (!session.promptSeen) return;
+  // The prompt stands behind the answer's last line end, of whichever kind.
   std::size_t cut = 0;
   if (size >= 3) {
-    const std::size_t lineEnd = buffer.rfind('\n', size - 3);
+    const std::size_t lineEnd = buffer.find_last_of("\r\n", size - 3);
     if (lineEnd != std::string::npos) cut = lineEnd;
   }
   session.prompt = StringTools::getTrimmed(buffer.substr(cut, size - 2 - cut));

@@ -117,8 +117,9 @@ class DSLS : public ParserFrame {
 
   // The licence table of a first session becomes the data structure, with the features'
   // counts and dates; every later poll reads the usage report. False (catalogue message 25)
-  // when the server or the password holds a line break, or when the first session fails or
-  // lists no feature (the status is then marked unreadable, as for a failed session).
+  // when the server or the password holds a line break, or when the first session fails,
+  // prints a table the parser refuses or lists no feature (the status is then marked
+  // unreadable, as for a failed session).
   bool buildDataStructure() override;
   // One session; true with the report when the tool reported the server connected.
   bool runStatusCommand(std::string& output) override;

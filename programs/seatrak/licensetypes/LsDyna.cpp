@@ -132,8 +132,8 @@ bool isLicenseReport(const std::string& output) {
          StringTools::patternMatch(kNoProgramsText, output);
 }
 
-bool listsProgram(const LsDyna::ServerInfo& info) {
-  for (const LsDyna::LicenseGroup& group : info.licenseGroups) {
+bool listsProgram(const std::vector<LsDyna::LicenseGroup>& groups) {
+  for (const LsDyna::LicenseGroup& group : groups) {
     if (!group.programs.empty()) return true;
   }
   return false;
@@ -211,7 +211,8 @@ bool LsDyna::buildDataStructure() {
   // A table of group rows alone (a server whose licences are not loaded yet) names nothing a
   // usage line could be matched with: its groups would drop every user of the run. It lists
   // no feature, like a usage report that gives none.
-  if (!listsProgram(serverInfo_)) return acceptBuildReport(SmartPointer<Product>(new Product()));
+  const std::vector<LicenseGroup>& groups = serverInfo_.licenseGroups;
+  if (!listsProgram(groups)) return acceptBuildReport(SmartPointer<Product>(new Product()));
   groupsFresh_ = true;
   return pollAndAdopt();
 }
@@ -400,11 +401,22 @@ bool LsDyna::takeInNewPrograms(const std::vector<std::string>& programs) {
     logCompleteInput("usage list: ", licenseReport);
     Tokenizer licenseTokens(licenseReport, &reportSearcher_);
     readLicenseGroups(licenseTokens, read);
+    // A table without a program (a server whose licences are not loaded yet) tells no more
+    // than one that could not be read: as the build refuses it, it must not have the
+    // programs of the report remembered as ones it does not list.
+    if (!listsProgram(read)) {
+      statusFailure_ = "it lists no program";
+      readable = false;
+    }
   }
   std::string reason = statusFailure_;
   statusFailure_ = pollFailure;
   if (!readable) {
-    if (stopRequested()) return false;
+    // The stop ended the run of the licence information: the parse ends as a stop ends any,
+    // and the poll it cut short is not recorded.
+    if (stopRequested()) {
+      throw SeatrakException(ST_UNKNOWN, "The run is stopping.", __FILE__, __LINE__);
+    }
     if (reason.empty()) reason = "see the log";
     logger().warning(58, LoggerUnit::params() << typeName_ << reason << programs.front());
     problemDetected_ = true;

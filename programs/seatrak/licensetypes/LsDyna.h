@@ -127,9 +127,9 @@ class LsDyna : public ParserFrame {
   const ServerInfo& getServerInfo() const { return serverInfo_; }
 
   // The two build runs, then the frame's preliminary poll; false rejects the type, unless
-  // the status could not be read (a run failed, a report of another form, no feature, a
-  // licence table without a program): the run then builds it again at the next poll time,
-  // from both reports read afresh.
+  // the status could not be read (a run failed, a report of another form or one the parser
+  // refuses, no feature, a licence table without a program): the run then builds it again at
+  // the next poll time, from both reports read afresh.
   bool buildDataStructure() override;
   void parseStatusOutput() override;
 
@@ -163,7 +163,9 @@ class LsDyna : public ParserFrame {
   void readLicenseGroups(Tokenizer& report, std::vector<LicenseGroup>& groups);
   // For the programs of a usage report that no group holds: the licence information read
   // again and its new programs taken into the groups (mergeLicenseGroups). Gives whether the
-  // groups grew; the programs still in no group are remembered. A run that fails is logged.
+  // groups grew; the programs still in no group are remembered. A run that fails, or a table
+  // without a program, is logged (warning 58) and remembers nothing; a run that the stop of
+  // the run ended ends the parse (SeatrakException code 1), so that the poll is not recorded.
   bool takeInNewPrograms(const std::vector<std::string>& programs);
   // The programs of read that no group of serverInfo_ holds, added to the group that holds a
   // program of their table, or as a new group behind the others, named by its place. The

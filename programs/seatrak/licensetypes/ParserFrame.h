@@ -65,8 +65,8 @@ class ParserFrame : public LicenseType {
   // The standard build: a preliminary poll whose products and features, without their
   // usage entries, become the data structure. False (catalogue message 25 logged) when the
   // poll fails or gives no feature. The run drops the type, unless the status could not be
-  // read: a failed tool, output that is no report, or a report without a feature
-  // (acceptBuildReport) has the build tried again at the next poll time.
+  // read: a failed tool, output that is no report, a report the parser refuses or a report
+  // without a feature (acceptBuildReport) has the build tried again at the next poll time.
   bool buildDataStructure() override;
 
  protected:

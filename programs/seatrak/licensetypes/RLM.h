@@ -77,7 +77,8 @@ class RLM : public ReportHelpers {
   RLM(const RLM& other);
   ~RLM() override;
 
-  // Reads the licence files, then the standard build. False rejects the type.
+  // Reads the licence files, then the standard build. False rejects the type, unless the
+  // status could not be read (ReportHelpers::buildDataStructure).
   bool buildDataStructure() override;
   // One report into a new current product; a report without a server or ISV header, or with
   // an ISV header alone (no server, pool or usage section), throws SeatrakException code 2.

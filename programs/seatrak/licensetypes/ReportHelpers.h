@@ -59,7 +59,8 @@ class ReportHelpers : public LicenseType {
 
   // The standard build (see the class comment). False, with catalogue warning 25, when the
   // preliminary poll fails or leaves no feature; the run then drops the type, or builds it
-  // again at the next poll time when the status could not be read.
+  // again at the next poll time when the status could not be read (a failed tool, a report
+  // the parser refuses, no feature).
   bool buildDataStructure() override;
 
  protected:

@@ -41,6 +41,12 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
                                      const TimeSpan& timeout, std::string& output) {
   logger().debug(2, "Timeout \"%s\"", LoggerUnit::params() << timeout.toString());
   output.clear();
+  // A stopping run starts no tool: its output would not be read.
+  if (stopRequested()) {
+    logger().debug(1, "   The run is stopping: \"%s\" is not started.",
+                   LoggerUnit::params() << command);
+    return false;
+  }
   const bool trace = debugging(5);
   try {
     std::unique_ptr<SentinelProcess> process = createStatusProcess(command, arguments);

@@ -45,9 +45,9 @@ class SimpleFlex : public FlexReportBase {
   // ---- Virtual operations.
   // The version run, then one preliminary poll whose features (without entries) become the
   // data structure. False rejects the type when it has no licence server and no licence
-  // file. A build without a usable report (the tool failed, printed no lmstat report, or one
-  // without any feature while the vendor daemons are not yet up) fails as one whose status
-  // could not be read: the run builds it again at the next poll time.
+  // file. A build without a usable report (the tool failed, printed no lmstat report, one the
+  // parser refuses, or one without any feature while the vendor daemons are not yet up) fails
+  // as one whose status could not be read: the run builds it again at the next poll time.
   bool buildDataStructure() override;
   // The lmutil command line: "-c $license" and "-a" are added unless present, and the
   // licence server, else the quoted licence files, take the place of "$license-server" (when

@@ -28,6 +28,7 @@
 #include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/FileSizeLimit.h"
 #include "seatrak/tests/LicenseTypeTestSupport.h"
+#include "seatrak/tests/ListingStop.h"
 #include "seatrak/tests/SeatrakRun.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -600,6 +601,31 @@ TEST(StopSignal, EndsTheParseAndUpdateOfAHugeReport) {
   EXPECT_NE(std::string::npos, log.body.find(":alice:")) << log.body.substr(0, 2000);
   EXPECT_EQ(std::string::npos, log.body.find("\n9\n"));
   EXPECT_EQ(std::string::npos, install.logText().find("(10.12.11)")) << install.logText();
+}
+
+// A stop while LUM, DSLS or LS-DYNA read their listing again, for a feature the second poll's
+// report named first, wrote that poll's block as "nothing changed" (the listing's tool was
+// killed, and the update went on without the feature and its user), and the run went on to
+// start the status tool once more. The poll that the stop cut short is not recorded, and no
+// tool starts after the stop.
+TEST(StopSignal, StopWhileAListingIsReadAgainLeavesThatPollUnrecorded) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    Installation install;
+    const SeatrakTest::ListingStop stop = SeatrakTest::listingStops(install).at(i);
+    SCOPED_TRACE(stop.type);
+    install.writeConfiguration(configuration(stop.entry, "  timeout (TimeSpan) = \"P60S\" { }\n"));
+    SeatrakRun run(install, {"-#", "5", "-?", "0"});
+    ASSERT_TRUE(run.started());
+    for (int wait = 0; wait < 3000 && SeatrakTest::toolRunsOf(stop) < stop.runs; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(stop.runs, SeatrakTest::toolRunsOf(stop)) << run.err() << install.logText();
+    run.signal(SIGTERM);
+    // Well before the hanging tool's 30 seconds.
+    ASSERT_EQ(0, run.wait(20)) << run.err() << install.logText();
+    EXPECT_EQ("", run.err());
+    SeatrakTest::expectOnlyTheFirstPoll(install, stop);
+  }
 }
 
 // ---- Writes that fail

@@ -243,6 +243,8 @@ TEST_F(DslsSession, BuildDateGivesTheDateOrder) {
       // Only the second and third lines are looked at: the order stays.
       {"Connected.\nVersion 6\nServer lic1\nBuild date: 2015-03-12", 'd'},
       {"Connected.\nBuild date: \nReady: yes", 'd'},
+      // A tool whose lines end in a lone carriage return.
+      {"Connected.\rBuild date: 2015-03-12 10:00\rReady: yes", 'y'},
   };
   for (const auto& c : kAnswers) {
     SCOPED_TRACE(c.answer);
@@ -265,6 +267,8 @@ TEST_F(DslsSession, ReadyLineIsFoundByItsKeyAndValue) {
       {"  READY:   Yes  ", true},
       {"ready:yes, something", true},
       {"Ready: no\nReady: yes", true},
+      {"Connected to server lic1 4085.\rReady: yes\r", true},
+      {"Connected to server lic1 4085.\r\nReady: yes\r\n", true},
       {"Ready : yes", false},
       {"Ready: yesterday", false},
       {"Ready", false},
@@ -287,6 +291,9 @@ TEST_F(DslsSession, PromptEndsAnAnswerOnlyAtItsVeryEnd) {
       {"Enter password >", true, "Enter password", ""},
       {" >", true, "", ""},
       {"a >\n", false, "", "a >\n"},
+      // Lines that end in a lone carriage return: the answer was taken for the prompt and lost.
+      {"SOLVER 10\rMESHER 4\r\rAdmin >", true, "Admin", "SOLVER 10\rMESHER 4"},
+      {"SOLVER 10\r\nMESHER 4\r\n\r\nAdmin >", true, "Admin", "SOLVER 10\r\nMESHER 4"},
       {"no prompt yet", false, "", "no prompt yet"},
   };
   for (const auto& c : kBuffers) {

@@ -38,6 +38,7 @@ using SeatrakTest::kUserField;
 using SeatrakTest::pollBlocks;
 using SeatrakTest::Record;
 using SeatrakTest::reportPath;
+using SeatrakTest::withLineEnds;
 
 // A usage of a report: the user on the feature; null stands for any.
 struct Usage {
@@ -368,19 +369,6 @@ std::string withoutUser(const std::string& report, const std::string& user) {
     const std::vector<std::string> fields = words(line);
     if (!fields.empty() && fields[0] == user) continue;
     result += line + "\n";
-  }
-  return result;
-}
-
-// The text with every line feed made the line end given: "\r" or "\r\n".
-std::string withLineEnds(const std::string& text, const std::string& end) {
-  std::string result;
-  for (const char c : text) {
-    if (c == '\n') {
-      result += end;
-    } else {
-      result += c;
-    }
   }
   return result;
 }

@@ -410,22 +410,49 @@ TEST_F(ToolOutput, RunTakesNoMoreThanTheCapAndWarnsOnce) {
 }
 
 int stopQueries = 0;
+// The query from which on the stop query answers that the run is to stop.
+int stopFromQuery = 1;
 bool stopNow(int& code) {
-  ++stopQueries;
   code = SIGTERM;
-  return true;
+  return ++stopQueries >= stopFromQuery;
+}
+
+struct StopGuard {
+  explicit StopGuard(int fromQuery) {
+    stopQueries = 0;
+    stopFromQuery = fromQuery;
+    Zorvat::LicenseType::setStopQuery(stopNow);
+  }
+  ~StopGuard() { Zorvat::LicenseType::setStopQuery(nullptr); }
+};
+
+// The plain status command and the two types that hold a dialogue with their tool.
+void forEachToolType(const std::function<void(Zorvat::LicenseType&)>& check) {
+  {
+    SCOPED_TRACE("status command");
+    SeatrakTest::TestType type;
+    check(type);
+    EXPECT_EQ(0, type.parses);
+  }
+  {
+    SCOPED_TRACE("EasyCopy");
+    Zorvat::EasyCopy type;
+    check(type);
+  }
+  {
+    SCOPED_TRACE("DSLS");
+    Zorvat::DSLS type;
+    check(type);
+  }
 }
 
 // A run that is to stop waits for no status tool: the plain status command and the two types
 // that hold a dialogue with their tool end it at once, and their poll fails. The tool would
 // take half a minute, the time-out a minute.
 TEST_F(ToolOutput, StoppingRunEndsTheToolAtOnceAndFailsThePoll) {
-  struct StopGuard {
-    StopGuard() { Zorvat::LicenseType::setStopQuery(stopNow); }
-    ~StopGuard() { Zorvat::LicenseType::setStopQuery(nullptr); }
-  } guard;
-  const auto expectStopped = [](Zorvat::LicenseType& type) {
-    stopQueries = 0;
+  forEachToolType([](Zorvat::LicenseType& type) {
+    // The first query lets the tool start.
+    const StopGuard guard(2);
     type.setStatusCommand("/bin/sleep");
     type.setStatusArguments("30");
     type.setTimeout(Zorvat::TimeSpan(std::int64_t{60}));
@@ -435,26 +462,31 @@ TEST_F(ToolOutput, StoppingRunEndsTheToolAtOnceAndFailsThePoll) {
     } catch (const Zorvat::SeatrakException&) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
-    EXPECT_GT(stopQueries, 0);
+    EXPECT_GT(stopQueries, 1);
     EXPECT_TRUE(type.hasStatusFailed());
     EXPECT_TRUE(type.toolRunAbandoned());
-  };
-  {
-    SCOPED_TRACE("status command");
-    SeatrakTest::TestType type;
-    expectStopped(type);
-    EXPECT_EQ(0, type.parses);
-  }
-  {
-    SCOPED_TRACE("EasyCopy");
-    Zorvat::EasyCopy type;
-    expectStopped(type);
-  }
-  {
-    SCOPED_TRACE("DSLS");
-    Zorvat::DSLS type;
-    expectStopped(type);
-  }
+  });
+}
+
+// A stop that came before a tool run (during another type's poll, or between two runs of one
+// poll) let the tool start, only to kill it at its first read: the run started the status tool
+// once more after the stop. A stopping run starts no tool; the poll fails as one the stop
+// ended, and nothing takes the tool for one that cannot be started.
+TEST_F(ToolOutput, StoppingRunStartsNoTool) {
+  const std::string mark = dir_.file("ran");
+  forEachToolType([&mark](Zorvat::LicenseType& type) {
+    const StopGuard guard(1);
+    type.setStatusCommand(SeatrakTest::toolsDir() + "/count_runs.sh");
+    type.setStatusArguments(mark + " report");
+    try {
+      type.poll(false);
+    } catch (const Zorvat::SeatrakException&) {
+    }
+    EXPECT_FALSE(ZorvatTest::pathExists(mark));
+    EXPECT_TRUE(type.hasStatusFailed());
+    EXPECT_TRUE(type.toolRunAbandoned());
+    EXPECT_EQ("", type.getToolStartFailure());
+  });
 }
 
 // ---- The program as a whole

@@ -261,8 +261,8 @@ struct ListingCase {
 // names a feature of it, and the listing read again lists it. DSLS reads its licence table
 // again at the first poll of each run for VIEWER, which its usage report names and the table
 // lists as expired, and never again for it; LS-DYNA's build polls once.
-TEST_F(LateFeature, ListingReadAgainGivesAFeatureOfALicenceTakenInAfterTheBuild) {
-  const std::vector<ListingCase> cases = {
+std::vector<ListingCase> listingCases() {
+  return {
       {"LUM",
        "lum",
        "",
@@ -301,44 +301,80 @@ TEST_F(LateFeature, ListingReadAgainGivesAFeatureOfALicenceTakenInAfterTheBuild)
        "",
        {"server_arguments", "product_arguments"}},
   };
-  std::string wholeEntries;
-  std::string lateEntries;
-  for (const ListingCase& c : cases) {
-    const std::string name = entryName(c.type);
-    const std::map<char, std::string> reports = {
-        {'S', *c.server == '\0' ? "" : reportPath(c.folder, c.server)},
-        {'L', reportPath(c.folder, c.listing)},
-        {'R', reportPath(c.folder, c.report)},
-        {'l', renamedFile(c.folder, c.listing, c.renamed, name)},
-        {'r', renamedFile(c.folder, c.report, c.renamed, name)}};
-    const auto entry = [&](const char* runs) {
-      std::string arguments = "@ROOT@counts/" + name;
-      for (const char* run = runs; *run != '\0'; ++run) arguments += " " + reports.at(*run);
-      if (*c.tool != '\0') arguments += " -- " + SeatrakTest::fakeToolLine(c.tool);
-      return toolEntry(name, c.type, "report_sequence.sh", arguments, c.keys, c.argumentKeys);
-    };
-    wholeEntries += entry(c.wholeRuns);
-    lateEntries += entry(c.lateRuns);
-  }
-  for (Installation* install : {&whole_, &install_}) {
-    ASSERT_TRUE(ZorvatTest::writeFile(install->path("dsls.password"), "tiger7\n"));
-  }
-  const std::string settings = "  timeout (TimeSpan) = \"P30S\" { }\n";
-  whole_.writeConfiguration(SeatrakTest::configuration(wholeEntries, settings));
-  install_.writeConfiguration(SeatrakTest::configuration(lateEntries, settings));
-  ASSERT_TRUE(SeatrakTest::runTestPolls(whole_, 2));
-  ASSERT_TRUE(run(3));
+}
 
-  for (const ListingCase& c : cases) {
-    SCOPED_TRACE(c.type);
-    expectArrivalAtTheSecondPoll(c.type, c.feature, c.user);
-    // Every run of the tool was one of the list: none for a feature the listing lacks.
-    const std::string counts = "counts/" + entryName(c.type);
-    EXPECT_EQ(std::strlen(c.wholeRuns),
-              std::strtoul(ZorvatTest::readFile(whole_.path(counts)).c_str(), nullptr, 10));
-    EXPECT_EQ(std::strlen(c.lateRuns),
-              std::strtoul(ZorvatTest::readFile(install_.path(counts)).c_str(), nullptr, 10));
+class LateListedFeature : public LateFeature {
+ protected:
+  // Runs the cases in both installations, the late run's reports with lines ended by lineEnd,
+  // and compares the records of the feature.
+  void expectListingReadAgainForTheFeature(const std::vector<ListingCase>& cases,
+                                           const std::string& lineEnd) {
+    std::string wholeEntries;
+    std::string lateEntries;
+    for (const ListingCase& c : cases) {
+      const std::string name = entryName(c.type);
+      // A copy of a report of the late run, its lines ended by lineEnd.
+      const auto late = [&](const std::string& path, char letter) {
+        if (path.empty() || lineEnd == "\n") return path;
+        // Named apart from the letter's case: Windows file names ignore it.
+        const std::string copy = install_.path("ends-" + name + "-" + letter +
+                                               (std::isupper(letter) != 0 ? "-whole" : "-without"));
+        EXPECT_TRUE(ZorvatTest::writeFile(
+            copy, SeatrakTest::withLineEnds(ZorvatTest::readFile(path), lineEnd)));
+        return copy;
+      };
+      const std::map<char, std::string> reports = {
+          {'S', *c.server == '\0' ? "" : reportPath(c.folder, c.server)},
+          {'L', reportPath(c.folder, c.listing)},
+          {'R', reportPath(c.folder, c.report)},
+          {'l', renamedFile(c.folder, c.listing, c.renamed, name)},
+          {'r', renamedFile(c.folder, c.report, c.renamed, name)}};
+      std::map<char, std::string> lateReports;
+      for (const auto& [letter, path] : reports) lateReports[letter] = late(path, letter);
+      const auto entry = [&](const char* runs, const std::map<char, std::string>& paths) {
+        std::string arguments = "@ROOT@counts/" + name;
+        for (const char* run = runs; *run != '\0'; ++run) arguments += " " + paths.at(*run);
+        if (*c.tool != '\0') arguments += " -- " + SeatrakTest::fakeToolLine(c.tool);
+        return toolEntry(name, c.type, "report_sequence.sh", arguments, c.keys, c.argumentKeys);
+      };
+      wholeEntries += entry(c.wholeRuns, reports);
+      lateEntries += entry(c.lateRuns, lateReports);
+    }
+    for (Installation* install : {&whole_, &install_}) {
+      ASSERT_TRUE(ZorvatTest::writeFile(install->path("dsls.password"), "tiger7\n"));
+    }
+    const std::string settings = "  timeout (TimeSpan) = \"P30S\" { }\n";
+    whole_.writeConfiguration(SeatrakTest::configuration(wholeEntries, settings));
+    install_.writeConfiguration(SeatrakTest::configuration(lateEntries, settings));
+    ASSERT_TRUE(SeatrakTest::runTestPolls(whole_, 2));
+    ASSERT_TRUE(run(3));
+
+    for (const ListingCase& c : cases) {
+      SCOPED_TRACE(c.type);
+      expectArrivalAtTheSecondPoll(c.type, c.feature, c.user);
+      // Every run of the tool was one of the list: none for a feature the listing lacks.
+      const std::string counts = "counts/" + entryName(c.type);
+      EXPECT_EQ(std::strlen(c.wholeRuns),
+                std::strtoul(ZorvatTest::readFile(whole_.path(counts)).c_str(), nullptr, 10));
+      EXPECT_EQ(std::strlen(c.lateRuns),
+                std::strtoul(ZorvatTest::readFile(install_.path(counts)).c_str(), nullptr, 10));
+    }
+    // No listing read again failed.
+    EXPECT_EQ(std::string::npos, install_.logText().find("(10.12.58)")) << install_.logText();
   }
+};
+
+TEST_F(LateListedFeature, ListingReadAgainGivesAFeatureOfALicenceTakenInAfterTheBuild) {
+  expectListingReadAgainForTheFeature(listingCases(), "\n");
+}
+
+// DSLS read its licence table again with every carriage return removed, where every other read
+// of a report or listing ends a line at a lone CR as well: a table with lone CR line ends was
+// one line, the feature was remembered as one the table does not give, and its users were
+// never logged, though the build read the same table. Listings read again with lone CR line
+// ends give what those with line feeds give.
+TEST_F(LateListedFeature, ListingReadAgainWithLoneCarriageReturnsGivesTheFeature) {
+  expectListingReadAgainForTheFeature(listingCases(), "\r");
 }
 
 // A feature nobody uses is written once, as the first block writes every idle feature: without

@@ -581,6 +581,86 @@ TEST_F(Update, ListingWhoseParseFailsIsAListingThatCannotBeRead) {
   EXPECT_TRUE(loggedAnywhere("mesher"));
 }
 
+// A listing read again that listed no feature (one read in no part, its lines run into one;
+// a server whose licences were not loaded yet) had every feature of the report remembered as
+// one the listing does not give: their users were never logged, and no warning said so. It is
+// a listing that cannot be read, and the next poll that names the feature reads it again.
+TEST_F(Update, ListingReadAgainThatListsNoFeatureIsOneThatCannotBeRead) {
+  type_.lister = [](TestType&, SmartPointer<Zorvat::Product>& listed) {
+    listed = SmartPointer<Zorvat::Product>(new Zorvat::Product());
+    return true;
+  };
+  const auto solver = known("srv", {"solver", "2.0"});
+  const auto poll = [this, &solver] {
+    type_.latestStatus_ = SmartPointer<Zorvat::Product>();
+    solver->clearEntries();
+    reported("srv", {"solver", "2.0"})->addEntry(makeEntry("bob", 1));
+    reported("srv", {"mesher", "1.0"})->addEntry(makeEntry("anna", 1));
+    type_.update();
+  };
+  poll();
+  EXPECT_FALSE(type_.statusFailed_);
+  EXPECT_EQ((std::vector<std::string>{"bob=1"}), users(solver));
+  ASSERT_EQ(1u, messages(58).size());
+  EXPECT_EQ((std::vector<std::string>{"Test", "it lists no feature", "mesher"}),
+            messages(58)[0].params);
+
+  SmartPointer<Zorvat::Product> listing;
+  add(listing, "srv", {"solver", "2.0"});
+  add(listing, "srv", {"mesher", "1.0"});
+  listFrom(type_, listing);
+  poll();
+  EXPECT_EQ(2, type_.listingReads);
+  EXPECT_EQ((std::vector<std::string>{"anna=1"}),
+            users(type_.products_.get()->findFeature("mesher")));
+}
+
+bool stopNow(int& code) {
+  code = 15;
+  return true;
+}
+
+// A stop that ended the run of the listing read again left the poll as a whole one: the run
+// wrote its block ("nothing changed") though the report named a new feature and user. The
+// update ends there, the poll is failed (the run drops it unrecorded), no warning tells of a
+// listing that could not be read, and nothing is remembered of the feature.
+TEST_F(Update, StopDuringTheListingReadAgainEndsTheUpdateAndFailsThePoll) {
+  struct StopGuard {
+    ~StopGuard() { LicenseType::setStopQuery(nullptr); }
+  } guard;
+  type_.lister = [](TestType& type, SmartPointer<Zorvat::Product>&) {
+    LicenseType::setStopQuery(stopNow);
+    type.statusFailure_ = "\"lumstat\" was stopped";
+    return false;
+  };
+  const auto solver = known("srv", {"solver", "2.0"});
+  const auto poll = [this, &solver] {
+    type_.latestStatus_ = SmartPointer<Zorvat::Product>();
+    type_.statusFailed_ = false;
+    solver->clearEntries();
+    reported("srv", {"solver", "2.0"})->addEntry(makeEntry("bob", 1));
+    reported("srv", {"mesher", "1.0"})->addEntry(makeEntry("anna", 1));
+    type_.update();
+  };
+  poll();
+  EXPECT_TRUE(type_.statusFailed_);
+  EXPECT_TRUE(messages(58).empty());
+  EXPECT_FALSE(loggedAnywhere("is not in the listing"));
+  EXPECT_FALSE(loggedAnywhere("data updated"));
+
+  // A later run reads the listing for the feature again.
+  LicenseType::setStopQuery(nullptr);
+  SmartPointer<Zorvat::Product> listing;
+  add(listing, "srv", {"solver", "2.0"});
+  add(listing, "srv", {"mesher", "1.0"});
+  listFrom(type_, listing);
+  poll();
+  EXPECT_FALSE(type_.statusFailed_);
+  EXPECT_EQ(2, type_.listingReads);
+  EXPECT_EQ((std::vector<std::string>{"anna=1"}),
+            users(type_.products_.get()->findFeature("mesher")));
+}
+
 // A target takes over one status feature per user in some reports: the licences in use are
 // counted along the matches (those it held already, new users, users seen again), and warning
 // 45 comes with the match that passes the feature's count.

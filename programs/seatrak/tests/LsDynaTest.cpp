@@ -530,6 +530,26 @@ TEST_F(LsDynaLateProgram, LicenceInformationThatCannotBeReadAgainCostsThePollNot
   EXPECT_EQ(3, licenceRuns());
 }
 
+// Licence information read again that listed no program (a server whose licences were not
+// loaded yet) had the program remembered as one it does not list: its users were never logged,
+// and no warning said so. It is information that cannot be read, and the next poll that names
+// the program reads it again.
+TEST_F(LsDynaLateProgram, LicenceInformationReadAgainWithoutAProgramIsOneThatCannotBeRead) {
+  ASSERT_NO_FATAL_FAILURE(build({report("lsdyna", "licenses-group-only.txt")}));
+  const std::string usage =
+      "Running Programs\n"
+      " anna 7@h1 XY-WXYZ_1 Mon Jan 5 09:30 2\n"
+      " bert 6@h4 AB-CDEF_20 Mon Jan 5 09:30 4\n";
+  ASSERT_EQ(0, type_.pollCode(usage));
+  type_.update();
+  EXPECT_EQ(std::vector<std::string>{"bert"}, users("AB-CDEF_20"));
+  ASSERT_EQ(1u, messages(58).size());
+  EXPECT_EQ((std::vector<std::string>{"LS-DYNA", "it lists no program", "XY-WXYZ_1"}),
+            messages(58)[0].params);
+  ASSERT_EQ(0, type_.pollCode(usage));
+  EXPECT_EQ(3, licenceRuns());
+}
+
 TEST_F(LsDynaReport, CapturedReportsOfARealServerParse) {
   const std::string dir = ZorvatTest::sharedReportsDir();
   if (dir.empty()) GTEST_SKIP() << "no shared report captures";

@@ -103,14 +103,43 @@ TEST_F(ParserFrameTest, GuardTurnsForeignExceptionsIntoCodeOneParsing) {
   }
 }
 
-TEST_F(ParserFrameTest, BuildRejectsTheTypeForAnyExceptionOfThePreliminaryPoll) {
-  Fed<MarkerType> type;
-  type.throwBeforeMarker = true;
-  EXPECT_FALSE(type.build("MARK\n"));
-  ASSERT_EQ(1u, messages(25).size());
-  EXPECT_EQ((std::vector<std::string>{"Marker", "Unknown"}), messages(25)[0].params);
-  // A report the parser fails on is no reason to ask the server again.
-  EXPECT_FALSE(type.isStatusUnreadable());
+// A start-up report that the parser refused (a count that does not fit, any exception of the
+// parse) dropped the type for the whole run, where the same report at a later poll fails that
+// poll only. The build fails as one whose status could not be read, with the parser's reason,
+// and the build tried at a later poll time takes the report it reads then.
+TEST_F(ParserFrameTest, ReportThePreliminaryPollRefusesFailsTheBuildUntilOneIsRead) {
+  const struct {
+    const char* name;
+    bool foreign;
+    const char* code;
+    const char* failure;
+  } kCases[] = {
+      {"exception outside the guard", true, "Unknown", "its report could not be read"},
+      {"count that does not fit", false, "12.3",
+       "its report could not be read (Licence count \"99999999999\" is beyond 2147483647)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    messenger_->records.clear();
+    Fed<MarkerType> type;
+    type.throwBeforeMarker = c.foreign;
+    type.body = [](Product&) {
+      throw Zorvat::SeatrakException(Zorvat::ST_BAD_OUTPUT,
+                                     "Licence count \"99999999999\" is beyond 2147483647", __FILE__,
+                                     __LINE__);
+    };
+    EXPECT_FALSE(type.build("MARK\n"));
+    ASSERT_EQ(1u, messages(25).size());
+    EXPECT_EQ((std::vector<std::string>{"Marker", c.code}), messages(25)[0].params);
+    EXPECT_TRUE(type.isStatusUnreadable());
+    EXPECT_EQ(c.failure, type.getStatusFailure());
+
+    type.clearStatusUnreadable();
+    type.throwBeforeMarker = false;
+    type.body = [](Product& product) { product.addFeature(named("solver")); };
+    ASSERT_TRUE(type.build("MARK\n"));
+    EXPECT_EQ(std::vector<std::string>{"solver"}, type.featureNames(true));
+  }
 }
 
 // A report of the manager that lists no feature became a data structure without features:

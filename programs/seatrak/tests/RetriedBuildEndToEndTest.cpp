@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "seatrak/tests/RunOutcome.h"
 #include "seatrak/tests/UsageEndToEnd.h"
 #include "testsupport/TestSupport.h"
 
@@ -154,6 +155,20 @@ class RetriedBuild : public UsageEndToEnd {
     }
   }
 
+  // A copy of a test report with each text of edits replaced, in the installation.
+  std::string refusedReport(const std::string& folder, const std::string& name,
+                            const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string text = ZorvatTest::readFile(reportPath(folder, name));
+    for (const auto& [from, to] : edits) {
+      const std::size_t at = text.find(from);
+      EXPECT_NE(std::string::npos, at) << folder << "/" << name << ": " << from;
+      if (at != std::string::npos) text.replace(at, from.size(), to);
+    }
+    const std::string path = install_.path("refused-" + folder + "-" + name);
+    EXPECT_TRUE(ZorvatTest::writeFile(path, text));
+    return path;
+  }
+
   Installation whole_;
 };
 
@@ -218,6 +233,136 @@ TEST_F(RetriedBuild, BlocksBehindAFailedBuildHoldTheRecordsAndStatesOfTheCurrent
              server("27100@slick01")),
   };
   expectSameBlocksAfterTheFailedPoll(cases);
+}
+
+// An element with more attributes than the XML reader is given.
+std::string crowdedElement() {
+  std::string element = "<EXTRA";
+  for (int i = 0; i < 65; ++i) element += " a" + std::to_string(i) + "=\"1\"";
+  return element + "/>\n";
+}
+
+// A start-up report that the parser refused (a count that does not fit or is negative, an
+// element with more attributes than the reader takes) dropped the entry for the whole run,
+// "Entry g1 is not polled: the data structure of GenericLicense could not be built", where the
+// same report later in the run fails that one poll. It is now a failed poll, and the build is
+// tried again at each poll time, whatever part of the build read the report: the frame's
+// preliminary poll, one of its own runs (LUM's listing, DSLS's licence table, LS-DYNA's
+// licence information read by the preliminary poll), SimpleFlex's, or a class of the report
+// helpers.
+TEST_F(RetriedBuild, ReportTheParserRefusesAtStartUpIsAFailedPollAndTheBuildIsTriedAgain) {
+  const auto server = [](const char* name) {
+    return "      license-server (String) = \"" + std::string(name) + "\" { }\n";
+  };
+  const std::string lsdynaServer = reportPath("lsdyna", "server.txt");
+  const std::vector<RetryCase> cases = {
+      {"GenericLicense",
+       {refusedReport("genericlicense", "example.txt", {{"licenses=20", "licenses=99999999999"}})},
+       {reportPath("genericlicense", "example.txt")},
+       "",
+       {},
+       "user1",
+       ""},
+      {"RLM",
+       {refusedReport("rlm", "pools.txt", {{"count: 10,", "count: 99999999999,"}})},
+       {reportPath("rlm", "pools.txt")},
+       "",
+       {},
+       "alice",
+       ""},
+      {"LM-X",
+       {refusedReport("lmx", "servers.txt", {{"</LM-X>", crowdedElement() + "</LM-X>"}})},
+       {reportPath("lmx", "servers.txt")},
+       server("lic1"),
+       {},
+       "kim",
+       ""},
+      {"SimpleFlex",
+       {refusedReport("simpleflex", "two-vendors.txt",
+                      {{"8:05, 2 licenses", "8:05, -2 licenses"}})},
+       {reportPath("simpleflex", "two-vendors.txt")},
+       server("27000@lic2"),
+       {},
+       "jdoe",
+       ""},
+      {"SlickEdit",
+       {refusedReport("slickedit", "status.txt", {{"Total Licenses=10", "Total Licenses=-10"}})},
+       {reportPath("slickedit", "status.txt")},
+       server("27100@slick01"),
+       {},
+       "alice",
+       ""},
+      {"Sentinel",
+       {refusedReport("sentinel", "shared-tokens.txt",
+                      {{"Number of tokens used        : 2", "Number of tokens used        : -2"}})},
+       {reportPath("sentinel", "shared-tokens.txt")},
+       "",
+       {},
+       "cid",
+       ""},
+      // The build reads the licence listing, the polls the product status.
+      {"LUM",
+       {refusedReport("lum", "listing.txt",
+                      {{"10     Concurrent Access", "-10    Concurrent Access"}})},
+       {reportPath("lum", "listing.txt"), reportPath("lum", "status.txt")},
+       server("srv1"),
+       {"license_arguments"},
+       "jdoe",
+       ""},
+      // The build's session asks for the licence table, those of the polls for the usage.
+      {"DSLS",
+       {refusedReport("dsls", "licenses.txt", {{"SOLVER    10 ", "SOLVER    99999999999 "}})},
+       {reportPath("dsls", "licenses.txt"), reportPath("dsls", "usage.txt")},
+       server("lic1 4085"),
+       {},
+       "jdoe",
+       "dsls_tool.sh --gli=@ --glu=@"},
+      // The licence information's count is read by the build's preliminary poll.
+      {"LS-DYNA",
+       {lsdynaServer,
+        refusedReport("lsdyna", "licenses.txt", {{"0     10     10 ", "0     10 99999999999 "}}),
+        reportPath("lsdyna", "usage.txt")},
+       {lsdynaServer, reportPath("lsdyna", "licenses.txt"), reportPath("lsdyna", "usage.txt")},
+       "",
+       {"server_arguments", "product_arguments"},
+       "user1",
+       ""},
+  };
+  expectSameBlocksAfterTheFailedPoll(cases);
+}
+
+// The entry of the report above, alone and refused at every poll, ended the run with 255 and
+// "No valid license types defined.". The run polls it and ends with 0, and names the parser's
+// reason in the log at each try and on standard error at the end, as for an entry whose status
+// could never be read.
+TEST_F(RetriedBuild, EntryWhoseEveryReportIsRefusedIsPolledAndNamedWithTheReason) {
+  const std::string refused =
+      refusedReport("genericlicense", "example.txt", {{"licenses=20", "licenses=99999999999"}});
+  install_.writeConfiguration(SeatrakTest::configuration(
+      sequenceEntry("g1", "GenericLicense", {refused}), "  timeout (TimeSpan) = \"P30S\" { }\n"));
+  SeatrakRun seatrak(install_, {"-#", "2", "-?", "0"});
+  ASSERT_EQ(0, seatrak.wait(120)) << seatrak.err() << install_.logText();
+  const std::string reason =
+      "its report could not be read (Licence count \"99999999999\" is beyond 2147483647)";
+  EXPECT_EQ(std::vector<std::string>{"Entry g1 (GenericLicense) got no status report in this "
+                                     "run; its last poll failed: " +
+                                     reason + "."},
+            SeatrakTest::lines(seatrak.err()));
+  // At start-up and at each of the two test polls.
+  const std::string log = install_.logText();
+  const std::string warning =
+      "GenericLicense (entry g1): the data structure could not be built because the status "
+      "could not be read (" +
+      reason + "); next attempt at ";
+  std::size_t warnings = 0;
+  for (std::size_t at = log.find(warning); at != std::string::npos;
+       at = log.find(warning, at + 1)) {
+    ++warnings;
+  }
+  EXPECT_EQ(3u, warnings) << log;
+  const std::vector<Poll> polls = pollsOf(install_, "GenericLicense");
+  ASSERT_EQ(2u, polls.size());
+  for (const Poll& poll : polls) EXPECT_EQ("9\n", poll.records);
 }
 
 // A licence table of its group row alone, with no licences, became a structure of one empty

@@ -197,6 +197,34 @@ TEST_F(SeatrakLoop, StopQueryEndsTheLoopAndFinishesTheDataLogs) {
   EXPECT_TRUE(install_.files("Data", ".make").empty());
 }
 
+// A stop that ended a build at start-up (its tool killed, so the status could not be read)
+// wrote a failed poll for it, and the run went on to build the next type, starting its tool. The
+// build that the stop cut short is not recorded, and the run ends before it builds or polls
+// another type.
+TEST_F(SeatrakLoop, BuildThatTheStopEndedIsNotRecordedAndNoOtherTypeIsBuilt) {
+  ProbeRecord::buildPolls = true;
+  ProbeRecord::failingStatusRuns = 1;
+  clock_.emplace(localTime(10, 20));
+  const std::string keys =
+      "      active (Bool) = \"true\" { }\n"
+      "      status-command (FileName) = \"@ROOT@bin/fake-lmutil\" { }\n"
+      "      interval (TimeSpan) = \"P5M\" { }\n";
+  install_.writeConfiguration(
+      configuration(entry("main", "RLM", keys) + entry("second", "RLM", keys)));
+  SeatrakTest::CommandLine line({"-p", "P1H"});
+  app_ = std::make_unique<SeatrakProbe>(line.argc(), line.argv());
+  ASSERT_EQ("", app_->getStartupError());
+  app_->setStopQuery(stopAtOnce);
+  app_->run();
+  // The one status run is the first build's.
+  EXPECT_EQ(1u, ProbeRecord::polls.size());
+  EXPECT_EQ(2, ProbeRecord::destroyed);
+  EXPECT_TRUE(install_.files("Data", ".data").empty());
+  EXPECT_TRUE(install_.files("Data", ".make").empty());
+  app_.reset();
+  EXPECT_EQ(std::string::npos, install_.logText().find("(10.12.50)")) << install_.logText();
+}
+
 TEST_F(SeatrakLoop, TypesThatCannotBuildAreRejected) {
   ProbeRecord::buildFails = true;
   start(localTime(10, 20), "", {"-p", "P1H", "-d", "1"});

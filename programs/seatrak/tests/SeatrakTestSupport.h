@@ -186,6 +186,19 @@ inline bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// The text with every line feed made the line end given: "\r" or "\r\n".
+inline std::string withLineEnds(const std::string& text, const std::string& end) {
+  std::string result;
+  for (const char c : text) {
+    if (c == '\n') {
+      result += end;
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
 // One entry under seatrak.license-types; body holds its further keys.
 inline std::string entry(const std::string& name, const std::string& type,
                          const std::string& body) {

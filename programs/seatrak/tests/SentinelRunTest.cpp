@@ -35,6 +35,7 @@ struct Script {
   bool throwOnTerminate = false;
 
   std::vector<std::string> writes;
+  bool started = false;
   int reads = 0;
   bool terminated = false;
   bool killed = false;
@@ -48,6 +49,7 @@ class ScriptedProcess : public Zorvat::SentinelProcess {
   bool pipeOutput() override { return !script_.failPipeOutput; }
   bool pipeInput() override { return !script_.failPipeInput; }
   void start() override {
+    script_.started = true;
     if (script_.throwOnStart) {
       throw Zorvat::JobException(Zorvat::JB_UNABLE_TO_START, "no such tool", __FILE__, __LINE__);
     }
@@ -225,7 +227,8 @@ TEST_F(SentinelRunTest, StopRequestKillsAHangingToolAtOnceAndGivesNoReport) {
     script_ = Script();
     script_.pieces = c.pieces;
     stopQueries = 0;
-    stopFromQuery = 5;
+    // The first query is asked before the tool starts.
+    stopFromQuery = 6;
     std::string output = "left over";
     EXPECT_FALSE(run(output, 300));
     EXPECT_TRUE(script_.killed) << "the tool was not killed";
@@ -236,6 +239,23 @@ TEST_F(SentinelRunTest, StopRequestKillsAHangingToolAtOnceAndGivesNoReport) {
     EXPECT_TRUE(debugged("   The run is stopping: the status tool is ended."));
     EXPECT_FALSE(loggedAnywhere("has timed out"));
   }
+}
+
+// A stop that came before the poll's tool run (during the run of another type, or of this
+// type's last tool) let the tool start, only to be killed at its first read.
+TEST_F(SentinelRunTest, StoppingRunStartsNoTool) {
+  struct StopQueryGuard {
+    StopQueryGuard() { Zorvat::LicenseType::setStopQuery(stopFromTheGivenQuery); }
+    ~StopQueryGuard() { Zorvat::LicenseType::setStopQuery(nullptr); }
+  } guard;
+  script_.pieces = {"report\n"};
+  stopQueries = 0;
+  stopFromQuery = 1;
+  std::string output = "left over";
+  EXPECT_FALSE(run(output, 300));
+  EXPECT_FALSE(script_.started);
+  EXPECT_EQ(0, script_.reads);
+  EXPECT_EQ("", output);
 }
 
 struct FailureCase {

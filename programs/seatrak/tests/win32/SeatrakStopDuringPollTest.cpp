@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "seatrak/tests/ListingStop.h"
 #include "seatrak/tests/RunOutcome.h"
 #include "seatrak/tests/win32/ConsoleEvents.h"
 #include "testsupport/TestSupport.h"
@@ -162,6 +163,30 @@ TEST(SeatrakStopDuringPoll, StopWhileASentinelToolHangsEndsTheToolAndClosesTheLo
       // Long before the tool's time-out of two minutes.
       expectClosedAfterTheStop(run, install, stop.endsProcess, 60, counter, 3, "cid");
     }
+  }
+}
+
+// A stop while LUM, DSLS or LS-DYNA read their listing again, for a feature the second poll's
+// report named first, wrote that poll's block as "nothing changed", and the run went on to
+// start the status tool once more. The poll that the stop cut short is not recorded, and no
+// tool starts after the stop.
+TEST(SeatrakStopDuringPoll, StopWhileAListingIsReadAgainLeavesThatPollUnrecorded) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    Installation install;
+    const SeatrakTest::ListingStop stop = SeatrakTest::listingStops(install).at(i);
+    SCOPED_TRACE(stop.type);
+    install.writeConfiguration(
+        SeatrakTest::configuration(stop.entry, "  timeout (TimeSpan) = \"P60S\" { }\n"));
+    SeatrakRun run(install, {"-#", "5", "-?", "0"});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(
+        waitFor(60, [&] { return SeatrakTest::toolRunsOf(stop) >= stop.runs || !run.running(); }));
+    ASSERT_TRUE(run.running()) << run.err() << install.logText();
+    ASSERT_NE(0, ::PostThreadMessageA(run.mainThreadId(), WM_CLOSE, 0, 0))
+        << "error " << ::GetLastError();
+    ASSERT_EQ(0, run.wait(30)) << run.err() << install.logText();
+    EXPECT_EQ("", run.err());
+    SeatrakTest::expectOnlyTheFirstPoll(install, stop);
   }
 }
 
