@@ -407,6 +407,11 @@ class LicenseType {
   // rejectUnreachableServer for a report that holds no usage and has such a line. A report
   // with usage is read: one server of several may be down.
   void rejectIfServerUnreachable(bool holdsUsage) const;
+  // The last check of a parse: the update adds up the licences in use, and those queued, of the
+  // report lines of one checkout, and a sum that is no count can no more be written than a
+  // count beyond the range. Throws SeatrakException ST_BAD_OUTPUT, as a parser does for a
+  // count beyond 2147483647, when they add up beyond it. Linear in the report's entries.
+  void refuseUsageBeyondCounts() const;
   // Takes over the reason a report was rejected for into statusFailure_.
   void noteReportRejected(const SeatrakException& caught);
   // Whether a status read at statusReadTime_ may stand for the poll at pollTime: it was read

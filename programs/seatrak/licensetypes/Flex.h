@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -51,7 +52,8 @@ class Flex : public FlexReportBase {
     std::string id;
     std::string ei;
     bool matched = false;
-    int used = 0;
+    // Wide enough for the checkouts of a report to add up without overflow.
+    std::int64_t used = 0;
   };
   // Feature name -> asset ID -> record, IDs in text order.
   using IdTable = std::map<std::string, std::map<std::string, IdRecord>>;

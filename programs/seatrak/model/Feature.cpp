@@ -268,15 +268,16 @@ bool Feature::setExpiry(const DateTime& expiry) {
   return storeTrackedTime(expiry_, expiry, changed_);
 }
 
-void Feature::addLicenses(int count) {
-  if (licenses_ == kUncounted) return;
+bool Feature::addLicenses(int count) {
+  if (licenses_ == kUncounted) return true;
   if (count == kUncounted) {
     licenses_ = kUncounted;
-    return;
+    return true;
   }
   const std::int64_t sum = static_cast<std::int64_t>(licenses_) + count;
-  licenses_ = static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(),
-                                                        std::numeric_limits<int>::max()));
+  if (sum > std::numeric_limits<int>::max() || sum < std::numeric_limits<int>::min()) return false;
+  licenses_ = static_cast<int>(sum);
+  return true;
 }
 
 void Feature::addLock(int lockType, const std::string& value) {

@@ -172,9 +172,10 @@ class Feature {
   void clearReported() { reported_ = false; }
   void clearChanged() { changed_ = false; }
   void setMatchedPoll(std::int64_t poll) { matchedPoll_ = poll; }
-  // Adds count; an uncounted feature stays uncounted and uncounted added makes it so. A sum
-  // beyond the range of a count is uncounted too.
-  void addLicenses(int count);
+  // Adds count; an uncounted feature stays uncounted and uncounted added makes it so. False,
+  // with the count left as it was, when the sum lies beyond the range of a count: held at the
+  // limit it would read as uncounted (see ReportNumbers::addLicenses, which fails the parse).
+  [[nodiscard]] bool addLicenses(int count);
 
   // --- Locks.
   void addLock(int lockType, const std::string& value);
