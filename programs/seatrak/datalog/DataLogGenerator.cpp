@@ -250,8 +250,11 @@ bool LicenseType::getEntryChanges(std::string& text, SmartPointer<Product>& /*pr
       continue;
     }
     Entry& old = *before.get();
+    // A queued request that starts or ends beside a checkout of the same handle changes the
+    // queued count alone.
     if (previousStatusFailed_ || target.isForceReport() ||
-        old.getLicenses() != entry.getLicenses() || old.getPrimeTime() != entry.getPrimeTime()) {
+        old.getLicenses() != entry.getLicenses() || old.getQueued() != entry.getQueued() ||
+        old.getPrimeTime() != entry.getPrimeTime()) {
       target.setReported();
       if (logging) {
         DataLogFormat::appendEntryRecord(text, target, productName, entry, false, version);

@@ -569,6 +569,30 @@ TEST_F(DataLogGeneratorTest, ChangedFeatureWithoutRecordIsWrittenForSimpleFlexOn
   }
 }
 
+// A queued request beside a checkout of the same handle changes only the queued count of its
+// entry: it was never written when it began or ended, and a reader kept the request for ever.
+TEST_F(DataLogGeneratorTest, ChangeOfTheQueuedCountAloneIsWritten) {
+  auto type = makeType();
+  auto solver = type->addFeature("solver", "11.2", 10);
+  const std::string held = "1:0:CAD_lic1:solver:11.2: :1:0:10:1:";
+  const std::string rest = ":jdoe:ws12:vend1:lic1:27000:101:ws12:1700000100:11.2:99:0";
+  const auto withQueue = [](int queued) {
+    SmartPointer<Entry> entry = checkout("jdoe", 1);
+    entry.get()->setQueued(queued);
+    return entry;
+  };
+  solver->addEntry(withQueue(0));
+  EXPECT_EQ(std::vector<std::string>{held + "0" + rest}, recordsOf(pass(*type, kStart)));
+  solver->addEntry(withQueue(2));
+  EXPECT_EQ(std::vector<std::string>{held + "2" + rest}, recordsOf(pass(*type, kStart + 300)));
+  solver->addEntry(withQueue(3));
+  EXPECT_EQ(std::vector<std::string>{held + "3" + rest}, recordsOf(pass(*type, kStart + 600)));
+  solver->addEntry(withQueue(0));
+  EXPECT_EQ(std::vector<std::string>{held + "0" + rest}, recordsOf(pass(*type, kStart + 900)));
+  solver->addEntry(withQueue(0));
+  EXPECT_EQ(std::vector<std::string>{"0"}, recordsOf(pass(*type, kStart + 1200)));
+}
+
 TEST_F(DataLogGeneratorTest, PrimeTimeChangeIsAnnouncedAndRewritesIdleFeatures) {
   const std::string include = dir_.file("include.pt");
   const std::string exclude = dir_.file("exclude.pt");

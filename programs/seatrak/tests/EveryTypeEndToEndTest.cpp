@@ -410,18 +410,34 @@ class EveryTypeEndToEnd : public testing::Test {
     EXPECT_TRUE(ZorvatTest::writeFile(install_.path("empty.txt"), ""));
   }
 
-  // Writes the configuration of the types, each polled through its list of reports.
-  void configure(const std::vector<std::string>& entries) {
+  // Writes the configuration of the types, each polled through its list of reports, with
+  // further keys of seatrak.
+  void configure(const std::vector<std::string>& entries, const std::string& keys = "") {
     std::string text;
     for (const std::string& entry : entries) text += entry;
     install_.writeConfiguration(
         SeatrakTest::configuration(text,
                                    "  timeout (TimeSpan) = \"P30S\" { }\n"
                                    "  selected-features () = \"\" {\n"
-                                   "    SELECTED (FileName) = \"@ROOT@selected.list\" { }\n  }\n"));
+                                   "    SELECTED (FileName) = \"@ROOT@selected.list\" { }\n  }\n" +
+                                       keys));
   }
 
   testing::AssertionResult run(int polls) { return SeatrakTest::runTestPolls(install_, polls); }
+
+  // The status logs of a type's entry, one after the other: those of its products, and of the
+  // types it made beyond its first ("status-<entry>.<subfolder>-<product>.log").
+  std::string statusLogsOf(const std::string& type) {
+    const std::string prefix = "status-" + entryName(type);
+    std::string text;
+    for (const std::string& path : install_.files("Data", ".log")) {
+      const std::size_t at = path.find(prefix);
+      if (at == std::string::npos || at + prefix.size() >= path.size()) continue;
+      const char next = path[at + prefix.size()];
+      if (next == '-' || next == '.') text += ZorvatTest::readFile(path);
+    }
+    return text;
+  }
 
   Installation install_;
 };
@@ -449,6 +465,118 @@ TEST_F(EveryTypeEndToEnd, DataLogHoldsUsersThenNineThenOnlyTheUserWhoLeft) {
   for (const TypeCase& c : kTypes) {
     SCOPED_TRACE(c.type);
     expectPollHistory(install_.dataLogOf(c.type), c);
+  }
+}
+
+// A checkout line of a type that reads queued requests, the request of the same user and
+// handle its report prints beside it when the user waits for more, and what the entry holds
+// in use.
+struct QueueBeside {
+  const char* type;
+  const char* checkout;
+  const char* request;
+  const char* user;
+  const char* inUse;
+};
+const QueueBeside kQueues[] = {
+    {"Flex", "    jdoe ws1 /dev/pts/1 (v2.0) (lic2/27000 101), start Mon 3/3 9:15",
+     "    jdoe ws1 /dev/pts/1 (v2.0) (lic2/27000 101) queued for 2 licenses", "jdoe", "1"},
+    {"SelectiveFlex", "    jdoe ws1 /dev/pts/1 (v2.0) (lic2/27000 101), start Mon 3/3 9:15",
+     "    jdoe ws1 /dev/pts/1 (v2.0) (lic2/27000 101) queued for 2 licenses", "jdoe", "1"},
+    {"SimpleFlex", "    jdoe ws1 /dev/pts/1 (v2.0) (lic2/27000 101), start Mon 3/3 9:15",
+     "    jdoe ws1 /dev/pts/1 (v2.0) (lic2/27000 101) queued for 2 licenses", "jdoe", "1"},
+    // The queued program comes in its own table, under the same job id.
+    {"LS-DYNA", "   user3    88@hostC               AB-CDEF_20           Tue Mar 17 16:18     8",
+     "   user3    88@hostC               AB-CDEF_20           Tue Mar 17 16:18     8\n"
+     "   user1    1234@hostA             AB-CDEF_20           Tue Mar 17 16:20     2",
+     "user1", "4"},
+};
+
+// The in-use and queued counts of the user's entries in a status log: "1:2" for each.
+std::vector<std::string> statusCounts(const std::string& status, const std::string& user) {
+  std::vector<std::string> counts;
+  std::istringstream in(status);
+  for (std::string line; std::getline(in, line);) {
+    if (!SeatrakTest::startsWith(line, "entry=" + user + ":")) continue;
+    // entry=user:display:host:in use:queued:handle:start:linger
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    for (std::string field; std::getline(parts, field, ':');) fields.push_back(field);
+    if (fields.size() > 4) counts.push_back(fields[3] + ":" + fields[4]);
+  }
+  return counts;
+}
+
+// A user who holds a licence and waits for two more under the same handle: SimpleFlex's
+// "queued for 2 licenses" beside jdoe's checkout. The entry's in-use count stays, so the data
+// log wrote neither the start nor the end of the request ("0"), and its readers kept the
+// request for the rest of the log while the status log said it had ended. Each block writes
+// the entries whose queued count changed; the status log tells the same counts.
+TEST_F(EveryTypeEndToEnd, QueuedRequestBesideACheckoutIsWrittenWhenItBeginsAndEnds) {
+  std::filesystem::create_directories(install_.path("reports"));
+  std::vector<std::string> entries;
+  for (const QueueBeside& q : kQueues) {
+    const TypeCase* c = nullptr;
+    for (const TypeCase& t : kTypes) {
+      if (std::string(t.type) == q.type) c = &t;
+    }
+    ASSERT_NE(nullptr, c) << q.type;
+    const std::string busy = reportPath(folderOf(*c), c->busy);
+    std::string text = ZorvatTest::readFile(busy);
+    const std::size_t at = text.find(q.checkout);
+    ASSERT_NE(std::string::npos, at) << q.type;
+    const std::string checkout = q.checkout;
+    text.replace(
+        at, checkout.size(),
+        SeatrakTest::startsWith(q.request, checkout) ? q.request : checkout + "\n" + q.request);
+    const std::string queued = install_.path("reports/" + entryName(q.type) + "-" + c->busy);
+    ASSERT_TRUE(ZorvatTest::writeFile(queued, text));
+    std::vector<std::string> reports;
+    for (const std::string& name : words(c->build == nullptr ? c->busy : c->build)) {
+      reports.push_back(reportPath(folderOf(*c), name));
+    }
+    for (const std::string& report : {busy, queued, queued, busy, queued}) {
+      reports.push_back(report);
+    }
+    const std::string license =
+        *c->licenseFile == '\0' ? "" : reportPath(folderOf(*c), c->licenseFile);
+    entries.push_back(typeEntry(*c, reports, license));
+  }
+  configure(entries, "  status-logging (Bool) = \"true\" { }\n");
+  ASSERT_TRUE(run(5));
+  for (const QueueBeside& q : kQueues) {
+    SCOPED_TRACE(q.type);
+    SeatrakTest::SignedLog signedLog;
+    ASSERT_TRUE(SeatrakTest::splitSignedLog(install_.dataLogOf(q.type), signedLog));
+    const std::vector<std::vector<Record>> blocks = pollBlocks(signedLog.body);
+    ASSERT_EQ(5u, blocks.size()) << signedLog.body;
+    // The queued count of each block, "" for none written.
+    for (const auto& [b, waiting] : std::vector<std::pair<std::size_t, std::string>>{
+             {0, "0"}, {1, "2"}, {2, ""}, {3, "0"}, {4, "2"}}) {
+      const std::vector<Record>& block = blocks[b];
+      if (waiting.empty()) {
+        EXPECT_TRUE(isCode(block, "0")) << "block " << b << "\n" << signedLog.body;
+        continue;
+      }
+      int written = 0;
+      for (const Record& record : block) {
+        if (!isEntry(record) || record[kUserField] != q.user) {
+          EXPECT_EQ(0u, b) << "block " << b << " wrote another record\n" << signedLog.body;
+          continue;
+        }
+        ++written;
+        EXPECT_EQ(q.inUse, record[SeatrakTest::kLicensesField]) << signedLog.body;
+        EXPECT_EQ(waiting, record[SeatrakTest::kQueuedField]) << "block " << b << "\n"
+                                                              << signedLog.body;
+      }
+      EXPECT_LT(0, written) << "block " << b << "\n" << signedLog.body;
+    }
+    const std::string status = statusLogsOf(q.type);
+    const std::vector<std::string> counts = statusCounts(status, q.user);
+    EXPECT_FALSE(counts.empty()) << status;
+    for (const std::string& count : counts) {
+      EXPECT_EQ(std::string(q.inUse) + ":2", count) << status;
+    }
   }
 }
 
