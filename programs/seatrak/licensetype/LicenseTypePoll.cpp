@@ -552,13 +552,14 @@ void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
         if (match) {
           candidates.clear();
           ++matches;
-          applyMatch(target, status, statusProduct, entries, targetEntries, inUse);
+          applyMatch(target, status, statusProduct, entries, targetEntries, inUse, matches == 1);
           collecting = false;
         }
       }
       if (candidates.size() == 1) {
         ++matches;
-        applyMatch(target, candidates.front(), statusProduct, entries, targetEntries, inUse);
+        applyMatch(target, candidates.front(), statusProduct, entries, targetEntries, inUse,
+                   matches == 1);
       }
       if (debugging(5)) {
         logger().debug(5, "      %i feature(s) matched.", LoggerUnit::params() << matches);
@@ -603,7 +604,7 @@ void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
 void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
                              SmartComparisonPointer<Feature>& match,
                              SmartPointer<Product>& statusProduct, int& entries,
-                             EntryIndex& targetEntries, std::int64_t& inUse) {
+                             EntryIndex& targetEntries, std::int64_t& inUse, bool first) {
   if (debugging(5)) {
     logger().debug(5, "         Feature match with %s v%s.",
                    LoggerUnit::params() << match->getName() << match->getVersion());
@@ -623,6 +624,13 @@ void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
     }
   }
   target->setPrimeTime(match->getPrimeTime());
+  if (typeName_ != "SimpleFlex" && first && takesCountsFromReports() &&
+      matchCount != Feature::kNotReported) {
+    // A server that took in another licence file, or gave one up, reports another count of
+    // the feature's licences: the data log writes it from this poll on. A report that gives
+    // none says nothing of the count.
+    target->setLicenses(matchCount);
+  }
   if (typeName_ == "SimpleFlex") {
     if (match->isTokenBased() && target->getLicenses() < matchCount) {
       if (maxLicensesTokenBased_) target->setTokenBased(1);

@@ -161,6 +161,9 @@ class Flex : public FlexReportBase {
   // beyond them is one of a licence file the entry does not name (lmstat lists every licence
   // of the server), which another entry tracks.
   SmartComparisonPointer<Feature> makeStructureFeature(const Feature& status) override;
+  // The licence counts are those of the licence files (a report counts what the server holds
+  // of every file, which other entries may name).
+  bool takesCountsFromReports() const override { return false; }
   // Reads one licence file into content; throws what the file classes throw.
   void gatherLicenseFile(const std::string& path, std::string& content);
 

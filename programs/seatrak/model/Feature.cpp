@@ -93,6 +93,7 @@ Feature::Feature(const Feature& other)
       kind_(other.kind_),
       excluded_(other.excluded_),
       changed_(other.changed_),
+      licensesChanged_(other.licensesChanged_),
       names_(other.names_) {}
 
 Feature::~Feature() = default;
@@ -256,7 +257,11 @@ bool Feature::setTokenCost(std::int64_t cost) {
   return storeTrackedValue(tokenCost_, cost, changed_);
 }
 
-bool Feature::setLicenses(int licenses) { return storeTrackedValue(licenses_, licenses, changed_); }
+bool Feature::setLicenses(int licenses) {
+  if (!storeTrackedValue(licenses_, licenses, changed_)) return false;
+  licensesChanged_ = true;
+  return true;
+}
 
 bool Feature::setIssued(const DateTime& issued) {
   return storeTrackedTime(issued_, issued, changed_);

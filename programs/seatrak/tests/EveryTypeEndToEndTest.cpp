@@ -468,6 +468,134 @@ TEST_F(EveryTypeEndToEnd, DataLogHoldsUsersThenNineThenOnlyTheUserWhoLeft) {
   }
 }
 
+// A licence count of each type's busy report as the report prints it, the same text with
+// another count, and that count.
+struct CountChange {
+  const char* type;
+  const char* count;
+  const char* changed;
+  const char* total;
+};
+const CountChange kCountChanges[] = {
+    {"ClearCase", "Maximum active users allowed: 25", "Maximum active users allowed: 31", "31"},
+    {"Abaqus", "cae: 10 licenses available", "cae: 13 licenses available", "13"},
+    {"Altair", "40 of 1000 license(s)", "40 of 1200 license(s)", "1200"},
+    {"EOD", "total: 10", "total: 13", "13"},
+    {"Beta", "PKG:solve | 5 |", "PKG:solve | 7 |", "7"},
+    {"DSLS", "count: 10", "count: 13", "13"},
+    {"EasyCopy", "total=\"10\"", "total=\"13\"", "13"},
+    {"GenericLicense", "licenses=20", "licenses=26", "26"},
+    {"GNS", "available: 5", "available: 7", "7"},
+    {"GreenHill", "5 installed", "7 installed", "7"},
+    {"LM-X", "TOTAL_LICENSES=\"10\"", "TOTAL_LICENSES=\"13\"", "13"},
+    {"LUM", "15        3", "19        3", "19"},
+    {"MathLM", "Kernel                1         20", "Kernel                1         26", "26"},
+    {"RLM", "count: 10,", "count: 13,", "18"},
+    {"SPLM", "Seats: 5", "Seats: 7", "7"},
+    {"STI", "qty: 5 inuse: 2", "qty: 7 inuse: 2", "10"},
+    {"SlickEdit", "Total Licenses=10", "Total Licenses=13", "13"},
+    {"Flex", "Total of 10 licenses issued", "Total of 13 licenses issued", "13"},
+    {"SelectiveFlex", "Total of 10 licenses issued", "Total of 13 licenses issued", "13"},
+    {"SimpleFlex", "Total of 10 licenses issued", "Total of 13 licenses issued", "13"},
+    {"Sentinel", "user(s)         : 20", "user(s)         : 26", "26"},
+};
+
+// The types whose licence counts are those of their licence files (Flex) or of a listing the
+// build reads: what a report counts is no count of their features.
+bool keepsItsCounts(const std::string& type) {
+  for (const char* kept : {"Flex", "SelectiveFlex", "DSLS", "LUM", "LS-DYNA"}) {
+    if (type == kept) return true;
+  }
+  return false;
+}
+
+// The record without its licence count and, for an entry, its start time.
+std::string withoutCount(Record record) {
+  if (record.size() > SeatrakTest::kFeatureLicensesField) {
+    record[SeatrakTest::kFeatureLicensesField].clear();
+  }
+  if (record.size() > kStartField) return withoutStart(std::move(record));
+  return joined({record});
+}
+
+// A server that took in another licence file reports a new count of a feature, for the same
+// users. GenericLicense, RLM, Sentinel and the other types built from a report wrote "0" and
+// kept the old count for the rest of the log, and so did the status log; SimpleFlex alone
+// wrote it. The block of that poll writes the new count in every record of the feature (its
+// users written again, unchanged, or a feature record when it has none), the next one "0",
+// and the old count comes back the same way. The types that count licences of their licence
+// files or listings keep those.
+TEST_F(EveryTypeEndToEnd, LicenceCountAReportChangesIsWrittenFromThatPollOn) {
+  std::filesystem::create_directories(install_.path("reports"));
+  std::vector<std::string> entries;
+  for (const CountChange& k : kCountChanges) {
+    const TypeCase* c = nullptr;
+    for (const TypeCase& t : kTypes) {
+      if (std::string(t.type) == k.type) c = &t;
+    }
+    ASSERT_NE(nullptr, c) << k.type;
+    std::string changed = ZorvatTest::readFile(reportPath(folderOf(*c), c->busy));
+    const std::size_t at = changed.find(k.count);
+    ASSERT_NE(std::string::npos, at) << k.type;
+    changed.replace(at, std::string(k.count).size(), k.changed);
+    const std::string path = install_.path("reports/" + entryName(k.type) + "-" + c->busy);
+    ASSERT_TRUE(ZorvatTest::writeFile(path, changed));
+    std::vector<std::string> reports;
+    for (const std::string& name : words(c->build == nullptr ? c->busy : c->build)) {
+      reports.push_back(reportPath(folderOf(*c), name));
+    }
+    const std::string busy = reportPath(folderOf(*c), c->busy);
+    reports.push_back(busy);
+    if (*c->relisted != '\0') reports.push_back(reportPath(folderOf(*c), c->relisted));
+    for (const std::string& report : {path, path, busy, path}) reports.push_back(report);
+    const std::string license =
+        *c->licenseFile == '\0' ? "" : reportPath(folderOf(*c), c->licenseFile);
+    entries.push_back(typeEntry(*c, reports, license));
+  }
+  configure(entries, "  status-logging (Bool) = \"true\" { }\n");
+  ASSERT_TRUE(run(5));
+  for (const CountChange& k : kCountChanges) {
+    SCOPED_TRACE(k.type);
+    SeatrakTest::SignedLog signedLog;
+    ASSERT_TRUE(SeatrakTest::splitSignedLog(install_.dataLogOf(k.type), signedLog));
+    const std::vector<std::vector<Record>> blocks = pollBlocks(signedLog.body);
+    ASSERT_EQ(5u, blocks.size()) << signedLog.body;
+    EXPECT_TRUE(isCode(blocks[2], "0")) << "the same report again wrote changes\n"
+                                        << signedLog.body;
+    if (keepsItsCounts(k.type)) {
+      for (const std::size_t b : {1, 3, 4}) EXPECT_TRUE(isCode(blocks[b], "0")) << signedLog.body;
+      continue;
+    }
+    std::vector<std::string> before;
+    for (const Record& record : blocks[0]) before.push_back(withoutCount(record));
+    for (const std::size_t b : {1, 3, 4}) {
+      const std::vector<Record>& block = blocks[b];
+      if (isCode(block, "0")) {
+        ADD_FAILURE() << "the count of block " << b << " is not written\n" << signedLog.body;
+        continue;
+      }
+      for (const Record& record : block) {
+        if (record.size() <= SeatrakTest::kFeatureLicensesField) {
+          ADD_FAILURE() << "block " << b << " is no block of records\n" << signedLog.body;
+          break;
+        }
+        EXPECT_FALSE(isEnd(record)) << signedLog.body;
+        // Written again as it was, but for the count.
+        EXPECT_NE(before.end(), std::find(before.begin(), before.end(), withoutCount(record)))
+            << joined({record}) << "\n"
+            << signedLog.body;
+        EXPECT_EQ(b != 3, k.total == record[SeatrakTest::kFeatureLicensesField])
+            << "block " << b << "\n"
+            << signedLog.body;
+      }
+    }
+    // The status log of the last poll tells the count the data log tells.
+    const std::string status = statusLogsOf(k.type);
+    EXPECT_NE(std::string::npos, status.find("\nlicenses=" + std::string(k.total) + "\n"))
+        << status;
+  }
+}
+
 // A checkout line of a type that reads queued requests, the request of the same user and
 // handle its report prints beside it when the user waits for more, and what the entry holds
 // in use.

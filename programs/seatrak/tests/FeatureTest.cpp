@@ -146,10 +146,15 @@ TEST(FeatureChange, SettersFlagADifferentValueButNotAnEqualOne) {
     Feature feature(nullptr);
     setter.set(feature, 1);
     feature.clearChanged();
+    feature.clearLicensesChanged();
     EXPECT_FALSE(setter.set(feature, 1));
     EXPECT_FALSE(feature.isChanged());
+    EXPECT_FALSE(feature.isLicensesChanged());
     EXPECT_TRUE(setter.set(feature, 2));
     EXPECT_TRUE(feature.isChanged());
+    // The data log writes a changed licence count on its own; a changed date or version
+    // alone is no reason to write a record.
+    EXPECT_EQ(std::string(setter.name) == "licences", feature.isLicensesChanged());
   }
 }
 

@@ -663,6 +663,37 @@ TEST_F(Update, LicencesInUseAreCountedAcrossTheStatusFeaturesOfATarget) {
   EXPECT_EQ("3", warnings[0].params.at(3));
 }
 
+// A server that took in another licence file reports a new count for the same users: the
+// data structure kept the count of the build for the whole run, but for SimpleFlex. It takes
+// the count of the first status feature it matches, as the build took that of the first of
+// equal features; a report that gives no count leaves it, and a type built from a listing
+// keeps the listing's.
+TEST_F(Update, LicenceCountOfTheReportIsTakenOver) {
+  SmartComparisonPointer<Feature> target = known("cad", {"solver", "1", 50});
+  target->clearLicensesChanged();
+  reported("cad", {"solver", "1", 60})->addEntry(makeEntry("anna", 1));
+  // An equal feature of a second product: the build would have kept the first.
+  reported("cam", {"solver", "1", 70})->addEntry(makeEntry("bob", 1));
+  type_.update();
+  EXPECT_EQ(60, target->getLicenses());
+  EXPECT_TRUE(target->isLicensesChanged());
+  EXPECT_EQ((std::vector<std::string>{"anna=1", "bob=1"}), users(target));
+
+  target->clearEntries();
+  target->clearLicensesChanged();
+  type_.latestStatus_ = SmartPointer<Zorvat::Product>();
+  reported("cad", {"solver", "1", Feature::kNotReported});
+  type_.update();
+  EXPECT_EQ(60, target->getLicenses());
+  EXPECT_FALSE(target->isLicensesChanged());
+
+  type_.lister = [](TestType&, SmartPointer<Zorvat::Product>&) { return false; };
+  type_.latestStatus_ = SmartPointer<Zorvat::Product>();
+  reported("cad", {"solver", "1", 80});
+  type_.update();
+  EXPECT_EQ(60, target->getLicenses());
+}
+
 struct MissingCase {
   const char* name;
   const char* type;
