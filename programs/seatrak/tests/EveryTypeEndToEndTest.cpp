@@ -620,17 +620,28 @@ const QueueBeside kQueues[] = {
      "user1", "4"},
 };
 
-// The in-use and queued counts of the user's entries in a status log: "1:2" for each.
+// The in-use and queued counts of the user's entries in a status log, "1:2" for each; a
+// FEATURE block whose queued= line is not the sum of the queued counts of its entries gives
+// "queued=" and that line.
 std::vector<std::string> statusCounts(const std::string& status, const std::string& user) {
   std::vector<std::string> counts;
   std::istringstream in(status);
+  std::string queuedLine;
+  long long queued = 0;
   for (std::string line; std::getline(in, line);) {
-    if (!SeatrakTest::startsWith(line, "entry=" + user + ":")) continue;
+    if (line == "FEATURE") queued = 0;
+    if (SeatrakTest::startsWith(line, "queued=")) queuedLine = line;
+    if (line == "END_FEATURE" && queuedLine != "queued=" + std::to_string(queued)) {
+      counts.push_back(queuedLine + " beside entries of " + std::to_string(queued));
+    }
+    if (!SeatrakTest::startsWith(line, "entry=")) continue;
     // entry=user:display:host:in use:queued:handle:start:linger
     std::vector<std::string> fields;
     std::istringstream parts(line);
     for (std::string field; std::getline(parts, field, ':');) fields.push_back(field);
-    if (fields.size() > 4) counts.push_back(fields[3] + ":" + fields[4]);
+    if (fields.size() <= 4) continue;
+    queued += std::stoll(fields[4]);
+    if (fields[0] == "entry=" + user) counts.push_back(fields[3] + ":" + fields[4]);
   }
   return counts;
 }
