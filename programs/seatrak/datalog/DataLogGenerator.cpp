@@ -185,12 +185,14 @@ bool LicenseType::getFeatureChanges(SmartComparisonPointer<Feature>& feature,
     }
   }
 
-  if (typeName_ == "SimpleFlex" && !written && target.isChanged()) {
-    if (logging) {
-      DataLogFormat::appendFeatureRecord(
-          text, DataLogFormat::kFeatureRecord, target,
-          withServer(productNameOf(target), serverName_, serverSeparator_), dataLogVersion_);
-    }
+  // A licence count that a report changed is written from this block on, also when nothing
+  // else of the feature changed (a server that took in another licence file for the same
+  // users); for SimpleFlex every change of the feature's values is. Records written for the
+  // feature in this block carry the new values already.
+  const bool recounted = target.isLicensesChanged() && target.getMissingState() == 0;
+  target.clearLicensesChanged();
+  if (!written && (recounted || (typeName_ == "SimpleFlex" && target.isChanged()))) {
+    restateFeature(text, target);
     written = true;
   }
 
@@ -202,6 +204,24 @@ bool LicenseType::getFeatureChanges(SmartComparisonPointer<Feature>& feature,
     }
   }
   return written;
+}
+
+void LicenseType::restateFeature(std::string& text, Feature& target) {
+  target.setReported();
+  if (workingDir_.empty()) return;
+  const std::string productName = withServer(productNameOf(target), serverName_, serverSeparator_);
+  // A feature record says that the feature has no checkout: one with checkouts has them
+  // written again, unchanged, each record with the feature's new values.
+  if (target.getEntries().empty()) {
+    DataLogFormat::appendFeatureRecord(text, DataLogFormat::kFeatureRecord, target, productName,
+                                       dataLogVersion_);
+    return;
+  }
+  for (const SmartPointer<Entry>& entry : target.getEntries()) {
+    if (entry.isNull()) continue;
+    DataLogFormat::appendEntryRecord(text, target, productName, *entry.get(), false,
+                                     dataLogVersion_);
+  }
 }
 
 bool LicenseType::getEntryChanges(std::string& text, SmartPointer<Product>& /*product*/,
@@ -250,8 +270,11 @@ bool LicenseType::getEntryChanges(std::string& text, SmartPointer<Product>& /*pr
       continue;
     }
     Entry& old = *before.get();
+    // A queued request that starts or ends beside a checkout of the same handle changes the
+    // queued count alone.
     if (previousStatusFailed_ || target.isForceReport() ||
-        old.getLicenses() != entry.getLicenses() || old.getPrimeTime() != entry.getPrimeTime()) {
+        old.getLicenses() != entry.getLicenses() || old.getQueued() != entry.getQueued() ||
+        old.getPrimeTime() != entry.getPrimeTime()) {
       target.setReported();
       if (logging) {
         DataLogFormat::appendEntryRecord(text, target, productName, entry, false, version);

@@ -410,6 +410,11 @@ class LicenseType {
   // rejectUnreachableServer for a report that holds no usage and has such a line. A report
   // with usage is read: one server of several may be down.
   void rejectIfServerUnreachable(bool holdsUsage) const;
+  // The last check of a parse: the update adds up the licences in use, and those queued, of the
+  // report lines of one checkout, and a sum that is no count can no more be written than a
+  // count beyond the range. Throws SeatrakException ST_BAD_OUTPUT, as a parser does for a
+  // count beyond 2147483647, when they add up beyond it. Linear in the report's entries.
+  void refuseUsageBeyondCounts() const;
   // Takes over the reason a report was rejected for into statusFailure_.
   void noteReportRejected(const SeatrakException& caught);
   // Whether a status read at statusReadTime_ may stand for the poll at pollTime: it was read
@@ -433,6 +438,13 @@ class LicenseType {
   // the build leaves out), so a feature the structure lacks is looked up in the listing read
   // again (readListing). The default has none.
   virtual bool hasListing() const { return false; }
+  // Whether the licence counts of the data structure are those its reports give, so that the
+  // update takes over a count a later report changes (a server that took in another licence
+  // file), and the data log writes it from that poll on. The default serves the types whose
+  // data structure is a report's features; a type whose counts come from licence files or
+  // from a listing the build reads answers false: a report's count is not the count of its
+  // features there.
+  virtual bool takesCountsFromReports() const { return true; }
   // The features of the listing read again, made as the build makes them (the licences the
   // build leaves out left out), in products named as the build names those of the data
   // structure. False when it could not be read, with statusFailure_ saying why where the type
@@ -442,10 +454,12 @@ class LicenseType {
 
   // Takes one matching status feature over into target; targetEntries indexes target's
   // entries and inUse sums their licences, for all the matches of one update of target (a
-  // target can take over a status feature per user).
+  // target can take over a status feature per user). first: the first match of this update
+  // of target, whose licence count a type that takes counts from its reports takes over, as
+  // the build took that of the first of equal features.
   void applyMatch(SmartComparisonPointer<Feature>& target, SmartComparisonPointer<Feature>& match,
                   SmartPointer<Product>& statusProduct, int& entries, EntryIndex& targetEntries,
-                  std::int64_t& inUse);
+                  std::int64_t& inUse, bool first);
   // The data-log pass of one output: appends the records of the changes to outputText_.
   void getChanges();
   // Appends the header lines of this poll's data-log block to outputText_ (nothing without
@@ -455,6 +469,10 @@ class LicenseType {
   // components) to text; true when a record was written for it or for a component.
   bool getFeatureChanges(SmartComparisonPointer<Feature>& feature, SmartPointer<Product>& product,
                          std::string& text, bool withComponents);
+  // Writes the values of a feature that changed without a record of its own in the block:
+  // its checkouts again, or a feature record when it has none (nothing without a data
+  // directory). Sets its reported flag.
+  void restateFeature(std::string& text, Feature& target);
   // Appends the feature and entry records of a feature that is present; true when text grew.
   bool getEntryChanges(std::string& text, SmartPointer<Product>& product,
                        SmartComparisonPointer<Feature>& feature);

@@ -2,6 +2,9 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "common/Exception.h"
 #include "common/FileUtils.h"
@@ -101,6 +104,7 @@ void LicenseType::poll(bool mayReuse) {
     if (!statusFailed_) {
       logger().debug(3, "Parsing...");
       parseStatusOutput();
+      refuseUsageBeyondCounts();
     }
   } catch (const SeatrakException& caught) {
     // A report the parser refuses says nothing of the licences, whatever it was refused for
@@ -139,6 +143,61 @@ void LicenseType::poll(bool mayReuse) {
       throw;
     }
   }
+}
+
+void LicenseType::refuseUsageBeyondCounts() const {
+  const auto held = [](const Entry& entry) -> std::int64_t {
+    return entry.getLicenses() > 0 ? entry.getLicenses() : 0;
+  };
+  const auto queued = [](const Entry& entry) -> std::int64_t {
+    return entry.getQueued() > 0 ? entry.getQueued() : 0;
+  };
+  const auto eachEntry = [this](const auto& visit) {
+    for (SmartPointer<Product> product = latestStatus_; !product.isNull();
+         product = product.get()->getNext()) {
+      product.get()->resetFeatures();
+      for (SmartComparisonPointer<Feature> feature = product.get()->nextFeature(); feature.isLive();
+           feature = product.get()->nextFeature()) {
+        for (const SmartPointer<Entry>& entry : feature->getEntries()) {
+          if (!entry.isNull()) visit(*feature, *entry.get());
+        }
+      }
+    }
+  };
+  // Every count fits, and so do sums of real reports: the entries are grouped only when all
+  // of them together do not.
+  std::int64_t allHeld = 0;
+  std::int64_t allQueued = 0;
+  eachEntry([&](const Feature&, const Entry& entry) {
+    allHeld += held(entry);
+    allQueued += queued(entry);
+  });
+  constexpr std::int64_t kLargest = std::numeric_limits<int>::max();
+  if (allHeld <= kLargest && allQueued <= kLargest) return;
+  // The update adds up the report lines of one user, display, host and handle on the features
+  // of one name (letter case ignored), which become one entry of the data structure. Each part
+  // of the key stands behind its length, so that no two keys read alike.
+  std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> sums;
+  std::string key;
+  eachEntry([&](const Feature& feature, const Entry& entry) {
+    key.clear();
+    for (const std::string& part : {CaseFold::lowered(feature.getName()), entry.getUser(),
+                                    entry.getDisplay(), entry.getHost(), entry.getHandle()}) {
+      key += std::to_string(part.size());
+      key += ':';
+      key += part;
+    }
+    auto& [inUse, waiting] = sums[key];
+    inUse += held(entry);
+    waiting += queued(entry);
+    if (inUse <= kLargest && waiting <= kLargest) return;
+    throw SeatrakException(ST_BAD_OUTPUT,
+                           std::string(inUse > kLargest ? "Licences in use" : "Licences queued") +
+                               " of " + feature.getName() + " by " + entry.getUser() +
+                               " add up to " + std::to_string(inUse > kLargest ? inUse : waiting) +
+                               ", beyond 2147483647",
+                           __FILE__, __LINE__);
+  });
 }
 
 bool LicenseType::isStatusFreshFor(const DateTime& pollTime) const {
@@ -516,13 +575,14 @@ void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
         if (match) {
           candidates.clear();
           ++matches;
-          applyMatch(target, status, statusProduct, entries, targetEntries, inUse);
+          applyMatch(target, status, statusProduct, entries, targetEntries, inUse, matches == 1);
           collecting = false;
         }
       }
       if (candidates.size() == 1) {
         ++matches;
-        applyMatch(target, candidates.front(), statusProduct, entries, targetEntries, inUse);
+        applyMatch(target, candidates.front(), statusProduct, entries, targetEntries, inUse,
+                   matches == 1);
       }
       if (debugging(5)) {
         logger().debug(5, "      %i feature(s) matched.", LoggerUnit::params() << matches);
@@ -567,7 +627,7 @@ void LicenseType::updateFeature(SmartComparisonPointer<Feature>& target) {
 void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
                              SmartComparisonPointer<Feature>& match,
                              SmartPointer<Product>& statusProduct, int& entries,
-                             EntryIndex& targetEntries, std::int64_t& inUse) {
+                             EntryIndex& targetEntries, std::int64_t& inUse, bool first) {
   if (debugging(5)) {
     logger().debug(5, "         Feature match with %s v%s.",
                    LoggerUnit::params() << match->getName() << match->getVersion());
@@ -587,6 +647,13 @@ void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
     }
   }
   target->setPrimeTime(match->getPrimeTime());
+  if (typeName_ != "SimpleFlex" && first && takesCountsFromReports() &&
+      matchCount != Feature::kNotReported) {
+    // A server that took in another licence file, or gave one up, reports another count of
+    // the feature's licences: the data log writes it from this poll on. A report that gives
+    // none says nothing of the count.
+    target->setLicenses(matchCount);
+  }
   if (typeName_ == "SimpleFlex") {
     if (match->isTokenBased() && target->getLicenses() < matchCount) {
       if (maxLicensesTokenBased_) target->setTokenBased(1);

@@ -130,6 +130,9 @@ class DSLS : public ParserFrame {
   // gives no licence ID and no dates, and lists licences the build leaves out): a feature the
   // structure lacks is looked up in the table read again.
   bool hasListing() const override { return true; }
+  // The licence counts are the table's, one for each licence ID; the usage report counts a
+  // feature's licences of every ID together.
+  bool takesCountsFromReports() const override { return false; }
   // A session that asks for the licence table, read as the build reads it; false when the
   // session fails or its answer is no such table.
   bool readListing(SmartPointer<Product>& listed) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -51,7 +52,8 @@ class Flex : public FlexReportBase {
     std::string id;
     std::string ei;
     bool matched = false;
-    int used = 0;
+    // Wide enough for the checkouts of a report to add up without overflow.
+    std::int64_t used = 0;
   };
   // Feature name -> asset ID -> record, IDs in text order.
   using IdTable = std::map<std::string, std::map<std::string, IdRecord>>;
@@ -159,6 +161,9 @@ class Flex : public FlexReportBase {
   // beyond them is one of a licence file the entry does not name (lmstat lists every licence
   // of the server), which another entry tracks.
   SmartComparisonPointer<Feature> makeStructureFeature(const Feature& status) override;
+  // The licence counts are those of the licence files (a report counts what the server holds
+  // of every file, which other entries may name).
+  bool takesCountsFromReports() const override { return false; }
   // Reads one licence file into content; throws what the file classes throw.
   void gatherLicenseFile(const std::string& path, std::string& content);
 

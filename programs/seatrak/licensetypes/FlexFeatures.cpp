@@ -7,6 +7,7 @@
 #include "common/StringTools.h"
 #include "seatrak/licensetypes/Flex.h"
 #include "seatrak/licensetypes/FlexText.h"
+#include "seatrak/licensetypes/ReportNumbers.h"
 #include "seatrak/model/Component.h"
 #include "seatrak/model/Package.h"
 
@@ -233,7 +234,8 @@ void Flex::processIncrements(const std::string& name, DateMap& dates) {
         }
         logger().debug(5, "      Incrementing existing %s.",
                        LoggerUnit::params() << kindName(existing->getKind()));
-        existing->addLicenses(line->getLicenses());
+        ReportNumbers::addLicenses(*existing, line->getLicenses(), "Licence count",
+                                   ST_CORRUPT_LICENSE_FILE);
         if (line->getExpiry() > existing->getExpiry()) existing->setExpiry(line->getExpiry());
         if (existing->getVersion() == Feature::kNoVersion &&
             line->getVersion() != Feature::kNoVersion && inProduct) {
@@ -312,7 +314,7 @@ void Flex::processUpgrades() {
       upgradedLine->setLicenses(moved);
       FeatureRef equal = product.get()->findFeature(upgradedLine);
       if (equal.isLive()) {
-        equal->addLicenses(moved);
+        ReportNumbers::addLicenses(*equal, moved, "Licence count", ST_CORRUPT_LICENSE_FILE);
       } else {
         product.get()->addFeature(upgradedLine);
       }

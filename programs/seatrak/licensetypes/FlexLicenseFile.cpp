@@ -230,6 +230,9 @@ void Flex::parseLicenses(Tokenizer& tokenizer) {
     processUpgrades();
   } catch (SeatrakException& caught) {
     caught.addLocation(__FILE__, __LINE__);
+    // Upgraded licences that add up beyond any count make the file corrupt, as a count
+    // beyond it does: passed over, the upgrade would leave its candidate without them.
+    if (caught.getCode() == ST_CORRUPT_LICENSE_FILE) throw;
     logger().error(35, LoggerUnit::params() << caught.getDetailedCode());
     logger().debug(1, caught.getDetailedMessage());
   }

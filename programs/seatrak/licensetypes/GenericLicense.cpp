@@ -185,7 +185,7 @@ void GenericLicense::countPool(ParseContext& context, std::size_t record) {
   if (total->getLicenses() == Feature::kNotReported) {
     total->setLicenses(count);
   } else {
-    total->addLicenses(count);
+    ReportNumbers::addLicenses(*total, count, "Licence count");
   }
 }
 

@@ -341,7 +341,7 @@ void LUM::readLicense(const std::string& block, Product& product) {
 
   SmartComparisonPointer<Feature> stored = product.findFeature(feature);
   if (stored.isLive()) {
-    stored->addLicenses(feature->getLicenses());
+    ReportNumbers::addLicenses(*stored, feature->getLicenses(), "Licence count");
     if (feature->getExpiry() < stored->getExpiry()) stored->setExpiry(feature->getExpiry());
     logger().debug(4, "      Found existing feature. Added, to a total of %i licenses.",
                    LoggerUnit::params() << stored->getLicenses());

@@ -97,6 +97,8 @@ class LUM : public ParserFrame {
   // in for (it names no server and no dates, and lists licences the build leaves out): a
   // product the structure lacks is looked up in the listing run again.
   bool hasListing() const override { return true; }
+  // The licence counts are the listing's, each licence that the build keeps counted once.
+  bool takesCountsFromReports() const override { return false; }
   // The licence listing run again as the build runs it; false when the run fails or prints no
   // listing.
   bool readListing(SmartPointer<Product>& listed) override;

@@ -143,6 +143,8 @@ class LsDyna : public ParserFrame {
   using LicenseType::trimFields;
 
  protected:
+  // The licence counts are those of the licence information the build reads.
+  bool takesCountsFromReports() const override { return false; }
   void parseServerInformation(Tokenizer& report);
   // Appends the groups of the licence information to those of serverInfo_.
   void parseLicenseInformation(Tokenizer& report);

@@ -1,7 +1,6 @@
 #include "seatrak/licensetypes/RLM.h"
 
 #include <algorithm>
-#include <climits>
 #include <string_view>
 
 #include "common/StringTools.h"
@@ -224,7 +223,7 @@ void RLM::parsePoolSection(const std::string& headerLine, std::string& host, int
       if (stored->getLicenses() < 0) {
         stored->setLicenses(count);
       } else {
-        stored->addLicenses(count);
+        ReportNumbers::addLicenses(*stored, count, "Licence count");
       }
     }
     if (pool->getExpiry() > stored->getExpiry()) stored->setExpiry(pool->getExpiry());
@@ -292,15 +291,10 @@ void RLM::parsePoolSection(const std::string& headerLine, std::string& host, int
       // Applied in byte order of the keys, so "count" wins over "UNCOUNTED".
       for (const auto& [key, value] : parseKeyValues(token.text)) {
         if (key == "Token-based license") {
-          long long tokens = 0;
+          std::int64_t tokens = 0;
           for (const TokenShare& share : tokenShares_) tokens += share.count;
           // Held at the limit, the sum would read as uncounted.
-          if (tokens > INT_MAX) {
-            throw SeatrakException(ST_BAD_OUTPUT,
-                                   "The tokens of " + name + " are beyond 2147483647", sourceFile_,
-                                   __LINE__);
-          }
-          pool->setLicenses(static_cast<int>(tokens));
+          pool->setLicenses(ReportNumbers::sum(tokens, "The tokens of " + name));
         } else if (key == "UNCOUNTED") {
           pool->setLicenses(Feature::kUncounted);
         } else if (key == "count") {
@@ -430,7 +424,7 @@ void RLM::parseUsageSection(const std::string& host, int port) {
     int day = today.date.day;
     int hour = today.time.hour;
     int minute = today.time.minute;
-    long long used = 0;
+    int used = 0;
     bool countsRead = false;
     std::string appVersion;
     std::string handle;
@@ -443,9 +437,10 @@ void RLM::parseUsageSection(const std::string& host, int port) {
         const std::size_t slash = column.find('/');
         if (!countsRead) {
           // "1/0": the two counts of the checkout add up to its licences.
-          used = static_cast<long long>(
-                     ReportNumbers::count(column.substr(0, slash), "Licences in use")) +
-                 ReportNumbers::count(column.substr(slash + 1), "Licences in use");
+          used = ReportNumbers::sum(
+              std::int64_t{ReportNumbers::count(column.substr(0, slash), "Licences in use")} +
+                  ReportNumbers::count(column.substr(slash + 1), "Licences in use"),
+              "Licences in use of " + name + " by " + user);
           countsRead = true;
         } else {
           month = toInt(column.substr(0, slash));
@@ -470,8 +465,8 @@ void RLM::parseUsageSection(const std::string& host, int port) {
     const SmartPointer<Entry> repeated = findUsageEntry(*feature, user, userHost, handle);
     if (!repeated.isNull()) {
       Entry& joined = *repeated.get();
-      joined.setLicenses(
-          static_cast<int>(std::clamp<long long>(joined.getLicenses() + used, INT_MIN, INT_MAX)));
+      joined.setLicenses(ReportNumbers::sum(std::int64_t{joined.getLicenses()} + used,
+                                            "Licences in use of " + name + " by " + user));
       if (LoggerUnit::getDebugLevel() > 4) {
         logger().debug(5, "   Joined entry: feature=\"%s\", user=\"%s\", handle=%s, used=%i",
                        LoggerUnit::params()
@@ -489,17 +484,15 @@ void RLM::parseUsageSection(const std::string& host, int port) {
     added.setUser(user);
     added.setHost(userHost);
     added.setVersion(appVersion);
-    const int licenses = static_cast<int>(std::clamp<long long>(used, INT_MIN, INT_MAX));
-    added.setLicenses(licenses);
+    added.setLicenses(used);
     added.setStartTime(start);
     added.setHandle(handle);
     if (LoggerUnit::getDebugLevel() > 4) {
       logger().debug(5,
                      "   Added entry: feature=\"%s\", user=\"%s\", host=\"%s\", appver=\"%s\", "
                      "used=%i, start=%s, handle=%s",
-                     LoggerUnit::params()
-                         << feature->getName() << user << userHost << appVersion << licenses
-                         << start.toStringLocal(true, false) << handle);
+                     LoggerUnit::params() << feature->getName() << user << userHost << appVersion
+                                          << used << start.toStringLocal(true, false) << handle);
     }
     feature->addEntry(entry);
     usageEntries_.emplace(std::to_string(feature->getId()) + '\x1f' + added.getUser() + '\x1f' +

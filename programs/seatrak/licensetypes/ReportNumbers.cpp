@@ -27,4 +27,22 @@ int count(std::string_view text, std::string_view what, SeatrakExceptionCode cod
                          __LINE__);
 }
 
+int sum(std::int64_t total, std::string_view what, SeatrakExceptionCode code) {
+  if (total <= INT_MAX) return static_cast<int>(total);
+  throw SeatrakException(
+      code, std::string(what) + " add up to " + std::to_string(total) + ", beyond 2147483647",
+      __FILE__, __LINE__);
+}
+
+void addLicenses(Feature& feature, int more, std::string_view what, SeatrakExceptionCode code) {
+  const int before = feature.getLicenses();
+  if (feature.addLicenses(more)) return;
+  throw SeatrakException(
+      code,
+      std::string(what) + " of " + feature.getName() + ": " + std::to_string(before) + " and " +
+          std::to_string(more) + " add up to " +
+          std::to_string(static_cast<std::int64_t>(before) + more) + ", beyond 2147483647",
+      __FILE__, __LINE__);
+}
+
 }  // namespace Zorvat::ReportNumbers

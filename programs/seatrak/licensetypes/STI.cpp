@@ -212,7 +212,7 @@ bool STI::parseFeatureLine(StiState& state) {
       if (known->getLicenses() == Feature::kNotReported) {
         known->setLicenses(count);
       } else {
-        known->addLicenses(count);
+        ReportNumbers::addLicenses(*known, count, "qty");
       }
     }
   } else {

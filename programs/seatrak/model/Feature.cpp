@@ -93,6 +93,7 @@ Feature::Feature(const Feature& other)
       kind_(other.kind_),
       excluded_(other.excluded_),
       changed_(other.changed_),
+      licensesChanged_(other.licensesChanged_),
       names_(other.names_) {}
 
 Feature::~Feature() = default;
@@ -256,7 +257,11 @@ bool Feature::setTokenCost(std::int64_t cost) {
   return storeTrackedValue(tokenCost_, cost, changed_);
 }
 
-bool Feature::setLicenses(int licenses) { return storeTrackedValue(licenses_, licenses, changed_); }
+bool Feature::setLicenses(int licenses) {
+  if (!storeTrackedValue(licenses_, licenses, changed_)) return false;
+  licensesChanged_ = true;
+  return true;
+}
 
 bool Feature::setIssued(const DateTime& issued) {
   return storeTrackedTime(issued_, issued, changed_);
@@ -268,15 +273,16 @@ bool Feature::setExpiry(const DateTime& expiry) {
   return storeTrackedTime(expiry_, expiry, changed_);
 }
 
-void Feature::addLicenses(int count) {
-  if (licenses_ == kUncounted) return;
+bool Feature::addLicenses(int count) {
+  if (licenses_ == kUncounted) return true;
   if (count == kUncounted) {
     licenses_ = kUncounted;
-    return;
+    return true;
   }
   const std::int64_t sum = static_cast<std::int64_t>(licenses_) + count;
-  licenses_ = static_cast<int>(std::clamp<std::int64_t>(sum, std::numeric_limits<int>::min(),
-                                                        std::numeric_limits<int>::max()));
+  if (sum > std::numeric_limits<int>::max() || sum < std::numeric_limits<int>::min()) return false;
+  licenses_ = static_cast<int>(sum);
+  return true;
 }
 
 void Feature::addLock(int lockType, const std::string& value) {

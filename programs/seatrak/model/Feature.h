@@ -41,8 +41,10 @@ struct FeatureLock {
 //
 // The setters of the values written to the data-log header set the changed flag when the
 // stored value changes (the comparison is made before ':' becomes '_', so setting a value
-// that holds ':' counts as a change every time). The feature counter that gives each new
-// feature its id, and the data model as a whole, belong to one thread.
+// that holds ':' counts as a change every time). setLicenses sets a flag of its own as well,
+// so that a licence count a report changed can be written apart from other changes. The
+// feature counter that gives each new feature its id, and the data model as a whole, belong
+// to one thread.
 class Feature {
  public:
   static constexpr int kKindFeature = 0;
@@ -120,6 +122,9 @@ class Feature {
   bool isReported() const { return reported_; }
   bool isExcluded() const { return excluded_; }
   bool isChanged() const { return changed_; }
+  // Whether setLicenses changed the licence count since clearLicensesChanged; true for a new
+  // feature, like the changed flag.
+  bool isLicensesChanged() const { return licensesChanged_; }
   std::int64_t getMatchedPoll() const { return matchedPoll_; }
   SmartComparisonPointer<Feature> getNextFeature() const { return next_; }
   const std::vector<FeatureLock>& getLocks() const { return locks_; }
@@ -171,10 +176,12 @@ class Feature {
   }
   void clearReported() { reported_ = false; }
   void clearChanged() { changed_ = false; }
+  void clearLicensesChanged() { licensesChanged_ = false; }
   void setMatchedPoll(std::int64_t poll) { matchedPoll_ = poll; }
-  // Adds count; an uncounted feature stays uncounted and uncounted added makes it so. A sum
-  // beyond the range of a count is uncounted too.
-  void addLicenses(int count);
+  // Adds count; an uncounted feature stays uncounted and uncounted added makes it so. False,
+  // with the count left as it was, when the sum lies beyond the range of a count: held at the
+  // limit it would read as uncounted (see ReportNumbers::addLicenses, which fails the parse).
+  [[nodiscard]] bool addLicenses(int count);
 
   // --- Locks.
   void addLock(int lockType, const std::string& value);
@@ -281,6 +288,7 @@ class Feature {
   bool reported_ = false;
   bool excluded_ = false;
   bool changed_ = true;
+  bool licensesChanged_ = true;
   std::int64_t matchedPoll_ = 0;
   ProductNameGenerator names_;
   // SmartComparisonPointers holding this feature, and how many of them are package links

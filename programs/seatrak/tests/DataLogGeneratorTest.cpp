@@ -553,20 +553,102 @@ TEST_F(DataLogGeneratorTest, PackageRecordStandsBeforeTheRecordsOfItsComponents)
   EXPECT_EQ(std::vector<std::string>{"0"}, recordsOf(pass(*type, kStart + 600)));
 }
 
-TEST_F(DataLogGeneratorTest, ChangedFeatureWithoutRecordIsWrittenForSimpleFlexOnly) {
-  for (const char* name : {"SimpleFlex", "Flex"}) {
+// A licence count that changed with nothing else of the feature (a server that took in another
+// licence file) was written by SimpleFlex alone: the other types wrote "0", and their readers
+// kept the old count for the rest of the log. Another change of the feature's values is
+// written by SimpleFlex alone.
+TEST_F(DataLogGeneratorTest, ChangedLicenceCountIsWrittenForEveryTypeOtherChangesForSimpleFlex) {
+  for (const char* name : {"SimpleFlex", "Flex", "RLM", "GenericLicense"}) {
     SCOPED_TRACE(name);
     auto type = makeType(name);
     auto solver = type->addFeature("solver", "11.2", 10);
     pass(*type, kStart);
     EXPECT_EQ(std::vector<std::string>{"0"}, recordsOf(pass(*type, kStart + 300)));
     solver->setLicenses(12);
-    const std::vector<std::string> expected =
+    EXPECT_EQ(std::vector<std::string>{"2:0:CAD_lic1:solver:11.2: :1:0:12"},
+              recordsOf(pass(*type, kStart + 600)));
+    EXPECT_EQ(std::vector<std::string>{"0"}, recordsOf(pass(*type, kStart + 900)))
+        << "the count is written once";
+    solver->setDaemon("vend2");
+    const std::vector<std::string> daemon =
         std::string(name) == "SimpleFlex"
             ? std::vector<std::string>{"2:0:CAD_lic1:solver:11.2: :1:0:12"}
             : std::vector<std::string>{"0"};
-    EXPECT_EQ(expected, recordsOf(pass(*type, kStart + 600)));
+    EXPECT_EQ(daemon, recordsOf(pass(*type, kStart + 1200)));
   }
+}
+
+// A feature record says that the feature has no checkout: SimpleFlex wrote one for a feature
+// whose count changed beside checkouts that stayed, so that a reader ended them. Its
+// checkouts are written again instead, unchanged, each with the new count; a checkout that
+// changed in the same block carries the count itself.
+TEST_F(DataLogGeneratorTest, ChangedLicenceCountBesideCheckoutsWritesTheCheckoutsAgain) {
+  const std::string rest = ":0:jdoe:ws12:vend1:lic1:27000:101:ws12:1700000100:11.2:99:0";
+  for (const char* name : {"SimpleFlex", "RLM"}) {
+    SCOPED_TRACE(name);
+    auto type = makeType(name);
+    auto solver = type->addFeature("solver", "11.2", 10);
+    solver->addEntry(checkout("jdoe", 2));
+    pass(*type, kStart);
+    solver->addEntry(checkout("jdoe", 2));
+    solver->setLicenses(12);
+    EXPECT_EQ(std::vector<std::string>{"1:0:CAD_lic1:solver:11.2: :1:0:12:2" + rest},
+              recordsOf(pass(*type, kStart + 300)));
+    solver->addEntry(checkout("jdoe", 3));
+    solver->setLicenses(14);
+    EXPECT_EQ(std::vector<std::string>{"1:0:CAD_lic1:solver:11.2: :1:0:14:3" + rest},
+              recordsOf(pass(*type, kStart + 600)));
+    solver->addEntry(checkout("jdoe", 3));
+    EXPECT_EQ(std::vector<std::string>{"0"}, recordsOf(pass(*type, kStart + 900)));
+  }
+}
+
+// A failed poll leaves the count as it was; the poll after it writes every feature again, each
+// once and with the count of its report, and the next one nothing: no record for the count on
+// top of those.
+TEST_F(DataLogGeneratorTest, ChangedLicenceCountAfterAFailedPollIsWrittenOnce) {
+  auto type = makeType("RLM");
+  auto solver = type->addFeature("solver", "11.2", 10);
+  auto viewer = type->addFeature("viewer", "1", 5);
+  solver->addEntry(checkout("jdoe", 2));
+  pass(*type, kStart);
+  type->setStatusFailed(true);
+  EXPECT_EQ(std::vector<std::string>{"9"}, recordsOf(pass(*type, kStart + 300)));
+  type->setStatusFailed(false);
+  solver->addEntry(checkout("jdoe", 2));
+  solver->setLicenses(12);
+  viewer->setLicenses(6);
+  EXPECT_EQ((std::vector<std::string>{
+                "1:0:CAD_lic1:solver:11.2: :1:0:12:2:0:jdoe:ws12:vend1:lic1:27000:101:ws12:"
+                "1700000100:11.2:99:0",
+                "2:0:CAD_lic1:viewer:1: :1:0:6"}),
+            recordsOf(pass(*type, kStart + 600)));
+  solver->addEntry(checkout("jdoe", 2));
+  EXPECT_EQ(std::vector<std::string>{"0"}, recordsOf(pass(*type, kStart + 900)));
+}
+
+// A queued request beside a checkout of the same handle changes only the queued count of its
+// entry: it was never written when it began or ended, and a reader kept the request for ever.
+TEST_F(DataLogGeneratorTest, ChangeOfTheQueuedCountAloneIsWritten) {
+  auto type = makeType();
+  auto solver = type->addFeature("solver", "11.2", 10);
+  const std::string held = "1:0:CAD_lic1:solver:11.2: :1:0:10:1:";
+  const std::string rest = ":jdoe:ws12:vend1:lic1:27000:101:ws12:1700000100:11.2:99:0";
+  const auto withQueue = [](int queued) {
+    SmartPointer<Entry> entry = checkout("jdoe", 1);
+    entry.get()->setQueued(queued);
+    return entry;
+  };
+  solver->addEntry(withQueue(0));
+  EXPECT_EQ(std::vector<std::string>{held + "0" + rest}, recordsOf(pass(*type, kStart)));
+  solver->addEntry(withQueue(2));
+  EXPECT_EQ(std::vector<std::string>{held + "2" + rest}, recordsOf(pass(*type, kStart + 300)));
+  solver->addEntry(withQueue(3));
+  EXPECT_EQ(std::vector<std::string>{held + "3" + rest}, recordsOf(pass(*type, kStart + 600)));
+  solver->addEntry(withQueue(0));
+  EXPECT_EQ(std::vector<std::string>{held + "0" + rest}, recordsOf(pass(*type, kStart + 900)));
+  solver->addEntry(withQueue(0));
+  EXPECT_EQ(std::vector<std::string>{"0"}, recordsOf(pass(*type, kStart + 1200)));
 }
 
 TEST_F(DataLogGeneratorTest, PrimeTimeChangeIsAnnouncedAndRewritesIdleFeatures) {

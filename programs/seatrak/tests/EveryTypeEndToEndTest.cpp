@@ -398,7 +398,8 @@ class EveryTypeEndToEnd : public testing::Test {
     EXPECT_TRUE(ZorvatTest::writeFile(install_.path("empty.txt"), ""));
   }
 
-  // Writes the configuration of the types, each polled through its list of reports.
+  // Writes the configuration of the types, each polled through its list of reports, with
+  // further keys of seatrak.
   void configure(const std::vector<std::string>& entries, const std::string& keys = "") {
     std::string text;
     for (const std::string& entry : entries) text += entry;
@@ -411,6 +412,20 @@ class EveryTypeEndToEnd : public testing::Test {
   }
 
   testing::AssertionResult run(int polls) { return SeatrakTest::runTestPolls(install_, polls); }
+
+  // The status logs of a type's entry, one after the other: those of its products, and of the
+  // types it made beyond its first ("status-<entry>.<subfolder>-<product>.log").
+  std::string statusLogsOf(const std::string& type) {
+    const std::string prefix = "status-" + entryName(type);
+    std::string text;
+    for (const std::string& path : install_.files("Data", ".log")) {
+      const std::size_t at = path.find(prefix);
+      if (at == std::string::npos || at + prefix.size() >= path.size()) continue;
+      const char next = path[at + prefix.size()];
+      if (next == '-' || next == '.') text += ZorvatTest::readFile(path);
+    }
+    return text;
+  }
 
   Installation install_;
 };
@@ -438,6 +453,257 @@ TEST_F(EveryTypeEndToEnd, DataLogHoldsUsersThenNineThenOnlyTheUserWhoLeft) {
   for (const TypeCase& c : kTypes) {
     SCOPED_TRACE(c.type);
     expectPollHistory(install_.dataLogOf(c.type), c);
+  }
+}
+
+// A licence count of each type's busy report as the report prints it, the same text with
+// another count, and that count.
+struct CountChange {
+  const char* type;
+  const char* count;
+  const char* changed;
+  const char* total;
+};
+const CountChange kCountChanges[] = {
+    {"ClearCase", "Maximum active users allowed: 25", "Maximum active users allowed: 31", "31"},
+    {"Abaqus", "cae: 10 licenses available", "cae: 13 licenses available", "13"},
+    {"Altair", "40 of 1000 license(s)", "40 of 1200 license(s)", "1200"},
+    {"EOD", "total: 10", "total: 13", "13"},
+    {"Beta", "PKG:solve | 5 |", "PKG:solve | 7 |", "7"},
+    {"DSLS", "count: 10", "count: 13", "13"},
+    {"EasyCopy", "total=\"10\"", "total=\"13\"", "13"},
+    {"GenericLicense", "licenses=20", "licenses=26", "26"},
+    {"GNS", "available: 5", "available: 7", "7"},
+    {"GreenHill", "5 installed", "7 installed", "7"},
+    {"LM-X", "TOTAL_LICENSES=\"10\"", "TOTAL_LICENSES=\"13\"", "13"},
+    {"LUM", "15        3", "19        3", "19"},
+    {"MathLM", "Kernel                1         20", "Kernel                1         26", "26"},
+    {"RLM", "count: 10,", "count: 13,", "18"},
+    {"SPLM", "Seats: 5", "Seats: 7", "7"},
+    {"STI", "qty: 5 inuse: 2", "qty: 7 inuse: 2", "10"},
+    {"SlickEdit", "Total Licenses=10", "Total Licenses=13", "13"},
+    {"Flex", "Total of 10 licenses issued", "Total of 13 licenses issued", "13"},
+    {"SelectiveFlex", "Total of 10 licenses issued", "Total of 13 licenses issued", "13"},
+    {"SimpleFlex", "Total of 10 licenses issued", "Total of 13 licenses issued", "13"},
+    {"Sentinel", "user(s)         : 20", "user(s)         : 26", "26"},
+};
+
+// The types whose licence counts are those of their licence files (Flex) or of a listing the
+// build reads: what a report counts is no count of their features.
+bool keepsItsCounts(const std::string& type) {
+  for (const char* kept : {"Flex", "SelectiveFlex", "DSLS", "LUM", "LS-DYNA"}) {
+    if (type == kept) return true;
+  }
+  return false;
+}
+
+// The record without its licence count and, for an entry, its start time.
+std::string withoutCount(Record record) {
+  if (record.size() > SeatrakTest::kFeatureLicensesField) {
+    record[SeatrakTest::kFeatureLicensesField].clear();
+  }
+  if (record.size() > kStartField) return withoutStart(std::move(record));
+  return joined({record});
+}
+
+// A server that took in another licence file reports a new count of a feature, for the same
+// users. GenericLicense, RLM, Sentinel and the other types built from a report wrote "0" and
+// kept the old count for the rest of the log, and so did the status log; SimpleFlex alone
+// wrote it. The block of that poll writes the new count in every record of the feature (its
+// users written again, unchanged, or a feature record when it has none), the next one "0",
+// and the old count comes back the same way. The types that count licences of their licence
+// files or listings keep those.
+TEST_F(EveryTypeEndToEnd, LicenceCountAReportChangesIsWrittenFromThatPollOn) {
+  std::filesystem::create_directories(install_.path("reports"));
+  std::vector<std::string> entries;
+  for (const CountChange& k : kCountChanges) {
+    const TypeCase* c = nullptr;
+    for (const TypeCase& t : kTypes) {
+      if (std::string(t.type) == k.type) c = &t;
+    }
+    ASSERT_NE(nullptr, c) << k.type;
+    std::string changed = ZorvatTest::readFile(reportPath(folderOf(*c), c->busy));
+    const std::size_t at = changed.find(k.count);
+    ASSERT_NE(std::string::npos, at) << k.type;
+    changed.replace(at, std::string(k.count).size(), k.changed);
+    const std::string path = install_.path("reports/" + entryName(k.type) + "-" + c->busy);
+    ASSERT_TRUE(ZorvatTest::writeFile(path, changed));
+    std::vector<std::string> reports;
+    for (const std::string& name : words(c->build == nullptr ? c->busy : c->build)) {
+      reports.push_back(reportPath(folderOf(*c), name));
+    }
+    const std::string busy = reportPath(folderOf(*c), c->busy);
+    reports.push_back(busy);
+    if (*c->relisted != '\0') reports.push_back(reportPath(folderOf(*c), c->relisted));
+    for (const std::string& report : {path, path, busy, path}) reports.push_back(report);
+    const std::string license =
+        *c->licenseFile == '\0' ? "" : reportPath(folderOf(*c), c->licenseFile);
+    entries.push_back(typeEntry(*c, reports, license));
+  }
+  configure(entries, "  status-logging (Bool) = \"true\" { }\n");
+  ASSERT_TRUE(run(5));
+  for (const CountChange& k : kCountChanges) {
+    SCOPED_TRACE(k.type);
+    SeatrakTest::SignedLog signedLog;
+    ASSERT_TRUE(SeatrakTest::splitSignedLog(install_.dataLogOf(k.type), signedLog));
+    const std::vector<std::vector<Record>> blocks = pollBlocks(signedLog.body);
+    ASSERT_EQ(5u, blocks.size()) << signedLog.body;
+    EXPECT_TRUE(isCode(blocks[2], "0")) << "the same report again wrote changes\n"
+                                        << signedLog.body;
+    if (keepsItsCounts(k.type)) {
+      for (const std::size_t b : {1, 3, 4}) EXPECT_TRUE(isCode(blocks[b], "0")) << signedLog.body;
+      continue;
+    }
+    std::vector<std::string> before;
+    for (const Record& record : blocks[0]) before.push_back(withoutCount(record));
+    for (const std::size_t b : {1, 3, 4}) {
+      const std::vector<Record>& block = blocks[b];
+      if (isCode(block, "0")) {
+        ADD_FAILURE() << "the count of block " << b << " is not written\n" << signedLog.body;
+        continue;
+      }
+      for (const Record& record : block) {
+        if (record.size() <= SeatrakTest::kFeatureLicensesField) {
+          ADD_FAILURE() << "block " << b << " is no block of records\n" << signedLog.body;
+          break;
+        }
+        EXPECT_FALSE(isEnd(record)) << signedLog.body;
+        // Written again as it was, but for the count.
+        EXPECT_NE(before.end(), std::find(before.begin(), before.end(), withoutCount(record)))
+            << joined({record}) << "\n"
+            << signedLog.body;
+        EXPECT_EQ(b != 3, k.total == record[SeatrakTest::kFeatureLicensesField])
+            << "block " << b << "\n"
+            << signedLog.body;
+      }
+    }
+    // The status log of the last poll tells the count the data log tells.
+    const std::string status = statusLogsOf(k.type);
+    EXPECT_NE(std::string::npos, status.find("\nlicenses=" + std::string(k.total) + "\n"))
+        << status;
+  }
+}
+
+// A checkout line of a type that reads queued requests, the request of the same user and
+// handle its report prints beside it when the user waits for more, and what the entry holds
+// in use.
+struct QueueBeside {
+  const char* type;
+  const char* checkout;
+  const char* request;
+  const char* user;
+  const char* inUse;
+};
+const QueueBeside kQueues[] = {
+    {"Flex", "    jdoe ws1 /dev/pts/1 (v2.0) (lic2/27000 101), start Mon 3/3 9:15",
+     "    jdoe ws1 /dev/pts/1 (v2.0) (lic2/27000 101) queued for 2 licenses", "jdoe", "1"},
+    {"SelectiveFlex", "    jdoe ws1 /dev/pts/1 (v2.0) (lic2/27000 101), start Mon 3/3 9:15",
+     "    jdoe ws1 /dev/pts/1 (v2.0) (lic2/27000 101) queued for 2 licenses", "jdoe", "1"},
+    {"SimpleFlex", "    jdoe ws1 /dev/pts/1 (v2.0) (lic2/27000 101), start Mon 3/3 9:15",
+     "    jdoe ws1 /dev/pts/1 (v2.0) (lic2/27000 101) queued for 2 licenses", "jdoe", "1"},
+    // The queued program comes in its own table, under the same job id.
+    {"LS-DYNA", "   user3    88@hostC               AB-CDEF_20           Tue Mar 17 16:18     8",
+     "   user3    88@hostC               AB-CDEF_20           Tue Mar 17 16:18     8\n"
+     "   user1    1234@hostA             AB-CDEF_20           Tue Mar 17 16:20     2",
+     "user1", "4"},
+};
+
+// The in-use and queued counts of the user's entries in a status log, "1:2" for each; a
+// FEATURE block whose queued= line is not the sum of the queued counts of its entries gives
+// "queued=" and that line.
+std::vector<std::string> statusCounts(const std::string& status, const std::string& user) {
+  std::vector<std::string> counts;
+  std::istringstream in(status);
+  std::string queuedLine;
+  long long queued = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "FEATURE") queued = 0;
+    if (SeatrakTest::startsWith(line, "queued=")) queuedLine = line;
+    if (line == "END_FEATURE" && queuedLine != "queued=" + std::to_string(queued)) {
+      counts.push_back(queuedLine + " beside entries of " + std::to_string(queued));
+    }
+    if (!SeatrakTest::startsWith(line, "entry=")) continue;
+    // entry=user:display:host:in use:queued:handle:start:linger
+    std::vector<std::string> fields;
+    std::istringstream parts(line);
+    for (std::string field; std::getline(parts, field, ':');) fields.push_back(field);
+    if (fields.size() <= 4) continue;
+    queued += std::stoll(fields[4]);
+    if (fields[0] == "entry=" + user) counts.push_back(fields[3] + ":" + fields[4]);
+  }
+  return counts;
+}
+
+// A user who holds a licence and waits for two more under the same handle: SimpleFlex's
+// "queued for 2 licenses" beside jdoe's checkout. The entry's in-use count stays, so the data
+// log wrote neither the start nor the end of the request ("0"), and its readers kept the
+// request for the rest of the log while the status log said it had ended. Each block writes
+// the entries whose queued count changed; the status log tells the same counts.
+TEST_F(EveryTypeEndToEnd, QueuedRequestBesideACheckoutIsWrittenWhenItBeginsAndEnds) {
+  std::filesystem::create_directories(install_.path("reports"));
+  std::vector<std::string> entries;
+  for (const QueueBeside& q : kQueues) {
+    const TypeCase* c = nullptr;
+    for (const TypeCase& t : kTypes) {
+      if (std::string(t.type) == q.type) c = &t;
+    }
+    ASSERT_NE(nullptr, c) << q.type;
+    const std::string busy = reportPath(folderOf(*c), c->busy);
+    std::string text = ZorvatTest::readFile(busy);
+    const std::size_t at = text.find(q.checkout);
+    ASSERT_NE(std::string::npos, at) << q.type;
+    const std::string checkout = q.checkout;
+    text.replace(
+        at, checkout.size(),
+        SeatrakTest::startsWith(q.request, checkout) ? q.request : checkout + "\n" + q.request);
+    const std::string queued = install_.path("reports/" + entryName(q.type) + "-" + c->busy);
+    ASSERT_TRUE(ZorvatTest::writeFile(queued, text));
+    std::vector<std::string> reports;
+    for (const std::string& name : words(c->build == nullptr ? c->busy : c->build)) {
+      reports.push_back(reportPath(folderOf(*c), name));
+    }
+    for (const std::string& report : {busy, queued, queued, busy, queued}) {
+      reports.push_back(report);
+    }
+    const std::string license =
+        *c->licenseFile == '\0' ? "" : reportPath(folderOf(*c), c->licenseFile);
+    entries.push_back(typeEntry(*c, reports, license));
+  }
+  configure(entries, "  status-logging (Bool) = \"true\" { }\n");
+  ASSERT_TRUE(run(5));
+  for (const QueueBeside& q : kQueues) {
+    SCOPED_TRACE(q.type);
+    SeatrakTest::SignedLog signedLog;
+    ASSERT_TRUE(SeatrakTest::splitSignedLog(install_.dataLogOf(q.type), signedLog));
+    const std::vector<std::vector<Record>> blocks = pollBlocks(signedLog.body);
+    ASSERT_EQ(5u, blocks.size()) << signedLog.body;
+    // The queued count of each block, "" for none written.
+    for (const auto& [b, waiting] : std::vector<std::pair<std::size_t, std::string>>{
+             {0, "0"}, {1, "2"}, {2, ""}, {3, "0"}, {4, "2"}}) {
+      const std::vector<Record>& block = blocks[b];
+      if (waiting.empty()) {
+        EXPECT_TRUE(isCode(block, "0")) << "block " << b << "\n" << signedLog.body;
+        continue;
+      }
+      int written = 0;
+      for (const Record& record : block) {
+        if (!isEntry(record) || record[kUserField] != q.user) {
+          EXPECT_EQ(0u, b) << "block " << b << " wrote another record\n" << signedLog.body;
+          continue;
+        }
+        ++written;
+        EXPECT_EQ(q.inUse, record[SeatrakTest::kLicensesField]) << signedLog.body;
+        EXPECT_EQ(waiting, record[SeatrakTest::kQueuedField]) << "block " << b << "\n"
+                                                              << signedLog.body;
+      }
+      EXPECT_LT(0, written) << "block " << b << "\n" << signedLog.body;
+    }
+    const std::string status = statusLogsOf(q.type);
+    const std::vector<std::string> counts = statusCounts(status, q.user);
+    EXPECT_FALSE(counts.empty()) << status;
+    for (const std::string& count : counts) {
+      EXPECT_EQ(std::string(q.inUse) + ":2", count) << status;
+    }
   }
 }
 

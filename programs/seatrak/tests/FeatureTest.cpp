@@ -146,10 +146,15 @@ TEST(FeatureChange, SettersFlagADifferentValueButNotAnEqualOne) {
     Feature feature(nullptr);
     setter.set(feature, 1);
     feature.clearChanged();
+    feature.clearLicensesChanged();
     EXPECT_FALSE(setter.set(feature, 1));
     EXPECT_FALSE(feature.isChanged());
+    EXPECT_FALSE(feature.isLicensesChanged());
     EXPECT_TRUE(setter.set(feature, 2));
     EXPECT_TRUE(feature.isChanged());
+    // The data log writes a changed licence count on its own; a changed date or version
+    // alone is no reason to write a record.
+    EXPECT_EQ(std::string(setter.name) == "licences", feature.isLicensesChanged());
   }
 }
 
@@ -166,7 +171,7 @@ TEST(FeatureChange, PerPollValuesLeaveTheChangedFlagAlone) {
   feature.setSupersede(true);
   feature.setExcluded(true);
   feature.setForceReport(true);
-  feature.addLicenses(4);
+  EXPECT_TRUE(feature.addLicenses(4));
   feature.addLock(6, "host");
   feature.addEntry(makeEntry("u", "d", "h", "1", 1));
   EXPECT_FALSE(feature.isChanged());
@@ -200,23 +205,40 @@ struct LicenceSum {
   int stored;
   int added;
   int result;
+  bool fits;
 };
 
 TEST(FeatureLicences, UncountedOnEitherSideStaysUncounted) {
   const LicenceSum sums[] = {
-      {3, 5, 8},
-      {kUncounted, 5, kUncounted},
-      {3, kUncounted, kUncounted},
-      {kUncounted, kUncounted, kUncounted},
-      {0, -2, -2},
-      // A sum past the largest count must not wrap into a negative one.
-      {kUncounted - 1, 5, kUncounted},
+      {3, 5, 8, true},
+      {kUncounted, 5, kUncounted, true},
+      {3, kUncounted, kUncounted, true},
+      {kUncounted, kUncounted, kUncounted, true},
+      {0, -2, -2, true},
+      {kUncounted - 5, 4, kUncounted - 1, true},
   };
   for (const LicenceSum& sum : sums) {
     SCOPED_TRACE(std::to_string(sum.stored) + " + " + std::to_string(sum.added));
     Feature feature(nullptr);
     feature.setLicenses(sum.stored);
-    feature.addLicenses(sum.added);
+    EXPECT_EQ(sum.fits, feature.addLicenses(sum.added));
+    EXPECT_EQ(sum.result, feature.getLicenses());
+  }
+}
+
+// Two pools of 1,500,000,000 licences were held at 2147483647 and written as "uncounted": a
+// sum past the largest count is refused, and the count stays as it was.
+TEST(FeatureLicences, SumBeyondTheLargestCountIsRefusedAndLeavesTheCount) {
+  const LicenceSum sums[] = {
+      {1500000000, 1500000000, 1500000000, false},
+      {kUncounted - 1, 5, kUncounted - 1, false},
+      {kUncounted - 1, kUncounted - 1, kUncounted - 1, false},
+  };
+  for (const LicenceSum& sum : sums) {
+    SCOPED_TRACE(std::to_string(sum.stored) + " + " + std::to_string(sum.added));
+    Feature feature(nullptr);
+    feature.setLicenses(sum.stored);
+    EXPECT_EQ(sum.fits, feature.addLicenses(sum.added));
     EXPECT_EQ(sum.result, feature.getLicenses());
   }
 }

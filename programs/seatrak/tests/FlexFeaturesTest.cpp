@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/Exception.h"
 #include "seatrak/model/Package.h"
 #include "seatrak/tests/FlexTestSupport.h"
 
@@ -53,11 +54,36 @@ TEST_F(FlexFeaturesTest, UncountedLicencesStayUncountedWhenAdded) {
   flex_.readLicenseText(
       "VENDOR v\n"
       "FEATURE f v 1.0 permanent uncounted K1\n"
-      "INCREMENT f v 1.0 permanent 5 K2\n"
-      "INCREMENT g v 1.0 permanent 2147483000 K3\n"
-      "INCREMENT g v 1.0 permanent 1000 K4\n");
+      "INCREMENT f v 1.0 permanent 5 K2\n");
   EXPECT_EQ(Feature::kUncounted, flex_.structureFeature("f")->getLicenses());
-  EXPECT_EQ(Feature::kUncounted, flex_.structureFeature("g")->getLicenses());
+}
+
+// Lines of one feature whose licences added up beyond 2147483647 gave it that count, the mark
+// of an uncounted licence: the licence file is refused as one with such a count is.
+TEST_F(FlexFeaturesTest, LinesAddingUpBeyondTheLargestCountMakeTheFileCorrupt) {
+  const char* const kFiles[] = {
+      "VENDOR v\n"
+      "INCREMENT g v 1.0 permanent 2147483000 K1\n"
+      "INCREMENT g v 1.0 permanent 1000 K2\n",
+      // The licences of a second upgrade join those of the first.
+      "VENDOR v\n"
+      "FEATURE f v 1.5 permanent 2000000000 K1\n"
+      "FEATURE f v 1.6 permanent 2000000000 K2\n"
+      "UPGRADE f v 1.0 2.0 permanent 2000000000 K3\n"
+      "UPGRADE f v 1.0 2.0 permanent 2000000000 K4\n",
+  };
+  for (const char* file : kFiles) {
+    SCOPED_TRACE(file);
+    FlexProbe flex;
+    try {
+      flex.readLicenseText(file);
+      ADD_FAILURE() << "the file was read";
+    } catch (const Zorvat::SeatrakException& caught) {
+      EXPECT_EQ(Zorvat::ST_CORRUPT_LICENSE_FILE, caught.getCode());
+      EXPECT_NE(std::string::npos, caught.getDescription().find("beyond 2147483647"))
+          << caught.getDescription();
+    }
+  }
 }
 
 TEST_F(FlexFeaturesTest, SecondEqualFeatureLineAddsNothing) {

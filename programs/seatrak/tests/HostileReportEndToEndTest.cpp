@@ -194,19 +194,140 @@ TEST_F(HostileReportEndToEnd, CountThatDoesNotFitOrIsNegativeFailsThePoll) {
   }
 }
 
-// A licence file whose count does not fit was read as "uncounted": the licence file is
-// refused, named in the log, and the type is not polled.
+// Counts that each fit and add up beyond 2147483647: two pools of one feature (GenericLicense
+// feature records, RLM pools of one version), the feature lines of two servers (STI), the two
+// counts of one RLM usage line, the report lines of one checkout (GenericLicense usage records,
+// Flex lines of one handle) and the requests of one handle that wait (SimpleFlex). Their sum
+// was held at 2147483647 and written as "uncounted", or in use as "2.14748e+09". Each such
+// poll fails (9) as one with a count beyond the range does, and the next good report writes
+// the usage again, none of it ended.
+TEST_F(HostileReportEndToEnd, CountsAddingUpBeyondTheLargestCountFailThePoll) {
+  const std::string half = "1500000000";
+  const std::string asmith = "    asmith ws2 ws2 (v2.0) (lic2/27000 202), start Tue 3/4 8:05, ";
+  const std::string bwong = "    bwong ws3 /dev/pts/4 (v2.0) (lic2/27000 303) queued for ";
+  const std::string user2 = "usage: id=102; user=user2; host=ws14; licenses=";
+  using Edits = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* type;
+    const char* folder;
+    const char* report;
+    // Each a report of its own, polled between two good ones.
+    std::vector<Edits> reports;
+    // The reports its build reads first.
+    int buildReports;
+    std::string keys;
+  };
+  const std::vector<Case> cases = {
+      {"GenericLicense",
+       "genericlicense",
+       "two-pools.txt",
+       {{{"licenses=20", "licenses=" + half}, {"licenses=5;", "licenses=" + half + ";"}},
+        {{user2 + "2;", user2 + half + ";\n" + user2 + half + ";"}}},
+       1,
+       ""},
+      {"RLM",
+       "rlm",
+       "pools.txt",
+       {{{"count: 10,", "count: " + half + ","}, {"count: 5,", "count: " + half + ","}},
+        {{"alice@ws01 1/0", "alice@ws01 2/2147483646"}}},
+       1,
+       ""},
+      {"STI",
+       "sti",
+       "status.txt",
+       {{{"solver qty: 5", "solver qty: " + half}, {"SOLVER qty: 3", "SOLVER qty: " + half}}},
+       1,
+       ""},
+      {"Flex",
+       "flex",
+       "busy.txt",
+       {{{asmith + "2 licenses", asmith + half + " licenses\n" + asmith + half + " licenses"}}},
+       0,
+       "      license-file (FileName) = \"" + reportPath("flex", "site.lic") + "\" { }\n"},
+      {"SimpleFlex",
+       "simpleflex",
+       "two-vendors.txt",
+       {{{bwong + "1 license", bwong + half + " licenses\n" + bwong + half + " licenses"}}},
+       1,
+       "      license-server (String) = \"27000@lic2\" { }\n"},
+  };
+  constexpr std::size_t kPolls = 5;
+  std::string entries;
+  for (const Case& c : cases) {
+    const std::string good = reportPath(c.folder, c.report);
+    std::vector<std::string> reports(static_cast<std::size_t>(c.buildReports) + 1, good);
+    for (std::size_t i = 0; i < c.reports.size(); ++i) {
+      std::string text = ZorvatTest::readFile(good);
+      for (const auto& [from, to] : c.reports[i]) {
+        ASSERT_NE(std::string::npos, text.find(from)) << c.type << ": " << from;
+        text.replace(text.find(from), from.size(), to);
+      }
+      const std::string edited = install_.path(std::string(c.folder) + "-" + std::to_string(i));
+      ASSERT_TRUE(ZorvatTest::writeFile(edited, text));
+      reports.push_back(edited);
+      reports.push_back(good);
+    }
+    entries += sequenceEntry(c.folder, c.type, reports, c.keys);
+  }
+  configure(entries);
+  ASSERT_TRUE(run(static_cast<int>(kPolls)));
+  const auto withoutStart = [](Record record) {
+    if (record.size() > SeatrakTest::kStartField) record[SeatrakTest::kStartField].clear();
+    return joined({record});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::vector<Block> blocks = blocksOf(c.type);
+    ASSERT_EQ(kPolls, blocks.size());
+    expectNoNegativeCount(blocks[0]);
+    std::vector<std::string> before;
+    for (const Record& record : blocks[0]) before.push_back(withoutStart(record));
+    for (std::size_t i = 0; i < c.reports.size(); ++i) {
+      SCOPED_TRACE("report " + std::to_string(i));
+      EXPECT_TRUE(SeatrakTest::isCode(blocks[2 * i + 1], "9")) << joined(blocks[2 * i + 1]);
+      std::vector<std::string> after;
+      for (const Record& record : blocks[2 * i + 2]) {
+        EXPECT_FALSE(SeatrakTest::isEnd(record)) << joined(blocks[2 * i + 2]);
+        after.push_back(withoutStart(record));
+      }
+      EXPECT_EQ(before, after);
+    }
+    for (std::size_t b = 2 * c.reports.size() + 1; b < kPolls; ++b) {
+      EXPECT_TRUE(SeatrakTest::isCode(blocks[b], "0")) << joined(blocks[b]);
+    }
+  }
+}
+
+// A licence file whose count does not fit, or whose lines of one feature add up beyond the
+// largest count, was read as "uncounted": the licence file is refused, named in the log, and
+// the type is not polled.
 TEST_F(HostileReportEndToEnd, LicenceFileCountThatDoesNotFitRefusesTheFile) {
-  const std::string license =
-      editedReport("flex", "site.lic", "31-dec-2030 10 SIGN", "31-dec-2030 99999999999 SIGN");
-  configure(sequenceEntry("flex", "Flex", {reportPath("flex", "busy.txt")},
-                          "      license-file (FileName) = \"" + license + "\" { }\n"));
-  SeatrakTest::SeatrakRun seatrak(install_, {"-#", "1", "-?", "0"});
-  seatrak.wait(120);
-  EXPECT_EQ("", install_.dataLogOf("Flex"));
-  const std::string log = install_.logText();
-  EXPECT_NE(std::string::npos, log.find("the data structure could not be built (12.8)")) << log;
-  EXPECT_NE(std::string::npos, seatrak.err().find("Entry flex is not polled")) << seatrak.err();
+  const std::pair<std::string, std::string> edits[] = {
+      {"31-dec-2030 10 SIGN", "31-dec-2030 99999999999 SIGN"},
+      {"FEATURE solver alpha 2.0 31-dec-2030 10 SIGN=1F2E3D4C5B6A",
+       "FEATURE solver alpha 2.0 31-dec-2030 2000000000 SIGN=1F2E3D4C5B6A\n"
+       "INCREMENT solver alpha 2.0 31-dec-2030 2000000000 SIGN=1F2E3D4C5B6B"},
+  };
+  std::size_t refusals = 0;
+  for (const auto& [from, to] : edits) {
+    SCOPED_TRACE(to);
+    const std::string license = editedReport("flex", "site.lic", from, to);
+    configure(sequenceEntry("flex", "Flex", {reportPath("flex", "busy.txt")},
+                            "      license-file (FileName) = \"" + license + "\" { }\n"));
+    SeatrakTest::SeatrakRun seatrak(install_, {"-#", "1", "-?", "0"});
+    seatrak.wait(120);
+    EXPECT_EQ("", install_.dataLogOf("Flex"));
+    // The log goes on from run to run: each run adds its refusal.
+    const std::string log = install_.logText();
+    const std::string refused = "the data structure could not be built (12.8)";
+    std::size_t found = 0;
+    for (std::size_t at = log.find(refused); at != std::string::npos;
+         at = log.find(refused, at + 1)) {
+      ++found;
+    }
+    EXPECT_EQ(++refusals, found) << log;
+    EXPECT_NE(std::string::npos, seatrak.err().find("Entry flex is not polled")) << seatrak.err();
+  }
 }
 
 // The text with every occurrence of from replaced by to.

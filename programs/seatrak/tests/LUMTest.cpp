@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/Exception.h"
 #include "common/StringTools.h"
 #include "common/TimeSpan.h"
 #include "seatrak/licensetypes/LUM.h"
@@ -160,6 +161,21 @@ TEST_F(LUMReport, BlockWithoutServerOrClusterKeepsItsDatesAndTheNextBlock) {
   EXPECT_EQ(7, features[1]->getLicenses());
   EXPECT_EQ(local(2035, 5, 5, 10, 0, 0), features[1]->getExpiry().toStringLocal());
   EXPECT_EQ("srv2", type.serverListText_);
+}
+
+// Two licences of one product whose counts add up beyond 2147483647 gave the feature that
+// count, the mark of an uncounted licence: the listing is refused, as one with such a count.
+TEST_F(LUMReport, LicencesAddingUpBeyondTheLargestCountRefuseTheListing) {
+  OpenLUM type;
+  const std::string server = "Server:   srv1\nServer Type: x\n";
+  try {
+    type.readLicenseList(listing(
+        {licence("Solver", "2000000000", server), licence("Solver", "2000000000", server)}));
+    ADD_FAILURE() << "the listing was read";
+  } catch (const Zorvat::SeatrakException& caught) {
+    EXPECT_EQ(Zorvat::ST_BAD_OUTPUT, caught.getCode());
+    EXPECT_NE(std::string::npos, caught.getDescription().find("Solver")) << caught.getDescription();
+  }
 }
 
 TEST_F(LUMReport, LicencesNotYetStartedOrExpiredAreDroppedButTheirServersCount) {

@@ -192,6 +192,70 @@ TEST_F(PollCycle, TypeRejectedAtItsBuildEndsWithoutAnError) {
   EXPECT_TRUE(messages(18).empty());
 }
 
+// The update adds up the report lines of one user, display, host and handle on the features
+// of one name, each line's count in range: two lines of 2147483647 in use were held at that
+// count and written as "2.14748e+09", two queued requests as 2147483647 queued. Such a sum
+// fails the poll as a count beyond the range does; lines the update keeps apart (another
+// handle, another feature) add up to nothing.
+TEST_F(PollCycle, LinesOfOneCheckoutAddingUpBeyondACountFailThePoll) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  const auto queued = [](const std::string& user, int count) {
+    SmartPointer<Zorvat::Entry> entry = makeEntry(user, Zorvat::Entry::kQueuedRequest, "7");
+    entry.get()->setQueued(count);
+    return entry;
+  };
+  struct Case {
+    const char* name;
+    // The entries of the features "solver" and, in another letter case, "SOLVER".
+    std::vector<SmartPointer<Zorvat::Entry>> solver;
+    std::vector<SmartPointer<Zorvat::Entry>> upper;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"two lines of one feature",
+       {makeEntry("anna", kMax, "7"), makeEntry("anna", 1, "7")},
+       {},
+       true},
+      {"one line on each feature",
+       {makeEntry("anna", kMax - 5, "7")},
+       {makeEntry("anna", 6, "7")},
+       true},
+      {"queued requests", {queued("anna", kMax)}, {queued("anna", 1)}, true},
+      {"the largest count", {makeEntry("anna", kMax - 1, "7")}, {makeEntry("anna", 1, "7")}, false},
+      {"two handles", {makeEntry("anna", kMax, "7"), makeEntry("anna", kMax, "8")}, {}, false},
+      {"two users", {makeEntry("anna", kMax, "7"), makeEntry("bob", kMax, "7")}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestType type;
+    useCounter(type);
+    type.parser = [&c](TestType& self) {
+      self.latestStatus_ = makeProduct("cad");
+      const auto solver = makeFeature(&self.productNames_, {"solver", "1"});
+      for (const auto& entry : c.solver) solver->addEntry(entry);
+      self.latestStatus_.get()->addFeature(solver);
+      const auto upper = makeFeature(&self.productNames_, {"SOLVER", "2"});
+      for (const auto& entry : c.upper) upper->addEntry(entry);
+      self.latestStatus_.get()->addFeature(upper);
+    };
+    if (!c.fails) {
+      EXPECT_NO_THROW(type.poll(true));
+      EXPECT_FALSE(type.statusFailed_);
+      continue;
+    }
+    try {
+      type.poll(true);
+      ADD_FAILURE() << "the poll stands";
+    } catch (const Zorvat::SeatrakException& caught) {
+      EXPECT_EQ(Zorvat::ST_BAD_OUTPUT, caught.getCode());
+      EXPECT_NE(std::string::npos, caught.getDescription().find(" by anna add up to "))
+          << caught.getDescription();
+    }
+    EXPECT_TRUE(type.statusFailed_);
+  }
+}
+
+// ---- Matching the latest status against the data structure.
 // ---- Matching the latest status against the data structure.
 
 class Update : public SeatrakTest::LicenseTypeFixture {
@@ -677,6 +741,37 @@ TEST_F(Update, LicencesInUseAreCountedAcrossTheStatusFeaturesOfATarget) {
   ASSERT_EQ(1u, warnings.size());
   EXPECT_EQ("4", warnings[0].params.at(2));
   EXPECT_EQ("3", warnings[0].params.at(3));
+}
+
+// A server that took in another licence file reports a new count for the same users: the
+// data structure kept the count of the build for the whole run, but for SimpleFlex. It takes
+// the count of the first status feature it matches, as the build took that of the first of
+// equal features; a report that gives no count leaves it, and a type built from a listing
+// keeps the listing's.
+TEST_F(Update, LicenceCountOfTheReportIsTakenOver) {
+  SmartComparisonPointer<Feature> target = known("cad", {"solver", "1", 50});
+  target->clearLicensesChanged();
+  reported("cad", {"solver", "1", 60})->addEntry(makeEntry("anna", 1));
+  // An equal feature of a second product: the build would have kept the first.
+  reported("cam", {"solver", "1", 70})->addEntry(makeEntry("bob", 1));
+  type_.update();
+  EXPECT_EQ(60, target->getLicenses());
+  EXPECT_TRUE(target->isLicensesChanged());
+  EXPECT_EQ((std::vector<std::string>{"anna=1", "bob=1"}), users(target));
+
+  target->clearEntries();
+  target->clearLicensesChanged();
+  type_.latestStatus_ = SmartPointer<Zorvat::Product>();
+  reported("cad", {"solver", "1", Feature::kNotReported});
+  type_.update();
+  EXPECT_EQ(60, target->getLicenses());
+  EXPECT_FALSE(target->isLicensesChanged());
+
+  type_.lister = [](TestType&, SmartPointer<Zorvat::Product>&) { return false; };
+  type_.latestStatus_ = SmartPointer<Zorvat::Product>();
+  reported("cad", {"solver", "1", 80});
+  type_.update();
+  EXPECT_EQ(60, target->getLicenses());
 }
 
 struct MissingCase {

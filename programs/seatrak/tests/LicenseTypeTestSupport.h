@@ -136,6 +136,8 @@ class TestType : public Zorvat::LicenseType {
   // A type whose data structure is a listing while lister is set: each read of the listing
   // calls it, and is counted.
   bool hasListing() const override { return static_cast<bool>(lister); }
+  // Such a type keeps the counts of its listing, as the types built from one do.
+  bool takesCountsFromReports() const override { return !lister; }
   bool readListing(Zorvat::SmartPointer<Zorvat::Product>& listed) override {
     ++listingReads;
     return lister(*this, listed);

@@ -374,9 +374,7 @@ TEST_F(RLMTest, EntriesAreOnePerUserHostAndHandleWithTheLicencesOfAllTheirLines)
             "editor v2.0: ann@ws1 2/1 at 03/28 21:50 (handle: 7)\n"
             "editor v2.0: ann@ws1 1/0 at 03/28 21:44 (handle: 8)\n"
             "editor v2.0: bob@ws2 1/0 at 03/28 21:44\n"
-            "editor v2.0: bob@ws2 1/0 at 03/28 21:44\n"
-            "editor v2.0: cat@ws3 2147483647/0 at 03/28 21:44 (handle: 9)\n"
-            "editor v2.0: cat@ws3 5/0 at 03/28 21:44 (handle: 9)\n");
+            "editor v2.0: bob@ws2 1/0 at 03/28 21:44\n");
   SmartComparisonPointer<Feature> editor = find(rlm, "editor", "2");
   ASSERT_TRUE(editor.isLive());
   std::vector<std::string> handles;
@@ -384,7 +382,7 @@ TEST_F(RLMTest, EntriesAreOnePerUserHostAndHandleWithTheLicencesOfAllTheirLines)
     handles.push_back(entry.get()->getHandle() + "=" + std::to_string(entry.get()->getLicenses()));
   }
   // Lines without a handle are never the same checkout: each gives its own entry.
-  EXPECT_EQ((std::vector<std::string>{"7=4", "8=1", "0=1", "0=1", "9=2147483647"}), handles);
+  EXPECT_EQ((std::vector<std::string>{"7=4", "8=1", "0=1", "0=1"}), handles);
   // The first line of a checkout gives its start.
   EXPECT_EQ(gmt(2024, 3, 28, 21, 44),
             editor->getEntries()[0].get()->getStartTime().getInternalTime());

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "common/Exception.h"
 #include "seatrak/licensetypes/ReportNumbers.h"
+#include "seatrak/model/Feature.h"
 
 namespace {
 
@@ -73,6 +75,50 @@ TEST(ReportNumbers, CountThatDoesNotFitOrIsNegativeIsRefused) {
   } catch (const Zorvat::SeatrakException& caught) {
     EXPECT_EQ(Zorvat::ST_CORRUPT_LICENSE_FILE, caught.getCode());
   }
+}
+
+// Pools of one feature and report lines of one checkout whose counts each fit added up beyond
+// the range: held at 2147483647, two pools of 1,500,000,000 were written as "uncounted".
+TEST(ReportNumbers, SumThatDoesNotFitIsRefusedAsACountIs) {
+  EXPECT_EQ(2147483647, Zorvat::ReportNumbers::sum(std::int64_t{2147483647}, "Licences in use"));
+  try {
+    Zorvat::ReportNumbers::sum(std::int64_t{3000000000}, "Licences in use of solver by ann");
+    ADD_FAILURE() << "no exception";
+  } catch (const Zorvat::SeatrakException& caught) {
+    EXPECT_EQ(Zorvat::ST_BAD_OUTPUT, caught.getCode());
+    EXPECT_EQ("Licences in use of solver by ann add up to 3000000000, beyond 2147483647",
+              caught.getDescription());
+  }
+
+  struct Added {
+    int stored;
+    int added;
+    int result;
+  };
+  const Added fitting[] = {
+      {20, 5, 25}, {Zorvat::Feature::kUncounted, 5, 2147483647}, {2147483000, 647, 2147483647}};
+  for (const Added& a : fitting) {
+    SCOPED_TRACE(std::to_string(a.stored) + " + " + std::to_string(a.added));
+    Zorvat::Feature feature(nullptr);
+    feature.setLicenses(a.stored);
+    Zorvat::ReportNumbers::addLicenses(feature, a.added, "Licence count");
+    EXPECT_EQ(a.result, feature.getLicenses());
+  }
+  Zorvat::Feature solver(nullptr);
+  solver.setName("Solver");
+  solver.setLicenses(1500000000);
+  try {
+    Zorvat::ReportNumbers::addLicenses(solver, 1500000000, "Licence count",
+                                       Zorvat::ST_CORRUPT_LICENSE_FILE);
+    ADD_FAILURE() << "no exception";
+  } catch (const Zorvat::SeatrakException& caught) {
+    EXPECT_EQ(Zorvat::ST_CORRUPT_LICENSE_FILE, caught.getCode());
+    EXPECT_EQ(
+        "Licence count of Solver: 1500000000 and 1500000000 add up to 3000000000, beyond "
+        "2147483647",
+        caught.getDescription());
+  }
+  EXPECT_EQ(1500000000, solver.getLicenses());
 }
 
 }  // namespace

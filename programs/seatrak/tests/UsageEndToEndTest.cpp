@@ -74,19 +74,24 @@ TEST_F(UsageEndToEnd, NonZeroExitStatusIsLoggedAndTheReportIsRead) {
 }
 
 // Two lines of one user, host and handle are one entry of both lines' licences; two counts
-// of 2147483647 once added up to -2.
-TEST_F(UsageEndToEnd, HugeCountsOfOneUserOnTwoLinesSaturate) {
+// of 2147483647 once added up to -2, then were held at 2147483647 and written as 2.14748e+09.
+// Such a poll fails, as one with a count beyond the range does, and bob's one licence written
+// before stands.
+TEST_F(UsageEndToEnd, HugeCountsOfOneUserOnTwoLinesFailThePoll) {
   const std::string report =
       editedReport("rlm", "pools.txt", "bob@ws02 1/0 at 03/29 08:05  (v2.10) (handle: 42)",
                    "bob@ws02 2147483647/0 at 03/29 08:05\n"
                    "\teditor v2.0: bob@ws02 2147483647/0 at 03/29 08:05");
-  configure(sequenceEntry("rlm", "RLM", {report}));
-  ASSERT_TRUE(run(1));
+  const std::string good = reportPath("rlm", "pools.txt");
+  configure(sequenceEntry("rlm", "RLM", {good, good, report, good}));
+  ASSERT_TRUE(run(3));
   const std::vector<Block> blocks = blocksOf("RLM");
-  ASSERT_EQ(1u, blocks.size());
+  ASSERT_EQ(3u, blocks.size());
   const Block bob = withField(blocks[0], kUserField, "bob");
   ASSERT_EQ(1u, bob.size()) << joined(blocks[0]);
-  EXPECT_EQ("2.14748e+09", bob[0][kLicensesField]);
+  EXPECT_EQ("1", bob[0][kLicensesField]);
+  EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "9")) << joined(blocks[1]);
+  EXPECT_EQ(joined(bob), joined(withField(blocks[2], kUserField, "bob")));
 }
 
 // The server report's last line is its port: the status run trims the final line feed, and
