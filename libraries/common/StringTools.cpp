@@ -137,49 +137,52 @@ std::size_t StringTools::countDownTo(char c, const std::string& text, std::size_
 
 // ---- Trimming and line ends
 
-std::size_t StringTools::trimLeft(std::string& text) {
+namespace {
+
+// The two trims differ only in what counts as blank.
+template <typename Blank>
+std::size_t trimLeftWhere(std::string& text, Blank blank) {
   std::size_t n = 0;
-  while (n < text.size() && isBlank(text[n])) ++n;
+  while (n < text.size() && blank(text[n])) ++n;
   text.erase(0, n);
   return n;
 }
 
-std::size_t StringTools::trimRight(std::string& text) {
+template <typename Blank>
+std::size_t trimRightWhere(std::string& text, Blank blank) {
   std::size_t keep = text.size();
-  while (keep > 0 && isBlank(text[keep - 1])) --keep;
+  while (keep > 0 && blank(text[keep - 1])) --keep;
   const std::size_t n = text.size() - keep;
   text.resize(keep);
   return n;
 }
+
+// Copies only what stays, instead of the whole text followed by erasing.
+template <typename Blank>
+std::string trimmedWhere(const std::string& text, Blank blank) {
+  std::size_t begin = 0;
+  while (begin < text.size() && blank(text[begin])) ++begin;
+  std::size_t end = text.size();
+  while (end > begin && blank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+std::size_t StringTools::trimLeft(std::string& text) { return trimLeftWhere(text, isBlank); }
+
+std::size_t StringTools::trimRight(std::string& text) { return trimRightWhere(text, isBlank); }
 
 std::size_t StringTools::trim(std::string& text) {
   const std::size_t n = trimLeft(text);
   return n + trimRight(text);
 }
 
-std::string StringTools::getTrimmed(const std::string& text) {
-  // Copies only what stays, instead of the whole text followed by erasing.
-  std::size_t begin = 0;
-  while (begin < text.size() && isBlank(text[begin])) ++begin;
-  std::size_t end = text.size();
-  while (end > begin && isBlank(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
+std::string StringTools::getTrimmed(const std::string& text) { return trimmedWhere(text, isBlank); }
 
-std::size_t StringTools::trimSpaceLeft(std::string& text) {
-  std::size_t n = 0;
-  while (n < text.size() && isSpace(text[n])) ++n;
-  text.erase(0, n);
-  return n;
-}
+std::size_t StringTools::trimSpaceLeft(std::string& text) { return trimLeftWhere(text, isSpace); }
 
-std::size_t StringTools::trimSpaceRight(std::string& text) {
-  std::size_t keep = text.size();
-  while (keep > 0 && isSpace(text[keep - 1])) --keep;
-  const std::size_t n = text.size() - keep;
-  text.resize(keep);
-  return n;
-}
+std::size_t StringTools::trimSpaceRight(std::string& text) { return trimRightWhere(text, isSpace); }
 
 std::size_t StringTools::trimSpace(std::string& text) {
   const std::size_t n = trimSpaceLeft(text);
@@ -187,11 +190,7 @@ std::size_t StringTools::trimSpace(std::string& text) {
 }
 
 std::string StringTools::getSpaceTrimmed(const std::string& text) {
-  std::size_t begin = 0;
-  while (begin < text.size() && isSpace(text[begin])) ++begin;
-  std::size_t end = text.size();
-  while (end > begin && isSpace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
+  return trimmedWhere(text, isSpace);
 }
 
 std::size_t StringTools::chomp(std::string& text) {
