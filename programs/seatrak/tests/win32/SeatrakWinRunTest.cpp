@@ -130,8 +130,33 @@ class SeatrakWinProgram : public testing::Test {
     return found;
   }
 
+  // Runs polls of a TerminalServer entry whose session list is sessions, and returns the poll
+  // blocks of its signed data log (none when the run or its log failed, which is reported).
+  std::vector<std::vector<SeatrakTest::Record>> pollTerminalServer(const std::string& sessions,
+                                                                   int polls) {
+    const std::string list = install_.path("sessions.txt");
+    EXPECT_TRUE(ZorvatTest::writeFile(list, sessions));
+    install_.writeConfiguration(SeatrakTest::configuration(
+        SeatrakTest::entry("terminals", "TerminalServer",
+                           "      active (Bool) = \"true\" { }\n"
+                           "      status-command (FileName) = \"" ZORVAT_FAKE_TOOL "\" {\n"
+                           "        arguments (String) = \"print_file " +
+                               list + "\" { }\n      }\n")));
+    SeatrakTest::SeatrakRun run(install_, {"-#", std::to_string(polls), "-?", "0"});
+    EXPECT_EQ(0, run.wait(60)) << run.err() << install_.logText();
+    SeatrakTest::SignedLog signedLog;
+    if (!SeatrakTest::splitSignedLog(install_.dataLogOf("TerminalServer"), signedLog)) {
+      ADD_FAILURE() << install_.logText();
+      return {};
+    }
+    terminalLog_ = signedLog.body;
+    return SeatrakTest::pollBlocks(signedLog.body);
+  }
+
   Installation install_;
   ZorvatTest::ScopedEnv env_;
+  // The body of the data log that pollTerminalServer read last.
+  std::string terminalLog_;
 };
 
 // The installation's folders come from the settings store: the configuration folder is one
@@ -614,27 +639,14 @@ TEST_F(SeatrakWinProgram, KeyFileEveryoneMayReadOrWriteStopsTheRunUntilKeptToIts
 // (alice's two processes as 4, bob's one as 2), and the second then wrote the true counts as
 // changes.
 TEST_F(SeatrakWinProgram, TerminalServerCountsEachProcessOnceFromTheFirstPoll) {
-  const std::string sessions = install_.path("sessions.txt");
-  ASSERT_TRUE(ZorvatTest::writeFile(sessions,
-                                    " USERNAME  SESSIONNAME  ID   PID  IMAGE\n"
-                                    ">alice     rdp-tcp#0     2  4711  notepad.exe\n"
-                                    " alice     rdp-tcp#0     2  4712  notepad.exe\n"
-                                    " bob       rdp-tcp#1     3  4800  notepad.exe\n"));
   // No application mappings: the processes count under their image names.
-  install_.writeConfiguration(SeatrakTest::configuration(
-      SeatrakTest::entry("terminals", "TerminalServer",
-                         "      active (Bool) = \"true\" { }\n"
-                         "      status-command (FileName) = \"" ZORVAT_FAKE_TOOL "\" {\n"
-                         "        arguments (String) = \"print_file " +
-                             sessions + "\" { }\n      }\n")));
-
-  SeatrakTest::SeatrakRun run(install_, {"-#", "2", "-?", "0"});
-  ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
-  SeatrakTest::SignedLog signedLog;
-  ASSERT_TRUE(SeatrakTest::splitSignedLog(install_.dataLogOf("TerminalServer"), signedLog))
-      << install_.logText();
-  const auto blocks = SeatrakTest::pollBlocks(signedLog.body);
-  ASSERT_EQ(2u, blocks.size()) << signedLog.body;
+  const auto blocks = pollTerminalServer(
+      " USERNAME  SESSIONNAME  ID   PID  IMAGE\n"
+      ">alice     rdp-tcp#0     2  4711  notepad.exe\n"
+      " alice     rdp-tcp#0     2  4712  notepad.exe\n"
+      " bob       rdp-tcp#1     3  4800  notepad.exe\n",
+      2);
+  ASSERT_EQ(2u, blocks.size()) << terminalLog_;
   std::vector<std::string> inUse;
   for (const SeatrakTest::Record& record : blocks[0]) {
     if (!SeatrakTest::isEntry(record)) continue;
@@ -642,34 +654,21 @@ TEST_F(SeatrakWinProgram, TerminalServerCountsEachProcessOnceFromTheFirstPoll) {
                     " x" + record[SeatrakTest::kLicensesField]);
   }
   EXPECT_EQ((std::vector<std::string>{"notepad.exe: alice x2", "notepad.exe: bob x1"}), inUse)
-      << signedLog.body;
-  EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "0")) << signedLog.body;
+      << terminalLog_;
+  EXPECT_TRUE(SeatrakTest::isCode(blocks[1], "0")) << terminalLog_;
 }
 
 // A control byte at the start of a user's name (behind the mark of the current session, or
 // behind the blank of another) or at the end of a session's name was dropped, and two users
 // became one. The names stay whole, escaped in the data log.
 TEST_F(SeatrakWinProgram, TerminalServerKeepsControlBytesAtTheEndsOfNames) {
-  const std::string sessions = install_.path("sessions.txt");
-  ASSERT_TRUE(ZorvatTest::writeFile(sessions,
-                                    " USERNAME  SESSIONNAME  ID   PID  IMAGE\n"
-                                    ">\001alice  rdp-tcp#0\002  2  4711  notepad.exe\n"
-                                    " alice     rdp-tcp#0     2  4712  notepad.exe\n"
-                                    " \001alice  rdp-tcp#0     2  4713  notepad.exe\n"));
-  install_.writeConfiguration(SeatrakTest::configuration(
-      SeatrakTest::entry("terminals", "TerminalServer",
-                         "      active (Bool) = \"true\" { }\n"
-                         "      status-command (FileName) = \"" ZORVAT_FAKE_TOOL "\" {\n"
-                         "        arguments (String) = \"print_file " +
-                             sessions + "\" { }\n      }\n")));
-
-  SeatrakTest::SeatrakRun run(install_, {"-#", "1", "-?", "0"});
-  ASSERT_EQ(0, run.wait(60)) << run.err() << install_.logText();
-  SeatrakTest::SignedLog signedLog;
-  ASSERT_TRUE(SeatrakTest::splitSignedLog(install_.dataLogOf("TerminalServer"), signedLog))
-      << install_.logText();
-  const auto blocks = SeatrakTest::pollBlocks(signedLog.body);
-  ASSERT_EQ(1u, blocks.size()) << signedLog.body;
+  const auto blocks = pollTerminalServer(
+      " USERNAME  SESSIONNAME  ID   PID  IMAGE\n"
+      ">\001alice  rdp-tcp#0\002  2  4711  notepad.exe\n"
+      " alice     rdp-tcp#0     2  4712  notepad.exe\n"
+      " \001alice  rdp-tcp#0     2  4713  notepad.exe\n",
+      1);
+  ASSERT_EQ(1u, blocks.size()) << terminalLog_;
   std::vector<std::string> inUse;
   for (const SeatrakTest::Record& record : blocks[0]) {
     if (!SeatrakTest::isEntry(record)) continue;
@@ -681,7 +680,7 @@ TEST_F(SeatrakWinProgram, TerminalServerKeepsControlBytesAtTheEndsOfNames) {
   EXPECT_EQ((std::vector<std::string>{"\\x01alice/rdp-tcp#0 x1", "\\x01alice/rdp-tcp#0\\x02 x1",
                                       "alice/rdp-tcp#0 x1"}),
             inUse)
-      << signedLog.body;
+      << terminalLog_;
 }
 
 TEST(SeatrakWinRun, ThreePollsOfTheFakeToolLeaveOneSignedLogWithLineFeedsOnly) {
