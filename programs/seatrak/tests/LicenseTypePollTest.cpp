@@ -595,12 +595,37 @@ TEST_F(Update, FeatureTheListingLacksIsAskedForOnlyWhenItsReportedCountChanges) 
 }
 
 // A listing that cannot be read must cost the poll nothing: the users of the known features
-// are taken over, the poll has not failed, and a later poll that names the feature tries again.
-TEST_F(Update, ListingThatCannotBeReadLeavesThePollAndIsReadAgainAtTheNextPoll) {
-  type_.lister = [](TestType& type, SmartPointer<Zorvat::Product>&) {
-    type.statusFailure_ = "\"lumstat\" ended with exit status 3";
-    return false;
-  };
+// are taken over, the poll has not failed, warning 58 says why, and a later poll that names
+// the feature tries again. A listing read again that listed no feature (one read in no part,
+// its lines run into one; a server whose licences were not loaded yet) had every feature of
+// the report remembered as one the listing does not give: their users were never logged, and
+// no warning said so. It is a listing that cannot be read as well.
+struct UnreadableListingCase {
+  const char* name;
+  bool (*lister)(TestType&, SmartPointer<Zorvat::Product>&);
+  const char* reason;
+};
+
+const UnreadableListingCase kUnreadableListings[] = {
+    {"ToolFailed",
+     [](TestType& type, SmartPointer<Zorvat::Product>&) {
+       type.statusFailure_ = "\"lumstat\" ended with exit status 3";
+       return false;
+     },
+     "\"lumstat\" ended with exit status 3"},
+    {"NoFeatureListed",
+     [](TestType&, SmartPointer<Zorvat::Product>& listed) {
+       listed = SmartPointer<Zorvat::Product>(new Zorvat::Product());
+       return true;
+     },
+     "it lists no feature"},
+};
+
+class UnreadableListing : public Update,
+                          public testing::WithParamInterface<UnreadableListingCase> {};
+
+TEST_P(UnreadableListing, LeavesThePollAndIsReadAgainAtTheNextPoll) {
+  type_.lister = GetParam().lister;
   const auto solver = known("srv", {"solver", "2.0"});
   const auto poll = [this, &solver] {
     type_.latestStatus_ = SmartPointer<Zorvat::Product>();
@@ -614,8 +639,8 @@ TEST_F(Update, ListingThatCannotBeReadLeavesThePollAndIsReadAgainAtTheNextPoll) 
   EXPECT_TRUE(type_.statusFailure_.empty());
   EXPECT_EQ((std::vector<std::string>{"bob=1"}), users(solver));
   ASSERT_EQ(1u, messages(58).size());
-  EXPECT_TRUE(loggedAnywhere("\"lumstat\" ended with exit status 3"));
-  EXPECT_TRUE(loggedAnywhere("mesher"));
+  EXPECT_EQ((std::vector<std::string>{"Test", GetParam().reason, "mesher"}),
+            messages(58)[0].params);
 
   SmartPointer<Zorvat::Product> listing;
   add(listing, "srv", {"solver", "2.0"});
@@ -627,6 +652,11 @@ TEST_F(Update, ListingThatCannotBeReadLeavesThePollAndIsReadAgainAtTheNextPoll) 
             users(type_.products_.get()->findFeature("mesher")));
   EXPECT_EQ(1u, messages(58).size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Update, UnreadableListing, testing::ValuesIn(kUnreadableListings),
+                         [](const testing::TestParamInfo<UnreadableListingCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // A listing whose parse throws (a count that does not fit) left the update by its exception,
 // past the run's loop, and the run ended without its logs: it is a listing that cannot be read.
@@ -643,40 +673,6 @@ TEST_F(Update, ListingWhoseParseFailsIsAListingThatCannotBeRead) {
   EXPECT_EQ((std::vector<std::string>{"bob=1"}), users(solver));
   ASSERT_EQ(1u, messages(58).size());
   EXPECT_TRUE(loggedAnywhere("mesher"));
-}
-
-// A listing read again that listed no feature (one read in no part, its lines run into one;
-// a server whose licences were not loaded yet) had every feature of the report remembered as
-// one the listing does not give: their users were never logged, and no warning said so. It is
-// a listing that cannot be read, and the next poll that names the feature reads it again.
-TEST_F(Update, ListingReadAgainThatListsNoFeatureIsOneThatCannotBeRead) {
-  type_.lister = [](TestType&, SmartPointer<Zorvat::Product>& listed) {
-    listed = SmartPointer<Zorvat::Product>(new Zorvat::Product());
-    return true;
-  };
-  const auto solver = known("srv", {"solver", "2.0"});
-  const auto poll = [this, &solver] {
-    type_.latestStatus_ = SmartPointer<Zorvat::Product>();
-    solver->clearEntries();
-    reported("srv", {"solver", "2.0"})->addEntry(makeEntry("bob", 1));
-    reported("srv", {"mesher", "1.0"})->addEntry(makeEntry("anna", 1));
-    type_.update();
-  };
-  poll();
-  EXPECT_FALSE(type_.statusFailed_);
-  EXPECT_EQ((std::vector<std::string>{"bob=1"}), users(solver));
-  ASSERT_EQ(1u, messages(58).size());
-  EXPECT_EQ((std::vector<std::string>{"Test", "it lists no feature", "mesher"}),
-            messages(58)[0].params);
-
-  SmartPointer<Zorvat::Product> listing;
-  add(listing, "srv", {"solver", "2.0"});
-  add(listing, "srv", {"mesher", "1.0"});
-  listFrom(type_, listing);
-  poll();
-  EXPECT_EQ(2, type_.listingReads);
-  EXPECT_EQ((std::vector<std::string>{"anna=1"}),
-            users(type_.products_.get()->findFeature("mesher")));
 }
 
 bool stopNow(int& code) {
