@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/tests/SystemZoneSupport.h"
 #include "common/tests/TimeTestSupport.h"
 
 namespace {
@@ -24,6 +25,8 @@ using Zorvat::TimeSpan;
 using ZorvatTest::FakeClock;
 using ZorvatTest::kNow;
 using ZorvatTest::ScopedZone;
+using ZorvatTest::systemOffset;
+using ZorvatTest::systemOffsetChanges;
 
 constexpr int64_t kHour = 3600;
 constexpr int64_t kStep = 10 * 60;
@@ -49,29 +52,6 @@ const RulesCase kRules[] = {
     {"southern midnight", "-04:00 (+01:00 9M1W6D0H-4M1W6D0H)", "<-04>4<-03>,M9.1.0/0,M4.1.0/0"},
     {"northern midnight", "-05:00 (+01:00 3M2W6D0H-11M1W6D1H)", "CST5CDT,M3.2.0/0,M11.1.0/1"},
 };
-
-long systemOffset(int64_t instant) {
-  const time_t value = static_cast<time_t>(instant);
-  std::tm local{};
-  localtime_r(&value, &local);
-  return local.tm_gmtoff;
-}
-
-// The instants at which the C library's offset changes, to the second. REQUIRES: TZ set.
-std::vector<int64_t> systemChanges() {
-  std::vector<int64_t> changes;
-  for (int64_t at = kFirst; at < kLast; at += kHour) {
-    if (systemOffset(at) == systemOffset(at + kHour)) continue;
-    int64_t before = at;
-    int64_t after = at + kHour;
-    while (after - before > 1) {
-      const int64_t middle = before + (after - before) / 2;
-      (systemOffset(middle) == systemOffset(before) ? before : after) = middle;
-    }
-    changes.push_back(after);
-  }
-  return changes;
-}
 
 // Wall-clock times (read as GMT) from three hours before each change to three hours after,
 // skipped and repeated ones included, and the instants around each change.
@@ -138,7 +118,7 @@ TEST(RulesZone, ReadsAndShowsLocalTimeAsTheSystemZoneOfTheSameRules) {
     std::vector<std::string> system;
     {
       ScopedZone zone(c.tz, std::nullopt);
-      const std::vector<int64_t> changes = systemChanges();
+      const std::vector<int64_t> changes = systemOffsetChanges(kFirst, kLast);
       // Two changes a year (one of them may fall just outside).
       ASSERT_LE(2u * 67 - 1, changes.size());
       probes = probesAround(changes);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/tests/SystemZoneSupport.h"
 #include "common/tests/TimeTestSupport.h"
 
 namespace {
@@ -23,19 +24,14 @@ using Zorvat::TimeSpan;
 using ZorvatTest::FakeClock;
 using ZorvatTest::kNow;
 using ZorvatTest::ScopedZone;
+using ZorvatTest::systemOffset;
+using ZorvatTest::systemOffsetChanges;
 
 constexpr int64_t kHour = 3600;
 constexpr int64_t kDay = 86400;
 // 2024-01-01 00:00:00 and 2025-01-01 00:00:00 GMT.
 constexpr int64_t kYearStart = 1704067200;
 constexpr int64_t kYearEnd = 1735689600;
-
-long systemOffset(int64_t instant) {
-  const time_t value = static_cast<time_t>(instant);
-  std::tm local{};
-  localtime_r(&value, &local);
-  return local.tm_gmtoff;
-}
 
 // The C library's local time of the instant, "2024-04-07T01:30:00", with the offset in force
 // ("+10:30") when asked for.
@@ -54,22 +50,6 @@ std::string systemText(int64_t instant, bool withOffset) {
   return text + std::string(zone);
 }
 
-// The instants of 2024 at which the offset changes, to the second.
-std::vector<int64_t> changesOf2024() {
-  std::vector<int64_t> changes;
-  for (int64_t at = kYearStart; at < kYearEnd; at += kHour) {
-    if (systemOffset(at) == systemOffset(at + kHour)) continue;
-    int64_t before = at;
-    int64_t after = at + kHour;
-    while (after - before > 1) {
-      const int64_t middle = before + (after - before) / 2;
-      (systemOffset(middle) == systemOffset(before) ? before : after) = middle;
-    }
-    changes.push_back(after);
-  }
-  return changes;
-}
-
 // Instants of 2024 spread over every hour of the day and every month, and those around each
 // change of the offset.
 std::vector<int64_t> instantsOf2024() {
@@ -77,7 +57,7 @@ std::vector<int64_t> instantsOf2024() {
   for (int64_t at = kYearStart + 1234; at < kYearEnd; at += 97 * kHour + 17 * 60 + 3) {
     instants.push_back(at);
   }
-  for (const int64_t change : changesOf2024()) {
+  for (const int64_t change : systemOffsetChanges(kYearStart, kYearEnd)) {
     for (const int64_t delta : {-kHour - 1, -kHour / 2, int64_t{-1}, int64_t{0}, int64_t{1},
                                 kHour / 2, kHour - 1, kHour, 2 * kHour}) {
       instants.push_back(change + delta);
