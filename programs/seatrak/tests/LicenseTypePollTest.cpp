@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -605,6 +606,9 @@ struct UnreadableListingCase {
   bool (*lister)(TestType&, SmartPointer<Zorvat::Product>&);
   const char* reason;
 };
+
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const UnreadableListingCase& c, std::ostream* out) { *out << c.name; }
 
 const UnreadableListingCase kUnreadableListings[] = {
     {"ToolFailed",

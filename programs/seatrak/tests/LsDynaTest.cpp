@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -513,9 +514,34 @@ TEST_F(LsDynaLateProgram, NewProgramJoinsTheGroupOfItsTableOrANewOneAndIsLogged)
 }
 
 // The licence information read again for a new program may fail: the poll keeps the usage of
-// the programs it knows, and the next poll that names the program tries again.
-TEST_F(LsDynaLateProgram, LicenceInformationThatCannotBeReadAgainCostsThePollNothing) {
-  ASSERT_NO_FATAL_FAILURE(build({"Cannot connect to license server\n"}));
+// the programs it knows, and the next poll that names the program tries again. Information
+// read again that listed no program (a server whose licences were not loaded yet) had the
+// program remembered as one it does not list: its users were never logged, and no warning said
+// so. It is information that cannot be read as well.
+struct UnreadableInformationCase {
+  const char* name;
+  // The output of the second run of the information: a text, or a report of the test data.
+  const char* output;
+  const char* report;
+  const char* reason;
+};
+
+// Names the case in test listings (instead of its bytes).
+void PrintTo(const UnreadableInformationCase& c, std::ostream* out) { *out << c.name; }
+
+const UnreadableInformationCase kUnreadableInformation[] = {
+    {"ToolFailed", "Cannot connect to license server\n", nullptr,
+     "its output holds no licence information"},
+    {"NoProgramListed", nullptr, "licenses-group-only.txt", "it lists no program"},
+};
+
+class UnreadableInformation : public LsDynaLateProgram,
+                              public testing::WithParamInterface<UnreadableInformationCase> {};
+
+TEST_P(UnreadableInformation, CostsThePollNothingAndIsReadAgainAtTheNextPoll) {
+  const UnreadableInformationCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(
+      build({c.report != nullptr ? report("lsdyna", c.report) : std::string(c.output)}));
   const std::string usage =
       "Running Programs\n"
       " anna 7@h1 XY-WXYZ_1 Mon Jan 5 09:30 2\n"
@@ -524,31 +550,16 @@ TEST_F(LsDynaLateProgram, LicenceInformationThatCannotBeReadAgainCostsThePollNot
   type_.update();
   EXPECT_EQ(std::vector<std::string>{"bert"}, users("AB-CDEF_20"));
   ASSERT_EQ(1u, messages(58).size());
-  EXPECT_TRUE(loggedAnywhere("its output holds no licence information"));
-  EXPECT_TRUE(loggedAnywhere("XY-WXYZ_1"));
+  EXPECT_EQ((std::vector<std::string>{"LS-DYNA", c.reason, "XY-WXYZ_1"}), messages(58)[0].params);
   ASSERT_EQ(0, type_.pollCode(usage));
   EXPECT_EQ(3, licenceRuns());
 }
 
-// Licence information read again that listed no program (a server whose licences were not
-// loaded yet) had the program remembered as one it does not list: its users were never logged,
-// and no warning said so. It is information that cannot be read, and the next poll that names
-// the program reads it again.
-TEST_F(LsDynaLateProgram, LicenceInformationReadAgainWithoutAProgramIsOneThatCannotBeRead) {
-  ASSERT_NO_FATAL_FAILURE(build({report("lsdyna", "licenses-group-only.txt")}));
-  const std::string usage =
-      "Running Programs\n"
-      " anna 7@h1 XY-WXYZ_1 Mon Jan 5 09:30 2\n"
-      " bert 6@h4 AB-CDEF_20 Mon Jan 5 09:30 4\n";
-  ASSERT_EQ(0, type_.pollCode(usage));
-  type_.update();
-  EXPECT_EQ(std::vector<std::string>{"bert"}, users("AB-CDEF_20"));
-  ASSERT_EQ(1u, messages(58).size());
-  EXPECT_EQ((std::vector<std::string>{"LS-DYNA", "it lists no program", "XY-WXYZ_1"}),
-            messages(58)[0].params);
-  ASSERT_EQ(0, type_.pollCode(usage));
-  EXPECT_EQ(3, licenceRuns());
-}
+INSTANTIATE_TEST_SUITE_P(LsDynaLateProgram, UnreadableInformation,
+                         testing::ValuesIn(kUnreadableInformation),
+                         [](const testing::TestParamInfo<UnreadableInformationCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST_F(LsDynaReport, CapturedReportsOfARealServerParse) {
   const std::string dir = ZorvatTest::sharedReportsDir();
