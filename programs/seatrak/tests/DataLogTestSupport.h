@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/Clock.h"
+#include "corelib/crypto/Crypto.h"
 #include "seatrak/datalog/Crypto.h"
 
 namespace SeatrakTest {
@@ -34,6 +35,16 @@ inline std::string signatureLike(const std::string& body, const std::string& lik
   Zorvat::Crypto::addToDigest(digest, body);
   std::string signature = Zorvat::Crypto::getSignatureLike(digest, like);
   Zorvat::Crypto::deleteDigest(digest);
+  return signature;
+}
+
+// The check line that body deserves under the keys of a signature key file, in the form of
+// like; the built-in keys are in force again afterwards.
+inline std::string signatureWithKeyFile(const std::string& body, const std::string& like,
+                                        const std::string& keyFile) {
+  ZorvatCorelib::Crypto::setKeyMaterial(Zorvat::Crypto::readKeyFile(keyFile));
+  std::string signature = signatureLike(body, like);
+  ZorvatCorelib::Crypto::setKeyMaterial(ZorvatCorelib::Crypto::builtInKeys());
   return signature;
 }
 

@@ -28,13 +28,11 @@
 #include "common/PrimeTime.h"
 #include "common/SmartPointer.h"
 #include "common/StringTools.h"
-#include "corelib/crypto/Crypto.h"
 #include "logconf/ConfReader.h"
 #include "logconf/DOMNode.h"
 #include "logconf/LoggerCentre.h"
 #include "seatrak/LicenseTypeRegistry.h"
 #include "seatrak/Seatrak.h"
-#include "seatrak/datalog/Crypto.h"
 #include "seatrak/datalog/DataLogFormat.h"
 #include "seatrak/model/Entry.h"
 #include "seatrak/model/Feature.h"
@@ -629,13 +627,11 @@ TEST(ReferenceDataLog, WorkedExampleVerifiesWithItsKeyFile) {
   // Windows asks the access list instead of the mode.
   ASSERT_TRUE(ZorvatTest::setFileAccess(keyFile));
 #endif
-  ZorvatCorelib::Crypto::setKeyMaterial(Zorvat::Crypto::readKeyFile(keyFile));
 
   SeatrakTest::SignedLog signedLog;
   ASSERT_TRUE(SeatrakTest::splitSignedLog(log->second, signedLog));
-  const std::string computed = SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine);
-  ZorvatCorelib::Crypto::setKeyMaterial(ZorvatCorelib::Crypto::builtInKeys());
-  EXPECT_EQ(signedLog.checkLine, computed)
+  EXPECT_EQ(signedLog.checkLine,
+            SeatrakTest::signatureWithKeyFile(signedLog.body, signedLog.checkLine, keyFile))
       << "the check line of the worked example in data-log.md does not match its text";
 }
 

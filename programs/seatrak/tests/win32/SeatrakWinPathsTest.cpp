@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "corelib/crypto/Crypto.h"
-#include "seatrak/datalog/Crypto.h"
 #include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/SeatrakRun.h"
 #include "seatrak/tests/SeatrakTestSupport.h"
@@ -152,9 +150,8 @@ TEST_F(SeatrakWinNames, SignatureKeyFileNamedWithCodePageLettersBeyondLatin1Sign
   ASSERT_EQ(1u, logs.size());
   SeatrakTest::SignedLog signedLog;
   ASSERT_TRUE(SeatrakTest::splitSignedLog(ZorvatTest::readFile(logs[0]), signedLog));
-  ZorvatCorelib::Crypto::setKeyMaterial(Zorvat::Crypto::readKeyFile(keys));
-  EXPECT_EQ(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
-  ZorvatCorelib::Crypto::setKeyMaterial(ZorvatCorelib::Crypto::builtInKeys());
+  EXPECT_EQ(signedLog.checkLine,
+            SeatrakTest::signatureWithKeyFile(signedLog.body, signedLog.checkLine, keys));
   EXPECT_NE(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
 }
 

@@ -24,8 +24,6 @@
 #include <vector>
 
 #include "common/win32/SystemText.h"
-#include "corelib/crypto/Crypto.h"
-#include "seatrak/datalog/Crypto.h"
 #include "seatrak/tests/DataLogRecords.h"
 #include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/RunLogFixtures.h"
@@ -628,9 +626,8 @@ TEST_F(SeatrakWinProgram, KeyFileEveryoneMayReadOrWriteStopsTheRunUntilKeptToIts
   ASSERT_EQ(1u, logs.size());
   SeatrakTest::SignedLog signedLog;
   ASSERT_TRUE(SeatrakTest::splitSignedLog(ZorvatTest::readFile(logs[0]), signedLog));
-  ZorvatCorelib::Crypto::setKeyMaterial(Zorvat::Crypto::readKeyFile(keys));
-  EXPECT_EQ(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
-  ZorvatCorelib::Crypto::setKeyMaterial(ZorvatCorelib::Crypto::builtInKeys());
+  EXPECT_EQ(signedLog.checkLine,
+            SeatrakTest::signatureWithKeyFile(signedLog.body, signedLog.checkLine, keys));
   EXPECT_NE(signedLog.checkLine, SeatrakTest::signatureLike(signedLog.body, signedLog.checkLine));
 }
 
