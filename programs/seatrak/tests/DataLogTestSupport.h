@@ -38,6 +38,13 @@ inline std::string signatureLike(const std::string& body, const std::string& lik
   return signature;
 }
 
+// A signature key file with keys of its own, none of them the built-in ones.
+inline constexpr char kKeyFileText[] =
+    "aes = 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\n"
+    "des = 0123456789abcdef23456789abcdef01456789abcdef0123\n"
+    "des16 = 133457799bbcdff1\n"
+    "md5 = 0123456789abcdeffedcba9876543210\n";
+
 // The check line that body deserves under the keys of a signature key file, in the form of
 // like; the built-in keys are in force again afterwards.
 inline std::string signatureWithKeyFile(const std::string& body, const std::string& like,

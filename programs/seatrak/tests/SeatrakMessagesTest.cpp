@@ -12,6 +12,7 @@
 
 #include "corelib/crypto/Crypto.h"
 #include "seatrak/datalog/Crypto.h"
+#include "seatrak/tests/DataLogTestSupport.h"
 #include "seatrak/tests/RunOutcome.h"
 #include "testsupport/TestSupport.h"
 
@@ -475,12 +476,7 @@ TEST_F(SeatrakMessages, EntryThatLacksItsBraceIsNamedBehindABlockClosedAtTheMarg
 // without a word. Before the key file it stopped the run.
 TEST_F(SeatrakMessages, ByteOrderMarksBeforeConfigurationAndKeyFileArePassedOver) {
   const std::string bom = "\xEF\xBB\xBF";
-  const std::string keyLines =
-      "aes = 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\n"
-      "des = 0123456789abcdef23456789abcdef01456789abcdef0123\n"
-      "des16 = 133457799bbcdff1\n"
-      "md5 = 0123456789abcdeffedcba9876543210\n";
-  const std::string keys = file("signature.keys", bom + keyLines);
+  const std::string keys = file("signature.keys", bom + SeatrakTest::kKeyFileText);
 #ifdef _WIN32
   ASSERT_TRUE(ZorvatTest::setFileAccess(keys));
 #else

@@ -133,12 +133,7 @@ TEST_F(SeatrakWinNames, SignatureKeyFileNamedWithCodePageLettersBeyondLatin1Sign
   fs::create_directory(fs::path(install_.root()) / L"Schl\u00fcssel\u2013Nord");
   // The same names in code page 1252, as the settings store hands them over.
   const std::string keys = install_.path("Schl\xFCssel\x96Nord/signature_\x80.keys");
-  ASSERT_TRUE(ZorvatTest::writeFile(
-      keys,
-      "aes = 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\n"
-      "des = 0123456789abcdef23456789abcdef01456789abcdef0123\n"
-      "des16 = 133457799bbcdff1\n"
-      "md5 = 0123456789abcdeffedcba9876543210\n"));
+  ASSERT_TRUE(ZorvatTest::writeFile(keys, SeatrakTest::kKeyFileText));
   ASSERT_TRUE(ZorvatTest::setFileAccess(keys));
   install_.addSetting("SignatureKeyFile:string=" + keys);
   install_.writeConfiguration(SeatrakTest::configuration(

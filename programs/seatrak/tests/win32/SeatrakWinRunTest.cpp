@@ -590,12 +590,7 @@ TEST_F(SeatrakWinProgram, LetterTheCodePageCannotHoldStopsTheRunAtItsLine) {
 // beyond reading and writing are shown in the process, by KeyFileAccess.*.)
 TEST_F(SeatrakWinProgram, KeyFileEveryoneMayReadOrWriteStopsTheRunUntilKeptToItsOwner) {
   const std::string keys = install_.path("signature.keys");
-  ASSERT_TRUE(ZorvatTest::writeFile(
-      keys,
-      "aes = 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f\n"
-      "des = 0123456789abcdef23456789abcdef01456789abcdef0123\n"
-      "des16 = 133457799bbcdff1\n"
-      "md5 = 0123456789abcdeffedcba9876543210\n"));
+  ASSERT_TRUE(ZorvatTest::writeFile(keys, SeatrakTest::kKeyFileText));
   install_.addSetting("SignatureKeyFile:string=" + keys);
   install_.writeConfiguration(SeatrakTest::configuration(busyEntryOf(ZORVAT_FAKE_TOOL)));
   // What the run names first: Wine shows writing as its POSIX mode's write bit, which lets
