@@ -189,9 +189,9 @@ bool LicenseType::getFeatureChanges(SmartComparisonPointer<Feature>& feature,
   // else of the feature changed (a server that took in another licence file for the same
   // users); for SimpleFlex every change of the feature's values is. Records written for the
   // feature in this block carry the new values already.
-  const bool recounted = target.isLicensesChanged() && target.getMissingState() == 0;
+  const bool restated = target.getMissingState() == 0 && restatesFeature(target);
   target.clearLicensesChanged();
-  if (!written && (recounted || (typeName_ == "SimpleFlex" && target.isChanged()))) {
+  if (!written && restated) {
     restateFeature(text, target);
     written = true;
   }
@@ -204,6 +204,10 @@ bool LicenseType::getFeatureChanges(SmartComparisonPointer<Feature>& feature,
     }
   }
   return written;
+}
+
+bool LicenseType::restatesFeature(const Feature& target) const {
+  return target.isLicensesChanged() || (typeName_ == "SimpleFlex" && target.isChanged());
 }
 
 void LicenseType::restateFeature(std::string& text, Feature& target) {
@@ -235,6 +239,10 @@ bool LicenseType::getEntryChanges(std::string& text, SmartPointer<Product>& /*pr
   EntryList& entries = target.getEntries();
   EntryList& previous = target.getPreviousEntries();
   const EntryIndex previousEntries(previous);
+  // A feature whose values changed in this poll has every checkout written again with them,
+  // also beside a checkout that starts or ends: a reader takes a feature's licence count from
+  // the last record of each checkout.
+  const bool restated = restatesFeature(target);
 
   auto writeFeature = [&] {
     target.setReported();
@@ -272,7 +280,7 @@ bool LicenseType::getEntryChanges(std::string& text, SmartPointer<Product>& /*pr
     Entry& old = *before.get();
     // A queued request that starts or ends beside a checkout of the same handle changes the
     // queued count alone.
-    if (previousStatusFailed_ || target.isForceReport() ||
+    if (previousStatusFailed_ || restated || target.isForceReport() ||
         old.getLicenses() != entry.getLicenses() || old.getQueued() != entry.getQueued() ||
         old.getPrimeTime() != entry.getPrimeTime()) {
       target.setReported();

@@ -473,6 +473,9 @@ class LicenseType {
   // its checkouts again, or a feature record when it has none (nothing without a data
   // directory). Sets its reported flag.
   void restateFeature(std::string& text, Feature& target);
+  // Whether the poll changed values of the feature that its every record carries: its licence
+  // count, and for SimpleFlex any of its values.
+  bool restatesFeature(const Feature& target) const;
   // Appends the feature and entry records of a feature that is present; true when text grew.
   bool getEntryChanges(std::string& text, SmartPointer<Product>& product,
                        SmartComparisonPointer<Feature>& feature);

@@ -78,6 +78,9 @@ constexpr std::size_t kFeatureLicensesField = 8;
 constexpr std::size_t kLicensesField = 9;
 constexpr std::size_t kQueuedField = 10;
 constexpr std::size_t kUserField = 11;
+constexpr std::size_t kDisplayField = 12;
+constexpr std::size_t kHandleField = 16;
+constexpr std::size_t kHostField = 17;
 constexpr std::size_t kStartField = 18;
 
 inline bool isEntry(const Record& record) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -581,6 +582,106 @@ TEST_F(EveryTypeEndToEnd, LicenceCountAReportChangesIsWrittenFromThatPollOn) {
     const std::string status = statusLogsOf(k.type);
     EXPECT_NE(std::string::npos, status.find("\nlicenses=" + std::string(k.total) + "\n"))
         << status;
+  }
+}
+
+// Follows a data log as a reader does: after each block, every checkout still open must carry
+// the licence count of the last record written for its feature. Returns the first checkout
+// that does not, with its block; empty when all agree.
+std::string checkoutWithAnOldCount(const std::vector<std::vector<Record>>& blocks) {
+  using SeatrakTest::kProductField;
+  using SeatrakTest::kVersionField;
+  std::map<std::string, std::string> featureCounts;
+  std::map<std::string, Record> open;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    for (const Record& record : blocks[b]) {
+      if (record.size() <= SeatrakTest::kFeatureLicensesField) continue;
+      const std::string feature =
+          record[kProductField] + ":" + record[kFeatureField] + ":" + record[kVersionField];
+      featureCounts[feature] = record[SeatrakTest::kFeatureLicensesField];
+      if (record[0] == "10") {
+        // The feature went, and every checkout of it with it.
+        std::erase_if(open, [&](const auto& held) { return held.first.rfind(feature, 0) == 0; });
+      }
+      if (!isEntry(record)) continue;
+      const std::string key =
+          feature + ":" + record[kUserField] + ":" + record[SeatrakTest::kDisplayField] + ":" +
+          record[SeatrakTest::kHandleField] + ":" + record[SeatrakTest::kHostField];
+      if (isEnd(record)) {
+        open.erase(key);
+      } else {
+        open[key] = record;
+      }
+    }
+    for (const auto& [key, record] : open) {
+      const std::string feature =
+          record[kProductField] + ":" + record[kFeatureField] + ":" + record[kVersionField];
+      if (record[SeatrakTest::kFeatureLicensesField] != featureCounts[feature]) {
+        return "after block " + std::to_string(b) + " " + joined({record}) + "still has " +
+               record[SeatrakTest::kFeatureLicensesField] + " where " + feature + " has " +
+               featureCounts[feature];
+      }
+    }
+  }
+  return "";
+}
+
+// A server that took in another licence file as one user ends a checkout: the report gives
+// a feature a new count, and the same poll ends a checkout of that feature. Only the ended
+// checkout was written, so the checkouts that stayed kept the old count in the log
+// (GenericLicense: licenses=20 became 26, user2 ended, user1 stayed at 20). Every checkout of
+// the feature is written again with the new count in that block.
+TEST_F(EveryTypeEndToEnd, CountChangeBesideAnEndedCheckoutWritesEveryCheckoutWithTheNewCount) {
+  // The count text of the later report where it is not that of the busy one.
+  const CountChange kLaterCounts[] = {
+      {"Altair", "of 1000 license(s)", "of 1200 license(s)", ""},
+      {"STI", "solver qty: 5", "solver qty: 7", ""},
+  };
+  std::filesystem::create_directories(install_.path("reports"));
+  std::vector<std::string> entries;
+  std::vector<const CountChange*> changes;
+  for (const CountChange& k : kCountChanges) {
+    if (keepsItsCounts(k.type)) continue;
+    const CountChange* change = &k;
+    for (const CountChange& later : kLaterCounts) {
+      if (std::string(later.type) == k.type) change = &later;
+    }
+    const TypeCase* c = nullptr;
+    for (const TypeCase& t : kTypes) {
+      if (std::string(t.type) == k.type) c = &t;
+    }
+    ASSERT_NE(nullptr, c) << k.type;
+    std::string changed = ZorvatTest::readFile(reportPath(folderOf(*c), laterReport(*c)));
+    const std::size_t at = changed.find(change->count);
+    ASSERT_NE(std::string::npos, at) << k.type;
+    changed.replace(at, std::string(change->count).size(), change->changed);
+    const std::string path = install_.path("reports/" + entryName(k.type) + "-" + laterReport(*c));
+    ASSERT_TRUE(ZorvatTest::writeFile(path, changed));
+    std::vector<std::string> reports;
+    for (const std::string& name : words(c->build == nullptr ? c->busy : c->build)) {
+      reports.push_back(reportPath(folderOf(*c), name));
+    }
+    reports.push_back(reportPath(folderOf(*c), c->busy));
+    if (*c->relisted != '\0') reports.push_back(reportPath(folderOf(*c), c->relisted));
+    reports.push_back(path);
+    reports.push_back(path);
+    const std::string license =
+        *c->licenseFile == '\0' ? "" : reportPath(folderOf(*c), c->licenseFile);
+    entries.push_back(typeEntry(*c, reports, license));
+    changes.push_back(&k);
+  }
+  configure(entries);
+  ASSERT_TRUE(run(3));
+  for (const CountChange* k : changes) {
+    SCOPED_TRACE(k->type);
+    SeatrakTest::SignedLog signedLog;
+    ASSERT_TRUE(SeatrakTest::splitSignedLog(install_.dataLogOf(k->type), signedLog));
+    const std::vector<std::vector<Record>> blocks = pollBlocks(signedLog.body);
+    ASSERT_EQ(3u, blocks.size()) << signedLog.body;
+    EXPECT_FALSE(isCode(blocks[1], "0")) << signedLog.body;
+    EXPECT_EQ("", checkoutWithAnOldCount(blocks)) << signedLog.body;
+    EXPECT_TRUE(isCode(blocks[2], "0")) << "the same report again wrote changes\n"
+                                        << signedLog.body;
   }
 }
 
