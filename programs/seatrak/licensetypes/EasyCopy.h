@@ -27,8 +27,7 @@ namespace Zorvat {
 //
 // A run whose output ends, or whose time-out passes, before the document's end tag fails the
 // poll unparsed, as every type fails a cut session, with the time-out or the end named as its
-// reason. Output without a SERVER
-// element is no report of this manager: the poll fails with
+// reason. Output without a SERVER element is no report of this manager: the poll fails with
 // SeatrakException code 2 and the data structure keeps the previous poll's state. A document
 // that cannot be read, or lacks an element or attribute it needs (the server's "name" and
 // "port", a feature's "id" or "name", "vendor" and "license_type", a user's "name" and
