@@ -348,6 +348,20 @@ class LicenseType {
     ReadingOutputScope(const ReadingOutputScope&) = delete;
     ReadingOutputScope& operator=(const ReadingOutputScope&) = delete;
   };
+  // A tool still running at its time-out (or with its output still open) has printed a part
+  // of its report at best, which must not pass for the whole: warning 15 ("Timeout") and the
+  // reason the end of the run names. The caller ends the tool and fails the poll. runCommand
+  // and the types that hold a session with their tool fail such a run alike.
+  void failTimedOutRun(const std::string& command, const TimeSpan& timeout);
+  // A session that stopped before the text that ends the tool's report came (awaited names
+  // it: its prompt, its document's end tag): the time-out cut it (timedOut: failTimedOutRun),
+  // or the tool ended first (exited, or closed its output). An ended tool gives warning 11
+  // with the reason that the command ended before awaited; when output says, in the words of
+  // the status tools, that the licence server could not be reached, warning 49 with that line
+  // and its reason instead, as the parsers give them. The caller ends the tool and fails the
+  // poll.
+  void failCutSession(const std::string& command, const TimeSpan& timeout, bool timedOut,
+                      const std::string& awaited, const std::string& output);
   // Trims every field of a split report line and drops those left empty, keeping the order.
   static void trimFields(std::vector<std::string>& fields);
   // For a loop of a parse that runs once per item of a report (a report may list a million
@@ -379,9 +393,9 @@ class LicenseType {
 
  protected:
   // ---- Reports of a tool that could not reach its licence server (LicenseTypeReport.cpp).
-  // The first line of statusOutput_ that says, in the words of the status tools, that a
-  // licence server could not be reached, trimmed; "" when no line does.
-  std::string findUnreachableServerLine() const;
+  // The first line of text (a tool's output) that says, in the words of the status tools,
+  // that a licence server could not be reached, trimmed; "" when no line does.
+  static std::string findUnreachableServerLine(const std::string& text);
   // Whether the latest status holds a feature.
   bool hasStatusFeatures() const;
   // Whether a product of the chain from first holds a feature.
@@ -407,6 +421,8 @@ class LicenseType {
   // (line: the line that says so): warning 49, then SeatrakException code 2 as for output
   // that is no report, so the poll fails and the data structure keeps its state.
   [[noreturn]] void rejectUnreachableServer(const std::string& line) const;
+  // Warning 49 for that line; gives the reason the poll failed for.
+  std::string noteUnreachableServer(const std::string& line) const;
   // rejectUnreachableServer for a report that holds no usage and has such a line. A report
   // with usage is read: one server of several may be down.
   void rejectIfServerUnreachable(bool holdsUsage) const;

@@ -154,9 +154,7 @@ bool LicenseType::runCommand(const std::string& command, const std::string& argu
   }
   bool result = killIfRunning(process, command);
   if (state == ProcessInstance::kRunning) {
-    logger().warning(15, LoggerUnit::params() << command << "Timeout");
-    statusFailure_ = quoted(command) + " did not end within its time-out of " +
-                     std::to_string(timeout.getSeconds()) + " seconds";
+    failTimedOutRun(command, timeout);
     result = false;
   } else if (state == ProcessInstance::kSignalled) {
     // A tool that a signal ended (the out-of-memory killer, a crash) may have printed only
@@ -178,6 +176,29 @@ bool LicenseType::runCommand(const std::string& command, const std::string& argu
     logOutputStart(output, startLength);
   }
   return result;
+}
+
+void LicenseType::failTimedOutRun(const std::string& command, const TimeSpan& timeout) {
+  logger().warning(15, LoggerUnit::params() << command << "Timeout");
+  statusFailure_ = quoted(command) + " did not end within its time-out of " +
+                   std::to_string(timeout.getSeconds()) + " seconds";
+}
+
+void LicenseType::failCutSession(const std::string& command, const TimeSpan& timeout, bool timedOut,
+                                 const std::string& awaited, const std::string& output) {
+  if (timedOut) {
+    failTimedOutRun(command, timeout);
+    return;
+  }
+  // A tool that could not reach its licence server may say so and end without its prompt:
+  // its own words tell the administrator more than where it stopped.
+  const std::string unreachable = findUnreachableServerLine(output);
+  if (!unreachable.empty()) {
+    statusFailure_ = noteUnreachableServer(unreachable);
+    return;
+  }
+  statusFailure_ = quoted(command) + " ended before " + awaited;
+  logger().warning(11, LoggerUnit::params() << getDescription() << statusFailure_);
 }
 
 void LicenseType::beginToolRun() {

@@ -44,8 +44,7 @@ std::string lowered(std::string_view text) {
 
 }  // namespace
 
-std::string LicenseType::findUnreachableServerLine() const {
-  const std::string& text = statusOutput_;
+std::string LicenseType::findUnreachableServerLine(const std::string& text) {
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -102,14 +101,17 @@ void LicenseType::clearPreliminaryEntries() {
 }
 
 void LicenseType::rejectUnreachableServer(const std::string& line) const {
+  throw SeatrakException(ST_WRONG_LM, noteUnreachableServer(line), __FILE__, __LINE__);
+}
+
+std::string LicenseType::noteUnreachableServer(const std::string& line) const {
   logger().warning(kMsgServerUnreachable, LoggerUnit::params() << getDescription() << line);
-  throw SeatrakException(ST_WRONG_LM, "The licence server could not be reached: " + line, __FILE__,
-                         __LINE__);
+  return "The licence server could not be reached: " + line;
 }
 
 void LicenseType::rejectIfServerUnreachable(bool holdsUsage) const {
   if (holdsUsage) return;
-  const std::string line = findUnreachableServerLine();
+  const std::string line = findUnreachableServerLine(statusOutput_);
   if (!line.empty()) rejectUnreachableServer(line);
 }
 

@@ -129,6 +129,7 @@ bool DSLS::runStatusCommand(std::string& output) {
   if (session.process.isNull()) return false;
 
   getProcOutput(session, "init");
+  if (!session.promptSeen) return failCutAnswer(session, "the prompt after its banner");
   if (!StringTools::patternMatch(kBannerPattern, session.outputs["init"])) {
     logger().debug(1, "   Didn't get initial license administration tool output - aborting poll");
     killIfRunning(session.process, statusCommand_);
@@ -136,9 +137,11 @@ bool DSLS::runStatusCommand(std::string& output) {
   }
   if (!setProcInput(session.process, "connect " + licenseServer_, false)) return false;
   getProcOutput(session, "connect");
-  if (session.promptSeen && session.prompt == kPasswordPrompt) {
+  if (!session.promptSeen) return failCutAnswer(session, "the prompt after \"connect\"");
+  if (session.prompt == kPasswordPrompt) {
     if (!setProcInput(session.process, password_, true)) return false;
     getProcOutput(session, "connect");
+    if (!session.promptSeen) return failCutAnswer(session, "the prompt after the password");
   }
   std::string command;
   if (mode_ == kModeLicenseInfo) {
@@ -152,10 +155,24 @@ bool DSLS::runStatusCommand(std::string& output) {
   }
   if (!setProcInput(session.process, command, false)) return false;
   getProcOutput(session, "status");
+  if (!session.promptSeen) {
+    return failCutAnswer(session, "the prompt after \"" + command + "\"");
+  }
   if (!setProcInput(session.process, "exit", false)) return false;
   getProcOutput(session, "exit");
   if (!killIfRunning(session.process, statusCommand_) || toolRunAbandoned()) return false;
   return connectServer(session, output);
+}
+
+bool DSLS::failCutAnswer(Session& session, const std::string& awaited) {
+  // An abandoned session (the run stopping, too much output) has its tool killed and its
+  // reason given already.
+  if (toolRunAbandoned()) return false;
+  // The answer stops only at the prompt, at the end of the tool's output or at the deadline.
+  const bool timedOut = !session.process.get()->isEof();
+  killIfRunning(session.process, statusCommand_);
+  failCutSession(statusCommand_, timeout_, timedOut, awaited, hidePassword(session.buffer));
+  return false;
 }
 
 bool DSLS::setProcInput(SmartPointer<ProcessInstance>& process, const std::string& text,

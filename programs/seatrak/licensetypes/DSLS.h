@@ -31,7 +31,8 @@ namespace Zorvat {
 //   Admin >                                   <- "gli" while the data structure is built,
 //   ...report...                                 "glu" at every later poll, then "exit"
 //
-// One session per poll, bounded as a whole by the type's time-out; a poll whose usage report
+// One session per poll, bounded as a whole by the type's time-out: an answer that the time-out
+// or the tool's end cuts before its prompt fails the poll. A poll whose usage report
 // names a feature the data structure lacks asks for the licence table once more, in a session
 // of its own. The answer to "gli" is a fixed-width table of the licences (parseLicenseInfo),
 // the answer to "glu" lists each feature with its users (parseLicenseUsage):
@@ -121,7 +122,8 @@ class DSLS : public ParserFrame {
   // prints a table the parser refuses or lists no feature (the status is then marked
   // unreadable, as for a failed session).
   bool buildDataStructure() override;
-  // One session; true with the report when the tool reported the server connected.
+  // One session; true with the report when the tool reported the server connected and every
+  // answer reached its prompt.
   bool runStatusCommand(std::string& output) override;
   void parseStatusOutput() override;
 
@@ -143,6 +145,10 @@ class DSLS : public ParserFrame {
   // Reads the answer to command until the prompt, the end of the output or the deadline,
   // and files it under command.
   void getProcOutput(Session& session, const std::string& command);
+  // Ends a session whose answer did not reach its prompt (awaited names the prompt): the
+  // answer may stop at any line, so the tool is stopped and the poll fails as a cut session
+  // does (LicenseType::failCutSession). Gives false.
+  bool failCutAnswer(Session& session, const std::string& awaited);
   void checkPrompt(Session& session);
   // Judges the connect answer; on success output becomes the report and the date order is
   // read.

@@ -21,6 +21,8 @@ namespace Zorvat {
 
 namespace {
 
+// The end tag of the document, which ends the report; in any letter case, as the reader
+// takes element names.
 constexpr std::string_view kDocumentEnd = "</SERVER>";
 // Pause between two reads that brought nothing.
 constexpr std::uint64_t kIdlePauseMs = 100;
@@ -48,6 +50,15 @@ void awaitEnd(SmartPointer<ProcessInstance>& process) {
     }
     Timer::sleep(kIdlePauseMs);
   }
+}
+
+// Whether text holds the document's end tag from position from on.
+bool holdsDocumentEnd(std::string_view text, std::size_t from) {
+  for (std::size_t at = text.find("</", from); at != std::string_view::npos;
+       at = text.find("</", at + 2)) {
+    if (CaseFold::equal(text.substr(at, kDocumentEnd.size()), kDocumentEnd)) return true;
+  }
+  return false;
 }
 
 [[noreturn]] void throwBadOutput(const std::string& description, int line) {
@@ -84,6 +95,7 @@ bool EasyCopy::runStatusCommand(std::string& output) {
   if (process.isNull()) return false;
   const std::time_t deadline = now() + static_cast<std::time_t>(timeout_.getSeconds());
   std::size_t startLength = 0;
+  bool whole = false;
   while (true) {
     if (process.get()->isEof()) {
       logger().debug(2, "Pipe EOF detected.");
@@ -106,8 +118,13 @@ bool EasyCopy::runStatusCommand(std::string& output) {
     // Only the bytes just read, and the few before them, can complete the end tag.
     const std::size_t from =
         startLength < kDocumentEnd.size() ? 0 : startLength - kDocumentEnd.size();
-    if (output.find(kDocumentEnd, from) != std::string::npos) break;
+    if (holdsDocumentEnd(output, from)) {
+      whole = true;
+      break;
+    }
   }
+  // Reading stops short of the end tag only at the end of the output or at the deadline.
+  const bool timedOut = !whole && !process.get()->isEof();
   int error = 0;
   if (process.get()->writeInput("\n", error)) {
     awaitEnd(process);
@@ -117,6 +134,13 @@ bool EasyCopy::runStatusCommand(std::string& output) {
   }
   // The last holder's release ends a tool that is still running.
   process.setNull();
+  if (!whole) {
+    // A document cut short is no report; what cut it (the time-out, the tool's end) is the
+    // reason to give, not the XML reader's complaint about the missing end.
+    failCutSession(statusCommand_, timeout_, timedOut,
+                   "the end of its document (\"" + std::string(kDocumentEnd) + "\")", output);
+    return false;
+  }
   return true;
 }
 

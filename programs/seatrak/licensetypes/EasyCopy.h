@@ -25,7 +25,9 @@ namespace Zorvat {
 // Element names are compared ignoring case, attribute names exactly. Times are seconds since
 // 1970, or milliseconds when written with more than ten digits.
 //
-// Output without a SERVER element is no report of this manager: the poll fails with
+// A run whose output ends, or whose time-out passes, before the document's end tag fails the
+// poll unparsed, as every type fails a cut session, with the time-out or the end named as its
+// reason. Output without a SERVER element is no report of this manager: the poll fails with
 // SeatrakException code 2 and the data structure keeps the previous poll's state. A document
 // that cannot be read, or lacks an element or attribute it needs (the server's "name" and
 // "port", a feature's "id" or "name", "vendor" and "license_type", a user's "name" and
@@ -39,10 +41,12 @@ class EasyCopy : public ParserFrame {
   EasyCopy(const EasyCopy& other);
   ~EasyCopy() override;
 
-  // Runs the tool with its standard input piped, reads until "</SERVER>" arrives, the output
-  // ends or the time-out has passed without new output, then sends it a line break and gives
-  // it a second to end before it is stopped. True with what was read (possibly nothing);
-  // false only when the tool could not be started.
+  // Runs the tool with its standard input piped, reads until "</SERVER>" (in any letter
+  // case) arrives, the output ends or the time-out has passed, then sends it a line break and
+  // gives it a second to end before it is stopped. True with what was read when the end tag
+  // came; false when the tool could not be started, when the run was abandoned (it is to
+  // stop, or the tool printed too much) and when the output ended or the time-out passed
+  // before the end tag (failCutSession).
   bool runStatusCommand(std::string& output) override;
   void parseStatusOutput() override;
 

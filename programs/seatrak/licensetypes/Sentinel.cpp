@@ -67,12 +67,12 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
     process->restoreInput();
 
     bool stopping = false;
+    bool answered = false;
+    const std::time_t deadline = now() + static_cast<std::time_t>(timeout.getSeconds());
     {
       ReadingOutputScope reading;
       logger().debug(4, "Reading program output from pipe...");
-      const std::time_t deadline = now() + static_cast<std::time_t>(timeout.getSeconds());
       output.reserve(kOutputReserve);
-      bool answered = false;
       std::string chunk;
       // Appends one piece; answers the prompt the first time the output holds it. Only the
       // new bytes (and the prompt's length before them) are searched, so a long report is
@@ -125,9 +125,17 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
       std::string().swap(output);
       return false;
     }
-    if (process->isRunning()) {
+    const bool running = process->isRunning();
+    if (running) {
       logger().debug(1, "%s has timed out. Killing it.", LoggerUnit::params() << command);
       process->terminate();
+    }
+    if (!answered) {
+      // The prompt alone shows that the report is whole. What came before it may stop at any
+      // line, and the users and features it did not reach would read as gone.
+      failCutSession(command, timeout, running || now() > deadline,
+                     "its prompt \"" + kPrompt + "\"", output);
+      return false;
     }
     StringTools::trimSpaceRight(output);
     logOutputStart(output, 0);

@@ -20,7 +20,8 @@ namespace Zorvat {
 // The licence type of a Sentinel LM or Sentinel RMS licence server. Its status tool prints
 // "Enter to continue" and waits for a key before it ends, so the type runs the tool itself
 // with both standard streams piped, answers the prompt once with a line feed and reads until
-// the tool ends or its time-out passes (Sentinel.cpp). The report is a tree of
+// the tool ends or its time-out passes (Sentinel.cpp); a run that ends before the prompt came
+// fails the poll. The report is a tree of
 // "label : value" lines under "Feature Information" and "Client Information" headings; each
 // feature block becomes one feature of a single product named after the configuration
 // entry, each user block one usage entry, and the users of one shared token one entry
@@ -62,9 +63,11 @@ class Sentinel : public ParserFrame {
 
   // Runs the tool, answers its prompt once, reads its output into output until the tool
   // has ended and its output is read to the end, or the time-out has passed (the tool is
-  // then terminated). True when the run took place, also when it was cut at the time-out;
-  // false when the tool could not be started or stopped (catalogue message 15), and when the
-  // run is to stop (stopRequested): the tool is then killed at once and output left empty.
+  // then terminated). True when the tool printed its prompt, which ends its report, also
+  // when it then lingered until the time-out. False when the time-out or the tool's end came
+  // before the prompt (failCutSession: the report may stop at any line), when the tool could
+  // not be started or stopped (catalogue message 15), and when the run is to stop
+  // (stopRequested): the tool is then killed at once and output left empty.
   bool runInteractiveCommand(const std::string& command, const std::string& arguments,
                              const TimeSpan& timeout, std::string& output);
 

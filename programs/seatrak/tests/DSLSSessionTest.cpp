@@ -142,14 +142,41 @@ TEST_F(DslsSession, ToolWithAnotherBannerIsSentNothing) {
   EXPECT_TRUE(debugged("   Didn't get initial license administration tool output - aborting poll"));
 }
 
+// An answer that stopped before its prompt, the tool hanging, was read as the whole answer: a
+// licence table or usage report cut after its first lines lost the features and users after
+// the cut. Every answer must reach its prompt within the time-out, or the session fails.
 TEST_F(DslsSession, HangingToolEndsByTheTimeOut) {
-  for (const char* step : {"--hang=banner", "--hang=report"}) {
+  for (const char* step : {"--hang=banner", "--hang=connect", "--hang=report", "--hang=report:3"}) {
     SCOPED_TRACE(step);
+    messenger_->records.clear();
     Session type;
     configure(type, step, 20);
     EXPECT_FALSE(type.buildDataStructure());
+    EXPECT_TRUE(type.products_.isNull());
+    const auto warnings = messages(15);
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ((std::vector<std::string>{SeatrakTest::toolCommand(), "Timeout"}),
+              warnings[0].params);
+    EXPECT_EQ(
+        "\"" + SeatrakTest::toolCommand() + "\" did not end within its time-out of 20 seconds",
+        type.getStatusFailure());
+    EXPECT_TRUE(debugged("Loop Detected: Unable to read output from pipe."));
   }
-  EXPECT_TRUE(debugged("Loop Detected: Unable to read output from pipe."));
+}
+
+TEST_F(DslsSession, ToolEndingBeforeAPromptFailsTheSession) {
+  Session type;
+  type.setLicenseServer("lic1 4085");
+  SeatrakTest::useTool(type, "print_text.sh", "\"License Administration Tool Version 6.218.0\\n\"",
+                       60);
+  EXPECT_FALSE(type.buildDataStructure());
+  const std::string failure =
+      "\"" + SeatrakTest::toolCommand() + "\" ended before the prompt after its banner";
+  EXPECT_EQ(failure, type.getStatusFailure());
+  const auto warnings = messages(11);
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_EQ((std::vector<std::string>{"DSLS", failure}), warnings[0].params);
+  EXPECT_TRUE(messages(15).empty());
 }
 
 TEST_F(DslsSession, ToolEndingAfterItsBannerFailsTheSession) {

@@ -301,18 +301,20 @@ TEST_F(EasyCopyTool, EndTagSplitOverTwoWritesIsFound) {
   EXPECT_TRUE(toolGotALine());
 }
 
+// The document of a tool that hung before its end tag was handed to the parser as the
+// report; the run fails instead, as any status tool that outlives its time-out does.
 TEST_F(EasyCopyTool, ToolThatNeverFinishesItsDocumentEndsByTheDeadline) {
   EasyCopy type;
   SeatrakTest::useTool(type, "easycopy_tool.sh", "hang idle.xml", 20);
   std::string output;
-  ASSERT_TRUE(type.runStatusCommand(output));
+  EXPECT_FALSE(type.runStatusCommand(output));
   EXPECT_NE(std::string::npos, output.find("<SERVER"));
-  EXPECT_EQ(std::string::npos, output.find("</SERVER>"));
   EXPECT_TRUE(debugged("Loop Detected: Unable to read output from pipe."));
-
-  // What was read is parsed: the document is incomplete.
-  Fed<EasyCopy> parser;
-  EXPECT_EQ(3, parser.pollCode(output));
+  const auto warnings = messages(15);
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_EQ((std::vector<std::string>{SeatrakTest::toolCommand(), "Timeout"}), warnings[0].params);
+  EXPECT_EQ("\"" + SeatrakTest::toolCommand() + "\" did not end within its time-out of 20 seconds",
+            type.getStatusFailure());
 }
 
 TEST_F(EasyCopyTool, ToolThatEndsWithoutReadingIsReadToItsEnd) {
@@ -321,6 +323,38 @@ TEST_F(EasyCopyTool, ToolThatEndsWithoutReadingIsReadToItsEnd) {
   std::string output;
   ASSERT_TRUE(type.runStatusCommand(output));
   EXPECT_EQ(report("easycopy", "idle.xml"), output);
+}
+
+TEST_F(EasyCopyTool, ToolThatEndsBeforeItsEndTagFailsTheRun) {
+  std::string cut = report("easycopy", "idle.xml");
+  cut.erase(cut.find("</SERVER>"));
+  ZorvatTest::writeFile(dir_.file("cut.xml"), cut);
+  EasyCopy type;
+  SeatrakTest::useTool(type, "easycopy_tool.sh", "end " + dir_.file("cut.xml"), 60);
+  std::string output;
+  EXPECT_FALSE(type.runStatusCommand(output));
+  const std::string failure =
+      "\"" + SeatrakTest::toolCommand() + "\" ended before the end of its document (\"</SERVER>\")";
+  EXPECT_EQ(failure, type.getStatusFailure());
+  const auto warnings = messages(11);
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_EQ((std::vector<std::string>{"EasyCopy", failure}), warnings[0].params);
+  EXPECT_TRUE(messages(15).empty());
+}
+
+// The reader takes element names in any letter case; so does the run take the end tag, which
+// would otherwise leave a whole document waiting for the time-out and then fail it.
+TEST_F(EasyCopyTool, EndTagInAnyLetterCaseEndsTheDocument) {
+  std::string lower = report("easycopy", "idle.xml");
+  lower.replace(lower.find("</SERVER>"), 9, "</Server>");
+  ZorvatTest::writeFile(dir_.file("lower.xml"), lower);
+  EasyCopy type;
+  SeatrakTest::useTool(type, "easycopy_tool.sh", "wait " + dir_.file("lower.xml") + " " + mark(),
+                       60);
+  std::string output;
+  ASSERT_TRUE(type.runStatusCommand(output));
+  EXPECT_EQ(lower, output);
+  EXPECT_TRUE(toolGotALine());
 }
 
 TEST_F(EasyCopyTool, ToolThatCannotStartFailsTheStatusCommand) {

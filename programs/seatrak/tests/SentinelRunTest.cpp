@@ -125,11 +125,16 @@ class SentinelRunTest : public SeatrakTest::ParserFixture {
  protected:
   bool run(std::string& output, std::int64_t timeoutSeconds = 2) {
     ScriptedSentinel sentinel(script_);
-    return sentinel.runInteractiveCommand("lsmon", "lic9", TimeSpan(timeoutSeconds), output);
+    const bool ran =
+        sentinel.runInteractiveCommand("lsmon", "lic9", TimeSpan(timeoutSeconds), output);
+    failure_ = sentinel.getStatusFailure();
+    return ran;
   }
 
   SleepClock clock_;
   Script script_;
+  // Why the last run failed, as the end of the run would name it.
+  std::string failure_;
 };
 
 TEST_F(SentinelRunTest, AnswersThePromptOnceHoweverOftenItComes) {
@@ -153,36 +158,83 @@ TEST_F(SentinelRunTest, RecognisesAPromptSplitOverTwoReads) {
   EXPECT_FALSE(script_.terminated);
 }
 
-TEST_F(SentinelRunTest, ToolThatAsksNothingGetsNoInput) {
-  script_.pieces = {"report line 1\n", "report line 2\n\n"};
-  script_.runsForReads = 3;
-  std::string output;
-  EXPECT_TRUE(run(output));
-  EXPECT_TRUE(script_.writes.empty());
-  EXPECT_FALSE(script_.terminated);
-  // Trailing line ends are cut.
-  EXPECT_EQ("report line 1\nreport line 2", output);
-}
-
 // The run used to end at the first empty read after the tool had ended, losing what the
-// tool had written just before it ended.
+// tool had written just before it ended (here its prompt).
 TEST_F(SentinelRunTest, ReadsTheOutputToItsEndAfterTheToolEnded) {
-  script_.pieces = {"first ", "", "second ", "third"};
+  script_.pieces = {"first ", "", "second ", "third\n\n Press Enter to continue . . .\n"};
   script_.runsForReads = 2;
   std::string output;
   EXPECT_TRUE(run(output));
-  EXPECT_EQ("first second third", output);
+  // Trailing line ends are cut.
+  EXPECT_EQ("first second third\n\n Press Enter to continue . . .", output);
   EXPECT_FALSE(script_.terminated);
 }
 
 TEST_F(SentinelRunTest, ToolThatClosesItsOutputButRunsOnIsStoppedAtTheTimeOut) {
   script_.pieces = {"report"};
   std::string output;
-  EXPECT_TRUE(run(output, 1));
+  EXPECT_FALSE(run(output, 1));
   EXPECT_TRUE(script_.terminated);
-  EXPECT_EQ("report", output);
   // Read while the clock stood in the start second, paused 100 ms between reads.
   EXPECT_GE(script_.reads, 10);
+}
+
+// A tool that printed part of its report and then hung past its time-out was killed, and
+// the part read as the whole report: users and features after the cut were written as gone.
+// Only the prompt ends a report; a run that the time-out or the tool's end cuts before it
+// fails, with a warning that says which.
+TEST_F(SentinelRunTest, ReportCutBeforeItsPromptFailsTheRun) {
+  struct CutCase {
+    const char* name;
+    std::deque<std::string> pieces;
+    int runsForReads;
+    bool terminated;
+    int code;  // of the warning
+    std::vector<std::string> params;
+    const char* failure;
+  };
+  const CutCase kCases[] = {
+      {"hanging at the time-out",
+       {"|- Client Information\n", "  |- User name : ann\n", "", ""},
+       -1,
+       true,
+       15,
+       {"lsmon", "Timeout"},
+       "\"lsmon\" did not end within its time-out of 2 seconds"},
+      {"ended",
+       {"report line 1\n", "report line 2\n\n"},
+       3,
+       false,
+       11,
+       {"Sentinel", "\"lsmon\" ended before its prompt \"Enter to continue\""},
+       "\"lsmon\" ended before its prompt \"Enter to continue\""},
+      // In its own words, which say more than where it stopped.
+      {"ended: the server could not be reached",
+       {" [Contacting Sentinel LM server on host \"lic9\"]\n\n",
+        " Error[5]: Failed to resolve the server host \"lic9\".\n"},
+       3,
+       false,
+       49,
+       {"Sentinel", "Error[5]: Failed to resolve the server host \"lic9\"."},
+       "The licence server could not be reached: Error[5]: Failed to resolve the server host "
+       "\"lic9\"."},
+  };
+  for (const CutCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    messenger_->records.clear();
+    script_ = Script();
+    script_.pieces = c.pieces;
+    script_.runsForReads = c.runsForReads;
+    std::string output;
+    EXPECT_FALSE(run(output));
+    EXPECT_TRUE(script_.writes.empty()) << "the tool was answered without its prompt";
+    EXPECT_EQ(c.terminated, script_.terminated);
+    const auto warnings = messages(c.code);
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ(1, warnings[0].severity);
+    EXPECT_EQ(c.params, warnings[0].params);
+    EXPECT_EQ(c.failure, failure_);
+  }
 }
 
 TEST_F(SentinelRunTest, FailedWriteOfTheAnswerIsNotRetried) {
@@ -278,7 +330,7 @@ TEST_F(SentinelRunTest, FailuresOfTheRun) {
          s.failReadAt = 2;
          s.pieces = {"part"};
        },
-       true, "   Failed to read.", false},
+       false, "   Failed to read.", false},
       {"terminate",
        [](Script& s) {
          s.throwOnTerminate = true;

@@ -25,8 +25,9 @@
 //   sentinel MODE REPORT [MARK]
 //                           prints REPORT; with MODE wait, also " Press Enter to continue . . ."
 //                           and reads a line, noted as "got a line" in MARK when given; MODE
-//                           linger does the same and then hangs; MODE hang prints nothing and
-//                           hangs
+//                           linger does the same and then hangs; MODE stall does the same
+//                           with a pause of a minute after the report's first line that holds
+//                           "Status"; MODE hang prints nothing and hangs
 //   ctrl_c PID              sends Ctrl+C to the console of process PID; exits 0 when it was sent
 //
 // and, for the poller's tests, the tools of programs/seatrak/tests/tools/ (reports under
@@ -147,9 +148,19 @@ int sentinel(int argc, char** argv) {
     ::Sleep(kHangMs);
     return 0;
   }
-  print(readFile(argv[3]));
+  const std::string report = readFile(argv[3]);
+  if (mode == "stall") {
+    const std::size_t status = report.find("Status");
+    const std::size_t cut = status == std::string::npos ? report.size() : report.find('\n', status);
+    const std::size_t rest = cut == std::string::npos ? report.size() : cut + 1;
+    print(report.substr(0, rest));
+    ::Sleep(60000);
+    print(report.substr(rest));
+  } else {
+    print(report);
+  }
   if (mode == "silent") return 0;
-  if (mode != "wait" && mode != "linger") return 2;
+  if (mode != "wait" && mode != "linger" && mode != "stall") return 2;
   print(" Press Enter to continue . . .");
   std::string line;
   if (readLine(line) && argc > 4) {
@@ -263,6 +274,16 @@ int countRuns(int argc, char** argv) {
   return 0;
 }
 
+// The first lines of text, as head -n prints them.
+std::string firstLines(const std::string& text, int lines) {
+  std::size_t end = 0;
+  for (int line = 0; line < lines && end < text.size(); ++line) {
+    const std::size_t next = text.find('\n', end);
+    end = next == std::string::npos ? text.size() : next + 1;
+  }
+  return text.substr(0, end);
+}
+
 // One side of the DSLS administration dialogue, as dsls_tool.sh plays it.
 class DslsTool {
  public:
@@ -296,6 +317,10 @@ class DslsTool {
         const std::string& report = line == "gli" ? gli_ : glu_;
         const std::string path =
             isAbsolutePath(report) ? report : reportsDir("dsls") + "/" + report;
+        if (hang_.rfind("report:", 0) == 0) {
+          print(firstLines(readFile(path.c_str()), std::atoi(hang_.c_str() + 7)));
+          return hang();
+        }
         printFileOrFail(path);
         print("\nAdmin >");
       } else if (line == "exit") {

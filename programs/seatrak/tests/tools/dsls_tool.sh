@@ -10,7 +10,8 @@
 #   --banner=LINE      the first line printed
 #   --gli=FILE --glu=FILE   the reports (default licenses.txt and usage.txt): paths, or names
 #                      of files there
-#   --hang=STEP        stop answering: banner, connect or report
+#   --hang=STEP        stop answering: banner, connect or report; report:N stops after the
+#                      first N lines of the report (any other STEP: never)
 #   --echo             repeat every input line, as a terminal would
 #   --log=FILE         append every input line to FILE
 dir="$(dirname "$0")/../data/reports/dsls"
@@ -68,9 +69,15 @@ while take; do
       [ "$hang" = report ] && exec sleep 30
       if [ "$line" = gli ]; then report=$gli; else report=$glu; fi
       case "$report" in
-        /*) cat "$report" ;;
-        *) cat "$dir/$report" ;;
+        /*) ;;
+        *) report="$dir/$report" ;;
       esac
+      case "$hang" in
+        report:*)
+          head -n "${hang#report:}" "$report"
+          exec sleep 30 ;;
+      esac
+      cat "$report"
       printf '\nAdmin >' ;;
     exit) exit 0 ;;
     *) printf 'Unknown command "%s".\n\nAdmin >' "$line" ;;
