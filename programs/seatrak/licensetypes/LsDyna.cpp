@@ -30,7 +30,8 @@ const std::string kJobRule =
 const std::string kGroupRow = "LICENSE GROUP*";
 constexpr int kNoLimit = 2147483647;
 
-// The titles of the usage report; the first two set the section kind.
+// The lines of the usage report that name no program: the two titles set the section kind,
+// the others are passed over.
 enum class Title { kNone, kRunning, kQueued, kOther };
 const std::string kRunningTitle = "Running Programs";
 const std::string kQueuedTitle = "Queued Programs";
@@ -41,6 +42,9 @@ const std::string kStartedColumns =
 const std::string kQueuedColumns =
     "User             Host          Program              Queued        # procs";
 const std::string kColumnRule(77, '-');
+// The start of the line the tool prints above its reports when its command line names the
+// server ("Using user specified server 31010@lic12"). It says nothing of the licences.
+const std::string kServerLineStart = "Using user specified server";
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -51,6 +55,19 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether a trimmed line is the tool's server line: its words, then the server as one word.
+bool isServerLine(std::string_view line) {
+  if (line.size() <= kServerLineStart.size() + 1 ||
+      !equalIgnoringCase(line.substr(0, kServerLineStart.size()), kServerLineStart)) {
+    return false;
+  }
+  std::string_view server = line.substr(kServerLineStart.size());
+  const std::size_t start = server.find_first_not_of(" \t");
+  if (start == 0 || start == std::string_view::npos) return false;
+  server.remove_prefix(start);
+  return server.find_first_of(" \t") == std::string_view::npos;
+}
+
 Title titleOf(std::string_view line) {
   if (equalIgnoringCase(line, kRunningTitle)) return Title::kRunning;
   if (equalIgnoringCase(line, kQueuedTitle)) return Title::kQueued;
@@ -58,6 +75,7 @@ Title titleOf(std::string_view line) {
        {&kStartedColumns, &kQueuedColumns, &kColumnRule, &kNoQueued, &kNoRunning}) {
     if (equalIgnoringCase(line, *other)) return Title::kOther;
   }
+  if (isServerLine(line)) return Title::kOther;
   return Title::kNone;
 }
 

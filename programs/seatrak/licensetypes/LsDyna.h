@@ -38,6 +38,10 @@ namespace Zorvat {
 //
 //       hna    84212@o0284 MPPDYNA          Tue Mar 17 16:18    28
 //
+// A tool whose command line names the server prints "Using user specified server 31011@lic1"
+// above the licence information and the usage report; that line is passed over in both, as
+// it is in the server information.
+//
 // Every usage line gives a feature for every program of every group (the program's count,
 // expiry and version, the group as token pool) and, on the features of the programs it
 // names, an entry with the handle "<id>-<program>"; each such entry is repeated on a feature

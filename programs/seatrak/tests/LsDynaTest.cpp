@@ -160,6 +160,10 @@ TEST_F(LsDynaReport, LicenceInformationEdgeCases) {
       {"only no programs running", "No programs running\n", "", "No data header found."},
       {"last group row without line end", kHeader + kRule + row + " LICENSE GROUP 4 28 32 | 0",
        "CDEF_GROUP_1( AB-CDEF_20 ) ", ""},
+      {"server named above the table",
+       "\nUsing user specified server 31010@lic12\n\nLICENSE INFORMATION\n\n" + kHeader + kRule +
+           row + group,
+       "CDEF_GROUP_1( AB-CDEF_20 ) ", ""},
   };
   for (const LicenceCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -339,6 +343,40 @@ TEST_F(LsDynaUsage, JobColumnProgramsCostTheLinesCount) {
   EXPECT_EQ(1u, jobs.feature("PLAIN")->getEntries().size());
 }
 
+// A tool whose command line names the server prints "Using user specified server
+// <port>@<host>" above its usage report. The line was read as a program line of the wrong
+// form: warning 46 at every poll, though the poll was read.
+TEST_F(LsDynaUsage, ServerLineAboveTheReportIsNoUnexpectedForm) {
+  for (int poll = 0; poll < 2; ++poll) {
+    ASSERT_EQ(0, type_.pollCode(report("lsdyna", "usage-named-server.txt")));
+    EXPECT_EQ(1u, type_.feature("AB-CDEF_20")->getEntries().size()) << "poll " << poll;
+  }
+  EXPECT_TRUE(messages(46).empty());
+}
+
+TEST_F(LsDynaUsage, OnlyTheServerLineItselfIsPassedOver) {
+  struct ServerLineCase {
+    const char* line;
+    bool passedOver;
+  };
+  const ServerLineCase kCases[] = {
+      {"Using user specified server 31010@lic12", true},
+      {"  using USER specified server\t31010@lic12  ", true},
+      {"Using user specified server lic12", true},
+      {"Using user specified server", false},
+      {"Using user specified server 31010@lic12 now", false},
+      {"Using user specified servers 31010@lic12", false},
+  };
+  for (const ServerLineCase& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const std::size_t warnings = messages(46).size();
+    ASSERT_EQ(0, type_.pollCode(std::string(c.line) +
+                                "\nRunning Programs\n u 5@h XY-ABCD_1 Mon Jan 5 09:30 3\n"));
+    EXPECT_EQ(1u, type_.feature("XY-ABCD_1")->getEntries().size());
+    EXPECT_EQ(warnings + (c.passedOver ? 0 : 1), messages(46).size());
+  }
+}
+
 TEST_F(LsDynaUsage, ReportWithoutUsageGivesTheIdleFeaturesOnly) {
   ASSERT_EQ(0, type_.pollCode(report("lsdyna", "idle.txt")));
   EXPECT_EQ((std::vector<std::string>{
@@ -364,6 +402,15 @@ TEST_F(LsDynaReport, BuildRunsTheToolThreeTimesWithTheLicenceServerInPlace) {
   EXPECT_EQ("-s 31010@lic1 -R\n-s 31010@lic1 -r\n-s 31010@lic1\n", ZorvatTest::readFile(arguments));
   EXPECT_EQ("lic1.example.org", type.getServerInfo().serverHost);
   EXPECT_EQ(2u, type.getServerInfo().licenseGroups.size());
+}
+
+TEST_F(LsDynaReport, BuildReadsReportsThatNameTheServer) {
+  Fed<LsDyna> type;
+  useTool(type, "server.txt", "licenses-named-server.txt");
+  ASSERT_TRUE(type.build(report("lsdyna", "usage-named-server.txt")));
+  ASSERT_EQ(1u, type.getServerInfo().licenseGroups.size());
+  EXPECT_EQ(2u, type.getServerInfo().licenseGroups[0].programs.size());
+  EXPECT_TRUE(messages(46).empty());
 }
 
 TEST_F(LsDynaReport, BuildRejectsReportsOfTheWrongKind) {
@@ -395,9 +442,9 @@ TEST_F(LsDynaReport, BuildTriedAgainReadsTheLicenceGroupsAfresh) {
 }
 
 TEST_F(LsDynaReport, OutputOfAnotherKindFailsThePollAndKeepsThePreviousState) {
-  const std::string kOthers[] = {"", "Cannot connect to license server\n",
-                                 report("clearcase", "two-sections.txt"),
-                                 report("lsdyna", "licenses.txt")};
+  const std::string kOthers[] = {
+      "", "Cannot connect to license server\n", "\nUsing user specified server 31010@lic12\n\n",
+      report("clearcase", "two-sections.txt"), report("lsdyna", "licenses.txt")};
   Fed<LsDyna> type;
   useTool(type);
   ASSERT_TRUE(type.build(report("lsdyna", "usage.txt")));
@@ -513,6 +560,20 @@ TEST_F(LsDynaLateProgram, NewProgramJoinsTheGroupOfItsTableOrANewOneAndIsLogged)
   EXPECT_EQ(2, licenceRuns());
 }
 
+// The licence information read again names the server above its table, as at the build.
+TEST_F(LsDynaLateProgram, InformationReadAgainThatNamesTheServerGivesTheNewProgram) {
+  std::string grown = report("lsdyna", "licenses-named-server.txt");
+  grown.insert(grown.find("ABCCDEF_20"),
+               "AB-WXYZ_20       12/31/2030          0      8      8 |     0\n");
+  ASSERT_NO_FATAL_FAILURE(build({grown}));
+  ASSERT_EQ(0, type_.pollCode("Running Programs\n anna 7@h1 AB-WXYZ_20 Mon Jan 5 09:30 2\n"));
+  type_.update();
+  EXPECT_EQ(2, licenceRuns());
+  EXPECT_EQ(std::vector<std::string>{"anna"}, users("AB-WXYZ_20"));
+  EXPECT_TRUE(messages(46).empty());
+  EXPECT_TRUE(messages(58).empty());
+}
+
 // The licence information read again for a new program may fail: the poll keeps the usage of
 // the programs it knows, and the next poll that names the program tries again. Information
 // read again that listed no program (a server whose licences were not loaded yet) had the
@@ -588,8 +649,8 @@ TEST_F(LsDynaReport, CapturedReportsOfARealServerParse) {
   EXPECT_EQ(local(2020, 3, 17, 16, 18), entryOf(*mpp, "hna").get()->getStartTime().toStringLocal());
   EXPECT_EQ(2000, mpp->getLicenses());
   EXPECT_TRUE(type.feature("LS-DYNA")->getEntries().empty());
-  // Only the line naming the server has another form.
-  EXPECT_EQ(1u, messages(46).size());
+  // The line above both reports that names the server is no line of another form.
+  EXPECT_TRUE(messages(46).empty());
 }
 
 }  // namespace

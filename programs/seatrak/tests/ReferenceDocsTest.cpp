@@ -1085,6 +1085,8 @@ TEST(ReferenceRuns, ExampleReportsOfTheLsDynaToolAreRead) {
                              SeatrakTest::testsDir() + "/tools/report_sequence.sh\" {\n" +
                              argumentKeys + "      }\n")));
   ASSERT_TRUE(SeatrakTest::runTestPolls(install, 1));
+  // The line that names the server is passed over without a warning.
+  EXPECT_EQ(std::string::npos, install.logText().find("(10.12.46)")) << install.logText();
   const std::string log = install.dataLogOf("LS-DYNA");
   const std::vector<Row> records = recordsOf(log);
   ASSERT_FALSE(records.empty()) << install.logText();
@@ -1120,7 +1122,8 @@ TEST(ReferenceRuns, ExampleReportsOfTheLsDynaToolAreRead) {
   }
   EXPECT_GT(programs, 0) << "the example licence information has no program row";
 
-  // Every line of a section but the column titles and the rule is a program of the section.
+  // Every line of a section but the column titles and the rule is a program of the section;
+  // the line that names the server stands above the sections.
   int kind = 0;
   int usages = 0;
   for (const std::string& line : lines(usage)) {
@@ -1128,7 +1131,8 @@ TEST(ReferenceRuns, ExampleReportsOfTheLsDynaToolAreRead) {
     if (trimmed(line) == "Running Programs") kind = 1;
     if (trimmed(line) == "Queued Programs") kind = 2;
     if (fields.size() < 3 || fields[0] == "User" || fields[0] == "No" ||
-        fields[0].find_first_not_of('-') == std::string::npos) {
+        fields[0].find_first_not_of('-') == std::string::npos ||
+        trimmed(line).rfind("Using user specified server ", 0) == 0) {
       continue;
     }
     ++usages;

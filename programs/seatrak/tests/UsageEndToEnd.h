@@ -68,8 +68,14 @@ class UsageEndToEnd : public testing::Test {
     return toolEntry(name, type, "report_sequence.sh", arguments, keys, argumentKeys);
   }
 
-  void configure(const std::string& entries) {
-    install_.writeConfiguration(configuration(entries, "  timeout (TimeSpan) = \"P30S\" { }\n"));
+  // With a debug level above 0, the run's log holds the debug texts up to that level.
+  void configure(const std::string& entries, int debugLevel = 0) {
+    std::string keys = "  timeout (TimeSpan) = \"P30S\" { }\n";
+    if (debugLevel > 0) {
+      keys +=
+          "  log () = \"\" { debug-level (Integer) = " + std::to_string(debugLevel) + " { } }\n";
+    }
+    install_.writeConfiguration(configuration(entries, keys));
   }
 
   testing::AssertionResult run(int polls) { return runTestPolls(install_, polls); }

@@ -111,6 +111,31 @@ TEST_F(UsageEndToEnd, PortOnTheLastLineOfTheServerReportIsRead) {
   expectProduct(blocks[0], "31010@lic1.example.org");
 }
 
+// A tool whose command line names the server prints "Using user specified server
+// <port>@<host>" above its licence information and its usage report. The run logged warning
+// 46 (the report has an unexpected form) for that line at every poll, though each was read.
+TEST_F(UsageEndToEnd, ServerNamedAboveTheLsDynaReportsLogsNoUnexpectedForm) {
+  configure(sequenceEntry("lsdyna", "LS-DYNA",
+                          {reportPath("lsdyna", "server.txt"),
+                           reportPath("lsdyna", "licenses-named-server.txt"),
+                           reportPath("lsdyna", "usage-named-server.txt")},
+                          "", {"server_arguments", "product_arguments"}),
+            1);
+  ASSERT_TRUE(run(2));
+  const std::string log = install_.logText();
+  ASSERT_NE(std::string::npos, log.find("debug-1 ")) << log;
+  EXPECT_EQ(std::string::npos, log.find("(10.12.46)")) << log;
+  const std::vector<Block> blocks = blocksOf("LS-DYNA");
+  ASSERT_EQ(2u, blocks.size());
+  // The checkout counts on its program and on the program's licence group.
+  const Block user = withField(blocks[0], kUserField, "user1");
+  ASSERT_EQ(2u, user.size()) << joined(blocks[0]);
+  EXPECT_EQ(1u, withField(user, kFeatureField, "AB-CDEF_20").size()) << joined(user);
+  EXPECT_EQ(1u, withField(user, kFeatureField, "CDEF_GROUP_1").size()) << joined(user);
+  EXPECT_EQ(2u, withField(user, kLicensesField, "4").size()) << joined(user);
+  EXPECT_TRUE(isCode(blocks[1], "0")) << joined(blocks[1]);
+}
+
 // A version of two pools, one of them long expired, was written with the licences of both.
 TEST_F(UsageEndToEnd, ExpiredPoolAddsNoLicencesToItsVersion) {
   const std::string capture =
