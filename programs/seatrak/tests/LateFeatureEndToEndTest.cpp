@@ -267,8 +267,6 @@ struct ListingCase {
 // lists as expired, and never again for it; LS-DYNA's build polls once.
 std::vector<ListingCase> listingCases() {
   return {
-      // Solver counts the licences of both its blocks of the listing (versions 4.20 and 4.2
-      // are one), 1 and 5 at start-up; bwong takes 4 more.
       {"LUM",
        "lum",
        "",
