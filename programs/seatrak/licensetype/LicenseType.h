@@ -457,9 +457,10 @@ class LicenseType {
   // Whether the licence counts of the data structure are those its reports give, so that the
   // update takes over a count a later report changes (a server that took in another licence
   // file), and the data log writes it from that poll on. The default serves the types whose
-  // data structure is a report's features; a type whose counts come from licence files or
-  // from a listing the build reads answers false: a report's count is not the count of its
-  // features there.
+  // data structure is a report's features, and LS-DYNA, whose parse gives each feature the
+  // total of the licence information as last read (its report gives none); a type whose
+  // counts come from licence files or from a listing the build reads answers false: a
+  // report's count is not the count of its features there.
   virtual bool takesCountsFromReports() const { return true; }
   // The features of the listing read again, made as the build makes them (the licences the
   // build leaves out left out), in products named as the build names those of the data
@@ -622,11 +623,20 @@ class LicenseType {
   // The part of takeInNewFeatures for a type with a listing. unknown: the features of the
   // latest status that the data structure lacks. Unless each is remembered as one the listing
   // does not give, the listing is read again, once: its features that the structure lacks join
-  // it (and added), and the features of unknown it does not give are remembered. A listing
-  // that cannot be read, or that lists no feature, changes nothing and is logged (warning 58);
-  // a later poll that names such a feature reads it again. A stop that ends the listing's run
-  // ends the update (endUpdateByStop).
+  // it (and added), those it holds take over the listing's licence counts, and the features of
+  // unknown it does not give are remembered. A listing that cannot be read, or that lists no
+  // feature, changes nothing and is logged (warning 58); a later poll that names such a
+  // feature reads it again. A stop that ends the listing's run ends the update
+  // (endUpdateByStop).
   void takeInListedFeatures(const FeatureList& unknown, FeatureList& added);
+  // Warning 45 for target when its licence count is below inUse. With mayWait a type with a
+  // listing notes it instead (overdrawn_), and reportOverdrawn judges it when the update is
+  // done: a listing read again at its end may give the feature more licences.
+  void checkOverdrawn(const SmartComparisonPointer<Feature>& target, std::int64_t inUse,
+                      bool mayWait);
+  // Judges the notes of checkOverdrawn by the licence counts the update ended with, in the
+  // order they were taken, and drops them.
+  void reportOverdrawn();
   // Whether status is remembered as a feature that the listing does not give, with the licence
   // count it has. A report that gives another count tells of a change of the server's licences
   // of it, which the listing may show.
@@ -634,6 +644,12 @@ class LicenseType {
   void rememberUnlisted(const SmartComparisonPointer<Feature>& status);
   // Whether a product of the data structure holds a feature equal to feature.
   bool structureHolds(const SmartComparisonPointer<Feature>& feature);
+  // known, a feature of the data structure, takes over the licence count of listed, the equal
+  // feature of the listing read again, unless that gives none.
+  void takeOverListedCount(const SmartComparisonPointer<Feature>& known, const Feature& listed);
+  // The feature of the data structure equal to feature, in the first product that holds one;
+  // null when none does.
+  SmartComparisonPointer<Feature> structureFeature(const SmartComparisonPointer<Feature>& feature);
   // The product of the data structure named as status; a new one at the end of the chain when
   // there is none.
   Product& structureProductFor(const Product& status);
@@ -654,6 +670,13 @@ class LicenseType {
   // the build leaves out on purpose, such as an expired one), without entries; kept for the
   // run, so that such a feature costs no tool run at every poll. Null while there is none.
   SmartPointer<Product> unlisted_;
+  // A feature that had more licences in use than it has, and how many were in use, noted for
+  // reportOverdrawn.
+  struct Overdrawn {
+    SmartComparisonPointer<Feature> feature;
+    std::int64_t inUse = 0;
+  };
+  std::vector<Overdrawn> overdrawn_;
   // The steps of the update in progress, and whether a stop ended it.
   std::size_t updateSteps_ = 0;
   bool updateStopped_ = false;

@@ -334,6 +334,7 @@ void LicenseType::update() {
                    LoggerUnit::params() << product.get()->getName() << count);
   }
   if (!updateStopped_) takeInNewFeatures();
+  reportOverdrawn();
   statusIndex_ = StatusIndex();
   if (updateStopped_) return;
   logProducts(products_);
@@ -450,7 +451,12 @@ void LicenseType::takeInListedFeatures(const FeatureList& unknown, FeatureList& 
     for (SmartComparisonPointer<Feature> feature = from.nextFeature(); feature.isLive();
          feature = from.nextFeature()) {
       if (updateStopped()) return;
-      if (structureHolds(feature) || !structureProductFor(from).addFeature(feature)) continue;
+      SmartComparisonPointer<Feature> known = structureFeature(feature);
+      if (known.isLive()) {
+        takeOverListedCount(known, *feature);
+        continue;
+      }
+      if (!structureProductFor(from).addFeature(feature)) continue;
       if (statusIndex_.byName.count(feature->getName()) != 0) feature->setMissingSuppressed(1);
       added.push_back(feature);
     }
@@ -460,12 +466,33 @@ void LicenseType::takeInListedFeatures(const FeatureList& unknown, FeatureList& 
   }
 }
 
+void LicenseType::takeOverListedCount(const SmartComparisonPointer<Feature>& known,
+                                      const Feature& listed) {
+  const int before = known->getLicenses();
+  // The licence file the server took in since the build may add licences to a feature it
+  // knew: the count of the listing it reads now is the feature's. The data log writes it
+  // from this poll on.
+  if (listed.getLicenses() == Feature::kNotReported || !known->setLicenses(listed.getLicenses())) {
+    return;
+  }
+  logger().debug(
+      2, "   Feature %s, version %s, has %i licence(s) in the listing read again, %i before.",
+      LoggerUnit::params() << known->getName() << known->getVersion() << known->getLicenses()
+                           << before);
+}
+
 bool LicenseType::structureHolds(const SmartComparisonPointer<Feature>& feature) {
+  return structureFeature(feature).isLive();
+}
+
+SmartComparisonPointer<Feature> LicenseType::structureFeature(
+    const SmartComparisonPointer<Feature>& feature) {
   for (SmartPointer<Product> product = products_; !product.isNull();
        product = product.get()->getNext()) {
-    if (product.get()->findFeature(feature).isLive()) return true;
+    SmartComparisonPointer<Feature> found = product.get()->findFeature(feature);
+    if (found.isLive()) return found;
   }
-  return false;
+  return SmartComparisonPointer<Feature>();
 }
 
 bool LicenseType::isUnlisted(const SmartComparisonPointer<Feature>& status) {
@@ -722,12 +749,26 @@ void LicenseType::applyMatch(SmartComparisonPointer<Feature>& target,
     ++entries;
   }
 
+  checkOverdrawn(target, inUse, true);
+}
+
+void LicenseType::checkOverdrawn(const SmartComparisonPointer<Feature>& target, std::int64_t inUse,
+                                 bool mayWait) {
   const int count = target->getLicenses();
-  if (count > 0 && count < inUse) {
-    logger().warning(45, LoggerUnit::params() << target->getName() << productNameOf(*target)
-                                              << static_cast<long long>(inUse) << count);
-    problemDetected_ = true;
+  if (count <= 0 || count >= inUse) return;
+  if (mayWait && hasListing()) {
+    overdrawn_.push_back({target, inUse});
+    return;
   }
+  logger().warning(45, LoggerUnit::params() << target->getName() << productNameOf(*target)
+                                            << static_cast<long long>(inUse) << count);
+  problemDetected_ = true;
+}
+
+void LicenseType::reportOverdrawn() {
+  std::vector<Overdrawn> noted;
+  noted.swap(overdrawn_);
+  for (const Overdrawn& note : noted) checkOverdrawn(note.feature, note.inUse, false);
 }
 
 void LicenseType::generateOutput() {

@@ -286,6 +286,7 @@ void LsDyna::readLicenseGroups(Tokenizer& report, std::vector<LicenseGroup>& gro
       LicenseGroup group;
       group.free = fieldAt(fields, 3);
       group.max = fieldAt(fields, 4);
+      group.idle = toInt(group.free) == toInt(group.max);
       group.expiry = tableExpiry;
       group.programs = std::move(pending);
       pending.clear();
@@ -380,7 +381,7 @@ void LsDyna::parseStatusOutput() {
     return;
   }
   if (!takeInNewPrograms(unknown)) return;
-  // The report read again with the new programs: their usage is this poll's.
+  // The report read again with the new programs and totals: their usage is this poll's.
   latestStatus_.setNull();
   ensureProduct();
   parseReport();
@@ -427,6 +428,20 @@ bool LsDyna::takeInNewPrograms(const std::vector<std::string>& programs) {
       readable = false;
     }
   }
+  if (readable) {
+    // Its totals become those of the features of every later parse: one that is no count
+    // would fail each of them, where the build that met it was tried again.
+    try {
+      for (const LicenseGroup& group : read) {
+        ReportNumbers::count(group.max, "MAX");
+        for (const Program& program : group.programs) ReportNumbers::count(program.max, "MAX");
+      }
+    } catch (const SeatrakException& caught) {
+      statusFailure_ =
+          "its licence information could not be read (" + caught.getDescription() + ")";
+      readable = false;
+    }
+  }
   std::string reason = statusFailure_;
   statusFailure_ = pollFailure;
   if (!readable) {
@@ -440,7 +455,7 @@ bool LsDyna::takeInNewPrograms(const std::vector<std::string>& programs) {
     problemDetected_ = true;
     return false;
   }
-  const bool grown = mergeLicenseGroups(read);
+  const bool changed = mergeLicenseGroups(read);
   for (const std::string& program : programs) {
     if (holdsProgram(program)) continue;
     logger().debug(1,
@@ -449,12 +464,22 @@ bool LsDyna::takeInNewPrograms(const std::vector<std::string>& programs) {
                    LoggerUnit::params() << program);
     unlistedPrograms_.insert(program);
   }
-  return grown;
+  return changed;
 }
 
 bool LsDyna::mergeLicenseGroups(std::vector<LicenseGroup>& read) {
   std::vector<LicenseGroup>& groups = serverInfo_.licenseGroups;
-  bool grown = false;
+  bool changed = false;
+  // A total that the licence information gives now replaces the one it gave before; the
+  // features of every later parse carry it.
+  const auto takeOver = [this, &changed](std::string& known, const std::string& now,
+                                         const std::string& name) {
+    if (toInt(known) == toInt(now)) return;
+    logger().debug(3, "   %s has %s licence(s) in the licence information read again, %s before.",
+                   LoggerUnit::params() << name << now << known);
+    known = now;
+    changed = true;
+  };
   for (LicenseGroup& group : read) {
     // The group of the build that shares a program with this table takes its new programs:
     // they draw on the same pool.
@@ -465,14 +490,17 @@ bool LsDyna::mergeLicenseGroups(std::vector<LicenseGroup>& read) {
         added.push_back(std::move(program));
         continue;
       }
-      for (std::size_t g = 0; into == groups.size() && g < groups.size(); ++g) {
-        for (const Program& held : groups[g].programs) {
-          if (held.name == program.name) into = g;
+      for (std::size_t g = 0; g < groups.size(); ++g) {
+        for (Program& held : groups[g].programs) {
+          if (held.name != program.name) continue;
+          takeOver(held.max, program.max, held.name);
+          if (into == groups.size()) into = g;
         }
       }
     }
+    if (into < groups.size()) takeOver(groups[into].max, group.max, groups[into].name);
     if (added.empty()) continue;
-    grown = true;
+    changed = true;
     for (const Program& program : added) {
       logger().debug(3, "   Program %s of the licence information taken into the licence groups.",
                      LoggerUnit::params() << program.name);
@@ -486,7 +514,7 @@ bool LsDyna::mergeLicenseGroups(std::vector<LicenseGroup>& read) {
                  StringTools::toString(static_cast<long>(groups.size() + 1));
     groups.push_back(std::move(group));
   }
-  return grown;
+  return changed;
 }
 
 bool LsDyna::holdsProgram(const std::string& name) const {
@@ -525,7 +553,7 @@ void LsDyna::parseProduct(ParseContext& context) {
 void LsDyna::addIdleFeatures(ParseContext& context) {
   const std::vector<LicenseGroup>& groups = serverInfo_.licenseGroups;
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (toInt(groups[g].free) == toInt(groups[g].max)) storeGroupFeature(context, g);
+    if (groups[g].idle) storeGroupFeature(context, g);
     for (std::size_t p = 0; p < groups[g].programs.size(); ++p) {
       if (groups[g].programs[p].used == "0") storeProgramFeature(context, g, p, 1);
     }

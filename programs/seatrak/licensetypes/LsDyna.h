@@ -52,9 +52,13 @@ namespace Zorvat {
 // A usage line whose program no group holds (a licence file the server took in since the
 // build) has the licence information read again, once for the poll: the programs it lists
 // beyond the groups join them, in the group of a program they share a table with (which keeps
-// its name) or in a new group numbered after the others, and the report is read again with
-// them. A program the information does not list either is remembered for the run and costs no
-// further run.
+// its name) or in a new group numbered after the others, the programs and groups it lists
+// already take over its totals (MAX), and the report is read again with them. A program the
+// information does not list either is remembered for the run and costs no further run.
+//
+// The usage report gives no total: each feature of a parse gets that of its program or group
+// as the licence information last gave it, and the update takes it over into the data
+// structure, as it takes over the counts of the types whose reports give them.
 //
 // Output without a running or queued title and without "No programs ..." is no usage report
 // and fails the poll. "$license-server" in all three argument texts becomes the trimmed
@@ -82,6 +86,9 @@ class LsDyna : public ParserFrame {
     // The earliest expiry of its programs.
     std::int64_t expiry = 0;
     std::vector<Program> programs;
+    // FREE was MAX when the row was read: nothing of the group was in use then, and it has a
+    // feature in every poll. Kept when the row is read again, whose totals are taken over.
+    bool idle = false;
   };
   // What the build learns from the two build reports.
   struct ServerInfo {
@@ -147,8 +154,6 @@ class LsDyna : public ParserFrame {
   using LicenseType::trimFields;
 
  protected:
-  // The licence counts are those of the licence information the build reads.
-  bool takesCountsFromReports() const override { return false; }
   void parseServerInformation(Tokenizer& report);
   // Appends the groups of the licence information to those of serverInfo_.
   void parseLicenseInformation(Tokenizer& report);
@@ -168,14 +173,17 @@ class LsDyna : public ParserFrame {
   // The groups of the licence information appended to groups, each named by its place there.
   void readLicenseGroups(Tokenizer& report, std::vector<LicenseGroup>& groups);
   // For the programs of a usage report that no group holds: the licence information read
-  // again and its new programs taken into the groups (mergeLicenseGroups). Gives whether the
-  // groups grew; the programs still in no group are remembered. A run that fails, or a table
-  // without a program, is logged (warning 58) and remembers nothing; a run that the stop of
-  // the run ended ends the parse (SeatrakException code 1), so that the poll is not recorded.
+  // again, its new programs taken into the groups and its totals over (mergeLicenseGroups).
+  // Gives whether the groups changed; the programs still in no group are remembered. A run
+  // that fails, a table without a program or one with a total that is no count is logged
+  // (warning 58) and changes and remembers nothing; a run that the stop of the run ended ends
+  // the parse (SeatrakException code 1), so that the poll is not recorded.
   bool takeInNewPrograms(const std::vector<std::string>& programs);
   // The programs of read that no group of serverInfo_ holds, added to the group that holds a
   // program of their table, or as a new group behind the others, named by its place. The
-  // groups there keep their names and counts. Gives whether a program was added.
+  // groups there keep their names; a program they hold takes over the MAX of its row in read,
+  // and the group that takes a table's programs (the one that holds its first known program)
+  // the MAX of its group row. Gives whether a program was added or a total changed.
   bool mergeLicenseGroups(std::vector<LicenseGroup>& read);
   // Whether a program of a group has that name.
   bool holdsProgram(const std::string& name) const;

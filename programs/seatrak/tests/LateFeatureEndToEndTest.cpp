@@ -14,6 +14,10 @@
 // change between runs, and must read the listing again only when a report names a feature
 // they lack, and not again for one the listing leaves out.
 //
+// The listing read again may also give a feature they know another total (the licence file
+// the server took in adds licences to it, or to an LS-DYNA licence group that a new program
+// joins): they kept the start-up total for the rest of the run.
+//
 // Not here: Flex and SelectiveFlex, whose data structure is the licence files of the entry
 // (their report lists the licences of files that other entries track).
 
@@ -375,6 +379,217 @@ TEST_F(LateListedFeature, ListingReadAgainGivesAFeatureOfALicenceTakenInAfterThe
 // ends give what those with line feeds give.
 TEST_F(LateListedFeature, ListingReadAgainWithLoneCarriageReturnsGivesTheFeature) {
   expectListingReadAgainForTheFeature(listingCases(), "\r");
+}
+
+// A feature of the data structure with the totals that the listing gives it at start-up and
+// read again, as the data log names it.
+struct Total {
+  const char* feature;
+  const char* version;
+  const char* before;
+  const char* after;
+};
+
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+// A type built from a listing whose server took in a licence file after the build. The runs of
+// its tool, in order, as letters: S the server report, L the start-up listing, R a report of
+// the known features, r the report that names a feature of the new file, with more licences of
+// a known feature in use than the start-up listing gives it, and l the listing read again for
+// it, which gives the known features their new totals.
+struct TotalCase {
+  const char* type;
+  const char* folder;
+  const char* server;
+  const char* listing;
+  const char* report;
+  // The edits of the test listing that make the start-up listing, of those that make the
+  // listing read again, and of the test report that make r.
+  Edits startListing;
+  Edits laterListing;
+  Edits laterReport;
+  // The first is in use at r and not at the R after it.
+  std::vector<Total> totals;
+  const char* runs;
+  std::string keys;
+  std::vector<std::string> argumentKeys;
+  const char* tool = "";
+};
+
+const char* const kLumCutterListing =
+    "Vendor Name:         Acme Inc\n"
+    "Product Name:        Cutter\n"
+    "Product Version:     1.0\n"
+    "Product Annotation:\n"
+    "5      Concurrent Access License(s)\n"
+    "Server:              srv1\n"
+    "Server Type:         Network\n"
+    "Start Date:          Jan 1 2020 12:00:00 AM      End Date:  Dec 31 2037 11:59:59 PM\n"
+    "===========================================================================\n";
+const char* const kLumCutterStatus =
+    "Vendor Name:         Acme Inc\n"
+    "Product Name:        Cutter\n"
+    "Product Version:     1.0\n"
+    "License Type:        Concurrent Access License(s)\n"
+    "\n"
+    "------------------------ Usage Information ------------------------\n"
+    "                  Concurrent  OffLine\n"
+    "Licenses  In-Use  In-Use      Soft-Stop Users   Not Granted  Requests\n"
+    "--------  ------  ----------  ---------------   -----------  --------\n"
+    "5         0       0           0                 0            0\n"
+    "===========================================================================\n";
+const char* const kLumViewer = "Vendor Name:         Acme Inc\nProduct Name:        Viewer";
+
+std::vector<TotalCase> totalCases() {
+  const std::string dslsPlotter =
+      "Active   ACME     CFG     PLOTTER   3          2015-01-01.00:00   2030-12-31.00:00   L5"
+      "          CUST-000123";
+  const std::string dslsAsmith = "by user: asmith  on host: pc9 (10.0.0.9)";
+  const std::string dslsViewer =
+      "  VIEWER maxReleaseNumber: 20 type: ConcurrentUser count: 3 inuse: 0 customerId: "
+      "CUST-000123";
+  const std::string dynaUser2 =
+      "   user2    77@hostB               XY-ABCD_1            Mon Jan  5 09:30     2";
+  return {
+      // Solver counts the licences of both its blocks of the listing (versions 4.20 and 4.2
+      // are one), 1 and 5 at start-up; bwong takes 4 more.
+      {"LUM",
+       "lum",
+       "",
+       "listing.txt",
+       "status.txt",
+       {{"10     Concurrent Access", "1      Concurrent Access"}},
+       {{kLumViewer, std::string(kLumCutterListing) + kLumViewer}},
+       {{"Node:       pc9 Serial Number: 456",
+         "Node:       pc9 Serial Number: 456\n"
+         "User:       bwong          4 licenses\n"
+         "Group:      eng            Start Time: Mar 5 2024 10:00:00 AM\n"
+         "Node:       pc3"},
+        {kLumViewer, std::string(kLumCutterStatus) + kLumViewer}},
+       {{"Solver", "4.2", "6", "15"}},
+       "LRrlR",
+       serverKey("srv1"),
+       {"license_arguments"}},
+      // The first poll reads the table again for VIEWER, which it lists as expired.
+      {"DSLS",
+       "dsls",
+       "",
+       "licenses.txt",
+       "usage.txt",
+       {{"SOLVER    10", "SOLVER    2 "}},
+       {{dslsPlotter, dslsPlotter +
+                          "\nactive   ACME     CFG     CUTTER    5          2015-01-01.00:00   "
+                          "2030-12-31.00:00   L6          CUST-000123"}},
+       {{dslsAsmith, dslsAsmith +
+                         "\n    internal Id: 104  granted since: Mar 12, 2015 01:00:00 PM  last "
+                         "used at: Mar 12, 2015 01:05:00 PM  by user: cdoe  on host: pc4 "
+                         "(10.0.0.4)"},
+        {dslsViewer, dslsViewer +
+                         "\n  CUTTER maxReleaseNumber: 20 type: ConcurrentUser count: 5 inuse: 0 "
+                         "customerId: CUST-000123"}},
+       {{"SOLVER", "L1", "2", "10"}},
+       "LRLrlR",
+       serverKey("lic1 4085") + "      password (String) = \"tiger7\" { }\n",
+       {},
+       "dsls_tool.sh --password-file=@ROOT@dsls.password --gli=@ --glu=@"},
+      // The program LSOPT_7 joins the group of the table it is listed in, whose total goes
+      // from 8 to 16, as do those of its programs. The build polls once.
+      {"LS-DYNA",
+       "lsdyna",
+       "server.txt",
+       "licenses.txt",
+       "usage.txt",
+       {{"AB-CDEF_20       12/31/2030          4     12     16 |",
+         "AB-CDEF_20       12/31/2030          4      4      8 |"},
+        {"ABCCDEF_20       06/30/2030          0     16     16 |",
+         "ABCCDEF_20       06/30/2030          0      8      8 |"},
+        {" LICENSE GROUP                       4     28     32 |",
+         " LICENSE GROUP                       4      4      8 |"}},
+       {{" LICENSE GROUP                       4     28     32 |",
+         "LSOPT_7          12/31/2030          0     16     16 |     0\n"
+         " LICENSE GROUP                       4     12     16 |"}},
+       {{dynaUser2, dynaUser2 + "\n   user4    99@hostD               LSOPT_7              "
+                                "Mon Jan  5 09:30    12"}},
+       {{"CDEF_GROUP_1", " ", "8", "16"},
+        {"AB-CDEF_20", "20", "8", "16"},
+        {"ABCCDEF_20", "20", "8", "16"}},
+       "SLRRrlR",
+       "",
+       {"server_arguments", "product_arguments"}},
+  };
+}
+
+class ListingTotals : public LateFeature {
+ protected:
+  // The records of the feature of that version in the block.
+  static std::vector<Record> recordsOf(const Block& block, const Total& total) {
+    std::vector<Record> found;
+    for (const Record& record : withField(block, kFeatureField, total.feature)) {
+      if (record.size() > SeatrakTest::kFeatureLicensesField &&
+          record[SeatrakTest::kVersionField] == total.version) {
+        found.push_back(record);
+      }
+    }
+    return found;
+  }
+  // Every record of the feature in the block carries the total; false without a record.
+  static bool carries(const Block& block, const Total& total, const char* licences) {
+    const std::vector<Record> found = recordsOf(block, total);
+    for (const Record& record : found) {
+      if (record[SeatrakTest::kFeatureLicensesField] != licences) return false;
+    }
+    return !found.empty();
+  }
+};
+
+// The listing read again for a new feature gave features the type knew other totals, and the
+// type kept those of the start-up listing for the run: an LS-DYNA licence group that went from
+// 8 to 16 licences as a new program joined it was written with 8 of them, and warning 45 said
+// at every poll that more were in use than it had. The poll that reads the listing again writes
+// the new totals, every record of the feature carries them from then on, and no warning says
+// that more licences are in use than there are.
+TEST_F(ListingTotals, ListingReadAgainGivesKnownFeaturesItsTotals) {
+  std::string entries;
+  for (const TotalCase& c : totalCases()) {
+    const std::string name = entryName(c.type);
+    const std::map<char, std::string> reports = {
+        {'S', *c.server == '\0' ? "" : reportPath(c.folder, c.server)},
+        {'L', renamedFile(c.folder, c.listing, c.startListing, name + "-start")},
+        {'l', renamedFile(c.folder, c.listing, c.laterListing, name + "-again")},
+        {'R', reportPath(c.folder, c.report)},
+        {'r', renamedFile(c.folder, c.report, c.laterReport, name)}};
+    std::string arguments = "@ROOT@counts/" + name;
+    for (const char* run = c.runs; *run != '\0'; ++run) arguments += " " + reports.at(*run);
+    if (*c.tool != '\0') arguments += " -- " + SeatrakTest::fakeToolLine(c.tool);
+    entries += toolEntry(name, c.type, "report_sequence.sh", arguments, c.keys, c.argumentKeys);
+  }
+  ASSERT_TRUE(ZorvatTest::writeFile(install_.path("dsls.password"), "tiger7\n"));
+  configure(entries);
+  ASSERT_TRUE(run(3));
+
+  for (const TotalCase& c : totalCases()) {
+    SCOPED_TRACE(c.type);
+    const std::vector<Block> polls = blocks(install_, c.type);
+    ASSERT_EQ(3u, polls.size());
+    for (const Total& total : c.totals) {
+      SCOPED_TRACE(total.feature);
+      EXPECT_TRUE(carries(polls[0], total, total.before)) << joined(polls[0]);
+      EXPECT_TRUE(carries(polls[1], total, total.after)) << joined(polls[1]);
+      // Written again only when something changes: then with the new total.
+      const bool changed = !recordsOf(polls[2], total).empty();
+      EXPECT_EQ(changed, carries(polls[2], total, total.after)) << joined(polls[2]);
+    }
+    // The user who came at r has gone: the record of that carries the total too.
+    EXPECT_TRUE(carries(polls[2], c.totals.front(), c.totals.front().after)) << joined(polls[2]);
+    // The listing was read again once, for the new feature.
+    EXPECT_EQ(
+        std::strlen(c.runs),
+        std::strtoul(ZorvatTest::readFile(install_.path("counts/" + entryName(c.type))).c_str(),
+                     nullptr, 10));
+  }
+  const std::string log = install_.logText();
+  EXPECT_EQ(std::string::npos, log.find("(10.12.45)")) << log;
+  EXPECT_EQ(std::string::npos, log.find("(10.12.58)")) << log;
 }
 
 // A feature nobody uses is written once, as the first block writes every idle feature: without

@@ -595,6 +595,51 @@ TEST_F(Update, FeatureTheListingLacksIsAskedForOnlyWhenItsReportedCountChanges) 
   EXPECT_EQ(2, type_.listingReads);
 }
 
+// The listing read again for a new feature gave features the structure knew other counts (the
+// licence file the server took in adds licences to one), and the structure kept those of the
+// build for the run, with warning 45 at every poll that used more. It takes over every count the
+// listing gives, a changed one flagged for the data log; one the listing no longer gives stays.
+// Warning 45 judges the licences in use by the counts the update ends with, the listing's.
+TEST_F(Update, ListingReadAgainGivesKnownFeaturesItsCounts) {
+  SmartPointer<Zorvat::Product> listing;
+  add(listing, "srv", {"solver", "2.0", 5});
+  add(listing, "srv", {"mesher", "1.0", 4});
+  add(listing, "srv", {"viewer", "1.0", 6});
+  listFrom(type_, listing);
+  const auto solver = known("srv", {"solver", "2.0", 2});
+  const auto mesher = known("srv", {"mesher", "1.0", 4});
+  const auto plotter = known("srv", {"plotter", "1.0", 3});
+  for (const auto& feature : {solver, mesher, plotter}) feature->clearLicensesChanged();
+  const auto poll = [this](int solverUsers) {
+    type_.latestStatus_ = SmartPointer<Zorvat::Product>();
+    const auto used = reported("srv", {"solver", "2.0", 9});
+    for (int i = 0; i < solverUsers; ++i) used->addEntry(makeEntry("user" + std::to_string(i), 2));
+    reported("srv", {"mesher", "1.0"});
+    reported("srv", {"plotter", "1.0"});
+    reported("srv", {"viewer", "1.0"})->addEntry(makeEntry("carl", 1));
+    type_.update();
+  };
+  poll(2);
+  EXPECT_EQ(1, type_.listingReads);
+  EXPECT_EQ(5, solver->getLicenses());
+  EXPECT_TRUE(solver->isLicensesChanged());
+  EXPECT_EQ(4, mesher->getLicenses());
+  EXPECT_FALSE(mesher->isLicensesChanged());
+  EXPECT_EQ(3, plotter->getLicenses());
+  EXPECT_FALSE(plotter->isLicensesChanged());
+  EXPECT_TRUE(messages(45).empty());
+
+  // More in use than the listing gives is still told, once.
+  solver->clearEntries();
+  poll(3);
+  EXPECT_EQ(1, type_.listingReads);
+  const auto warnings = messages(45);
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_EQ("solver", warnings[0].params.at(0));
+  EXPECT_EQ("6", warnings[0].params.at(2));
+  EXPECT_EQ("5", warnings[0].params.at(3));
+}
+
 // A listing that cannot be read must cost the poll nothing: the users of the known features
 // are taken over, the poll has not failed, warning 58 says why, and a later poll that names
 // the feature tries again. A listing read again that listed no feature (one read in no part,

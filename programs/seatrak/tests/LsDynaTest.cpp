@@ -500,6 +500,14 @@ class LsDynaLateProgram : public SeatrakTest::ParserFixture {
   }
   // How often the licence information was read, the build's run included.
   int licenceRuns() const { return std::stoi("0" + ZorvatTest::readFile(counter_)); }
+  // The licences of the feature of the data structure with that name.
+  int structureLicences(const std::string& name) {
+    for (auto& feature : type_.features(true)) {
+      if (feature->getName() == name) return feature->getLicenses();
+    }
+    ADD_FAILURE() << "no feature " << name;
+    return -2;
+  }
   // The users of the program's feature in the data structure.
   std::vector<std::string> users(const std::string& program) {
     std::vector<std::string> names;
@@ -574,11 +582,71 @@ TEST_F(LsDynaLateProgram, InformationReadAgainThatNamesTheServerGivesTheNewProgr
   EXPECT_TRUE(messages(58).empty());
 }
 
+// text with from replaced by to.
+std::string edited(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(std::string::npos, at) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The licence information read again for a new program gave programs and groups the type knew
+// other totals (MAX), and the type kept those of the build for the run. It takes them over,
+// also from information that lists no new program, and the features of that poll's parse, of
+// every later one and of the data structure carry them. A group with nothing in use at the
+// build keeps its feature in every poll, though the information read again gives it FREE
+// below MAX.
+TEST_F(LsDynaLateProgram, TotalsOfTheInformationReadAgainAreTakenOver) {
+  std::string grown = edited(report("lsdyna", "licenses.txt"),
+                             "XY-ABCD_1        01/31/2031          0     10     10 |",
+                             "XY-ABCD_1        01/31/2031          0     20     20 |");
+  grown = edited(grown, "XY-ABCD_2        03/31/2031",
+                 "XY-WXYZ_1        01/31/2031          2      8     10 |     0\n"
+                 "XY-ABCD_2        03/31/2031");
+  grown = edited(grown, " LICENSE GROUP                       0     30     30 |",
+                 " LICENSE GROUP                       2     38     40 |");
+  const std::string regrouped =
+      edited(grown, " LICENSE GROUP                       4     28     32 |",
+             " LICENSE GROUP                       4     36     40 |");
+  ASSERT_NO_FATAL_FAILURE(build({grown, regrouped}));
+  ASSERT_EQ(0, type_.pollCode("Running Programs\n"
+                              " anna 7@h1 XY-WXYZ_1 Mon Jan 5 09:30 2\n"
+                              " bert 6@h4 AB-CDEF_20 Mon Jan 5 09:30 4\n"));
+  EXPECT_EQ(20, type_.feature("XY-ABCD_1")->getLicenses());
+  EXPECT_EQ(40, type_.feature("ABCD_EFGH_GROUP_2")->getLicenses());
+  type_.update();
+  EXPECT_EQ(2, licenceRuns());
+  EXPECT_EQ(20, structureLicences("XY-ABCD_1"));
+  EXPECT_EQ(10, structureLicences("XY-EFGH_1"));
+  EXPECT_EQ(40, structureLicences("ABCD_EFGH_GROUP_2"));
+  EXPECT_EQ(32, structureLicences("CDEF_GROUP_1"));
+
+  // A program the information does not list: only a total changed.
+  const std::string ghost =
+      "Running Programs\n"
+      " bert 6@h4 AB-CDEF_20 Mon Jan 5 09:30 4\n"
+      " dora 9@h3 GHOST_1 Mon Jan 5 09:30 1\n";
+  ASSERT_EQ(0, type_.pollCode(ghost));
+  type_.update();
+  EXPECT_EQ(3, licenceRuns());
+  EXPECT_EQ(40, type_.feature("CDEF_GROUP_1")->getLicenses());
+  EXPECT_EQ(40, structureLicences("CDEF_GROUP_1"));
+  EXPECT_EQ(40, type_.feature("ABCD_EFGH_GROUP_2")->getLicenses());
+
+  ASSERT_EQ(0, type_.pollCode(ghost));
+  type_.update();
+  EXPECT_EQ(3, licenceRuns());
+  EXPECT_EQ(40, type_.feature("CDEF_GROUP_1")->getLicenses());
+  EXPECT_EQ(20, type_.feature("XY-ABCD_1")->getLicenses());
+  EXPECT_TRUE(messages(45).empty());
+}
+
 // The licence information read again for a new program may fail: the poll keeps the usage of
 // the programs it knows, and the next poll that names the program tries again. Information
 // read again that listed no program (a server whose licences were not loaded yet) had the
 // program remembered as one it does not list: its users were never logged, and no warning said
-// so. It is information that cannot be read as well.
+// so. It is information that cannot be read as well, and so is information with a total that is
+// no count, which would fail every later parse: the known totals stay.
 struct UnreadableInformationCase {
   const char* name;
   // The output of the second run of the information: a text, or a report of the test data.
@@ -594,6 +662,14 @@ const UnreadableInformationCase kUnreadableInformation[] = {
     {"ToolFailed", "Cannot connect to license server\n", nullptr,
      "its output holds no licence information"},
     {"NoProgramListed", nullptr, "licenses-group-only.txt", "it lists no program"},
+    {"TotalIsNoCount",
+     "PROGRAM          EXPIRATION CPUS  USED   FREE    MAX | QUEUE\n"
+     "---------------- ----------      ----- ------ ------ | -----\n"
+     "AB-CDEF_20       12/31/2030          4     44     48 |     0\n"
+     "XY-WXYZ_1        01/31/2031          0     10 99999999999 |     0\n"
+     " LICENSE GROUP                       4     44     48 |     0\n",
+     nullptr,
+     "its licence information could not be read (MAX \"99999999999\" is beyond 2147483647)"},
 };
 
 class UnreadableInformation : public LsDynaLateProgram,
@@ -612,6 +688,8 @@ TEST_P(UnreadableInformation, CostsThePollNothingAndIsReadAgainAtTheNextPoll) {
   EXPECT_EQ(std::vector<std::string>{"bert"}, users("AB-CDEF_20"));
   ASSERT_EQ(1u, messages(58).size());
   EXPECT_EQ((std::vector<std::string>{"LS-DYNA", c.reason, "XY-WXYZ_1"}), messages(58)[0].params);
+  EXPECT_EQ(16, type_.feature("AB-CDEF_20")->getLicenses());
+  EXPECT_EQ(32, structureLicences("CDEF_GROUP_1"));
   ASSERT_EQ(0, type_.pollCode(usage));
   EXPECT_EQ(3, licenceRuns());
 }
