@@ -472,8 +472,8 @@ bool LsDyna::mergeLicenseGroups(std::vector<LicenseGroup>& read) {
   bool changed = false;
   // A total that the licence information gives now replaces the one it gave before; the
   // features of every later parse carry it.
-  const auto takeOver = [this, &changed](std::string& known, const std::string& now,
-                                         const std::string& name) {
+  const auto takeOver = [&changed](std::string& known, const std::string& now,
+                                   const std::string& name) {
     if (toInt(known) == toInt(now)) return;
     logger().debug(3, "   %s has %s licence(s) in the licence information read again, %s before.",
                    LoggerUnit::params() << name << now << known);
