@@ -58,7 +58,7 @@ TEST_F(SeatrakConsole, GoodRunEndsWithZeroAndPrintsNothing) {
 
 TEST_F(SeatrakConsole, FailedStartPrintsItsTextAndOneMoreLineEnd) {
   std::string errors;
-  EXPECT_EQ(-1, runWith({"-O", "old"}, errors));
+  EXPECT_EQ(SeatrakTest::kRunNotStarted, runWith({"-O", "old"}, errors));
   EXPECT_EQ("Invalid command line option 'O'.\n\n", errors);
   EXPECT_TRUE(ProbeRecord::polls.empty());
 }
@@ -79,7 +79,7 @@ TEST_F(SeatrakConsole, HelpPrintsTheUsageTextAndEndsWithZero) {
 TEST_F(SeatrakConsole, PollerExceptionPrintsItsDetailedMessage) {
   ProbeRecord::buildThrows = 2;
   std::string errors;
-  EXPECT_EQ(-1, runWith({"-#", "1", "-?", "0"}, errors));
+  EXPECT_EQ(SeatrakTest::kRunNotStarted, runWith({"-#", "1", "-?", "0"}, errors));
   EXPECT_EQ("Seatrak: Unknown exception. (Code: 12.1)" + SeatrakTest::kDetailLineEnd +
                 "  >  (probe build)" + SeatrakTest::kDetailLineEnd +
                 "  >  ProbeType.(7) - Seatrak_Console(90)\n",

@@ -171,13 +171,8 @@ inline const std::string kDetailLineEnd = "\r\n";
 inline const std::string kDetailLineEnd = "\n";
 #endif
 
-// The exit status of a run of the built seatrak that did not start: main returns -1, which a
-// POSIX parent sees as 255 and Windows passes on whole.
-#ifdef _WIN32
-constexpr int kRunNotStarted = -1;
-#else
+// The exit status of a run of the built seatrak that did not start, the same on both systems.
 constexpr int kRunNotStarted = 255;
-#endif
 
 inline bool startsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;

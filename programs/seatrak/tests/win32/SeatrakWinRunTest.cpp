@@ -793,4 +793,82 @@ TEST_F(SeatrakWinProgram, LogThatCannotBeRenamedIsNamedWithTheSystemsReason) {
   expectSignedWithLineFeeds(ZorvatTest::readFile(make), make);
 }
 
+// The path with its drive and backslashes, as cmd takes it: the build names the programs by
+// their POSIX paths, which only this process's current drive resolves.
+std::string fullPath(const std::string& path) {
+  char full[MAX_PATH];
+  const DWORD length = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  return length > 0 && length < sizeof full ? std::string(full, length) : path;
+}
+
+// What a batch file (or a scheduled task) reads of a run's exit status through cmd: the status
+// as %ERRORLEVEL% prints it, then what "if errorlevel 1" decides, one line each.
+std::string statusReadByCmd(const Installation& install, const std::string& arguments) {
+  const std::string batch = fullPath(install.path("status.cmd"));
+  const std::string out = install.path("status.out");
+  EXPECT_TRUE(ZorvatTest::writeFile(batch, "@echo off\r\n\"" + fullPath(ZORVAT_SEATRAK_BINARY) +
+                                               "\" " + arguments +
+                                               " >nul 2>nul\r\n"
+                                               "echo %ERRORLEVEL%\r\n"
+                                               "if errorlevel 1 (echo failed) else (echo ok)\r\n"));
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE output = ::CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(INVALID_HANDLE_VALUE, output) << "error " << ::GetLastError();
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = output;
+  startup.hStdError = output;
+  PROCESS_INFORMATION info{};
+  std::string line = "cmd.exe /c \"" + batch + "\"";
+  const bool started = ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        install.root().c_str(), &startup, &info) != FALSE;
+  ::CloseHandle(output);
+  EXPECT_TRUE(started) << "error " << ::GetLastError();
+  if (!started) return "";
+  // A guard against a hang, not a measure.
+  EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(info.hProcess, 60000));
+  ::TerminateProcess(info.hProcess, 1);
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+  return ZorvatTest::readFile(out);
+}
+
+// A run that did not start (a configuration that cannot be found, an option that does not
+// exist, a key file that is missing or open to everyone) ended with -1, which "if errorlevel 1"
+// takes for success: a batch file or scheduled task that checks it missed a broken
+// configuration. It ends with 255, as on Linux; the statuses of a run that did start were the
+// same number on both systems already.
+TEST_F(SeatrakWinProgram, RunThatDoesNotStartEndsWith255ThatCmdReadsAsAFailure) {
+  install_.writeConfiguration(scenarioConfiguration());
+  const std::string keys = install_.path("signature.keys");
+  ASSERT_TRUE(ZorvatTest::writeFile(keys, SeatrakTest::kKeyFileText));
+  ASSERT_TRUE(ZorvatTest::setFileAccess(keys, "(A;;FR;;;WD)"));
+  const std::string missing = Installation::withSlashes(install_.path("nowhere/missing.conf"));
+  const struct {
+    const char* name;
+    std::string arguments;
+    // A setting of the store for this case and the ones after it; "" for none.
+    std::string setting;
+    const char* read;
+  } cases[] = {
+      {"help", "-h", "", "0\r\nok\r\n"},
+      {"a run that polls", "-# 1 -? 0", "", "0\r\nok\r\n"},
+      {"a configuration that cannot be found", "-# 1 -? 0 -c \"" + missing + "\"", "",
+       "255\r\nfailed\r\n"},
+      {"an option that does not exist", "-# 1 -? 0 -q 1", "", "255\r\nfailed\r\n"},
+      {"a key file open to everyone", "-# 1 -? 0", "SignatureKeyFile:string=" + keys,
+       "255\r\nfailed\r\n"},
+      {"a key file that is missing", "-# 1 -? 0",
+       "SignatureKeyFile:string=" + install_.path("missing.keys"), "255\r\nfailed\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.setting.empty()) install_.addSetting(c.setting);
+    EXPECT_EQ(c.read, statusReadByCmd(install_, c.arguments));
+  }
+}
+
 }  // namespace
