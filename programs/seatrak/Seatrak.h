@@ -248,6 +248,10 @@ class Seatrak {
   // The end of every run that got past the builds: the notes of its end, then the licence
   // types released, which finishes their data logs.
   void finishRun();
+  // Finishes the data logs of the licence types still held (LicenseType::finishDataLogs:
+  // every log gets its check line before any is renamed), then releases the types, or with
+  // kill destroys them whoever else holds them.
+  void releaseLicenseTypes(bool kill);
 
   LoggerSetup setup_;
   LogCommons catalogue_;

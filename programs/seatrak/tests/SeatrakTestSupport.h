@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -286,6 +287,8 @@ struct ProbeRecord {
   static inline bool buildPolls = false;
   // This many status runs fail before the next one succeeds.
   static inline int failingStatusRuns = 0;
+  // Called at each status run of a probe, after the run is added to polls.
+  static inline std::function<void()> atStatusRun;
 
   static void reset() {
     polls.clear();
@@ -296,6 +299,7 @@ struct ProbeRecord {
     neverDueAgain = false;
     buildPolls = false;
     failingStatusRuns = 0;
+    atStatusRun = nullptr;
   }
 };
 
@@ -321,6 +325,7 @@ class Probe : public Zorvat::LicenseType {
   }
   bool runStatusCommand(std::string& output) override {
     ProbeRecord::polls.push_back({typeName_, Zorvat::DateTime().getInternalTime()});
+    if (ProbeRecord::atStatusRun) ProbeRecord::atStatusRun();
     if (ProbeRecord::failingStatusRuns > 0) {
       --ProbeRecord::failingStatusRuns;
       return false;

@@ -871,4 +871,55 @@ TEST_F(SeatrakWinProgram, RunThatDoesNotStartEndsWith255ThatCmdReadsAsAFailure) 
   }
 }
 
+// The entry of type whose fake tool prints the report folder/name.
+std::string printingEntry(const std::string& name, const std::string& type,
+                          const std::string& folder, const std::string& report) {
+  return SeatrakTest::entry(name, type,
+                            "      active (Bool) = \"true\" { }\n"
+                            "      status-command (FileName) = \"" ZORVAT_FAKE_TOOL
+                            "\" {\n        arguments (String) = \"print_file " +
+                                Installation::withSlashes(SeatrakTest::reportPath(folder, report)) +
+                                "\" { }\n      }\n");
+}
+
+// Another program (a reader, a virus scanner) holds the Flex log open when the console window
+// is closed, for which Windows grants about five seconds: the run closed that log with its
+// check line, then spent the grant on trying to rename it, and the system ended it before any
+// other log got its check line. Every log now gets its check line first and every other log its
+// ".data" name; only the held log is left as a ".make" with its check line, for the next run.
+TEST_F(SeatrakWinProgram, LogHeldOpenWhenTheWindowIsClosedCostsNoOtherLogItsCheckLine) {
+  install_.writeConfiguration(SeatrakTest::configuration(
+      busyEntryOf(ZORVAT_FAKE_TOOL) + printingEntry("rlm", "RLM", "rlm", "pools.txt") +
+      printingEntry("abaqus", "Abaqus", "abaqus", "users-and-features.txt") +
+      printingEntry("clearcase", "ClearCase", "clearcase", "two-sections.txt") +
+      printingEntry("sti", "STI", "sti", "status.txt")));
+  SeatrakTest::SeatrakRun run(install_, {"-#", "3", "-?", "20"}, {}, true);
+  ASSERT_TRUE(run.started());
+  // Every entry's first poll is in its log: the run now waits for the second.
+  ASSERT_TRUE(waitFor(30, [&] { return dataFiles(".make").size() == 5 || !run.running(); }));
+  ASSERT_TRUE(run.running()) << run.err() << install_.logText();
+  std::string held;
+  for (const std::string& path : dataFiles(".make")) {
+    if (fileName(path).find(".Flex.") != std::string::npos) held = path;
+  }
+  ASSERT_FALSE(held.empty());
+  const HANDLE reader =
+      ::CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, reader) << "error " << ::GetLastError();
+  SeatrakTest::raiseConsoleEvent(run, CTRL_CLOSE_EVENT, true);
+  run.wait(30);
+  ::CloseHandle(reader);
+
+  EXPECT_EQ(std::vector<std::string>{held}, dataFiles(".make")) << install_.logText();
+  std::vector<std::string> logs = dataFiles(".data");
+  EXPECT_EQ(4u, logs.size()) << install_.logText();
+  logs.push_back(held);
+  for (const std::string& path : logs) {
+    const std::string log = ZorvatTest::readFile(path);
+    expectSignedWithLineFeeds(log, path);
+    EXPECT_EQ(1, countOf(log, "@polling.start=")) << path;
+  }
+}
+
 }  // namespace
