@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "common/DateTimeT.h"
 
@@ -123,6 +124,20 @@ class FileOps {
   // overwrite an existing target is replaced in one step (across volumes by a copy); six
   // tries 2 s apart, since another process may hold either file for a moment.
   static bool rename(const std::string& source, const std::string& target, bool overwrite);
+  // One move of renameEach.
+  struct Move {
+    std::string source;
+    std::string target;
+    bool done = false;
+    // The error number of its last try; 0 once it took place.
+    std::int64_t error = 0;
+  };
+  // Each move as rename without overwrite makes it, but with the tries spent on all of them
+  // together: every move is tried once before any refused one is tried again, so that a file
+  // that another process holds open holds up its own move only. Windows: six tries in all, a
+  // pause of 2 s before each round of the moves still refused; POSIX: one try each (an open
+  // file does not stop a rename there). LastError is left as it was.
+  static void renameEach(std::vector<Move>& moves);
   // target replaced by source in one step, tried once and never waited for: for a file that is
   // replaced again at every turn, so that another program holding it open holds nobody up.
   // Linux: the system rename. Windows: fails while anyone has target open, whatever they share.

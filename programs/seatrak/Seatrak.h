@@ -248,6 +248,10 @@ class Seatrak {
   // The end of every run that got past the builds: the notes of its end, then the licence
   // types released, which finishes their data logs.
   void finishRun();
+  // Finishes the data logs of the licence types still held (LicenseType::finishDataLogs:
+  // every log gets its check line before any is renamed), then releases the types, or with
+  // kill destroys them whoever else holds them.
+  void releaseLicenseTypes(bool kill);
 
   LoggerSetup setup_;
   LogCommons catalogue_;
@@ -292,12 +296,17 @@ class Seatrak {
 // The exit code of a run that ended, but lost the data of at least one usage data log: one
 // that could not be written or finished. Each such log is named on the standard error stream.
 constexpr int kExitDataLost = 3;
+// The exit code of a run that did not start. Returned as 255 itself, not as -1: a POSIX parent
+// sees only the low byte of either, but Windows hands the whole number to the parent, and a
+// batch file's "if errorlevel 1" takes -1 for success.
+constexpr int kExitNotStarted = 255;
 
 // The whole of one seatrak process but the signal set-up: builds the application from the
 // command line, prints the usage text on output when help was asked for, prints a failed
 // start-up (or the usage text) on errors, else runs it, and turns the exceptions that leave
 // it into a line on errors. The application's notes go to errors as they come, and every
-// data log lost is named there at the end. Returns the exit code: 0, kExitDataLost or -1.
+// data log lost is named there at the end. Returns the exit code: 0, kExitDataLost or
+// kExitNotStarted.
 int runSeatrak(int argc, char** argv, Seatrak::StopQuery stopQuery, std::ostream& output,
                std::ostream& errors);
 

@@ -48,7 +48,7 @@ int runSeatrak(int argc, char** argv, Seatrak::StopQuery stopQuery, std::ostream
         // are the reason why no licence type is left.
         printNotes(application, errors);
         errors << error << std::endl;
-        return -1;
+        return kExitNotStarted;
       }
       printNotes(application, errors);
       application.run();
@@ -57,7 +57,7 @@ int runSeatrak(int argc, char** argv, Seatrak::StopQuery stopQuery, std::ostream
       const std::string late = application.getStartupError();
       if (!late.empty()) {
         errors << late << std::endl;
-        code = -1;
+        code = kExitNotStarted;
       }
     }
     // The application is gone: every data log is closed, or known to be lost.
@@ -65,10 +65,10 @@ int runSeatrak(int argc, char** argv, Seatrak::StopQuery stopQuery, std::ostream
     // By reference: the message of a poller exception names its own module and code.
     caught.addLocation("Seatrak_Console", 90);
     errors << caught.getDetailedMessage() << std::endl;
-    code = -1;
+    code = kExitNotStarted;
   } catch (...) {
     errors << "Unknown error while trying to run seatrak. " << std::endl;
-    code = -1;
+    code = kExitNotStarted;
   }
   if (printLostDataLogs(errors) && code == 0) code = kExitDataLost;
   return code;

@@ -219,7 +219,22 @@ void Seatrak::finishRun() {
   noteEntriesWithoutReport();
   noteUnfinishedLogs();
   logger().debug(1, "Main loop exited.");
-  for (SmartPointer<LicenseType>& type : licenseTypes_) type.setNull();
+  releaseLicenseTypes(false);
+}
+
+void Seatrak::releaseLicenseTypes(bool kill) {
+  std::vector<LicenseType*> types;
+  for (SmartPointer<LicenseType>& type : licenseTypes_) {
+    if (!type.isNull()) types.push_back(type.get());
+  }
+  LicenseType::finishDataLogs(types);
+  for (SmartPointer<LicenseType>& type : licenseTypes_) {
+    if (kill) {
+      type.kill();
+    } else {
+      type.setNull();
+    }
+  }
 }
 
 DateTime Seatrak::firstPollStart(const DateTime& now, const TimeSpan& period) {

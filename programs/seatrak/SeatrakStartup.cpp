@@ -169,8 +169,9 @@ Seatrak::Seatrak(int argc, char** argv) : Seatrak(Blank{}) {
 }
 
 Seatrak::~Seatrak() {
-  // Data logs are finished by the destructors of their licence types, which log.
-  for (SmartPointer<LicenseType>& type : licenseTypes_) type.kill();
+  // The data logs of a run that did not get to finishRun (an exception left it) are finished
+  // here, while logging still works.
+  releaseLicenseTypes(true);
   licenseTypes_.clear();
   LicenseType::setLogger(SmartPointer<LoggerUnit>());
   setup_.configuration.kill();

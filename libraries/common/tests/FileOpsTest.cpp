@@ -169,6 +169,29 @@ TEST_F(FileOpsTest, RenameRespectsOverwriteFlag) {
   EXPECT_FALSE(FileOps::exists(dir_.file("d")));
 }
 
+// A move whose target is taken fails alone: the moves before and after it take place, and the
+// file in its way stays as it was.
+TEST_F(FileOpsTest, RenameEachMovesEveryFileWhoseTargetIsFree) {
+  std::vector<FileOps::Move> moves;
+  for (const char* name : {"a", "b", "c"}) {
+    moves.push_back(FileOps::Move{makeFile(name, name), dir_.file(std::string(name) + ".data")});
+  }
+  makeFile("b.data", "another");
+  Zorvat::LastError = 4711;
+  FileOps::renameEach(moves);
+  EXPECT_EQ(4711, FileOps::getLastError());
+  for (const FileOps::Move& move : moves) {
+    SCOPED_TRACE(move.source);
+    const bool free = move.source != dir_.file("b");
+    EXPECT_EQ(free, move.done);
+    EXPECT_EQ(!free, FileOps::exists(move.source));
+    EXPECT_EQ(free, move.error == 0) << move.error;
+  }
+  EXPECT_EQ("a", readFile(dir_.file("a.data")));
+  EXPECT_EQ("another", readFile(dir_.file("b.data")));
+  EXPECT_EQ("c", readFile(dir_.file("c.data")));
+}
+
 TEST_F(FileOpsTest, WhichPathSkipsEmptyPiecesAndTakesTheFirstFolderThatHasIt) {
   const std::string one = makeDir("one");
   const std::string two = makeDir("two");

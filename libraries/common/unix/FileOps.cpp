@@ -261,7 +261,10 @@ bool FileOps::copy(const std::string& source, const std::string& target, bool ov
 }
 
 bool FileOps::rename(const std::string& source, const std::string& target, bool overwrite) {
-  if (!overwrite && exists(target)) return false;
+  if (!overwrite && exists(target)) {
+    LastError = EEXIST;
+    return false;
+  }
   if (std::rename(source.c_str(), target.c_str()) != 0) {
     if (!copy(source, target, overwrite)) {
       LastError = errno;
@@ -274,6 +277,16 @@ bool FileOps::rename(const std::string& source, const std::string& target, bool 
   }
   LastError = 0;
   return true;
+}
+
+void FileOps::renameEach(std::vector<Move>& moves) {
+  const std::int64_t before = LastError;
+  for (Move& move : moves) {
+    if (move.done) continue;
+    move.done = rename(move.source, move.target, false);
+    move.error = move.done ? 0 : LastError;
+  }
+  LastError = before;
 }
 
 std::size_t FileOps::maxPathLength() { return PATH_MAX - 1; }

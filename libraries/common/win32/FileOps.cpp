@@ -411,6 +411,20 @@ bool FileOps::rename(const std::string& source, const std::string& target, bool 
   return false;
 }
 
+void FileOps::renameEach(std::vector<Move>& moves) {
+  for (int attempt = 0; attempt < kRenameTries; ++attempt) {
+    bool refused = false;
+    for (const Move& move : moves) refused = refused || !move.done;
+    if (!refused) return;
+    if (attempt > 0) FileOpsSeam::pause(kRenamePauseMs);
+    for (Move& move : moves) {
+      if (move.done) continue;
+      move.done = ::MoveFileA(move.source.c_str(), move.target.c_str()) != 0;
+      move.error = move.done ? 0 : static_cast<std::int64_t>(::GetLastError());
+    }
+  }
+}
+
 bool FileOps::replace(const std::string& source, const std::string& target) {
   const BOOL moved = ::MoveFileExA(source.c_str(), target.c_str(),
                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);

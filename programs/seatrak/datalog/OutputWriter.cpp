@@ -46,10 +46,11 @@ std::string nextName(const std::string& name) {
 OutputWriter::OutputWriter(const std::string& fileName) : fileName_(fileName) {}
 
 OutputWriter::~OutputWriter() {
-  // An open log is closed with its check line; for a writer that is closed already the
-  // premature-finalize exception is the expected answer and is dropped like any other.
+  // An open log is closed with its check line and renamed, a closed one that awaits its name
+  // renamed; failures are dropped.
   try {
-    finalize(true);
+    if (isOpen()) close(true);
+    rename();
   } catch (...) {
   }
   closeAfterFailure();
@@ -105,7 +106,13 @@ void OutputWriter::write(const std::string& text) {
 }
 
 void OutputWriter::finalize(bool keep) {
+  close(keep);
+  rename();
+}
+
+void OutputWriter::close(bool keep) {
   if (!isOpen()) throw SeatrakException(ST_PREMATURE_FINALIZE, "", __FILE__, __LINE__);
+  nameFailure_.clear();
   if (!holdsData_) {
     // Not even the first poll reached the file: there is nothing for a check line to vouch
     // for (a digest that took no text gives an empty one), and a collector would take a
@@ -149,27 +156,53 @@ void OutputWriter::finalize(bool keep) {
     FileUtils::remove(fileName_, true);
     return;
   }
-  const std::string target = finalName(fileName_);
-  // Whatever stands under the log's name now was not written here: a ".data" name given to it
-  // would vouch for a file without this run's polls, or make a link's target pass for a log.
+  awaitsName_ = true;
+}
+
+void OutputWriter::rename() {
+  if (awaitsName_) renameAll({this});
+  if (nameFailure_.empty()) return;
   std::string failure;
-  if (!namesOwnFile(failure)) {
-    throw FileException(FL_RENAME,
-                        fileName_ + " - its name no longer stands for the file this run wrote (" +
-                            failure + "), so it was not renamed to \"" + target + "\"",
-                        __FILE__, __LINE__);
+  failure.swap(nameFailure_);
+  throw FileException(FL_RENAME, failure, __FILE__, __LINE__);
+}
+
+void OutputWriter::renameAll(const std::vector<OutputWriter*>& writers) {
+  std::vector<OutputWriter*> moving;
+  std::vector<FileOps::Move> moves;
+  for (OutputWriter* writer : writers) {
+    if (writer == nullptr || !writer->awaitsName_) continue;
+    writer->awaitsName_ = false;
+    const std::string target = finalName(writer->fileName_);
+    // Whatever stands under the log's name now was not written here: a ".data" name given to
+    // it would vouch for a file without this run's polls, or make a link's target pass for a
+    // log.
+    std::string failure;
+    if (!writer->namesOwnFile(failure)) {
+      writer->nameFailure_ = writer->fileName_ +
+                             " - its name no longer stands for the file this run wrote (" +
+                             failure + "), so it was not renamed to \"" + target + "\"";
+      continue;
+    }
+    moving.push_back(writer);
+    moves.push_back(FileOps::Move{writer->fileName_, target});
   }
-  // The rename never replaces a file: an existing ".data" file belongs to another log. The
-  // closed ".make" file keeps all data and its check line, and the caller logs the failure.
-  if (!FileUtils::rename(fileName_, target, false)) {
-    const std::string reason = FileOps::exists(target) ? "the target exists" : lastErrorText();
-    throw FileException(FL_RENAME,
-                        fileName_ + " - it could not be renamed to \"" + target + "\": " + reason,
-                        __FILE__, __LINE__);
+  // The rename never replaces a file: an existing ".data" file belongs to another log. A log
+  // left under its ".make" name keeps all data and its check line, and its owner logs why.
+  FileOps::renameEach(moves);
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const FileOps::Move& move = moves[i];
+    if (move.done) {
+      // A system that cannot flush a folder keeps the rename as well as it can; the log
+      // itself is on the disk already.
+      FileOps::syncFolderOf(move.target);
+      continue;
+    }
+    const std::string reason =
+        FileOps::exists(move.target) ? "the target exists" : errorText(move.error);
+    moving[i]->nameFailure_ =
+        move.source + " - it could not be renamed to \"" + move.target + "\": " + reason;
   }
-  // A system that cannot flush a folder keeps the rename as well as it can; the log itself is
-  // on the disk already.
-  FileOps::syncFolderOf(target);
 }
 
 std::string OutputWriter::getFinalName() const { return finalName(fileName_); }

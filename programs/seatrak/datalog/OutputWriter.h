@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "seatrak/datalog/Crypto.h"
 
@@ -12,7 +13,9 @@ namespace Zorvat {
 // the constructor (ending in ".make") or, when that is in use, the next free one (see
 // openFile); every text is appended as it is and fed to a running
 // digest. finalize appends the check line (the digest's signature in the form of the data-log
-// version in force) and either gives the file its final ".data" name or removes it.
+// version in force) and either gives the file its final ".data" name or removes it; close and
+// rename are its two halves, so that a run can close every log before it renames any
+// (renameAll).
 //
 // Each text (one poll's block, or the check line) reaches the file whole or not at all:
 //   - it is handed to the system in one write call, repeated only for the rest of a short
@@ -27,7 +30,8 @@ namespace Zorvat {
 class OutputWriter {
  public:
   explicit OutputWriter(const std::string& fileName);
-  // Finalises an open file with keep true; never throws.
+  // Finalises an open file with keep true, and renames a closed one that awaits its name;
+  // never throws.
   virtual ~OutputWriter();
   OutputWriter(const OutputWriter&) = delete;
   OutputWriter& operator=(const OutputWriter&) = delete;
@@ -50,7 +54,23 @@ class OutputWriter {
   // created (replaced between two polls by a link, a FIFO or another file, in a data folder
   // that others may write): that is never renamed, and FileException code 20 says why.
   // After any failure the file is closed: a later finalize throws code 10.
+  // The same as close(keep) followed by rename().
   void finalize(bool keep);
+  // The first half of finalize: everything but the rename, with the same exceptions. A kept log
+  // that holds a poll is then complete, on the disk and closed under its ".make" name, and
+  // awaits its ".data" name (awaitsName).
+  void close(bool keep);
+  bool awaitsName() const { return awaitsName_; }
+  // The second half of finalize: gives the log that awaits its name its ".data" name, with the
+  // exceptions of a refused rename. After renameAll took this writer it tries nothing more
+  // and reports what renameAll did: nothing when the log took its name, else the exception of
+  // the refusal. Nothing to do (no log awaits its name) is no failure.
+  void rename();
+  // rename for the logs of several writers at once, with the tries of a refused rename
+  // (FileOps::renameEach) spent on all of them together: each log is tried once before any is
+  // tried again, so that a log that another program holds open costs the others nothing.
+  // Throws nothing but std::bad_alloc; each writer's rename then reports its outcome.
+  static void renameAll(const std::vector<OutputWriter*>& writers);
 
   // Replaces the digest by a new empty one; false when none could be made.
   bool resetDigest();
@@ -91,8 +111,8 @@ class OutputWriter {
   // volume and number); false, with what stands there instead, when it does not or when that
   // cannot be told.
   bool namesOwnFile(std::string& failure) const;
-  // The system's words for the error of the last failed FileOps call.
-  static std::string lastErrorText();
+  // The system's words for an error number that FileOps reported.
+  static std::string errorText(std::int64_t error);
   // Waits until the file's data is on the disk; false (failure names the cause) when the
   // system cannot promise that.
   bool syncFile(std::string& failure);
@@ -105,6 +125,11 @@ class OutputWriter {
   bool holdsData_ = false;
   // Whether a failed write left bytes that the file could not be cut back from.
   bool holdsStrayBytes_ = false;
+  // Set by close for a kept log with a poll; cleared once its rename was tried.
+  bool awaitsName_ = false;
+  // Why renameAll could not give the log its name (the description of FileException code 20);
+  // "" when it could, or did not try.
+  std::string nameFailure_;
   Crypto::Signature* digest_ = nullptr;
 };
 

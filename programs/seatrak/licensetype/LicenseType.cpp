@@ -161,64 +161,16 @@ LicenseType::LicenseType(const LicenseType& other) : tokenizer_(&searcher_) {
 }
 
 LicenseType::~LicenseType() {
-  // Why the text that failed writes left pending was lost; "" when none was.
-  std::string pendingLost;
-  if (hasPolled_ && !writer_.isNull() && !outputText_.empty()) {
-    // That text gets a last chance before the check line; if it fails again, the log is
-    // still closed with what it holds, and that text is lost.
-    try {
-      writer_.get()->write(outputText_);
-      outputText_.clear();
-      pendingPolls_ = 0;
-    } catch (SeatrakException& caught) {
-      caught.addLocation(__FILE__, __LINE__);
-      logger().warning(17, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
-      logger().debug(1, caught.getDetailedMessage());
-      pendingLost = lostReason(caught);
-    } catch (FileException& caught) {
-      caught.addLocation(__FILE__, __LINE__);
-      logger().warning(17, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
-      logger().debug(1, caught.getDetailedMessage());
-      pendingLost = lostReason(caught);
-    }
-  }
+  closeDataLog();
+  nameDataLog();
   const bool lost = !outputText_.empty();
-  // Why the log could not be finished; "" when it was, or when no log was begun.
-  std::string unfinished;
-  bool finished = false;
-  if (hasPolled_ && !writer_.isNull()) {
-    try {
-      writer_.get()->finalize(keepDataLog_);
-      finished = true;
-    } catch (SeatrakException& caught) {
-      caught.addLocation(__FILE__, __LINE__);
-      if (caught.getCode() == ST_PREMATURE_FINALIZE) {
-        // No log was begun (nothing to write, or no data folder); the failure of a log that
-        // was begun has been reported where it happened.
-        logger().debug(1, "%s has no open usage data log to close.",
-                       LoggerUnit::params() << typeName_);
-      } else {
-        logger().error(18, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
-        logger().debug(1, caught.getDetailedMessage());
-        unfinished = lostReason(caught);
-      }
-    } catch (FileException& caught) {
-      caught.addLocation(__FILE__, __LINE__);
-      logger().error(18, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
-      logger().debug(1, caught.getDetailedMessage());
-      unfinished = lostReason(caught);
-    } catch (...) {
-      logger().error(18, LoggerUnit::params() << typeName_ << "Unknown");
-      unfinished = lostReason(SeatrakException(ST_UNKNOWN));
-    }
-  }
-  if (lost || !unfinished.empty()) {
+  if (lost || !unfinished_.empty()) {
     // The file is named as it now stands, and by what it keeps: a log closed with its check
     // line after earlier polls lacks only the polls whose text was lost; one that holds no
     // poll never takes its ".data" name.
     const OutputWriter* writer = writer_.get();
     const bool holdsPolls = writer != nullptr && writer->holdsData();
-    const bool kept = finished && keepDataLog_ && holdsPolls;
+    const bool kept = dataLogFinished_ && keepDataLog_ && holdsPolls;
     const std::string file = writer == nullptr ? std::string()
                              : kept            ? writer->getFinalName()
                                                : writer->getFileName();
@@ -226,11 +178,12 @@ LicenseType::~LicenseType() {
       const std::string missing =
           pendingPolls_ > 1 ? "its last " + std::to_string(pendingPolls_) + " polls are missing"
                             : "its last poll is missing";
-      noteLostDataLog(file, "could not be finished", missing + " (" + pendingLost + ")");
-    } else if (lost && (!holdsPolls || finished)) {
-      noteLostDataLog(file, "was not written", pendingLost);
+      noteLostDataLog(file, "could not be finished", missing + " (" + pendingLost_ + ")");
+    } else if (lost && (!holdsPolls || dataLogFinished_)) {
+      noteLostDataLog(file, "was not written", pendingLost_);
     } else {
-      noteLostDataLog(file, "could not be finished", unfinished.empty() ? pendingLost : unfinished);
+      noteLostDataLog(file, "could not be finished",
+                      unfinished_.empty() ? pendingLost_ : unfinished_);
     }
   }
   try {
@@ -242,6 +195,85 @@ LicenseType::~LicenseType() {
   latestStatus_.kill();
   writer_.kill();
   products_.kill();
+}
+
+void LicenseType::finishDataLogs(const std::vector<LicenseType*>& types) {
+  for (LicenseType* type : types) type->closeDataLog();
+  std::vector<OutputWriter*> writers;
+  for (LicenseType* type : types) {
+    if (type->hasPolled_ && !type->writer_.isNull()) writers.push_back(type->writer_.get());
+  }
+  try {
+    OutputWriter::renameAll(writers);
+  } catch (...) {
+    // Out of memory: each log that still awaits its name gets it from its type's destructor.
+  }
+}
+
+void LicenseType::closeDataLog() {
+  if (dataLogClosed_) return;
+  dataLogClosed_ = true;
+  if (!hasPolled_ || writer_.isNull()) return;
+  if (!outputText_.empty()) {
+    // That text gets a last chance before the check line; if it fails again, the log is
+    // still closed with what it holds, and that text is lost.
+    try {
+      writer_.get()->write(outputText_);
+      outputText_.clear();
+      pendingPolls_ = 0;
+    } catch (SeatrakException& caught) {
+      caught.addLocation(__FILE__, __LINE__);
+      logger().warning(17, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
+      logger().debug(1, caught.getDetailedMessage());
+      pendingLost_ = lostReason(caught);
+    } catch (FileException& caught) {
+      caught.addLocation(__FILE__, __LINE__);
+      logger().warning(17, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
+      logger().debug(1, caught.getDetailedMessage());
+      pendingLost_ = lostReason(caught);
+    }
+  }
+  try {
+    writer_.get()->close(keepDataLog_);
+    dataLogFinished_ = true;
+  } catch (SeatrakException& caught) {
+    caught.addLocation(__FILE__, __LINE__);
+    if (caught.getCode() == ST_PREMATURE_FINALIZE) {
+      // No log was begun (nothing to write, or no data folder); the failure of a log that
+      // was begun has been reported where it happened.
+      logger().debug(1, "%s has no open usage data log to close.",
+                     LoggerUnit::params() << typeName_);
+    } else {
+      logDataLogFailure(caught);
+    }
+  } catch (FileException& caught) {
+    caught.addLocation(__FILE__, __LINE__);
+    logDataLogFailure(caught);
+  } catch (...) {
+    logger().error(18, LoggerUnit::params() << typeName_ << "Unknown");
+    unfinished_ = lostReason(SeatrakException(ST_UNKNOWN));
+  }
+}
+
+void LicenseType::nameDataLog() {
+  if (!dataLogFinished_) return;
+  try {
+    writer_.get()->rename();
+  } catch (FileException& caught) {
+    dataLogFinished_ = false;
+    caught.addLocation(__FILE__, __LINE__);
+    logDataLogFailure(caught);
+  } catch (...) {
+    dataLogFinished_ = false;
+    logger().error(18, LoggerUnit::params() << typeName_ << "Unknown");
+    unfinished_ = lostReason(SeatrakException(ST_UNKNOWN));
+  }
+}
+
+void LicenseType::logDataLogFailure(const Exception& caught) {
+  logger().error(18, LoggerUnit::params() << typeName_ << caught.getDetailedCode());
+  logger().debug(1, caught.getDetailedMessage());
+  unfinished_ = lostReason(caught);
 }
 
 std::string LicenseType::lostReason(const Exception& caught) const {

@@ -97,7 +97,8 @@ class LicenseType {
   // other's status command no longer exists.
   LicenseType(const LicenseType& other);
   LicenseType& operator=(const LicenseType&) = delete;
-  // Finalises the data log of a type that polled, ends the complete input log and kills the
+  // Finishes the data log of a type that polled (closeDataLog, nameDataLog) unless
+  // finishDataLogs did, notes it when it is lost, ends the complete input log and kills the
   // product chains and the writer.
   virtual ~LicenseType();
 
@@ -213,6 +214,14 @@ class LicenseType {
     std::string what;
     std::string reason;
   };
+  // Finishes the data logs of every type that polled as their destructors would, but each step
+  // for all of them before the next: every log gets its last text and its check line and is
+  // flushed to the disk, then every log is renamed (OutputWriter::renameAll). So a log that
+  // another program holds open, whose rename is tried again and again, delays no other log's
+  // check line, and costs the others' renames nothing: a stop that the system ends early
+  // leaves no log without its check line. Failures are logged as they come and noted when
+  // each type is destroyed. Never throws.
+  static void finishDataLogs(const std::vector<LicenseType*>& types);
   // The data logs lost by licence types destroyed since the last clearLostDataLogs.
   static const std::vector<LostDataLog>& getLostDataLogs() { return lostDataLogs_; }
   static void clearLostDataLogs() { lostDataLogs_.clear(); }
@@ -660,11 +669,25 @@ class LicenseType {
   std::string productNameOf(const Feature& feature) const;
   // Kills a tool whose output is not wanted any more and marks the run abandoned.
   void abandonToolRun(SmartPointer<ProcessInstance>& process, bool stopping);
+  // The first step of finishing the data log, once: the text that failed writes left pending
+  // gets a last chance, then the log is closed with its check line (OutputWriter::close).
+  void closeDataLog();
+  // The second step: the closed log takes its ".data" name (OutputWriter::rename).
+  void nameDataLog();
+  // Logs error 18 for a failure to finish the data log and keeps its reason for the note.
+  void logDataLogFailure(const Exception& caught);
   // Adds this type's data log to the lost ones.
   void noteLostDataLog(const std::string& file, const std::string& what, const std::string& reason);
   // The reason an exception of the writer gives, without the file name in front of it.
   std::string lostReason(const Exception& caught) const;
 
+  // How far the data log was finished: closeDataLog ran, and the log is closed (or removed)
+  // without a failure, and stays so unless its rename fails.
+  bool dataLogClosed_ = false;
+  bool dataLogFinished_ = false;
+  // Why the pending text was lost, and why the log could not be finished; "" when it was not.
+  std::string pendingLost_;
+  std::string unfinished_;
   StatusIndex statusIndex_;
   // The features of reports that the listing, read again for them, did not give (a licence
   // the build leaves out on purpose, such as an expired one), without entries; kept for the

@@ -165,6 +165,21 @@ class ProgramRun : public testing::Test {
     return openWithBlocks;
   }
 
+  // The fsync and rename calls of a run of two polls, in their order (see SyncTrace.cpp).
+  std::vector<std::string> tracedCalls() {
+    const std::string trace = install_.path("sync.trace");
+    SeatrakRun run(
+        install_, {"-#", "2", "-?", "0"},
+        {std::string("LD_PRELOAD=") + ZORVAT_SYNC_TRACE_LIBRARY, "SYNC_TRACE_FILE=" + trace,
+         // The sanitizers' runtime would refuse a library loaded before it.
+         "ASAN_OPTIONS=verify_asan_link_order=0"});
+    EXPECT_EQ(0, run.wait(60)) << run.err();
+    std::vector<std::string> calls;
+    std::istringstream lines(ZorvatTest::readFile(trace));
+    for (std::string line; std::getline(lines, line);) calls.push_back(line);
+    return calls;
+  }
+
   Installation install_;
 };
 
@@ -253,16 +268,7 @@ TEST_F(ProgramRun, AtTheFileSizeLimitEndsByItselfWithLogsThatEndWithABlock) {
 // ".data" name, and that name flushed in its folder after the rename: else the name of a
 // complete log may stand for a short or empty file.
 TEST_F(ProgramRun, DataLogIsOnTheDiskBeforeItTakesItsFinalNameAndSoIsTheName) {
-  const std::string trace = install_.path("sync.trace");
-  SeatrakRun run(
-      install_, {"-#", "2", "-?", "0"},
-      {std::string("LD_PRELOAD=") + ZORVAT_SYNC_TRACE_LIBRARY, "SYNC_TRACE_FILE=" + trace,
-       // The sanitizers' runtime would refuse a library loaded before it.
-       "ASAN_OPTIONS=verify_asan_link_order=0"});
-  ASSERT_EQ(0, run.wait(60)) << run.err();
-  std::vector<std::string> calls;
-  std::istringstream lines(ZorvatTest::readFile(trace));
-  for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  const std::vector<std::string> calls = tracedCalls();
   const std::vector<std::string> logs = install_.files("Data", ".data");
   ASSERT_EQ(2u, logs.size());
   const auto at = [&calls](const std::string& call) {
@@ -281,6 +287,29 @@ TEST_F(ProgramRun, DataLogIsOnTheDiskBeforeItTakesItsFinalNameAndSoIsTheName) {
     EXPECT_LT(folderSynced, static_cast<std::ptrdiff_t>(calls.size()))
         << "the folder was not flushed after the rename";
   }
+}
+
+// The logs were finished one by one, each renamed before the next got its check line: on
+// Windows a rename that the system refuses (another program holds the log open) is tried again
+// for seconds, which held up the check lines of every later log, and a stop that the system cut
+// short left them without one. Every log is now on the disk, with its check line, before any is
+// renamed.
+TEST_F(ProgramRun, EveryDataLogIsOnTheDiskBeforeAnyIsRenamed) {
+  const std::vector<std::string> calls = tracedCalls();
+  const std::vector<std::string> logs = install_.files("Data", ".data");
+  ASSERT_EQ(2u, logs.size());
+  std::ptrdiff_t lastSync = -1;
+  std::ptrdiff_t firstRename = static_cast<std::ptrdiff_t>(calls.size());
+  for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(calls.size()); ++i) {
+    for (const std::string& log : logs) {
+      const std::string make = log.substr(0, log.size() - 4) + "make";
+      if (calls[i] == "fsync " + make) lastSync = i;
+      if (startsWith(calls[i], "rename " + make + " ")) firstRename = std::min(firstRename, i);
+    }
+  }
+  ASSERT_GE(lastSync, 0) << "no flush seen";
+  ASSERT_LT(firstRename, static_cast<std::ptrdiff_t>(calls.size())) << "no rename seen";
+  EXPECT_LT(lastSync, firstRename) << "a log was renamed before another was flushed";
 }
 
 // ---- Logs that earlier runs left open

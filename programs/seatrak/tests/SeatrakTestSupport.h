@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -171,13 +172,8 @@ inline const std::string kDetailLineEnd = "\r\n";
 inline const std::string kDetailLineEnd = "\n";
 #endif
 
-// The exit status of a run of the built seatrak that did not start: main returns -1, which a
-// POSIX parent sees as 255 and Windows passes on whole.
-#ifdef _WIN32
-constexpr int kRunNotStarted = -1;
-#else
+// The exit status of a run of the built seatrak that did not start, the same on both systems.
 constexpr int kRunNotStarted = 255;
-#endif
 
 inline bool startsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
@@ -291,6 +287,8 @@ struct ProbeRecord {
   static inline bool buildPolls = false;
   // This many status runs fail before the next one succeeds.
   static inline int failingStatusRuns = 0;
+  // Called at each status run of a probe, after the run is added to polls.
+  static inline std::function<void()> atStatusRun;
 
   static void reset() {
     polls.clear();
@@ -301,6 +299,7 @@ struct ProbeRecord {
     neverDueAgain = false;
     buildPolls = false;
     failingStatusRuns = 0;
+    atStatusRun = nullptr;
   }
 };
 
@@ -326,6 +325,7 @@ class Probe : public Zorvat::LicenseType {
   }
   bool runStatusCommand(std::string& output) override {
     ProbeRecord::polls.push_back({typeName_, Zorvat::DateTime().getInternalTime()});
+    if (ProbeRecord::atStatusRun) ProbeRecord::atStatusRun();
     if (ProbeRecord::failingStatusRuns > 0) {
       --ProbeRecord::failingStatusRuns;
       return false;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,6 +101,7 @@ class FileOpsRename : public FileOpsWindows {
   }
   void TearDown() override {
     FileOpsSeam::pause = saved_;
+    atPause_ = nullptr;
     if (holder_ != INVALID_HANDLE_VALUE) ::CloseHandle(holder_);
   }
   void hold(const std::string& path, std::size_t releaseAfterPauses) {
@@ -109,6 +111,7 @@ class FileOpsRename : public FileOpsWindows {
     releaseAfter_ = releaseAfterPauses;
   }
   static void record(unsigned long milliseconds) {
+    if (atPause_) atPause_();
     pauses_.push_back(milliseconds);
     if (pauses_.size() == releaseAfter_ && holder_ != INVALID_HANDLE_VALUE) {
       ::CloseHandle(holder_);
@@ -119,6 +122,8 @@ class FileOpsRename : public FileOpsWindows {
   static inline std::vector<unsigned long> pauses_;
   static inline HANDLE holder_ = INVALID_HANDLE_VALUE;
   static inline std::size_t releaseAfter_ = 0;
+  // Runs at each pause, before the holder may let go.
+  static inline std::function<void()> atPause_;
   void (*saved_)(unsigned long) = nullptr;
 };
 
@@ -143,6 +148,47 @@ TEST_F(FileOpsRename, SucceedsAtTheFourthTryOnceTheHolderLetsGo) {
   EXPECT_EQ(0, FileOps::getLastError());
   EXPECT_EQ((std::vector<unsigned long>(3, 2000)), pauses_);
   EXPECT_EQ("A", ZorvatTest::readFile(file("b")));
+}
+
+// Of files renamed together, one that another process holds costs the others nothing: each of
+// them has its new name before the first pause, and only the held one is tried again, until its
+// holder lets go or the six tries are spent.
+TEST_F(FileOpsRename, HeldFileOfSeveralIsTriedAgainAloneAfterTheOthersAreMoved) {
+  const struct {
+    const char* name;
+    std::size_t releaseAfter;  // pauses; 0: never
+    bool moved;
+    std::size_t pauses;
+  } cases[] = {{"let go after two pauses", 2, true, 2}, {"held throughout", 0, false, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pauses_.clear();
+    std::vector<FileOps::Move> moves;
+    for (const char* name : {"held", "b", "c"}) {
+      ASSERT_TRUE(write(name, name));
+      moves.push_back(FileOps::Move{file(name), file(std::string(name) + ".data")});
+    }
+    hold(file("held"), c.releaseAfter);
+    std::vector<std::string> movedAtFirstPause;
+    atPause_ = [&] {
+      if (!pauses_.empty()) return;
+      for (const char* name : {"b.data", "c.data"}) {
+        if (FileOps::exists(file(name))) movedAtFirstPause.push_back(name);
+      }
+    };
+    FileOps::renameEach(moves);
+    if (holder_ != INVALID_HANDLE_VALUE) ::CloseHandle(holder_);
+    holder_ = INVALID_HANDLE_VALUE;
+
+    EXPECT_EQ((std::vector<std::string>{"b.data", "c.data"}), movedAtFirstPause);
+    EXPECT_EQ(std::vector<unsigned long>(c.pauses, 2000), pauses_);
+    EXPECT_EQ(c.moved, moves[0].done);
+    EXPECT_EQ(c.moved ? 0 : ERROR_SHARING_VIOLATION, moves[0].error);
+    EXPECT_TRUE(moves[1].done && moves[2].done);
+    for (const char* name : {"held", "held.data", "b.data", "c.data"}) {
+      ::DeleteFileA(file(name).c_str());
+    }
+  }
 }
 
 // The ANSI listing gave a look-alike for a letter that the code page lacks, "Otask.conf" for the

@@ -10,13 +10,12 @@
 #include <unistd.h>
 
 #include "common/Exception.h"
-#include "common/FileOps.h"
 
 namespace Zorvat {
 
 namespace {
 
-std::string errorText(int error) {
+std::string systemText(int error) {
   char buffer[256];
   return ::strerror_r(error, buffer, sizeof buffer);
 }
@@ -32,7 +31,7 @@ bool OutputWriter::createFile(const std::string& name) {
       ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666);
   if (descriptor < 0) {
     if (errno == EEXIST) return false;
-    throw FileException(FL_CANNOT_OPEN, name + " - " + errorText(errno), __FILE__, __LINE__);
+    throw FileException(FL_CANNOT_OPEN, name + " - " + systemText(errno), __FILE__, __LINE__);
   }
   // Its identity tells at the end whether the name still stands for this file.
   struct stat info {};
@@ -40,7 +39,7 @@ bool OutputWriter::createFile(const std::string& name) {
     const int error = errno;
     ::close(descriptor);
     ::unlink(name.c_str());
-    throw FileException(FL_CANNOT_OPEN, name + " - " + errorText(error), __FILE__, __LINE__);
+    throw FileException(FL_CANNOT_OPEN, name + " - " + systemText(error), __FILE__, __LINE__);
   }
   fileVolume_ = static_cast<std::uint64_t>(info.st_dev);
   fileNumber_ = static_cast<std::uint64_t>(info.st_ino);
@@ -51,7 +50,7 @@ bool OutputWriter::createFile(const std::string& name) {
 bool OutputWriter::namesOwnFile(std::string& failure) const {
   struct stat info {};
   if (::lstat(fileName_.c_str(), &info) != 0) {
-    failure = errorText(errno);
+    failure = systemText(errno);
     return false;
   }
   if (S_ISLNK(info.st_mode)) {
@@ -69,15 +68,15 @@ bool OutputWriter::namesOwnFile(std::string& failure) const {
   return false;
 }
 
-std::string OutputWriter::lastErrorText() {
-  return errorText(static_cast<int>(FileOps::getLastError()));
+std::string OutputWriter::errorText(std::int64_t error) {
+  return systemText(static_cast<int>(error));
 }
 
 std::size_t OutputWriter::appendBytes(const std::string& text, std::string& failure) {
   struct stat info {};
   if (::fstat(descriptor_, &info) != 0) {
     // Without the size to return to, nothing is written.
-    failure = errorText(errno);
+    failure = systemText(errno);
     return 0;
   }
   const off_t before = info.st_size;
@@ -91,7 +90,7 @@ std::size_t OutputWriter::appendBytes(const std::string& text, std::string& fail
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
-    failure = errorText(written < 0 ? errno : ENOSPC);
+    failure = systemText(written < 0 ? errno : ENOSPC);
     if (done == 0 || ::ftruncate(descriptor_, before) == 0) return 0;
     return done;
   }
@@ -103,7 +102,7 @@ bool OutputWriter::closeFile(std::string& failure) {
   const int result = ::close(descriptor_);
   descriptor_ = -1;
   if (result == 0) return true;
-  failure = errorText(errno);
+  failure = systemText(errno);
   return false;
 }
 
@@ -113,7 +112,7 @@ bool OutputWriter::syncFile(std::string& failure) {
     result = ::fsync(descriptor_);
   } while (result != 0 && errno == EINTR);
   if (result == 0) return true;
-  failure = errorText(errno);
+  failure = systemText(errno);
   return false;
 }
 

@@ -14,7 +14,6 @@
 #include <system_error>
 
 #include "common/Exception.h"
-#include "common/FileOps.h"
 #include "common/win32/SystemText.h"
 
 namespace Zorvat {
@@ -131,8 +130,8 @@ bool OutputWriter::namesOwnFile(std::string& failure) const {
   return false;
 }
 
-std::string OutputWriter::lastErrorText() {
-  return systemErrorText(static_cast<DWORD>(FileOps::getLastError()));
+std::string OutputWriter::errorText(std::int64_t error) {
+  return systemErrorText(static_cast<DWORD>(error));
 }
 
 bool OutputWriter::syncFile(std::string& failure) {

@@ -793,4 +793,133 @@ TEST_F(SeatrakWinProgram, LogThatCannotBeRenamedIsNamedWithTheSystemsReason) {
   expectSignedWithLineFeeds(ZorvatTest::readFile(make), make);
 }
 
+// The path with its drive and backslashes, as cmd takes it: the build names the programs by
+// their POSIX paths, which only this process's current drive resolves.
+std::string fullPath(const std::string& path) {
+  char full[MAX_PATH];
+  const DWORD length = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  return length > 0 && length < sizeof full ? std::string(full, length) : path;
+}
+
+// What a batch file (or a scheduled task) reads of a run's exit status through cmd: the status
+// as %ERRORLEVEL% prints it, then what "if errorlevel 1" decides, one line each.
+std::string statusReadByCmd(const Installation& install, const std::string& arguments) {
+  const std::string batch = fullPath(install.path("status.cmd"));
+  const std::string out = install.path("status.out");
+  EXPECT_TRUE(ZorvatTest::writeFile(batch, "@echo off\r\n\"" + fullPath(ZORVAT_SEATRAK_BINARY) +
+                                               "\" " + arguments +
+                                               " >nul 2>nul\r\n"
+                                               "echo %ERRORLEVEL%\r\n"
+                                               "if errorlevel 1 (echo failed) else (echo ok)\r\n"));
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE output = ::CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(INVALID_HANDLE_VALUE, output) << "error " << ::GetLastError();
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = output;
+  startup.hStdError = output;
+  PROCESS_INFORMATION info{};
+  std::string line = "cmd.exe /c \"" + batch + "\"";
+  const bool started = ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        install.root().c_str(), &startup, &info) != FALSE;
+  ::CloseHandle(output);
+  EXPECT_TRUE(started) << "error " << ::GetLastError();
+  if (!started) return "";
+  // A guard against a hang, not a measure.
+  EXPECT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(info.hProcess, 60000));
+  ::TerminateProcess(info.hProcess, 1);
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+  return ZorvatTest::readFile(out);
+}
+
+// A run that did not start (a configuration that cannot be found, an option that does not
+// exist, a key file that is missing or open to everyone) ended with -1, which "if errorlevel 1"
+// takes for success: a batch file or scheduled task that checks it missed a broken
+// configuration. It ends with 255, as on Linux; the statuses of a run that did start were the
+// same number on both systems already.
+TEST_F(SeatrakWinProgram, RunThatDoesNotStartEndsWith255ThatCmdReadsAsAFailure) {
+  install_.writeConfiguration(scenarioConfiguration());
+  const std::string keys = install_.path("signature.keys");
+  ASSERT_TRUE(ZorvatTest::writeFile(keys, SeatrakTest::kKeyFileText));
+  ASSERT_TRUE(ZorvatTest::setFileAccess(keys, "(A;;FR;;;WD)"));
+  const std::string missing = Installation::withSlashes(install_.path("nowhere/missing.conf"));
+  const struct {
+    const char* name;
+    std::string arguments;
+    // A setting of the store for this case and the ones after it; "" for none.
+    std::string setting;
+    const char* read;
+  } cases[] = {
+      {"help", "-h", "", "0\r\nok\r\n"},
+      {"a run that polls", "-# 1 -? 0", "", "0\r\nok\r\n"},
+      {"a configuration that cannot be found", "-# 1 -? 0 -c \"" + missing + "\"", "",
+       "255\r\nfailed\r\n"},
+      {"an option that does not exist", "-# 1 -? 0 -q 1", "", "255\r\nfailed\r\n"},
+      {"a key file open to everyone", "-# 1 -? 0", "SignatureKeyFile:string=" + keys,
+       "255\r\nfailed\r\n"},
+      {"a key file that is missing", "-# 1 -? 0",
+       "SignatureKeyFile:string=" + install_.path("missing.keys"), "255\r\nfailed\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.setting.empty()) install_.addSetting(c.setting);
+    EXPECT_EQ(c.read, statusReadByCmd(install_, c.arguments));
+  }
+}
+
+// The entry of type whose fake tool prints the report folder/name.
+std::string printingEntry(const std::string& name, const std::string& type,
+                          const std::string& folder, const std::string& report) {
+  return SeatrakTest::entry(name, type,
+                            "      active (Bool) = \"true\" { }\n"
+                            "      status-command (FileName) = \"" ZORVAT_FAKE_TOOL
+                            "\" {\n        arguments (String) = \"print_file " +
+                                Installation::withSlashes(SeatrakTest::reportPath(folder, report)) +
+                                "\" { }\n      }\n");
+}
+
+// Another program (a reader, a virus scanner) holds the Flex log open when the console window
+// is closed, for which Windows grants about five seconds: the run closed that log with its
+// check line, then spent the grant on trying to rename it, and the system ended it before any
+// other log got its check line. Every log now gets its check line first and every other log its
+// ".data" name; only the held log is left as a ".make" with its check line, for the next run.
+TEST_F(SeatrakWinProgram, LogHeldOpenWhenTheWindowIsClosedCostsNoOtherLogItsCheckLine) {
+  install_.writeConfiguration(SeatrakTest::configuration(
+      busyEntryOf(ZORVAT_FAKE_TOOL) + printingEntry("rlm", "RLM", "rlm", "pools.txt") +
+      printingEntry("abaqus", "Abaqus", "abaqus", "users-and-features.txt") +
+      printingEntry("clearcase", "ClearCase", "clearcase", "two-sections.txt") +
+      printingEntry("sti", "STI", "sti", "status.txt")));
+  SeatrakTest::SeatrakRun run(install_, {"-#", "3", "-?", "20"}, {}, true);
+  ASSERT_TRUE(run.started());
+  // Every entry's first poll is in its log: the run now waits for the second.
+  ASSERT_TRUE(waitFor(30, [&] { return dataFiles(".make").size() == 5 || !run.running(); }));
+  ASSERT_TRUE(run.running()) << run.err() << install_.logText();
+  std::string held;
+  for (const std::string& path : dataFiles(".make")) {
+    if (fileName(path).find(".Flex.") != std::string::npos) held = path;
+  }
+  ASSERT_FALSE(held.empty());
+  const HANDLE reader =
+      ::CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, reader) << "error " << ::GetLastError();
+  SeatrakTest::raiseConsoleEvent(run, CTRL_CLOSE_EVENT, true);
+  run.wait(30);
+  ::CloseHandle(reader);
+
+  EXPECT_EQ(std::vector<std::string>{held}, dataFiles(".make")) << install_.logText();
+  std::vector<std::string> logs = dataFiles(".data");
+  EXPECT_EQ(4u, logs.size()) << install_.logText();
+  logs.push_back(held);
+  for (const std::string& path : logs) {
+    const std::string log = ZorvatTest::readFile(path);
+    expectSignedWithLineFeeds(log, path);
+    EXPECT_EQ(1, countOf(log, "@polling.start=")) << path;
+  }
+}
+
 }  // namespace
