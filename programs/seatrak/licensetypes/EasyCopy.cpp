@@ -21,13 +21,19 @@ namespace Zorvat {
 
 namespace {
 
-// The end tag of the document, which ends the report; in any letter case, as the reader
-// takes element names.
+// The end tag of the document, which ends the report, as the failure of a run cut before it
+// names it.
 constexpr std::string_view kDocumentEnd = "</SERVER>";
+// The end tag up to its blanks, lowered; EndTagFinder takes it in any letter case, as the
+// reader takes element names.
+constexpr std::string_view kEndTagName = "</server";
+// The byte-order marks that the reader passes over among the blanks of a UTF-8 document.
+constexpr std::string_view kByteOrderMarks[] = {"\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF"};
 // Pause between two reads that brought nothing.
 constexpr std::uint64_t kIdlePauseMs = 100;
-// How long a tool may take to end after its line break.
-constexpr std::uint64_t kEndGraceMs = 1000;
+// How long a tool may take to end after its line break, in seconds of the clock: at least
+// this long, less than one second more.
+constexpr std::time_t kEndGraceSeconds = 1;
 // A time with more digits than this is in milliseconds.
 constexpr std::size_t kSecondDigits = 10;
 // Leading digits beyond this value cannot change the result (it is above DateTime::Max even
@@ -36,30 +42,8 @@ constexpr std::uint64_t kTimeCeiling = 1000000000000000000ULL;
 
 std::time_t now() { return static_cast<std::time_t>(Clock::current().time()); }
 
-// The line break asks the tool to end: it gets a moment to do so before it is stopped. What
-// it still prints is read and dropped, so that its end can be seen.
-void awaitEnd(SmartPointer<ProcessInstance>& process) {
-  std::string rest;
-  for (std::uint64_t waited = 0; waited < kEndGraceMs; waited += kIdlePauseMs) {
-    try {
-      while (process.get()->readOutput(rest) && !rest.empty()) {
-      }
-      if (process.get()->getStatus() != ProcessInstance::kRunning) return;
-    } catch (...) {
-      return;
-    }
-    Timer::sleep(kIdlePauseMs);
-  }
-}
-
-// Whether text holds the document's end tag from position from on.
-bool holdsDocumentEnd(std::string_view text, std::size_t from) {
-  for (std::size_t at = text.find("</", from); at != std::string_view::npos;
-       at = text.find("</", at + 2)) {
-    if (CaseFold::equal(text.substr(at, kDocumentEnd.size()), kDocumentEnd)) return true;
-  }
-  return false;
-}
+// The blanks the reader allows between an end tag's name and its '>'.
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 [[noreturn]] void throwBadOutput(const std::string& description, int line) {
   throw SeatrakException(SeatrakException::ST_BAD_OUTPUT, description, __FILE__, line);
@@ -95,6 +79,7 @@ bool EasyCopy::runStatusCommand(std::string& output) {
   if (process.isNull()) return false;
   const std::time_t deadline = now() + static_cast<std::time_t>(timeout_.getSeconds());
   std::size_t startLength = 0;
+  EndTagFinder endTag;
   bool whole = false;
   while (true) {
     if (process.get()->isEof()) {
@@ -115,10 +100,7 @@ bool EasyCopy::runStatusCommand(std::string& output) {
     if (debugging(5)) {
       logger().debug(5, "From pipe: \"%s\"", LoggerUnit::params() << output.substr(startLength));
     }
-    // Only the bytes just read, and the few before them, can complete the end tag.
-    const std::size_t from =
-        startLength < kDocumentEnd.size() ? 0 : startLength - kDocumentEnd.size();
-    if (holdsDocumentEnd(output, from)) {
+    if (endTag.feed(std::string_view(output).substr(startLength))) {
       whole = true;
       break;
     }
@@ -134,6 +116,9 @@ bool EasyCopy::runStatusCommand(std::string& output) {
   }
   // The last holder's release ends a tool that is still running.
   process.setNull();
+  // What it printed after its end tag passed the cap of a tool's output: the poll fails as
+  // for any tool that prints too much.
+  if (toolRunAbandoned()) return false;
   if (!whole) {
     // A document cut short is no report; what cut it (the time-out, the tool's end) is the
     // reason to give, not the XML reader's complaint about the missing end.
@@ -151,6 +136,63 @@ void EasyCopy::parseStatusOutput() {
   }
   ensureProduct();
   runGuarded([this] { parseXml(statusOutput_); });
+}
+
+bool EasyCopy::EndTagFinder::feed(std::string_view piece) {
+  for (const char c : piece) {
+    if (found_) break;
+    if (matched_ < kEndTagName.size()) {
+      // '<' occurs in the name only at its start: a byte that breaks a match starts a new one
+      // only when it is a '<'.
+      if (CaseFold::lower(c) == static_cast<unsigned char>(kEndTagName[matched_])) {
+        ++matched_;
+      } else {
+        matched_ = c == '<' ? 1 : 0;
+      }
+      continue;
+    }
+    // The name is complete: blanks and byte-order marks up to the '>'.
+    if (!mark_.empty() || c == kByteOrderMarks[0][0]) {
+      mark_ += c;
+      bool begun = false;
+      for (const std::string_view mark : kByteOrderMarks) {
+        if (mark.substr(0, mark_.size()) != mark_) continue;
+        begun = true;
+        if (mark.size() == mark_.size()) mark_.clear();
+        break;
+      }
+      if (!begun) {
+        mark_.clear();
+        matched_ = c == '<' ? 1 : 0;
+      }
+      continue;
+    }
+    if (c == '>') {
+      found_ = true;
+    } else if (!isBlank(c)) {
+      matched_ = c == '<' ? 1 : 0;
+    }
+  }
+  return found_;
+}
+
+void EasyCopy::awaitEnd(SmartPointer<ProcessInstance>& process) {
+  // What the tool prints now is no part of the report, but it counts towards the cap of its
+  // output, and the clock ends the wait however much comes.
+  const std::time_t deadline = now() + kEndGraceSeconds;
+  std::string piece;
+  std::string dropped;
+  while (now() <= deadline) {
+    try {
+      if (!process.get()->readOutput(piece) || !takeOutput(dropped, piece)) return;
+      dropped.clear();
+      if (!piece.empty()) continue;
+      if (process.get()->getStatus() != ProcessInstance::kRunning) return;
+    } catch (...) {
+      return;
+    }
+    Timer::sleep(kIdlePauseMs);
+  }
 }
 
 bool EasyCopy::holdsServerElement(const std::string& text) {

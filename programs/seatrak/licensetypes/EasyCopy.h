@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/DateTime.h"
 #include "seatrak/licensetypes/ParserFrame.h"
@@ -41,12 +42,29 @@ class EasyCopy : public ParserFrame {
   EasyCopy(const EasyCopy& other);
   ~EasyCopy() override;
 
-  // Runs the tool with its standard input piped, reads until "</SERVER>" (in any letter
-  // case) arrives, the output ends or the time-out has passed, then sends it a line break and
-  // gives it a second to end before it is stopped. True with what was read when the end tag
-  // came; false when the tool could not be started, when the run was abandoned (it is to
-  // stop, or the tool printed too much) and when the output ended or the time-out passed
-  // before the end tag (failCutSession).
+  // Finds the end tag of the document in output that arrives in pieces, as the XML reader
+  // takes it: "</SERVER" in any letter case, any blanks (space, tab, line feed, vertical tab,
+  // form feed, carriage return, and the UTF-8 byte-order marks the reader passes over among
+  // blanks), then ">". A tag may be cut anywhere between two pieces; each byte is looked at
+  // once.
+  class EndTagFinder {
+   public:
+    // Whether the end tag is complete in what was fed so far, piece included.
+    bool feed(std::string_view piece);
+
+   private:
+    std::size_t matched_ = 0;  // bytes of "</server" matched
+    std::string mark_;         // the bytes of a byte-order mark begun among the blanks
+    bool found_ = false;
+  };
+
+  // Runs the tool with its standard input piped, reads until the document's end tag arrives
+  // (EndTagFinder), the output ends or the time-out has passed, then sends it a line break
+  // and gives it a second or two to end before it is stopped. True with what was read when
+  // the end tag came; false when the tool could not be started, when the run was abandoned
+  // (it is to stop, or the tool printed more than kMaxToolOutput bytes, what it printed after
+  // its end tag included) and when the output ended or the time-out passed before the end
+  // tag (failCutSession).
   bool runStatusCommand(std::string& output) override;
   void parseStatusOutput() override;
 
@@ -59,6 +77,9 @@ class EasyCopy : public ParserFrame {
   static bool holdsServerElement(const std::string& text);
 
  protected:
+  // After the line break: reads and drops what the tool still prints until it ends, the run
+  // is abandoned or a second or two have passed by the clock.
+  void awaitEnd(SmartPointer<ProcessInstance>& process);
   void parseXml(const std::string& text);
   void parseFeature(const std::string& serverName, const std::string& serverPort,
                     const TiXmlElement& element);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/DateTime.h"
@@ -275,6 +276,74 @@ TEST_F(EasyCopyReport, FailedPollIsWrittenAsNineInTheDataLog) {
   EXPECT_TRUE(SeatrakTest::holdsOneFailedPoll(SeatrakTest::filesText(dir_.path())));
 }
 
+// ---- The end of the document, as the run finds it.
+
+struct EndTagCase {
+  const char* name;
+  std::string text;
+  bool found;
+};
+
+// The end tag may come in any cut between the pieces the run reads: whole, in two pieces cut
+// at each byte, and a byte at a time, the answer is the same.
+TEST(EasyCopyEndTag, FoundWhereverThePiecesAreCut) {
+  const EndTagCase kCases[] = {
+      {"plain", "</SERVER>", true},
+      {"any letter case", "</sErVeR>", true},
+      {"blank", "</SERVER >", true},
+      {"line break", "</SERVER\n>", true},
+      {"every blank", "</SERVER \t\n\v\f\r>", true},
+      {"byte-order marks among blanks", "</SERVER \xEF\xBB\xBF\xEF\xBF\xBE\xEF\xBF\xBF >", true},
+      {"after a broken mark", "</SERVER\xEF\xBB</SERVER>", true},
+      {"after a broken start", "<</SER</SERVER>", true},
+      {"in a document", "<SERVER a=\"1\">\n<FEATURE/>\n</SERVER\r\n>\n", true},
+      {"other element", "</SERVERS>", false},
+      {"word before the bracket", "</SERVER x>", false},
+      {"blank inside the name", "</SER VER>", false},
+      {"blank before the name", "</ SERVER>", false},
+      {"no bracket yet", "</SERVER \n", false},
+      {"broken mark", "</SERVER\xEF\xBB>", false},
+      {"start tag", "<SERVER name=\"a\">", false},
+      {"other end tag", "</FEATURE>", false},
+  };
+  for (const EndTagCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EasyCopy::EndTagFinder whole;
+    EXPECT_EQ(c.found, whole.feed(c.text));
+    for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {
+      EasyCopy::EndTagFinder split;
+      const bool first = split.feed(std::string_view(c.text).substr(0, cut));
+      EXPECT_EQ(c.found, split.feed(std::string_view(c.text).substr(cut)) || first) << cut;
+    }
+    EasyCopy::EndTagFinder bytes;
+    bool found = false;
+    for (const char byte : c.text) found = bytes.feed(std::string_view(&byte, 1)) || found;
+    EXPECT_EQ(c.found, found);
+  }
+}
+
+// The run takes an end tag for the document's end exactly where the XML reader does: for each
+// byte between "</SERVER" and ">", the document is read when and only when the run found its
+// end. In a UTF-8 document the reader passes over byte-order marks among the blanks as well.
+TEST_F(EasyCopyReport, EndTagIsFoundExactlyWhereTheReaderTakesIt) {
+  const std::string start = document(feature(kScan));
+  const std::string open = start.substr(0, start.rfind("</SERVER>"));
+  for (int byte = 1; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    const std::string tail = "</SERVER" + std::string(1, static_cast<char>(byte)) + ">\n";
+    Fed<EasyCopy> type;
+    const bool read = type.pollCode(open + tail) == 0;
+    EXPECT_EQ(read, EasyCopy::EndTagFinder().feed(tail));
+  }
+  for (const char* mark : {"\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(mark)));
+    const std::string tail = std::string("</SERVER") + mark + " >\n";
+    Fed<EasyCopy> type;
+    EXPECT_EQ(0, type.pollCode("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + open + tail));
+    EXPECT_TRUE(EasyCopy::EndTagFinder().feed(tail));
+  }
+}
+
 // ---- The tool itself.
 
 class EasyCopyTool : public SeatrakTest::ParserFixture {
@@ -342,19 +411,51 @@ TEST_F(EasyCopyTool, ToolThatEndsBeforeItsEndTagFailsTheRun) {
   EXPECT_TRUE(messages(15).empty());
 }
 
-// The reader takes element names in any letter case; so does the run take the end tag, which
-// would otherwise leave a whole document waiting for the time-out and then fail it.
-TEST_F(EasyCopyTool, EndTagInAnyLetterCaseEndsTheDocument) {
-  std::string lower = report("easycopy", "idle.xml");
-  lower.replace(lower.find("</SERVER>"), 9, "</Server>");
-  ZorvatTest::writeFile(dir_.file("lower.xml"), lower);
+// The run looked for the bytes "</SERVER>" alone, but the XML reader also takes blanks before
+// the '>' of an end tag: a whole document that ended "</SERVER >" or "</SERVER", a line break
+// and ">" failed every poll, by the tool's end (warning 11) or by the time-out (15) of a tool
+// that waits for its line. The document ends at every end tag the reader takes, in any letter
+// case as the reader takes element names; a waiting tool gets its line at once, and the run
+// reads the document without a warning.
+TEST_F(EasyCopyTool, EndTagInEveryFormTheReaderTakesEndsTheDocument) {
+  const char* const kForms[] = {"</Server>", "</SERVER >", "</SERVER\n>", "</server \t\r\n >"};
+  for (const char* form : kForms) {
+    for (const char* mode : {"wait", "end"}) {
+      SCOPED_TRACE(::testing::PrintToString(form) + " " + mode);
+      messenger_->records.clear();
+      std::remove(mark().c_str());
+      std::string document = report("easycopy", "idle.xml");
+      document.replace(document.find("</SERVER>"), 9, form);
+      ZorvatTest::writeFile(dir_.file("form.xml"), document);
+      EasyCopy type;
+      SeatrakTest::useTool(type, "easycopy_tool.sh",
+                           std::string(mode) + " " + dir_.file("form.xml") + " " + mark(), 60);
+      std::string output;
+      ASSERT_TRUE(type.runStatusCommand(output)) << type.getStatusFailure();
+      EXPECT_EQ(document, output);
+      EXPECT_TRUE(messages(15).empty()) << "the run waited for the time-out";
+      EXPECT_TRUE(messages(11).empty());
+      if (std::string(mode) == "wait") {
+        EXPECT_TRUE(toolGotALine());
+      }
+    }
+  }
+}
+
+// After its end tag the tool was read until it ended, or until a read found nothing: one that
+// went on printing, whatever its line, held the run for good. It gets a second or two.
+TEST_F(EasyCopyTool, ToolPrintingWithoutEndAfterItsDocumentDoesNotHoldTheRun) {
   EasyCopy type;
-  SeatrakTest::useTool(type, "easycopy_tool.sh", "wait " + dir_.file("lower.xml") + " " + mark(),
-                       60);
+  SeatrakTest::useTool(type, "easycopy_tool.sh", "flood idle.xml", 60);
   std::string output;
-  ASSERT_TRUE(type.runStatusCommand(output));
-  EXPECT_EQ(lower, output);
-  EXPECT_TRUE(toolGotALine());
+  if (type.runStatusCommand(output)) {
+    const std::string document = report("easycopy", "idle.xml");
+    EXPECT_EQ(document, output.substr(0, document.size()));
+  } else {
+    // A fast machine may read past the cap of the tool's output within that time.
+    EXPECT_EQ("the status tool printed more than 67108864 bytes", type.getStatusFailure());
+  }
+  EXPECT_TRUE(messages(15).empty());
 }
 
 TEST_F(EasyCopyTool, ToolThatCannotStartFailsTheStatusCommand) {

@@ -41,7 +41,7 @@
 //   count_runs FILE TEXT    adds a line "run" to FILE, then prints TEXT as print_text does
 //   dsls [OPTIONS...]       as dsls_tool.sh: the DSLS administration dialogue
 //   easycopy MODE REPORT [MARK]
-//                           as easycopy_tool.sh (modes wait, split, hang, end)
+//                           as easycopy_tool.sh (modes wait, split, hang, end, flood)
 //   report_sequence COUNTER REPORT... [-option ...] [-- PROGRAM ARGUMENT...]
 //                           as report_sequence.sh: the next report of the list at every run,
 //                           printed, or given to PROGRAM (run as a child that shares this
@@ -430,6 +430,12 @@ int easycopy(int argc, char** argv) {
     return 0;
   } else if (mode == "end") {
     return printFileOrFail(path);
+  } else if (mode == "flood") {
+    print(report);
+    const std::string more = "<!-- more -->\n";
+    while (std::fwrite(more.data(), 1, more.size(), stdout) == more.size()) {
+    }
+    return 0;
   } else {
     std::fprintf(stderr, "%s: unknown mode %s\n", argv[0], mode.c_str());
     return 2;

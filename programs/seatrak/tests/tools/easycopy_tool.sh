@@ -8,6 +8,7 @@
 #      split: prints REPORT with its closing tag cut in two by a pause, then waits.
 #      hang:  prints REPORT without its closing tag and never ends.
 #      end:   prints REPORT and exits without reading anything.
+#      flood: prints REPORT and then a comment line without end, whatever it is sent.
 # With MARK, a line read is noted in that file ("got a line").
 mode=$1
 name=$2
@@ -28,6 +29,9 @@ case "$mode" in
     sed '/<\/SERVER>/d' "$report"
     exec sleep 30 ;;
   end) exec cat "$report" ;;
+  flood)
+    cat "$report"
+    exec yes '<!-- more -->' ;;
   *) echo "$0: unknown mode $mode" >&2; exit 2 ;;
 esac
 if IFS= read -r line; then
