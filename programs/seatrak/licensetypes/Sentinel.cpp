@@ -48,6 +48,8 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
     return false;
   }
   const bool trace = debugging(5);
+  // Every byte the tool prints counts towards the cap of a tool's output (takeOutput).
+  beginToolRun();
   try {
     std::unique_ptr<SentinelProcess> process = createStatusProcess(command, arguments);
     logger().debug(3, "Attempting to run \"%s\"...",
@@ -67,6 +69,7 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
     process->restoreInput();
 
     bool stopping = false;
+    bool tooMuch = false;
     bool answered = false;
     const std::time_t deadline = now() + static_cast<std::time_t>(timeout.getSeconds());
     {
@@ -76,7 +79,8 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
       std::string chunk;
       // Appends one piece; answers the prompt the first time the output holds it. Only the
       // new bytes (and the prompt's length before them) are searched, so a long report is
-      // not read again for every piece.
+      // not read again for every piece. False when the piece would take the output past its
+      // cap: the reading ends.
       auto take = [&]() {
         if (trace) {
           logger().debug(5, "   Got %i characters the characters are \"%s\" ",
@@ -84,14 +88,18 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
         }
         const std::size_t from =
             output.size() >= kPrompt.size() ? output.size() - kPrompt.size() : 0;
-        output += chunk;
-        if (answered || output.find(kPrompt, from) == std::string::npos) return;
+        if (!takeOutput(output, chunk)) {
+          tooMuch = true;
+          return false;
+        }
+        if (answered || output.find(kPrompt, from) == std::string::npos) return true;
         logger().debug(5, "  Received the message Enter to Continue.. Writing \\n ");
         int error = 0;
         if (!process->writeInput("\n", error)) {
           logger().debug(5, "Failed to Write \\n err no %i", LoggerUnit::params() << error);
         }
         answered = true;
+        return true;
       };
       while (now() <= deadline) {
         // A tool that waits (for its key, or after it) would hold the run's stop for its
@@ -104,11 +112,14 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
           logger().debug(1, "   Failed to read.");
           break;
         }
-        take();
+        if (!take()) break;
         if (!chunk.empty()) continue;
+        // Nothing more can come once the output has ended, whether or not the tool runs on.
+        if (process->outputEnded()) break;
         if (!process->isRunning()) {
           // The tool has ended; what it wrote before is still to be read, to the end.
-          while (now() <= deadline && process->readOutput(chunk) && !chunk.empty()) take();
+          while (now() <= deadline && process->readOutput(chunk) && !chunk.empty() && take()) {
+          }
           break;
         }
         Timer::sleep(kReadPauseMs);
@@ -118,22 +129,31 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
       }
     }
 
-    if (stopping) {
-      // What was read is no report: the poll ends without one, as a stopped poll of any type.
-      logger().debug(1, "   The run is stopping: the status tool is ended.");
-      if (process->isRunning()) process->kill();
+    if (stopping || tooMuch) {
+      // What was read is no report: the poll ends without one, as a stopped poll of any type
+      // or one whose tool printed more than its cap (takeOutput gave the warning).
+      if (stopping) logger().debug(1, "   The run is stopping: the status tool is ended.");
       std::string().swap(output);
+      // A stopping run waits for no polite end.
+      if (process->isRunning()) stopping ? process->kill() : process->terminate();
       return false;
     }
+    const bool outputEnded = process->outputEnded();
     const bool running = process->isRunning();
     if (running) {
-      logger().debug(1, "%s has timed out. Killing it.", LoggerUnit::params() << command);
+      if (outputEnded) {
+        logger().debug(1, "%s closed its output and runs on. Killing it.",
+                       LoggerUnit::params() << command);
+      } else {
+        logger().debug(1, "%s has timed out. Killing it.", LoggerUnit::params() << command);
+      }
       process->terminate();
     }
     if (!answered) {
       // The prompt alone shows that the report is whole. What came before it may stop at any
-      // line, and the users and features it did not reach would read as gone.
-      failCutSession(command, timeout, running || now() > deadline,
+      // line, and the users and features it did not reach would read as gone. A tool that
+      // closed its output ended its report, as one that exited did.
+      failCutSession(command, timeout, !outputEnded && (running || now() > deadline),
                      "its prompt \"" + kPrompt + "\"", output);
       return false;
     }

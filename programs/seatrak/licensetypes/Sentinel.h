@@ -61,13 +61,15 @@ class Sentinel : public ParserFrame {
   // the licence type is changed.
   void parseStatusOutput() override;
 
-  // Runs the tool, answers its prompt once, reads its output into output until the tool
-  // has ended and its output is read to the end, or the time-out has passed (the tool is
-  // then terminated). True when the tool printed its prompt, which ends its report, also
-  // when it then lingered until the time-out. False when the time-out or the tool's end came
-  // before the prompt (failCutSession: the report may stop at any line), when the tool could
-  // not be started or stopped (catalogue message 15), and when the run is to stop
-  // (stopRequested): the tool is then killed at once and output left empty.
+  // Runs the tool, answers its prompt once, reads its output into output until the output
+  // is read to its end, or the time-out has passed; a tool still running then is terminated.
+  // True when the tool printed its prompt, which ends its report, also when it then lingered
+  // until the time-out. False when the time-out or the tool's end (its exit, or its output
+  // closed) came before the prompt (failCutSession: the report may stop at any line), when
+  // the tool could not be started or stopped (catalogue message 15), when it printed more
+  // than kMaxToolOutput bytes (takeOutput: it is terminated at the cap and output left empty)
+  // and when the run is to stop (stopRequested): the tool is then killed at once and output
+  // left empty.
   bool runInteractiveCommand(const std::string& command, const std::string& arguments,
                              const TimeSpan& timeout, std::string& output);
 

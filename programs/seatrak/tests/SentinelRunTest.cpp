@@ -23,8 +23,13 @@ using Zorvat::TimeSpan;
 // What a scripted tool does, and what the run did to it.
 struct Script {
   // The pieces the reads give in turn; an empty piece is a read that finds nothing ready.
-  // When none are left, the output has ended.
+  // When none are left, the output has ended, unless it stays open (as a hanging tool's
+  // does): reads then find nothing ready.
   std::deque<std::string> pieces;
+  bool outputStaysOpen = false;
+  // The first floodReads reads give flood, before the pieces.
+  std::string flood;
+  std::size_t floodReads = 0;
   // The tool runs until this many reads have been made; -1: until it is terminated.
   int runsForReads = -1;
   bool failPipeOutput = false;
@@ -60,13 +65,16 @@ class ScriptedProcess : public Zorvat::SentinelProcess {
     ++script_.reads;
     if (script_.reads == script_.failReadAt) return false;
     data.clear();
-    if (!script_.pieces.empty()) {
+    if (script_.floodReads > 0) {
+      --script_.floodReads;
+      data = script_.flood;
+    } else if (!script_.pieces.empty()) {
       data = script_.pieces.front();
       script_.pieces.pop_front();
     }
     return true;
   }
-  bool outputEnded() const override { return script_.pieces.empty(); }
+  bool outputEnded() const override { return script_.pieces.empty() && !script_.outputStaysOpen; }
   bool writeInput(const std::string& data, int& error) override {
     script_.writes.push_back(data);
     error = script_.writeError;
@@ -139,6 +147,7 @@ class SentinelRunTest : public SeatrakTest::ParserFixture {
 
 TEST_F(SentinelRunTest, AnswersThePromptOnceHoweverOftenItComes) {
   script_.pieces = {"report\n", " Press Enter to continue . . .", "", "\nEnter to continue"};
+  script_.outputStaysOpen = true;
   std::string output;
   EXPECT_TRUE(run(output));
   EXPECT_EQ(std::vector<std::string>{"\n"}, script_.writes);
@@ -170,13 +179,65 @@ TEST_F(SentinelRunTest, ReadsTheOutputToItsEndAfterTheToolEnded) {
   EXPECT_FALSE(script_.terminated);
 }
 
-TEST_F(SentinelRunTest, ToolThatClosesItsOutputButRunsOnIsStoppedAtTheTimeOut) {
-  script_.pieces = {"report"};
+// A tool that closed its output and ran on was waited for until the time-out, and its cut
+// report failed as one that hung (warning 15, "Timeout"). Nothing more can come once the
+// output has ended: the tool is stopped at once, and its report ended where the output did.
+TEST_F(SentinelRunTest, ToolThatClosesItsOutputButRunsOnIsStoppedAtOnce) {
+  struct ClosedCase {
+    const char* name;
+    std::deque<std::string> pieces;
+    bool ran;
+  };
+  const ClosedCase kCases[] = {
+      {"before its prompt", {"report\n"}, false},
+      {"after its prompt", {"report\n Press Enter to continue . . ."}, true},
+  };
+  for (const ClosedCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    messenger_->records.clear();
+    script_ = Script();
+    script_.pieces = c.pieces;
+    std::string output;
+    EXPECT_EQ(c.ran, run(output, 300));
+    EXPECT_TRUE(script_.terminated);
+    EXPECT_EQ(2, script_.reads) << "the run waited on after the end of the output";
+    EXPECT_TRUE(messages(15).empty());
+    EXPECT_TRUE(debugged("lsmon closed its output and runs on. Killing it."));
+    if (c.ran) {
+      EXPECT_TRUE(messages(11).empty());
+      continue;
+    }
+    const std::string failure = "\"lsmon\" ended before its prompt \"Enter to continue\"";
+    EXPECT_EQ(failure, failure_);
+    const auto warnings = messages(11);
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ((std::vector<std::string>{"Sentinel", failure}), warnings[0].params);
+  }
+}
+
+// A tool that printed without end and never reached its prompt was read until the time-out,
+// growing the poller by hundreds of megabytes a minute. Its output has the cap of every
+// tool's: the tool is stopped there and the poll fails with the warning that names the cap.
+TEST_F(SentinelRunTest, OutputPastTheCapStopsTheToolAndFailsTheRun) {
+  script_.flood.assign(Zorvat::SentinelProcess::kReadChunk, 'x');
+  script_.floodReads = Zorvat::LicenseType::kMaxToolOutput / script_.flood.size();
+  script_.pieces = {"y", "\n Press Enter to continue . . ."};
+  script_.outputStaysOpen = true;
   std::string output;
-  EXPECT_FALSE(run(output, 1));
+  EXPECT_FALSE(run(output, 300));
   EXPECT_TRUE(script_.terminated);
-  // Read while the clock stood in the start second, paused 100 ms between reads.
-  EXPECT_GE(script_.reads, 10);
+  EXPECT_FALSE(script_.killed);
+  EXPECT_TRUE(script_.writes.empty()) << "the tool was answered past its cap";
+  EXPECT_EQ("", output);
+  EXPECT_LT(output.capacity(), script_.flood.size()) << "the memory of the output was kept";
+  EXPECT_EQ(std::deque<std::string>{"\n Press Enter to continue . . ."}, script_.pieces)
+      << "the run did not end at the cap";
+  const std::string failure = "the status tool printed more than 67108864 bytes";
+  EXPECT_EQ(failure, failure_);
+  const auto warnings = messages(11);
+  ASSERT_EQ(1u, warnings.size());
+  EXPECT_EQ((std::vector<std::string>{"Sentinel", failure}), warnings[0].params);
+  EXPECT_TRUE(messages(15).empty());
 }
 
 // A tool that printed part of its report and then hung past its time-out was killed, and
@@ -225,6 +286,8 @@ TEST_F(SentinelRunTest, ReportCutBeforeItsPromptFailsTheRun) {
     script_ = Script();
     script_.pieces = c.pieces;
     script_.runsForReads = c.runsForReads;
+    // A tool that runs on holds its output open.
+    script_.outputStaysOpen = c.runsForReads < 0;
     std::string output;
     EXPECT_FALSE(run(output));
     EXPECT_TRUE(script_.writes.empty()) << "the tool was answered without its prompt";
