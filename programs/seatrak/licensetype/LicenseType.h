@@ -430,7 +430,8 @@ class LicenseType {
   // (line: the line that says so): warning 49, then SeatrakException code 2 as for output
   // that is no report, so the poll fails and the data structure keeps its state.
   [[noreturn]] void rejectUnreachableServer(const std::string& line) const;
-  // Warning 49 for that line; gives the reason the poll failed for.
+  // Warning 49 for that line (not while a listing is read again); gives the reason the poll
+  // failed for.
   std::string noteUnreachableServer(const std::string& line) const;
   // rejectUnreachableServer for a report that holds no usage and has such a line. A report
   // with usage is read: one server of several may be down.
@@ -447,8 +448,24 @@ class LicenseType {
   bool isStatusFreshFor(const DateTime& pollTime) const;
   // Appends one piece of a tool's output; false ends the reading. Every byte a tool prints
   // enters output here: past kMaxToolOutput bytes in one tool run nothing more is taken, the
-  // run is marked abandoned and warning 11 is logged.
+  // run is marked abandoned and warning 11 is logged (not while a listing is read again).
   bool takeOutput(std::string& output, const std::string& chunk);
+  // Marks the tool runs of its lifetime as the reading of a listing again, within an update
+  // whose poll succeeded: a run that fails gives its reason (statusFailure_) to warning 58
+  // alone, without the warnings that say the poll failed (11 for a cut session or output past
+  // the cap, 49 for a server that could not be reached).
+  class ListingReadAgain {
+   public:
+    explicit ListingReadAgain(LicenseType& type) : type_(type) {
+      type_.readingListingAgain_ = true;
+    }
+    ~ListingReadAgain() { type_.readingListingAgain_ = false; }
+    ListingReadAgain(const ListingReadAgain&) = delete;
+    ListingReadAgain& operator=(const ListingReadAgain&) = delete;
+
+   private:
+    LicenseType& type_;
+  };
 
   // The feature of the data structure that stands for status, a feature of the latest status
   // that the structure lacks: made as the build makes the features it takes from a report, so
@@ -705,6 +722,7 @@ class LicenseType {
   bool updateStopped_ = false;
   std::size_t toolOutputTaken_ = 0;
   bool toolRunAbandoned_ = false;
+  bool readingListingAgain_ = false;
   static StopQuery stopQuery_;
 };
 

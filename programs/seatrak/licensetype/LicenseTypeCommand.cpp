@@ -198,7 +198,9 @@ void LicenseType::failCutSession(const std::string& command, const TimeSpan& tim
     return;
   }
   statusFailure_ = quoted(command) + " ended before " + awaited;
-  logger().warning(11, LoggerUnit::params() << getDescription() << statusFailure_);
+  if (!readingListingAgain_) {
+    logger().warning(11, LoggerUnit::params() << getDescription() << statusFailure_);
+  }
 }
 
 void LicenseType::beginToolRun() {
@@ -214,7 +216,8 @@ bool LicenseType::takeOutput(std::string& output, const std::string& chunk) {
     toolRunAbandoned_ = true;
     statusFailure_ =
         "the status tool printed more than " + std::to_string(kMaxToolOutput) + " bytes";
-    logger().warning(11, LoggerUnit::params() << typeName_ << statusFailure_);
+    if (!readingListingAgain_)
+      logger().warning(11, LoggerUnit::params() << typeName_ << statusFailure_);
     return false;
   }
   toolOutputTaken_ += chunk.size();

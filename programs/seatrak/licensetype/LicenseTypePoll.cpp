@@ -414,6 +414,7 @@ void LicenseType::takeInListedFeatures(const FeatureList& unknown, FeatureList& 
   // A listing that cannot be read (a count that does not fit, say) costs this poll nothing
   // but the new feature.
   try {
+    ListingReadAgain again(*this);
     read = readListing(listed);
   } catch (const SeatrakException& caught) {
     statusFailure_ = "its listing could not be read (" + caught.getMessage() + ")";

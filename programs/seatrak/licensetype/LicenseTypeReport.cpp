@@ -105,7 +105,9 @@ void LicenseType::rejectUnreachableServer(const std::string& line) const {
 }
 
 std::string LicenseType::noteUnreachableServer(const std::string& line) const {
-  logger().warning(kMsgServerUnreachable, LoggerUnit::params() << getDescription() << line);
+  if (!readingListingAgain_) {
+    logger().warning(kMsgServerUnreachable, LoggerUnit::params() << getDescription() << line);
+  }
   return "The licence server could not be reached: " + line;
 }
 

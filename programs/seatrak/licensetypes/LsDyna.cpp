@@ -410,7 +410,11 @@ bool LsDyna::takeInNewPrograms(const std::vector<std::string>& programs) {
   statusFailure_.clear();
   std::string licenseReport;
   std::vector<LicenseGroup> read;
-  bool readable = runCommand(statusCommand_, productArguments_, timeout_, licenseReport);
+  bool readable = false;
+  {
+    ListingReadAgain again(*this);
+    readable = runCommand(statusCommand_, productArguments_, timeout_, licenseReport);
+  }
   if (readable) unifyLineEnds(licenseReport);
   if (readable && !isLicenseReport(licenseReport)) {
     statusFailure_ = "its output holds no licence information";

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,64 @@ TEST_F(CutSession, ToolLingeringAfterItsPromptIsKilledAndItsReportRead) {
   }
   const std::string log = install_.logText();
   EXPECT_EQ(std::string::npos, log.find("(Timeout).")) << log;
+}
+
+// The XML reader takes blanks between the name of an end tag and its '>', but the run looked
+// for "</SERVER>" alone: a whole document that ended "</SERVER >", or "</SERVER", a line break
+// and ">", failed every poll, by the time-out when the tool waits for its line and by the
+// tool's end when it exits. Both forms end the document, for a tool of either kind, before the
+// time-out: the first poll writes the checkouts of scan and the feature print, and neither
+// poll fails.
+TEST_F(CutSession, EndTagWithBlanksBeforeItsBracketEndsTheDocument) {
+  std::string document = ZorvatTest::readFile(reportPath("easycopy", "two-features.xml"));
+  const std::size_t end = document.find("</SERVER>");
+  ASSERT_NE(std::string::npos, end);
+  for (const char* form : {"</SERVER >", "</SERVER\n>"}) {
+    for (const char* mode : {"wait", "end"}) {
+      SCOPED_TRACE(::testing::PrintToString(form) + " " + mode);
+      for (const std::string& old : install_.files("Data", "")) std::filesystem::remove(old);
+      for (const std::string& old : install_.files("Log", "")) std::filesystem::remove(old);
+      const std::string path = install_.path("form.xml");
+      ASSERT_TRUE(ZorvatTest::writeFile(path, std::string(document).replace(end, 9, form)));
+      configure(
+          toolEntry("easycopy", "EasyCopy", "easycopy_tool.sh", std::string(mode) + " " + path));
+      SeatrakRun run(install_, {"-#", "2", "-?", "0", "-t", "300"});
+      ASSERT_EQ(0, run.wait(90)) << run.err() << install_.logText();
+      const std::string log = install_.logText();
+      EXPECT_EQ(std::string::npos, log.find("(Timeout).")) << log;
+      EXPECT_EQ(std::string::npos, log.find("(10.12.11)")) << log;
+      const std::vector<Block> blocks = blocksOf("EasyCopy");
+      ASSERT_EQ(2u, blocks.size());
+      EXPECT_EQ(2u, withField(blocks[0], kFeatureField, "scan").size()) << joined(blocks[0]);
+      EXPECT_EQ(1u, withField(blocks[0], kFeatureField, "print").size()) << joined(blocks[0]);
+      EXPECT_FALSE(isCode(blocks[1], "9")) << joined(blocks[1]);
+    }
+  }
+}
+
+// DSLS reads its licence table again for a feature its usage report names first (here the
+// expired VIEWER). A session of that reading that the tool's end cut before its prompt logged
+// warning 11, which says the poll failed, though the poll was written: the reading alone
+// failed, and warning 58 names its reason.
+TEST_F(CutSession, ListingReadAgainThatTheToolsEndCutsCostsTheFeatureOnly) {
+  // The build, the first poll's usage report, the table read again and cut after five lines,
+  // then every run whole.
+  configure(listEntry("dsls", "DSLS", "none none end:5 none", "dsls_tool.sh --hang=@",
+                      "      license-server (String) = \"lic1 4085\" { }\n"));
+  SeatrakRun run(install_, {"-#", "2", "-?", "0", "-t", kTimeout});
+  ASSERT_EQ(0, run.wait(120)) << run.err() << install_.logText();
+  const std::string log = install_.logText();
+  EXPECT_EQ(1u, count(log, "(10.12.58)")) << log;
+  EXPECT_NE(std::string::npos,
+            log.find("DSLS: its licence listing could not be read again (\"" +
+                     SeatrakTest::fakeToolRun("report_sequence.sh", "").command +
+                     "\" ended before the prompt after \"gli\"); feature \"VIEWER\""))
+      << log;
+  EXPECT_EQ(std::string::npos, log.find("(10.12.11)")) << log;
+  const std::vector<Block> blocks = blocksOf("DSLS");
+  ASSERT_EQ(2u, blocks.size());
+  EXPECT_EQ(1u, withField(blocks[0], kUserField, "jdoe").size()) << joined(blocks[0]);
+  for (const Block& block : blocks) EXPECT_FALSE(isCode(block, "9")) << joined(block);
 }
 
 }  // namespace

@@ -321,6 +321,10 @@ class DslsTool {
           print(firstLines(readFile(path.c_str()), std::atoi(hang_.c_str() + 7)));
           return hang();
         }
+        if (hang_.rfind("end:", 0) == 0) {
+          print(firstLines(readFile(path.c_str()), std::atoi(hang_.c_str() + 4)));
+          return 0;
+        }
         printFileOrFail(path);
         print("\nAdmin >");
       } else if (line == "exit") {

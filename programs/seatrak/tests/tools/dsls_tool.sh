@@ -11,7 +11,8 @@
 #   --gli=FILE --glu=FILE   the reports (default licenses.txt and usage.txt): paths, or names
 #                      of files there
 #   --hang=STEP        stop answering: banner, connect or report; report:N stops after the
-#                      first N lines of the report (any other STEP: never)
+#                      first N lines of the report, end:N prints them and exits (any other
+#                      STEP: never)
 #   --echo             repeat every input line, as a terminal would
 #   --log=FILE         append every input line to FILE
 dir="$(dirname "$0")/../data/reports/dsls"
@@ -76,6 +77,9 @@ while take; do
         report:*)
           head -n "${hang#report:}" "$report"
           exec sleep 30 ;;
+        end:*)
+          head -n "${hang#end:}" "$report"
+          exit 0 ;;
       esac
       cat "$report"
       printf '\nAdmin >' ;;
