@@ -653,4 +653,140 @@ TEST_F(HostileRun, OutputPastTheCapFailsItsPollOnly) {
   }
 }
 
+// Runs a licence type's tool the first RUNS times, and then a misbehaving one:
+//   misbehave COUNTER RUNS HOW TEXT COMMAND...
+// COUNTER is a file that counts the runs. HOW flood prints the file TEXT again and again without
+// end; close prints its first five lines, closes its output and runs on.
+const char* const kMisbehavingTool =
+    "#!/bin/sh\n"
+    "counter=$1 runs=$2 how=$3 text=$4\n"
+    "shift 4\n"
+    "done=$(cat \"$counter\" 2>/dev/null || echo 0)\n"
+    "echo $((done + 1)) > \"$counter\"\n"
+    "[ \"$done\" -lt \"$runs\" ] && exec \"$@\"\n"
+    "case \"$how\" in\n"
+    "  flood) exec perl -e 'fcntl(STDOUT, 1031, 1 << 20); local $/; open(my $f, \"<\", $ARGV[0])"
+    " or exit 1; $_ = <$f> x 64; print while 1' \"$text\" ;;\n"
+    "  close) head -n 5 \"$text\"; exec >&-; exec sleep 300 ;;\n"
+    "esac\n";
+
+// The types that hold a session with their tool read up to the text that ends its report, and
+// Sentinel's session took everything until then: a tool that printed without end and never
+// reached its prompt grew the poller by gigabytes within the time-out. A listing read again
+// has the cap too. Each such tool is ended at the cap, in bounded memory and long before the
+// time-out; the session's poll fails with the warning that names the cap, and a listing read
+// again costs the feature it was read for only (warning 58 names the cap), not the poll.
+TEST_F(HostileRun, SessionAndListingToolsPrintingWithoutEndEndAtTheCap) {
+  const std::string tool = addFile("bin/misbehave", kMisbehavingTool);
+  ASSERT_EQ(0, ::chmod(tool.c_str(), 0755));
+  const std::string tools = absolute(SeatrakTest::toolsDir());
+  const std::string reports = absolute(reportsDir(""));
+  const std::string counts = install_.path("counts-");
+  // The usage report without the feature that the licence table leaves out, so that no poll
+  // of DSLS reads the table again.
+  std::string usage = ZorvatTest::readFile(reports + "/dsls/usage.txt");
+  usage.erase(usage.find("  VIEWER"),
+              usage.find('\n', usage.find("  VIEWER")) + 1 - usage.find("  VIEWER"));
+  const std::string dslsUsage = addFile("dsls-usage.txt", usage);
+  // EasyCopy's document without its end tag.
+  std::string document = ZorvatTest::readFile(reports + "/easycopy/two-features.xml");
+  document.erase(document.find("</SERVER>"));
+  const std::string open = addFile("open.xml", document);
+  // LUM knows Cutter in Solver's place until its second poll names Solver: its listing is read
+  // again then, by the tool's second run.
+  const auto renamed = [this, &reports](const std::string& name) {
+    std::string text = ZorvatTest::readFile(reports + "/lum/" + name);
+    for (std::size_t at = text.find("Solver"); at != std::string::npos; at = text.find("Solver")) {
+      text.replace(at, 6, "Cutter");
+    }
+    return addFile("cutter-" + name, text);
+  };
+  const std::string listing = renamed("listing.txt");
+  const auto command = [&tool](const std::string& arguments, const std::string& key = "arguments") {
+    return "      status-command (FileName) = \"" + tool + "\" {\n        " + key +
+           " (String) = \"" + arguments + "\" { }\n";
+  };
+  const std::string active = "      active (Bool) = \"true\" { }\n";
+  // Each session tool serves the build and the first poll; the second poll's run prints
+  // without end.
+  const std::string entries =
+      SeatrakTest::entry(
+          "rms", "Sentinel",
+          active +
+              command(counts + "rms 2 flood " + reports + "/sentinel/shared-tokens.txt " + tools +
+                      "/sentinel_tool.sh wait shared-tokens.txt") +
+              "      }\n") +
+      SeatrakTest::entry("dsls", "DSLS",
+                         active +
+                             command(counts + "dsls 2 flood " + dslsUsage + " " + tools +
+                                     "/dsls_tool.sh --glu=" + dslsUsage) +
+                             "      }\n      license-server (String) = \"lic1 4085\" { }\n") +
+      SeatrakTest::entry("easycopy", "EasyCopy",
+                         active +
+                             command(counts + "easycopy 2 flood " + open + " " + tools +
+                                     "/easycopy_tool.sh wait two-features.xml") +
+                             "      }\n") +
+      SeatrakTest::entry(
+          "lum", "LUM",
+          active +
+              command(counts + "lum-status 99 flood - " + tools + "/report_sequence.sh " + counts +
+                      "lum-reports " + renamed("status.txt") + " " + reports + "/lum/status.txt") +
+              "        license_arguments (String) = \"" + counts + "lum-listing 1 flood " +
+              listing + " /bin/cat " + listing + "\" { }\n      }\n" +
+              "      license-server (String) = \"srv1\" { }\n");
+  install_.writeConfiguration(SeatrakTest::configuration(entries));
+  SeatrakRun run(install_, {"-#", "2", "-?", "0", "-t", "120"});
+  ASSERT_EQ(0, run.wait(200)) << run.err() << install_.logText();
+  const std::string log = install_.logText();
+  for (const char* type : {"Sentinel", "DSLS", "EasyCopy"}) {
+    SCOPED_TRACE(type);
+    EXPECT_NE(std::string::npos,
+              log.find(std::string(type) + ": the status could not be read (the status tool "
+                                           "printed more than 67108864 bytes)."))
+        << log;
+    const std::vector<std::string> polled = blocks(dataLog(type).body);
+    ASSERT_EQ(2u, polled.size());
+    EXPECT_EQ(std::string::npos, polled[0].find("\n9\n")) << polled[0];
+    EXPECT_NE(std::string::npos, polled[1].find("\n9\n")) << polled[1];
+  }
+  // LUM's second poll is written with Cutter's users; Solver waits for a later reading.
+  EXPECT_NE(std::string::npos,
+            log.find("LUM: its licence listing could not be read again (the status tool printed "
+                     "more than 67108864 bytes); feature \"Solver\""))
+      << log;
+  EXPECT_EQ(std::string::npos, log.find("LUM: the status could not be read")) << log;
+  const std::vector<std::string> lum = blocks(dataLog("LUM").body);
+  ASSERT_EQ(2u, lum.size());
+  EXPECT_EQ(std::string::npos, lum[1].find("\n9\n")) << lum[1];
+  EXPECT_EQ(std::string::npos, log.find("(Timeout)")) << log;
+  EXPECT_LT(run.peakMemoryKb(), 512 * 1024);
+}
+
+// A Sentinel tool that closed its output before its prompt and ran on was waited for, and its
+// poll failed as one that timed out (warning 15). Nothing more can come: the tool is stopped
+// at once, and the poll fails as for a tool that ended before its prompt (warning 11).
+TEST_F(HostileRun, SentinelToolThatClosesItsOutputBeforeItsPromptFailsItsPollAtOnce) {
+  const std::string tool = addFile("bin/misbehave", kMisbehavingTool);
+  ASSERT_EQ(0, ::chmod(tool.c_str(), 0755));
+  const std::string report = absolute(reportsDir("sentinel")) + "/shared-tokens.txt";
+  install_.writeConfiguration(SeatrakTest::configuration(SeatrakTest::entry(
+      "rms", "Sentinel",
+      "      active (Bool) = \"true\" { }\n"
+      "      status-command (FileName) = \"" +
+          tool + "\" {\n        arguments (String) = \"" + install_.path("counts") + " 2 close " +
+          report + " " + absolute(SeatrakTest::toolsDir()) +
+          "/sentinel_tool.sh wait shared-tokens.txt\" { }\n      }\n")));
+  // A time-out that the run, waiting for the tool, would not outlive.
+  SeatrakRun run(install_, {"-#", "2", "-?", "0", "-t", "300"});
+  ASSERT_EQ(0, run.wait(90)) << run.err() << install_.logText();
+  const std::string log = install_.logText();
+  EXPECT_NE(std::string::npos, log.find("Sentinel: the status could not be read (\"" + tool +
+                                        "\" ended before its prompt \"Enter to continue\")."))
+      << log;
+  EXPECT_EQ(std::string::npos, log.find("(Timeout)")) << log;
+  const std::vector<std::string> polled = blocks(dataLog("Sentinel").body);
+  ASSERT_EQ(2u, polled.size());
+  EXPECT_NE(std::string::npos, polled[1].find("\n9\n")) << polled[1];
+}
+
 }  // namespace
