@@ -1,6 +1,7 @@
 #pragma once
 
 #ifndef _WIN32
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -186,12 +187,16 @@ inline unsigned int modeOf(const std::string& path) {
 
 // Runs body in a child process and gives back its result (-1 when the child did not end
 // normally). The superuser ignores permission bits, so a child of the superuser first becomes
-// the unprivileged account 65534; the folders it works in must be open to it.
+// the unprivileged account 65534, dropping the superuser's supplementary groups too (else the
+// group bits of root's files would still let it in); the folders it works in must be open to it.
 inline int runUnprivileged(const std::function<int()>& body) {
   const pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(126);
+    }
     int code = 125;
     try {
       code = body();

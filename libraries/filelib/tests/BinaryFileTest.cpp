@@ -158,9 +158,9 @@ TEST_F(BinaryFileTest, FailedCloseLeavesTheObjectClosed) {
 }
 
 TEST_F(BinaryFileTest, RefusedReadPermissionIsAnOpenFailureWithTheSystemError) {
+  if (!FileLibTest::openForOthers(dir_.path())) GTEST_SKIP() << "temporary folder closed to others";
   ASSERT_TRUE(writeFile(dir_.file("secret"), "x"));
   ASSERT_EQ(0, ::chmod(dir_.file("secret").c_str(), 0));
-  FileLibTest::openForOthers(dir_.path());
   const std::string name = dir_.file("secret");
   // Root reads everything, so the attempt is made as another user.
   const int result = FileLibTest::runAsOtherUser([&] {

@@ -219,6 +219,7 @@ TEST_F(DirToolsTest, ClearingEmptiesTheDirectoryButNeverThroughALink) {
 }
 
 TEST_F(DirToolsTest, ClearCountsEachSubDirectoryThatWouldNotGo) {
+  if (!FileLibTest::openForOthers(dir_.path())) GTEST_SKIP() << "temporary folder closed to others";
   // The other user may empty its own tree except the directory it may not write to.
   const std::string top = dir_.file("top");
   ASSERT_EQ(0, ::mkdir(top.c_str(), 0755));
@@ -232,7 +233,6 @@ TEST_F(DirToolsTest, ClearCountsEachSubDirectoryThatWouldNotGo) {
   FileLibTest::giveToOtherUser(top + "/loose");
   FileLibTest::giveToOtherUser(top);
   ASSERT_EQ(0, ::chmod((top + "/stuck").c_str(), 0555));
-  FileLibTest::openForOthers(dir_.path());
   const int result = FileLibTest::runAsOtherUser([&] {
     const auto failure = thrown([&] { DirTools::clear(top, 0); });
     if (failure.name != "Clear_Failed") return 1;
@@ -289,9 +289,9 @@ TEST_F(DirToolsTest, FreeSpaceNeedsAPathThatCanBeExamined) {
 }
 
 TEST_F(DirToolsTest, UnreadableDirectoryIsAReadFailureWithTheSystemError) {
+  if (!FileLibTest::openForOthers(dir_.path())) GTEST_SKIP() << "temporary folder closed to others";
   const std::string closed = dir_.file("closed");
   ASSERT_EQ(0, ::mkdir(closed.c_str(), 0));
-  FileLibTest::openForOthers(dir_.path());
   const int result = FileLibTest::runAsOtherUser([&] {
     const auto failure = thrown([&] { DirTools::readDir(closed, "*", 10); });
     if (failure.name != "ReadDir_Failed") return 1;

@@ -256,9 +256,9 @@ TEST_F(FileBaseTest, StreamReadErrorIsAReadFailureNotTheEnd) {
 }
 
 TEST_F(FileBaseTest, OpenFailureNamesTheModeAndTheSystemError) {
+  if (!FileLibTest::openForOthers(dir_.path())) GTEST_SKIP() << "temporary folder closed to others";
   BasicFile file(make("secret", "x"));
   ASSERT_EQ(0, ::chmod(dir_.file("secret").c_str(), 0));
-  FileLibTest::openForOthers(dir_.path());
   const int result = FileLibTest::runAsOtherUser([&] {
     const auto failure = thrown([&] { file.openIn(); });
     if (failure.name != "Open_Failure") return 1;

@@ -39,17 +39,12 @@ int runAsOtherUser(const std::function<int()>& body) {
   return WEXITSTATUS(status);
 }
 
-void openForOthers(const std::string& dir) {
-  std::string path = dir;
-  while (path.size() > 1) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0011) != 0011) {
-      ::chmod(path.c_str(), (st.st_mode & 07777) | 0011);
-    }
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0) break;
-    path.resize(slash);
+bool openForOthers(const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || ::chmod(dir.c_str(), (st.st_mode & 07777) | 0011) != 0) {
+    return false;
   }
+  return runAsOtherUser([&] { return ::access(dir.c_str(), X_OK) == 0 ? 0 : 1; }) == 0;
 }
 
 void giveToOtherUser(const std::string& path) {

@@ -27,9 +27,10 @@ bool runningAsRoot();
 // reachable by it: see openForOthers.
 int runAsOtherUser(const std::function<int()>& body);
 
-// Lets everybody enter the directory and those above it up to and excluding "/", so that the
-// other user can reach entries below it. Only search rights are added.
-void openForOthers(const std::string& dir);
+// Lets everybody enter dir, the test's own folder, so that the other user can reach entries
+// below it; only search rights are added. The folders above it are not the test's to change:
+// answers whether the other user can get through them to dir (not below a private home).
+[[nodiscard]] bool openForOthers(const std::string& dir);
 
 // Hands the entry to the other user (when root; else it already belongs to the current user).
 void giveToOtherUser(const std::string& path);

@@ -48,13 +48,14 @@ TEST_F(FileToolsCopyTest, RemoveOfAReadOnlyFileNeedsNoForceWhereItsDirectoryAllo
 class RefusingDirectory : public FileToolsCopyTest {
  protected:
   void SetUp() override {
+    if (!FileLibTest::openForOthers(dir_.path()))
+      GTEST_SKIP() << "temporary folder closed to others";
     ASSERT_EQ(0, ::mkdir(locked_.c_str(), 0755));
     ASSERT_TRUE(writeFile(file_, "x"));
     ASSERT_EQ(0, ::chmod(file_.c_str(), 0644));
     FileLibTest::giveToOtherUser(file_);
     FileLibTest::giveToOtherUser(locked_);
     ASSERT_EQ(0, ::chmod(locked_.c_str(), 0555));
-    FileLibTest::openForOthers(dir_.path());
   }
   void TearDown() override {
     ::chmod(locked_.c_str(), 0755);
@@ -98,6 +99,7 @@ TEST_F(RefusingDirectory, AnyNonZeroForceForces) {
 
 TEST_F(FileToolsCopyTest, ForcedRemoveInSomeoneElsesDirectoryFailsWithoutGrantingAnything) {
   if (!FileLibTest::runningAsRoot()) GTEST_SKIP() << "needs a directory of another user";
+  if (!FileLibTest::openForOthers(dir_.path())) GTEST_SKIP() << "temporary folder closed to others";
   // The directory stays root's; the other user owns only the file.
   const std::string locked = dir_.file("roots");
   ASSERT_EQ(0, ::mkdir(locked.c_str(), 0755));
@@ -105,7 +107,6 @@ TEST_F(FileToolsCopyTest, ForcedRemoveInSomeoneElsesDirectoryFailsWithoutGrantin
   ASSERT_TRUE(writeFile(file, "x"));
   ASSERT_EQ(0, ::chmod(file.c_str(), 0600));
   FileLibTest::giveToOtherUser(file);
-  FileLibTest::openForOthers(dir_.path());
   const int result = FileLibTest::runAsOtherUser(
       [&] { return thrown([&] { FileTools::remove(file, 1); }).name == "Remove_Failed" ? 0 : 1; });
   EXPECT_EQ(0, result);

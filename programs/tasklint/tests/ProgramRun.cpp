@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace TasklintTest {
 
@@ -15,11 +17,11 @@ namespace {
 // The user and group nobody.
 constexpr uid_t kNobody = 65534;
 
-// A limit of 0 leaves the size of files as it is.
-ProgramResult run(const std::vector<std::string>& args,
+// Runs the program at `program`. A limit of 0 leaves the size of files as it is.
+ProgramResult run(const std::string& program, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env, const std::string& cwd,
                   std::uint64_t fileSizeLimit, bool dropRoot = false) {
-  std::vector<std::string> argStrings{TASKLINT_PROGRAM};
+  std::vector<std::string> argStrings{program};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<std::string> envStrings{"PATH=/usr/bin:/bin"};
   for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
@@ -75,20 +77,33 @@ ProgramResult run(const std::vector<std::string>& args,
 
 ProgramResult runProgram(const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& env, const std::string& cwd) {
-  return run(args, env, cwd, 0);
+  return run(TASKLINT_PROGRAM, args, env, cwd, 0);
 }
 
 ProgramResult runProgramWithFileSizeLimit(std::uint64_t maxBytes,
                                           const std::vector<std::string>& args,
                                           const std::map<std::string, std::string>& env,
                                           const std::string& cwd) {
-  return run(args, env, cwd, maxBytes);
+  return run(TASKLINT_PROGRAM, args, env, cwd, maxBytes);
 }
 
 ProgramResult runProgramWithoutRoot(const std::vector<std::string>& args,
                                     const std::map<std::string, std::string>& env,
                                     const std::string& cwd) {
-  return run(args, env, cwd, 0, true);
+  // The build folder may lie below one that others may not enter (root's home is private), so
+  // nobody runs a copy of the program in the test's own folder, made once for that folder.
+  namespace fs = std::filesystem;
+  const fs::path copy = fs::path(cwd) / fs::path(TASKLINT_PROGRAM).filename();
+  std::error_code error;
+  fs::copy_file(TASKLINT_PROGRAM, copy, fs::copy_options::skip_existing, error);
+  if (!error) {
+    fs::permissions(copy,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    error);
+  }
+  if (error) return {"cannot copy the program to " + copy.string() + ": " + error.message(), -1};
+  return run(copy.string(), args, env, cwd, 0, true);
 }
 
 }  // namespace TasklintTest

@@ -51,8 +51,10 @@ ProgramResult runProgramWithFileSizeLimit(std::uint64_t maxBytes,
                                           const std::map<std::string, std::string>& env,
                                           const std::string& cwd = "");
 // POSIX only: runProgram as the user nobody when the tests run as root, who reads every file
-// whatever its permissions; as the test's own user otherwise. The folders it reads must be
-// open to others.
+// whatever its permissions; as the test's own user otherwise. What runs is a copy of the
+// program in `cwd`, since nobody may be unable to reach the build folder.
+// REQUIRES: cwd is the test's own folder, and it and the folders the program reads are open to
+// others.
 ProgramResult runProgramWithoutRoot(const std::vector<std::string>& args,
                                     const std::map<std::string, std::string>& env,
                                     const std::string& cwd = "");
