@@ -216,8 +216,9 @@ bool LicenseType::takeOutput(std::string& output, const std::string& chunk) {
     toolRunAbandoned_ = true;
     statusFailure_ =
         "the status tool printed more than " + std::to_string(kMaxToolOutput) + " bytes";
-    if (!readingListingAgain_)
+    if (!readingListingAgain_) {
       logger().warning(11, LoggerUnit::params() << typeName_ << statusFailure_);
+    }
     return false;
   }
   toolOutputTaken_ += chunk.size();

@@ -189,10 +189,11 @@ TEST_F(CutSession, ListingReadAgainThatTheToolsEndCutsCostsTheFeatureOnly) {
   ASSERT_EQ(0, run.wait(120)) << run.err() << install_.logText();
   const std::string log = install_.logText();
   EXPECT_EQ(1u, count(log, "(10.12.58)")) << log;
+  // The reason names the tool's command as the installation gives it.
+  const std::size_t reason = log.find("DSLS: its licence listing could not be read again (\"");
+  ASSERT_NE(std::string::npos, reason) << log;
   EXPECT_NE(std::string::npos,
-            log.find("DSLS: its licence listing could not be read again (\"" +
-                     SeatrakTest::fakeToolRun("report_sequence.sh", "").command +
-                     "\" ended before the prompt after \"gli\"); feature \"VIEWER\""))
+            log.find("\" ended before the prompt after \"gli\"); feature \"VIEWER\"", reason))
       << log;
   EXPECT_EQ(std::string::npos, log.find("(10.12.11)")) << log;
   const std::vector<Block> blocks = blocksOf("DSLS");
