@@ -69,7 +69,6 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
     process->restoreInput();
 
     bool stopping = false;
-    bool tooMuch = false;
     bool answered = false;
     const std::time_t deadline = now() + static_cast<std::time_t>(timeout.getSeconds());
     {
@@ -88,10 +87,7 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
         }
         const std::size_t from =
             output.size() >= kPrompt.size() ? output.size() - kPrompt.size() : 0;
-        if (!takeOutput(output, chunk)) {
-          tooMuch = true;
-          return false;
-        }
+        if (!takeOutput(output, chunk)) return false;
         if (answered || output.find(kPrompt, from) == std::string::npos) return true;
         logger().debug(5, "  Received the message Enter to Continue.. Writing \\n ");
         int error = 0;
@@ -129,7 +125,7 @@ bool Sentinel::runInteractiveCommand(const std::string& command, const std::stri
       }
     }
 
-    if (stopping || tooMuch) {
+    if (stopping || toolRunAbandoned()) {
       // What was read is no report: the poll ends without one, as a stopped poll of any type
       // or one whose tool printed more than its cap (takeOutput gave the warning).
       if (stopping) logger().debug(1, "   The run is stopping: the status tool is ended.");

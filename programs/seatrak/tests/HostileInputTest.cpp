@@ -522,6 +522,12 @@ class HostileRun : public testing::Test {
     EXPECT_TRUE(ZorvatTest::writeFile(path, text));
     return path;
   }
+  // addFile for a script that may be run.
+  std::string addTool(const std::string& name, const std::string& script) {
+    const std::string path = addFile(name, script);
+    EXPECT_EQ(0, ::chmod(path.c_str(), 0755)) << name;
+    return path;
+  }
   // An entry whose status tool prints the reports in turn, the last one again once they are
   // used up.
   std::string sequenceEntry(const std::string& name, const std::string& type,
@@ -677,8 +683,7 @@ const char* const kMisbehavingTool =
 // time-out; the session's poll fails with the warning that names the cap, and a listing read
 // again costs the feature it was read for only (warning 58 names the cap), not the poll.
 TEST_F(HostileRun, SessionAndListingToolsPrintingWithoutEndEndAtTheCap) {
-  const std::string tool = addFile("bin/misbehave", kMisbehavingTool);
-  ASSERT_EQ(0, ::chmod(tool.c_str(), 0755));
+  const std::string tool = addTool("bin/misbehave", kMisbehavingTool);
   const std::string tools = absolute(SeatrakTest::toolsDir());
   const std::string reports = absolute(reportsDir(""));
   const std::string counts = install_.path("counts-");
@@ -766,8 +771,7 @@ TEST_F(HostileRun, SessionAndListingToolsPrintingWithoutEndEndAtTheCap) {
 // poll failed as one that timed out (warning 15). Nothing more can come: the tool is stopped
 // at once, and the poll fails as for a tool that ended before its prompt (warning 11).
 TEST_F(HostileRun, SentinelToolThatClosesItsOutputBeforeItsPromptFailsItsPollAtOnce) {
-  const std::string tool = addFile("bin/misbehave", kMisbehavingTool);
-  ASSERT_EQ(0, ::chmod(tool.c_str(), 0755));
+  const std::string tool = addTool("bin/misbehave", kMisbehavingTool);
   const std::string report = absolute(reportsDir("sentinel")) + "/shared-tokens.txt";
   install_.writeConfiguration(SeatrakTest::configuration(SeatrakTest::entry(
       "rms", "Sentinel",
